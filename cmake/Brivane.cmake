@@ -1,0 +1,49 @@
+# Shared build helpers.
+
+set(BV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# bv_library(<target> [WIDGETS] LIBS <deps...>)
+# A static library made of every .cpp/.h of the calling folder (not its subfolders).
+function(bv_library target)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_LIBS})
+  target_compile_options(${target} PRIVATE ${BV_WARNINGS})
+endfunction()
+
+# bv_add_test(<name> SOURCES <files...> LIBS <deps...> [XVFB] [TIMEOUT <s>])
+# A Qt Test program registered with CTest. Tests run offscreen unless XVFB is given,
+# in which case they run under xvfb-run with a real X server.
+function(bv_add_test name)
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_options(${name} PRIVATE ${BV_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    BV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# bv_add_benchmark(<name> SOURCES <files...> LIBS <deps...>)
+# Built with the project, not run by CTest: run it by hand from the build folder.
+function(bv_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+endfunction()
