@@ -1,0 +1,85 @@
+#include "ficini.h"
+
+#include "bverror.h"
+#include "paths.h"
+#include "profile.h"
+#include "scrambler.h"
+
+namespace {
+
+const QString kConfi = QStringLiteral("Confi");
+
+// The profile functions' buffer holds 1024 characters with the terminating NUL.
+constexpr int kMaxValue = 1023;
+
+bool flagOn(const QString &key)
+{
+    return Decodificar(LeerIni(kConfi, key, bv::paths::sharedSettingsFile())) ==
+           QLatin1String("S");
+}
+
+} // namespace
+
+QString LeerIni(const QString &seccion, const QString &clave, const QString &fichero)
+{
+    const bv::profile::ReadResult r =
+        bv::profile::readString(seccion, clave, bv::paths::local(fichero));
+    if (!r.ok)
+        throw BvError(75, QStringLiteral("Leer Valor Ini"),
+                      QStringLiteral("No se Puede Leer del Archivo .INI"), r.error);
+    return r.value.left(kMaxValue);
+}
+
+bool GrabarIni(const QString &seccion, const QString &clave, const QString &valor,
+               const QString &fichero)
+{
+    return bv::profile::writeString(seccion, clave, valor, bv::paths::local(fichero));
+}
+
+bool BorrarSeccionIni(const QString &seccion, const QString &fichero)
+{
+    return bv::profile::removeSection(seccion, bv::paths::local(fichero));
+}
+
+bool PedirUsuario()
+{
+    return flagOn(QStringLiteral("Pedusu"));
+}
+
+bool AplicacionBloqueada()
+{
+    return flagOn(QStringLiteral("BloqueoApli"));
+}
+
+bool EsVerdadero(const QVariant &valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return false;
+    switch (valor.typeId()) {
+    case QMetaType::Bool:
+        return valor.toBool();
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QChar: {
+        const QString s = valor.toString();
+        return s.toUpper() == QLatin1String("S") || s == QLatin1String("X");
+    }
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = valor.toDouble(&ok);
+    return ok && (d == 1 || d == -1);
+}
+
+QString ValorCheck(int valor, const QString &tag)
+{
+    if (valor != 1)
+        return QStringLiteral("N");
+    return tag == QLatin1String("X") ? QStringLiteral("X") : QStringLiteral("S");
+}
+
+QString ValorCheck(Qt::CheckState estado, const QString &tag)
+{
+    return ValorCheck(estado == Qt::Checked ? 1 : 0, tag);
+}

@@ -1,0 +1,363 @@
+#include "profile.h"
+
+#include "cp1252.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace bv::profile {
+
+namespace {
+
+std::function<bool(const QString &)> g_beforeCommit;
+
+struct Line
+{
+    QString text;
+    QString eol;  // "\r\n", "\n" or empty (last line without a line break)
+};
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed
+{
+    Kind kind = Kind::Other;
+    QString name;
+    QString value;
+    int eq = -1;  // position of '=' in a key line
+};
+
+struct Document
+{
+    bool utf8 = false;
+    QList<Line> lines;
+    QString eol = QStringLiteral("\r\n");
+};
+
+Parsed parse(const QString &text)
+{
+    Parsed p;
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+        if (close > 0) {
+            p.kind = Kind::Section;
+            p.name = t.mid(1, close - 1).trimmed();
+        }
+        return p;
+    }
+    if (t.startsWith(QLatin1Char(';')))
+        return p;
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return p;
+    const QString name = text.left(eq).trimmed();
+    if (name.isEmpty())
+        return p;
+    p.kind = Kind::Key;
+    p.name = name;
+    p.eq = int(eq);
+    p.value = text.mid(eq + 1).trimmed();
+    return p;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+Document split(const QString &text, bool utf8)
+{
+    Document doc;
+    doc.utf8 = utf8;
+    bool eolSeen = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        Line line;
+        if (nl < 0) {
+            line.text = text.mid(start);
+            start = text.size();
+        } else {
+            qsizetype end = nl;
+            if (end > start && text.at(end - 1) == QLatin1Char('\r'))
+                --end;
+            line.text = text.mid(start, end - start);
+            line.eol = text.mid(end, nl + 1 - end);
+            if (!eolSeen) {
+                doc.eol = line.eol;
+                eolSeen = true;
+            }
+            start = nl + 1;
+        }
+        doc.lines.append(line);
+    }
+    return doc;
+}
+
+// Reads and decodes a file. A missing file is an empty document.
+bool load(const QString &file, Document &doc, QString &error)
+{
+    QFile f(file);
+    if (!f.exists()) {
+        doc = Document();
+        return true;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = f.errorString();
+        return false;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder dec(QStringDecoder::Utf8);
+        doc = split(dec.decode(bytes.mid(3)), true);
+    } else {
+        doc = split(cp1252::decode(bytes), false);
+    }
+    return true;
+}
+
+bool fits(const Document &doc, const QString &text)
+{
+    if (doc.utf8)
+        return true;
+    for (QChar c : text)
+        if (cp1252::code(c) < 0)
+            return false;
+    return true;
+}
+
+QByteArray encode(const Document &doc)
+{
+    QString text;
+    for (const Line &l : doc.lines)
+        text += l.text + l.eol;
+    if (doc.utf8)
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return cp1252::encode(text);
+}
+
+bool save(const QString &file, const Document &doc, QString &error)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        error = out.errorString();
+        return false;
+    }
+    const QByteArray bytes = encode(doc);
+    if (out.write(bytes) != bytes.size()) {
+        error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (g_beforeCommit && !g_beforeCommit(file)) {
+        error = QStringLiteral("write abandoned");
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Index range [begin, end) of the first section named `section`: begin is the header line.
+bool findSection(const Document &doc, const QString &section, int &begin, int &end)
+{
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const Parsed p = parse(doc.lines[i].text);
+        if (p.kind == Kind::Section && sameName(p.name, section)) {
+            begin = i;
+            end = i + 1;
+            while (end < doc.lines.size() && parse(doc.lines[end].text).kind != Kind::Section)
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+int findKey(const Document &doc, int begin, int end, const QString &key)
+{
+    for (int i = begin + 1; i < end; ++i) {
+        const Parsed p = parse(doc.lines[i].text);
+        if (p.kind == Kind::Key && sameName(p.name, key))
+            return i;
+    }
+    return -1;
+}
+
+bool validName(const QString &name)
+{
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('\n')) &&
+           !name.contains(QLatin1Char('\r'));
+}
+
+using Edit = std::function<bool(Document &doc, bool &changed, QString &error)>;
+
+// Read, change and write back the file under its lock.
+bool modify(const QString &file, const Edit &edit, QString *errorOut)
+{
+    QString error;
+    auto fail = [&](const QString &why) {
+        error = why;
+        qWarning().noquote() << "profile: cannot write" << file << ":" << why;
+        if (errorOut)
+            *errorOut = why;
+        return false;
+    };
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists())
+        return fail(QStringLiteral("folder does not exist"));
+    // A file without any write permission bit is read-only even for the administrator.
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() &&
+        (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)))
+        return fail(QStringLiteral("file is read-only or not a file"));
+
+    QLockFile lock(file + QStringLiteral(".lck"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(5000))
+        return fail(QStringLiteral("lock not obtained"));
+
+    Document doc;
+    if (!load(file, doc, error))
+        return fail(error);
+    bool changed = false;
+    if (!edit(doc, changed, error))
+        return fail(error);
+    if (!changed)
+        return true;
+    if (!save(file, doc, error))
+        return fail(error);
+    return true;
+}
+
+} // namespace
+
+ReadResult readString(const QString &section, const QString &key, const QString &file)
+{
+    ReadResult r;
+    Document doc;
+    if (!load(file, doc, r.error)) {
+        r.ok = false;
+        return r;
+    }
+    int begin = 0, end = 0;
+    if (!findSection(doc, section, begin, end))
+        return r;
+    const int k = findKey(doc, begin, end, key);
+    if (k < 0)
+        return r;
+    r.found = true;
+    r.value = parse(doc.lines[k].text).value;
+    if (r.value.size() >= 2) {
+        const QChar q = r.value.front();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && r.value.back() == q)
+            r.value = r.value.mid(1, r.value.size() - 2);
+    }
+    return r;
+}
+
+bool writeString(const QString &section, const QString &key, const QString &value,
+                 const QString &file, QString *error)
+{
+    if (!validName(section) || section.contains(QLatin1Char(']')) || !validName(key) ||
+        key.contains(QLatin1Char('=')) || key.trimmed().startsWith(QLatin1Char('[')) ||
+        key.trimmed().startsWith(QLatin1Char(';')) || value.contains(QLatin1Char('\n')) ||
+        value.contains(QLatin1Char('\r'))) {
+        if (error)
+            *error = QStringLiteral("text cannot be stored on one line");
+        return false;
+    }
+    return modify(
+        file,
+        [&](Document &doc, bool &changed, QString &err) {
+            if (!fits(doc, section + key + value)) {
+                err = QStringLiteral("character outside the file's code page");
+                return false;
+            }
+            changed = true;
+            int begin = 0, end = 0;
+            if (findSection(doc, section, begin, end)) {
+                const int k = findKey(doc, begin, end, key);
+                if (k >= 0) {
+                    Line &l = doc.lines[k];
+                    const QString updated = l.text.left(parse(l.text).eq + 1) + value;
+                    changed = updated != l.text;
+                    l.text = updated;
+                    return true;
+                }
+                // After the section's last key, or right after its header.
+                int at = begin + 1;
+                for (int i = begin + 1; i < end; ++i)
+                    if (parse(doc.lines[i].text).kind == Kind::Key)
+                        at = i + 1;
+                if (doc.lines[at - 1].eol.isEmpty())
+                    doc.lines[at - 1].eol = doc.eol;
+                doc.lines.insert(at, Line{key.trimmed() + QLatin1Char('=') + value, doc.eol});
+                return true;
+            }
+            if (!doc.lines.isEmpty() && doc.lines.back().eol.isEmpty())
+                doc.lines.back().eol = doc.eol;
+            doc.lines.append(Line{QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), doc.eol});
+            doc.lines.append(Line{key.trimmed() + QLatin1Char('=') + value, doc.eol});
+            return true;
+        },
+        error);
+}
+
+bool removeKey(const QString &section, const QString &key, const QString &file, QString *error)
+{
+    if (!QFileInfo::exists(file))
+        return true;
+    return modify(
+        file,
+        [&](Document &doc, bool &changed, QString &) {
+            int begin = 0, end = 0;
+            if (!findSection(doc, section, begin, end))
+                return true;
+            const int k = findKey(doc, begin, end, key);
+            if (k < 0)
+                return true;
+            doc.lines.removeAt(k);
+            changed = true;
+            return true;
+        },
+        error);
+}
+
+bool removeSection(const QString &section, const QString &file, QString *error)
+{
+    if (!QFileInfo::exists(file))
+        return true;
+    return modify(
+        file,
+        [&](Document &doc, bool &changed, QString &) {
+            int begin = 0, end = 0;
+            if (!findSection(doc, section, begin, end))
+                return true;
+            doc.lines.remove(begin, end - begin);
+            changed = true;
+            return true;
+        },
+        error);
+}
+
+void setBeforeCommitHook(std::function<bool(const QString &)> hook)
+{
+    g_beforeCommit = std::move(hook);
+}
+
+} // namespace bv::profile

@@ -1,0 +1,261 @@
+#include "cp1252.h"
+#include "profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace bv;
+
+class TstProfile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static void put(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray get(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString read(const QString &s, const QString &k, const QString &file)
+    {
+        return profile::readString(s, k, file).value;
+    }
+
+private slots:
+    void codecEveryByteRoundTrips()
+    {
+        QByteArray all;
+        for (int i = 0; i < 256; ++i)
+            all.append(char(i));
+        const QString text = cp1252::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(cp1252::encode(text), all);
+        QCOMPARE(cp1252::decode("\x80\xE9\xF1\xFC\xD1"), QStringLiteral(u"€éñüÑ"));
+        QCOMPARE(cp1252::encode(QStringLiteral(u"a€\u4E2Db")), QByteArray("a\x80?b"));
+    }
+
+    void namesWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QString>("writeSection");
+        QTest::addColumn<QString>("writeKey");
+        QTest::addColumn<QString>("readSection");
+        QTest::addColumn<QString>("readKey");
+        QTest::newRow("key case") << "Confi" << "RutaOtros" << "Confi" << "Rutaotros";
+        QTest::newRow("section case") << "Confi" << "CodUsu" << "CONFI" << "codusu";
+        QTest::newRow("blanks around") << "Confi" << "PrgIni" << " confi " << " PRGINI ";
+    }
+    void namesWithoutRegardToCase()
+    {
+        QFETCH(QString, writeSection);
+        QFETCH(QString, writeKey);
+        QFETCH(QString, readSection);
+        QFETCH(QString, readKey);
+        const QString file = path(QStringLiteral("case.ini"));
+        QFile::remove(file);
+        QVERIFY(profile::writeString(writeSection, writeKey, QStringLiteral("v1"), file));
+        QCOMPARE(read(readSection, readKey, file), QStringLiteral("v1"));
+        // Writing through the other spelling updates the same line.
+        QVERIFY(profile::writeString(readSection, readKey, QStringLiteral("v2"), file));
+        QCOMPARE(read(writeSection, writeKey, file), QStringLiteral("v2"));
+        QCOMPARE(get(file).count('='), 1);
+    }
+
+    void rewriteKeepsEverythingElse()
+    {
+        const QString file = path(QStringLiteral("keep.ini"));
+        const QByteArray before = "; cabecera \xE9\r\n"
+                                  "[Confi]\r\n"
+                                  "NomServidor=PC\\BRIVANE\r\n"
+                                  "; comentario\r\n"
+                                  "RutaOtros=c:\\Espa\xF1" "a\\\x80uros\r\n"
+                                  "Otra = \xFC" "ber\r\n"
+                                  "\r\n"
+                                  "[Otra]\r\n"
+                                  "Clave=1\r\n";
+        put(file, before);
+        QCOMPARE(read("Confi", "RutaOtros", file), QStringLiteral(u"c:\\España\\€uros"));
+        QCOMPARE(read("confi", "otra", file), QStringLiteral(u"über"));
+
+        QVERIFY(profile::writeString("Confi", "RutaOtros", QStringLiteral(u"d:\\Montaña€"), file));
+        QByteArray expected = before;
+        expected.replace("c:\\Espa\xF1" "a\\\x80uros", "d:\\Monta\xF1" "a\x80");
+        QCOMPARE(get(file), expected);
+
+        // A new key goes after the section's last key, before the blank line.
+        QVERIFY(profile::writeString("Confi", "CodUsu", "001", file));
+        expected.replace("ber\r\n\r\n", "ber\r\nCodUsu=001\r\n\r\n");
+        QCOMPARE(get(file), expected);
+
+        // A new section is appended.
+        QVERIFY(profile::writeString("Nueva", "K", "v", file));
+        QCOMPARE(get(file), expected + "[Nueva]\r\nK=v\r\n");
+    }
+
+    void lineEndsOfTheFileAreKept()
+    {
+        const QString file = path(QStringLiteral("lf.ini"));
+        put(file, "[A]\nx=1\n");
+        QVERIFY(profile::writeString("A", "y", "2", file));
+        QCOMPARE(get(file), QByteArray("[A]\nx=1\ny=2\n"));
+
+        const QString fresh = path(QStringLiteral("fresh.ini"));
+        QFile::remove(fresh);
+        QVERIFY(profile::writeString("Confi", "AutenSql", "S", fresh));
+        QCOMPARE(get(fresh), QByteArray("[Confi]\r\nAutenSql=S\r\n"));
+    }
+
+    void oddFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no trailing newline") << QByteArray("[S]\r\na=1\r\nk=last") << "S" << "k" << "last";
+        QTest::newRow("duplicate key: first wins") << QByteArray("[S]\r\nk=first\r\nK=second\r\n") << "S" << "k" << "first";
+        QTest::newRow("duplicate section: first wins") << QByteArray("[S]\r\nk=1\r\n[s]\r\nk=2\r\n") << "S" << "k" << "1";
+        QTest::newRow("section header with spaces") << QByteArray("  [ Confi ]  \r\nk=v\r\n") << "Confi" << "k" << "v";
+        QTest::newRow("unassigned bytes") << QByteArray("[S]\r\nk=\x81\x8D\x90\r\n") << "S" << "k" << QString::fromUtf16(u"\u0081\u008D\u0090");
+        QTest::newRow("quoted value") << QByteArray("[S]\r\nk=\"  a b \"\r\n") << "S" << "k" << "  a b ";
+        QTest::newRow("one quote is a value") << QByteArray("[S]\r\nk=\"\r\n") << "S" << "k" << "\"";
+        QTest::newRow("key outside a section") << QByteArray("k=v\r\n[S]\r\n") << "S" << "k" << "";
+        QTest::newRow("comment is no key") << QByteArray("[S]\r\n;k=v\r\n") << "S" << ";k" << "";
+        QTest::newRow("key in next section") << QByteArray("[S]\r\n[T]\r\nk=v\r\n") << "S" << "k" << "";
+        QTest::newRow("broken header") << QByteArray("[S\r\nk=v\r\n") << "S" << "k" << "";
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF[S]\r\nk=\xE2\x82\xAC\r\n") << "S" << "k" << QString::fromUtf16(u"€");
+    }
+    void oddFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString file = path(QStringLiteral("odd.ini"));
+        put(file, content);
+        const profile::ReadResult r = profile::readString(section, key, file);
+        QVERIFY(r.ok);
+        QCOMPARE(r.value, value);
+        // A write elsewhere keeps the read value and every other byte.
+        QVERIFY(profile::writeString("Other", "z", "1", file));
+        QCOMPARE(read(section, key, file), value);
+        QVERIFY(get(file).startsWith(content));
+    }
+
+    void writeAfterLastLineWithoutNewline()
+    {
+        const QString file = path(QStringLiteral("nonl.ini"));
+        put(file, "[S]\r\nk=1");
+        QVERIFY(profile::writeString("S", "j", "2", file));
+        QCOMPARE(get(file), QByteArray("[S]\r\nk=1\r\nj=2\r\n"));
+    }
+
+    void longValueIsKeptWhole()
+    {
+        const QString file = path(QStringLiteral("long.ini"));
+        const QString big(5000, QLatin1Char('a'));
+        QVERIFY(profile::writeString("S", "k", big, file));
+        QCOMPARE(read("S", "k", file), big);
+    }
+
+    void missingThingsReadEmpty()
+    {
+        const profile::ReadResult none = profile::readString("S", "k", path("nothing.ini"));
+        QVERIFY(none.ok);
+        QVERIFY(!none.found);
+        QVERIFY(none.value.isEmpty());
+        QVERIFY(!QFile::exists(path("nothing.ini")));
+        QVERIFY(profile::removeSection("S", path("nothing.ini")));
+        QVERIFY(!QFile::exists(path("nothing.ini")));
+    }
+
+    void refusedWrites_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << "S" << "k" << "a\r\n[X]";
+        QTest::newRow("lf in value") << "S" << "k" << "a\nb";
+        QTest::newRow("equals in key") << "S" << "k=j" << "v";
+        QTest::newRow("bracket in section") << "S]x" << "k" << "v";
+        QTest::newRow("empty key") << "S" << " " << "v";
+        QTest::newRow("not in code page") << "S" << "k" << QString::fromUtf16(u"\u4E2D");
+    }
+    void refusedWrites()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString file = path(QStringLiteral("refuse.ini"));
+        const QByteArray before = "[S]\r\nk=old\r\n";
+        put(file, before);
+        QVERIFY(!profile::writeString(section, key, value, file));
+        QCOMPARE(get(file), before);
+    }
+
+    void readOnlyFileAndMissingFolder()
+    {
+        const QString file = path(QStringLiteral("ro.ini"));
+        const QByteArray before = "[S]\r\nk=old\r\nj=2\r\n";
+        put(file, before);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
+        QString error;
+        QVERIFY(!profile::writeString("S", "k", "new", file, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!profile::removeSection("S", file));
+        QCOMPARE(get(file), before);
+        QCOMPARE(read("S", "k", file), QStringLiteral("old"));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+        const QString lost = path(QStringLiteral("no/such/folder/x.ini"));
+        QVERIFY(!profile::writeString("S", "k", "v", lost));
+        QVERIFY(!QDir(path("no")).exists());
+    }
+
+    void unreadableFileIsAnError()
+    {
+        const QString dir = path(QStringLiteral("adir.ini"));
+        QDir().mkpath(dir);
+        const profile::ReadResult r = profile::readString("S", "k", dir);
+        QVERIFY(!r.ok);
+        QVERIFY(!profile::writeString("S", "k", "v", dir));
+    }
+
+    void interruptedWriteLeavesOldFile()
+    {
+        const QString file = path(QStringLiteral("crash.ini"));
+        const QByteArray before = "[Confi]\r\nNomServidor=PC\\X\r\nAutenSql=S\r\n";
+        put(file, before);
+        profile::setBeforeCommitHook([](const QString &) { return false; });
+        QVERIFY(!profile::writeString("Confi", "NomServidor", "OTRO\\Y", file));
+        QVERIFY(!profile::removeSection("Confi", file));
+        profile::setBeforeCommitHook({});
+        QCOMPARE(get(file), before);
+        // Nothing half-written is left beside it.
+        const QStringList left = QDir(m_dir.path()).entryList({"crash*"}, QDir::Files);
+        QCOMPARE(left, QStringList{"crash.ini"});
+    }
+
+    void removeKeyAndSection()
+    {
+        const QString file = path(QStringLiteral("rm.ini"));
+        put(file, "[A]\r\nk=1\r\n; c\r\n[B]\r\nk=2\r\nj=3\r\n[C]\r\nk=4\r\n");
+        QVERIFY(profile::removeSection("b", file));
+        QCOMPARE(get(file), QByteArray("[A]\r\nk=1\r\n; c\r\n[C]\r\nk=4\r\n"));
+        QVERIFY(profile::removeKey("A", "K", file));
+        QCOMPARE(get(file), QByteArray("[A]\r\n; c\r\n[C]\r\nk=4\r\n"));
+        QVERIFY(profile::removeSection("missing", file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProfile)
+#include "tst_profile.moc"
