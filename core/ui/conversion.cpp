@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace bv {
 
 QColor oleColor(quint32 value)
@@ -40,6 +43,41 @@ QColor oleColor(quint32 value)
 quint32 toOle(const QColor &color)
 {
     return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+}
+
+} // namespace bv
+
+namespace bv {
+
+qint64 roundHalfEven(double x)
+{
+    return qint64(std::nearbyint(x)); // default rounding mode: to nearest, ties to even
+}
+
+quint32 translateColor(quint32 value)
+{
+    if (value & 0x80000000u)
+        return toOle(oleColor(value));
+    return value;
+}
+
+quint32 lightenColor(quint32 value, int n)
+{
+    const quint32 v = translateColor(value);
+    auto ch = [n](int x) { return std::min(255, n + (255 - n) * x / 255); };
+    return oleRgb(ch(oleRed(v)), ch(oleGreen(v)), ch(oleBlue(v)));
+}
+
+quint32 blendColor(quint32 first, quint32 second, int weight)
+{
+    const quint32 a = translateColor(first);
+    const quint32 b = translateColor(second);
+    auto ch = [weight](int x1, int x2) {
+        return int(roundHalfEven(weight * x1 / 255.0 + (255 - weight) * x2 / 255.0));
+    };
+    return oleRgb(std::clamp(ch(oleRed(a), oleRed(b)), 0, 255),
+                  std::clamp(ch(oleGreen(a), oleGreen(b)), 0, 255),
+                  std::clamp(ch(oleBlue(a), oleBlue(b)), 0, 255));
 }
 
 } // namespace bv
