@@ -41,14 +41,15 @@ QString findNoCase(const QString &folder, const QString &name)
                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     bool exists = QFileInfo::exists(current);
     for (const QString &part : parts) {
-        QString next = current + QLatin1Char('/') + part;
+        const QString base = current.endsWith(QLatin1Char('/')) ? current : current + QLatin1Char('/');
+        QString next = base + part;
         if (exists && !QFileInfo::exists(next)) {
             const QStringList entries =
                 QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                         QDir::NoDotAndDotDot);
             for (const QString &e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = current + QLatin1Char('/') + e;
+                    next = base + e;
                     break;
                 }
             }
