@@ -1,0 +1,120 @@
+#include "nombres.h"
+
+#include "appstate.h"
+#include "bverror.h"
+#include "cp1252.h"
+#include "paths.h"
+#include "sysnames.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString computerUpper()
+{
+    const QString fromState = appState().NomEquipo;
+    return fromState.isEmpty() ? bv::computerName().toUpper() : fromState.toUpper();
+}
+
+bool hasReadOnlyContent(const QString &folder)
+{
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        if (!fi.isSymLink() && !(fi.permissions() & anyWrite))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString NombreEquipoUsuario(bool usuario)
+{
+    return usuario ? bv::userName() : bv::computerName();
+}
+
+QString ServidorDeRuta(const QString &servidor)
+{
+    const qsizetype slash = servidor.indexOf(QLatin1Char('\\'));
+    return slash < 0 ? servidor : servidor.left(slash);
+}
+
+bool CrearCarpeta(const QString &carpeta)
+{
+    if (carpeta.trimmed().isEmpty())
+        return false;
+    const QString path = bv::paths::local(carpeta);
+    const QFileInfo fi(path);
+    if (fi.isDir())
+        return true;
+    if (fi.exists())
+        return false;
+    return QDir().mkdir(path);
+}
+
+QString CarpetaRecuperacion(const QString &servidor, const QString &base)
+{
+    const QString equipo = computerUpper();
+    if (equipo.isEmpty())
+        return {};
+    const bool local = servidor.toUpper() == QLatin1String("LOCAL") ||
+                       ServidorDeRuta(servidor).toUpper() == equipo;
+
+    QString root = local ? QStringLiteral("C:\\Dedazire") : bv::paths::installFolder();
+    if (!CrearCarpeta(root)) {
+        root = bv::paths::local(base) + QStringLiteral("/CopTemp");
+        if (!CrearCarpeta(root))
+            return {};
+    }
+    root = bv::paths::local(root);
+
+    const QString porEquipo = bv::paths::findNoCase(root, equipo);
+    if (!CrearCarpeta(porEquipo))
+        return {};
+    const QString trabajo = bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
+    if (QFileInfo::exists(trabajo)) {
+        if (!QFileInfo(trabajo).isDir() || hasReadOnlyContent(trabajo))
+            return {};
+        if (!QDir(trabajo).removeRecursively())
+            return {};
+    }
+    if (!QDir().mkdir(trabajo))
+        return {};
+    return trabajo;
+}
+
+void CabeceraLogCopias(const QString &fichero, const QString &programa)
+{
+    const QString path = bv::paths::local(fichero);
+    if (QFileInfo::exists(path))
+        return;
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw BvError(76, QStringLiteral("CabeceraLogCopias"),
+                      QStringLiteral("No se ha encontrado la ruta de acceso"), path);
+    const QString header =
+        QStringLiteral(" Listado procesos Copias de ") + programa + QStringLiteral("\r\n\r\n") +
+        QStringLiteral(" Fecha y Hora       Usuario       Empresas                                   Acc Ruta\r\n") +
+        QLatin1Char(' ') + QString(84, QLatin1Char('-')) + QStringLiteral("\r\n");
+    QSaveFile out(path);
+    const QByteArray bytes = bv::cp1252::encode(header);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw BvError(75, QStringLiteral("CabeceraLogCopias"),
+                      QStringLiteral("Error de acceso a la ruta o el archivo"), out.errorString());
+}
+
+bool TipoSeleccion(const QList<bool> &marcados, QString &letra)
+{
+    const qsizetype n = marcados.count(true);
+    if (n == 1)
+        letra = QStringLiteral("U");
+    else if (n > 1)
+        letra = QStringLiteral("V");
+    return n > 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Names, folders and the copy-log header shared by start-up and the copy and restore side.
+
+#include <QList>
+#include <QString>
+
+// The logged-in user's name (True) or the computer's name (False); empty when unavailable.
+QString NombreEquipoUsuario(bool usuario);
+
+// The machine part of a server name machine\instance (the whole text without a backslash).
+QString ServidorDeRuta(const QString &servidor);
+
+// Creates the folder when missing (only its last level). True when it exists afterwards.
+// Windows paths are accepted.
+bool CrearCarpeta(const QString &carpeta);
+
+// An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
+// root is the fixed folder when the server runs on this computer (or is "local"), else the
+// installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
+// also when old content cannot be removed (read-only files are not forced).
+QString CarpetaRecuperacion(const QString &servidor, const QString &base);
+
+// Starts a copy log with its four header lines when the file does not exist yet.
+// Raises BvError when the log's folder does not exist or the file cannot be written.
+void CabeceraLogCopias(const QString &fichero, const QString &programa);
+
+// Kind of selection made in a list with check boxes: one ticked item sets "U", two or more
+// "V"; none leaves `letra` alone. True when at least one item is ticked.
+bool TipoSeleccion(const QList<bool> &marcados, QString &letra);

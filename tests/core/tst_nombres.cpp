@@ -1,0 +1,182 @@
+#include "appstate.h"
+#include "bverror.h"
+#include "nombres.h"
+#include "paths.h"
+#include "sysnames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstNombres : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_fixed;
+    QTemporaryDir m_install;
+    QTemporaryDir m_base;
+
+    static void touch(const QString &file)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    static QByteArray get(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+        bv::paths::setInstallFolder(m_install.path());
+        appState().NomEquipo = QStringLiteral("PUESTO1");
+    }
+
+    void servidorDeRuta_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("machine");
+        QTest::newRow("instance") << "PC\\BRIVANE" << "PC";
+        QTest::newRow("machine only") << "PC" << "PC";
+        QTest::newRow("two backslashes") << "A\\B\\C" << "A";
+        QTest::newRow("empty") << "" << "";
+    }
+    void servidorDeRuta()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, machine);
+        QCOMPARE(ServidorDeRuta(server), machine);
+    }
+
+    void names()
+    {
+        QCOMPARE(NombreEquipoUsuario(false), bv::computerName());
+        QCOMPARE(NombreEquipoUsuario(true), bv::userName());
+    }
+
+    void crearCarpeta()
+    {
+        QVERIFY(CrearCarpeta(m_base.filePath("nueva")));
+        QVERIFY(QDir(m_base.filePath("nueva")).exists());
+        QVERIFY(CrearCarpeta(m_base.filePath("nueva")));
+        QVERIFY(!CrearCarpeta(m_base.filePath("falta/hija")));
+        QVERIFY(!QDir(m_base.filePath("falta")).exists());
+        touch(m_base.filePath("fichero"));
+        QVERIFY(!CrearCarpeta(m_base.filePath("fichero")));
+        QVERIFY(CrearCarpeta("c:\\dedazire\\Sub"));
+        QVERIFY(QDir(m_fixed.filePath("Sub")).exists());
+    }
+
+    void workFolderRoot_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("local") << "local" << true;
+        QTest::newRow("LOCAL") << "LOCAL" << true;
+        QTest::newRow("this computer") << "puesto1\\BRIVANE" << true;
+        QTest::newRow("other computer") << "OTROPC\\BRIVANE" << false;
+        QTest::newRow("local instance is no name match") << "(local)\\BRIVANE" << false;
+    }
+    void workFolderRoot()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, fixed);
+        const QString root = QDir::cleanPath(fixed ? m_fixed.path() : m_install.path());
+        const QString work = CarpetaRecuperacion(server, m_base.path());
+        QCOMPARE(work, root + "/PUESTO1/zoRazU");
+        QVERIFY(QDir(work).exists());
+        QVERIFY(QDir(work).isEmpty());
+    }
+
+    void secondCallEmptiesIt()
+    {
+        const QString work = CarpetaRecuperacion("local", m_base.path());
+        QDir(work).mkpath("a/b");
+        touch(work + "/a/b/f.txt");
+        touch(work + "/g.txt");
+        QCOMPARE(CarpetaRecuperacion("local", m_base.path()), work);
+        QVERIFY(QDir(work).isEmpty());
+    }
+
+    void readOnlyContentFails()
+    {
+        const QString work = CarpetaRecuperacion("local", m_base.path());
+        touch(work + "/keep.txt");
+        QFile::setPermissions(work + "/keep.txt", QFile::ReadOwner);
+        QCOMPARE(CarpetaRecuperacion("local", m_base.path()), QString());
+        QVERIFY(QFile::exists(work + "/keep.txt"));
+        QFile::setPermissions(work + "/keep.txt", QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void fallbackWhenRootCannotBeMade()
+    {
+        // The fixed folder lies below a plain file: it cannot be created.
+        touch(m_base.filePath("plain"));
+        qputenv("DEDAZIRE_DIR", m_base.filePath("plain/dedazire").toUtf8());
+        const QString work = CarpetaRecuperacion("local", m_base.path());
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+        QCOMPARE(work, QDir::cleanPath(m_base.path()) + "/CopTemp/PUESTO1/zoRazU");
+        QVERIFY(QDir(work).exists());
+        // Without a usable fallback either, the answer is empty.
+        qputenv("DEDAZIRE_DIR", m_base.filePath("plain/dedazire").toUtf8());
+        QCOMPARE(CarpetaRecuperacion("local", m_base.filePath("plain")), QString());
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+    }
+
+    void logHeader()
+    {
+        const QString log = m_base.filePath("LogFac.txt");
+        CabeceraLogCopias(log, QStringLiteral(u"Facturación"));
+        const QByteArray bytes = get(log);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QByteArray(" Listado procesos Copias de Facturaci\xF3n\r"));
+        QCOMPARE(lines[1], QByteArray("\r"));
+        QCOMPARE(lines[2].size(), 86);
+        QCOMPARE(lines[2], QByteArray(" Fecha y Hora       Usuario       Empresas                                   Acc Ruta\r"));
+        QCOMPARE(lines[3], QByteArray(" ") + QByteArray(84, '-') + "\r");
+        QCOMPARE(lines[4], QByteArray());
+
+        // An existing log, even an empty one, gets nothing.
+        CabeceraLogCopias(log, "Renta");
+        QCOMPARE(get(log), bytes);
+        const QString empty = m_base.filePath("empty.txt");
+        QFile(empty).open(QIODevice::WriteOnly);
+        CabeceraLogCopias(empty, "Renta");
+        QCOMPARE(get(empty), QByteArray());
+    }
+
+    void logHeaderMissingFolderRaises()
+    {
+        QVERIFY_THROWS_EXCEPTION(BvError, CabeceraLogCopias(m_base.filePath("nofolder/log.txt"), "Renta"));
+        QVERIFY(!QDir(m_base.filePath("nofolder")).exists());
+    }
+
+    void tipoSeleccion_data()
+    {
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::addColumn<bool>("any");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("none") << QList<bool>{false, false} << false << "T";
+        QTest::newRow("empty list") << QList<bool>{} << false << "T";
+        QTest::newRow("one") << QList<bool>{false, true, false} << true << "U";
+        QTest::newRow("two") << QList<bool>{true, false, true} << true << "V";
+    }
+    void tipoSeleccion()
+    {
+        QFETCH(QList<bool>, ticks);
+        QFETCH(bool, any);
+        QFETCH(QString, letter);
+        QString l = QStringLiteral("T");
+        QCOMPARE(TipoSeleccion(ticks, l), any);
+        QCOMPARE(l, letter);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstNombres)
+#include "tst_nombres.moc"
