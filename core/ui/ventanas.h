@@ -1,0 +1,21 @@
+#pragma once
+// Window utilities: a window's place in the stacking order, showing the desktop, and a Tab
+// key for the form loaded last.
+
+#include <QString>
+
+class QWidget;
+
+// Places a window in the stacking order without moving or sizing it. `lugar` as the
+// original's insert-after values: empty or "1" bottom (a topmost window loses that),
+// "0" top, "-1" topmost, "-2" no longer topmost; another number is the id of the window
+// to go just below.
+void OrdenVentana(QWidget *ventana, const QString &lugar);
+
+// Shows the desktop: minimises every visible window of this program (the desktop gives
+// no portable way to minimise other programs' windows).
+void MostrarEscritorio();
+
+// Sends a Tab key to the form loaded last (to its focused control); nothing when no form is
+// loaded.
+void TabularUltimoFormulario();
