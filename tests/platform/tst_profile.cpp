@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 using namespace bv;
 
 class TstProfile : public QObject
@@ -243,6 +245,29 @@ private slots:
         // Nothing half-written is left beside it.
         const QStringList left = QDir(m_dir.path()).entryList({"crash*"}, QDir::Files);
         QCOMPARE(left, QStringList{"crash.ini"});
+    }
+
+    void concurrentWritersLoseNoKey()
+    {
+        // Each writer reads, changes and replaces the file: without the lock one writer's
+        // replace would drop the other's new keys.
+        const QString file = path(QStringLiteral("shared.ini"));
+        QFile::remove(file);
+        auto writer = [&](const QString &prefix, bool *allOk) {
+            for (int i = 0; i < 40; ++i)
+                *allOk = profile::writeString("Confi", prefix + QString::number(i), "v", file) && *allOk;
+        };
+        bool ok1 = true, ok2 = true;
+        std::thread a(writer, QStringLiteral("A"), &ok1);
+        std::thread b(writer, QStringLiteral("B"), &ok2);
+        a.join();
+        b.join();
+        QVERIFY(ok1 && ok2);
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(read("Confi", "A" + QString::number(i), file), QStringLiteral("v"));
+            QCOMPARE(read("Confi", "B" + QString::number(i), file), QStringLiteral("v"));
+        }
+        QVERIFY(!QFile::exists(file + ".lck"));
     }
 
     void removeKeyAndSection()
