@@ -4,6 +4,7 @@
 #include "conversion.h"
 #include "dialogs.h"
 #include "iconstore.h"
+#include "mensajes.h"
 #include "msgfrm.h"
 #include "widgetdialogs.h"
 
@@ -83,6 +84,7 @@ private slots:
     void inputPushedDownByLongMessage();
     void providerWritesBackWidthAndCancelsInput();
     void toolsProviderKeepsDesignWidth();
+    void wrappersShowTheBalloon();
 };
 
 void TestMsgFrm::buttonStyles_data()
@@ -563,6 +565,47 @@ void TestMsgFrm::toolsProviderKeepsDesignWidth()
     auto r = request(0, {}, 5);
     QCOMPARE(d.messageBox(r), 1);
     QCOMPARE(width, twips(MsgFrm::DesignWidthTwips));
+}
+
+void TestMsgFrm::wrappersShowTheBalloon()
+{
+    bv::WidgetDialogs d;
+    bv::setDialogProvider(&d);
+    QString title, focused;
+    QStringList captions;
+    int icon = -1;
+    auto inspectAndPress = [&](int button) {
+        QTimer::singleShot(0, [&, button] {
+            QTRY_VERIFY(qobject_cast<MsgFrm *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<MsgFrm *>(QApplication::activeModalWidget());
+            title = box->LblTitle->text();
+            captions = shownCaptions(*box);
+            icon = box->P1->isHidden() ? 0 : box->P1->property("Icon").toInt();
+            QTRY_VERIFY(qobject_cast<VeZaviv2 *>(QApplication::focusWidget()));
+            focused = qobject_cast<VeZaviv2 *>(QApplication::focusWidget())->caption();
+            box->Cmd1[button]->click();
+        });
+    };
+    inspectAndPress(0);
+    QString t;
+    QCOMPARE(MostrarMensaje(QStringLiteral("Hecho"), 0, &t), short(1));
+    QCOMPARE(t, QStringLiteral("Brivane"));
+    QCOMPARE(title, QStringLiteral("Brivane"));
+    QCOMPARE(captions, (QStringList{"&Aceptar", "-", "-", "-"}));
+    QCOMPARE(icon, 3);
+
+    inspectAndPress(1);
+    QCOMPARE(MensajeBotones(QStringLiteral("¿Borrar?"), QStringLiteral("&Actual"), QStringLiteral("&Todos"),
+                            QStringLiteral("&Cancelar"), 576),
+             short(2));
+    QCOMPARE(focused, QStringLiteral("&Cancelar"));
+    QCOMPARE(icon, 3);
+
+    inspectAndPress(0);
+    QCOMPARE(MensajeBotones(QStringLiteral("Elija"), QStringLiteral("&Uno"), QStringLiteral("&Dos"), QString()),
+             short(1));
+    QCOMPARE(focused, QStringLiteral("&Uno"));
+    bv::setDialogProvider(nullptr);
 }
 
 QTEST_MAIN(TestMsgFrm)
