@@ -53,6 +53,8 @@ Frmprogre::Frmprogre(QWidget *parent)
     setObjectName(QStringLiteral("Frmprogre"));
     setWindowTitle(QStringLiteral("Progreso"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Closing it never ends the program, even when it is the only window (start-up).
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(twips(5175), twips(915));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

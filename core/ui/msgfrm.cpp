@@ -80,6 +80,8 @@ MsgFrm::MsgFrm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MsgFrm"));
     setModal(true);
+    // Closing it never ends the program, even when it is the only window (start-up).
+    setAttribute(Qt::WA_QuitOnClose, false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kShadowColor);
     setPalette(pal);
