@@ -419,33 +419,33 @@ void MsgFrm::SetupButtons(qint32 MF, const QString &b1, const QString &b2, const
     }
     const double top = PH - bh - 100;
 
-    struct Spec { QString caption; int value; int picture; };
-    QList<Spec> specs;
+    struct ButtonDef { QString caption; int value; int picture; };
+    QList<ButtonDef> defs;
     const QString aceptar = QStringLiteral("&Aceptar"), cancelar = QStringLiteral("&Cancelar");
     const QString si = QStringLiteral("&Si"), no = QStringLiteral("&No");
     switch (MF & 7) {
-    case 1: specs = {{aceptar, 1, 12}, {cancelar, 2, 6}}; break;
-    case 3: specs = {{si, 6, 12}, {no, 7, 6}, {cancelar, 2, 17}}; break;
-    case 4: specs = {{si, 6, 12}, {no, 7, 6}}; break;
-    case 5: specs = {{QStringLiteral("&Reintentar"), 4, 12}, {cancelar, 2, 6}}; break;
+    case 1: defs = {{aceptar, 1, 12}, {cancelar, 2, 6}}; break;
+    case 3: defs = {{si, 6, 12}, {no, 7, 6}, {cancelar, 2, 17}}; break;
+    case 4: defs = {{si, 6, 12}, {no, 7, 6}}; break;
+    case 5: defs = {{QStringLiteral("&Reintentar"), 4, 12}, {cancelar, 2, 6}}; break;
     case 6:
-        specs = {{b1, 1, 0}, {b2, 2, 0}, {b3, 3, 0}, {b4, 4, 0}};
-        while (!specs.isEmpty() && specs.last().caption.isEmpty())
-            specs.removeLast();
+        defs = {{b1, 1, 0}, {b2, 2, 0}, {b3, 3, 0}, {b4, 4, 0}};
+        while (!defs.isEmpty() && defs.last().caption.isEmpty())
+            defs.removeLast();
         // A box needs a way out: without any caption it offers "&Aceptar".
-        if (specs.isEmpty())
-            specs = {{aceptar, 1, 0}};
+        if (defs.isEmpty())
+            defs = {{aceptar, 1, 0}};
         break;
-    default: specs = {{aceptar, 1, 12}}; break;
+    default: defs = {{aceptar, 1, 12}}; break;
     }
     m_customButtons = (MF & 7) == 6;
-    const int count = specs.size();
+    const int count = defs.size();
     for (int i = 0; i < 4; ++i) {
         VeZaviv2 *b = Cmd1[i];
-        if (i < count && !specs[i].caption.isEmpty()) {
-            b->setCaption(specs[i].caption);
-            b->setTag(QString::number(specs[i].value));
-            b->setPicture(specs[i].picture ? bv::IconStore::imgLbot(specs[i].picture) : QPixmap());
+        if (i < count && !defs[i].caption.isEmpty()) {
+            b->setCaption(defs[i].caption);
+            b->setTag(QString::number(defs[i].value));
+            b->setPicture(defs[i].picture ? bv::IconStore::imgLbot(defs[i].picture) : QPixmap());
             b->show();
         } else {
             b->setCaption(QString());
