@@ -1,5 +1,7 @@
 #include "esquema.h"
 
+#include "basedatos.h"
+
 #include <QFile>
 
 static void initSchemaResources()
@@ -156,6 +158,28 @@ QStringList splitStatements(const QString &sql)
     }
     flush();
     return out;
+}
+
+void runSchema(const QString &script, const QString &connectionString)
+{
+    for (const QString &statement : schemaStatements(script)) {
+        try {
+            EjecutarSql(statement, connectionString);
+        } catch (const BvError &e) {
+            throw BvError(e.numero(), e.origen(), e.descripcion(), statement);
+        }
+    }
+}
+
+bool createSchemaDatabase(const QString &script, const QString &database,
+                          const QString &server, const QString &autenSql)
+{
+    const QString master = ConnectionString::build(autenSql, QString(), server);
+    if (ExisteBaseDatos(database.toUpper(), master))
+        return false;
+    EjecutarSql(QStringLiteral("CREATE DATABASE ") + database, master);
+    runSchema(script, ConnectionString::build(autenSql, database, server));
+    return true;
 }
 
 } // namespace bv

@@ -43,4 +43,15 @@ QStringList schemaStatements(const QString &script);
 // as written. Statements come back trimmed; empty ones are dropped.
 QStringList splitStatements(const QString &sql);
 
+// Runs the statements of a script, in order, on the database of a connection string.
+// The first failure stops the run and reaches the caller as BvError, with the failing
+// statement as its help text (BvError::ayuda()).
+void runSchema(const QString &script, const QString &connectionString);
+
+// Creates `database` on `server` (machine\instance) when the server lacks it and builds
+// its tables with `script`; autenSql chooses the login as in the connection strings.
+// Returns false, running nothing, when the database already exists.
+bool createSchemaDatabase(const QString &script, const QString &database,
+                          const QString &server, const QString &autenSql);
+
 } // namespace bv

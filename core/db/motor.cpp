@@ -1,0 +1,39 @@
+#include "motor.h"
+
+#include "ficini.h"
+#include "motorodbc.h"
+#include "motorsqlite.h"
+#include "paths.h"
+
+#include <optional>
+
+namespace bv::db {
+
+namespace {
+std::optional<EngineKind> g_forced;
+}
+
+QString errorSource()
+{
+    return QStringLiteral("Motor SQL");
+}
+
+EngineKind configuredEngine()
+{
+    if (g_forced) return *g_forced;
+    const QString v = LeerIni(QStringLiteral("Confi"), QStringLiteral("MotorSql"), bv::paths::machineSettingsFile()).trimmed();
+    return v.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0 ? EngineKind::Odbc : EngineKind::Embedded;
+}
+
+void setEngineKind(EngineKind kind) { g_forced = kind; }
+void resetEngineChoice() { g_forced.reset(); }
+
+Engine &embeddedEngine() { return sqliteEngine(); }
+Engine &odbcEngine() { return OdbcEngine::instance(); }
+
+Engine &engine()
+{
+    return configuredEngine() == EngineKind::Odbc ? odbcEngine() : embeddedEngine();
+}
+
+} // namespace bv::db

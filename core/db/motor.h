@@ -1,0 +1,99 @@
+#pragma once
+// The engines behind the database routines: the embedded engine (SQLite files in the fixed
+// folder) and SQL Server through ODBC. Both take the T-SQL the system writes.
+
+#include "bverror.h"
+#include "cadenaconexion.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace bv::db {
+
+// Error numbers as the original provider gave them (signed 32-bit).
+constexpr long ErrObjetoInexistente = -2147217865;  // &H80040E37: table or object missing
+constexpr long ErrSentencia = -2147217900;          // &H80040E14: statement refused
+constexpr long ErrConexion = -2147467259;           // &H80004005: server or database unreachable
+constexpr long ErrConversion = -2147217913;         // &H80040E07: value conversion failed
+
+// ADO field type numbers the routines look at.
+enum TipoCampo {
+    adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
+    adBoolean = 11, adTinyInt = 17, adBigInt = 20, adNumeric = 131, adDBTimeStamp = 135,
+    adChar = 129, adWChar = 130, adVarChar = 200, adLongVarChar = 201, adVarWChar = 202,
+    adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205
+};
+
+struct Column
+{
+    QString name;
+    int type = adVarWChar;   // TipoCampo
+    QString declaredType;    // as the table declares it, e.g. "nvarchar(50)"; empty for expressions
+    QString baseTable;       // empty for expressions
+    QString baseColumn;
+};
+
+// The rows a statement returned, read whole.
+struct Result
+{
+    QList<Column> columns;
+    QList<QVariantList> rows;
+    qint64 rowsAffected = 0;
+};
+
+// One open connection to a database (or to the server when the catalog is empty).
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+    // Runs one or more T-SQL statements; the result of the last one that returns rows.
+    virtual Result run(const QString &tsql) = 0;
+    // Whether the first statement returns at least one row (stops reading at the first).
+    virtual bool hasRows(const QString &tsql) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+// Progress of a backup or restore, 0 to 100. Returning false stops it.
+using Progress = std::function<bool(int percent)>;
+
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+    virtual QString name() const = 0;
+    // Opens (or reuses) a connection. Throws BvError (ErrConexion) when the server or the
+    // database cannot be reached.
+    virtual std::shared_ptr<Connection> connect(const ConnectionString &cs) = 0;
+    // Copies database `database` of the server in `cs` to `file`.
+    virtual void backup(const ConnectionString &cs, const QString &database, const QString &file,
+                        const Progress &progress = {}) = 0;
+    // Replaces (or creates) database `database` from a copy made by backup().
+    virtual void restore(const ConnectionString &cs, const QString &database, const QString &file,
+                         const Progress &progress = {}) = 0;
+    // Closes every cached connection (before files are replaced, and in tests).
+    virtual void closeAll() = 0;
+};
+
+enum class EngineKind { Embedded, Odbc };
+
+// The engine of this workstation: key MotorSql of section Confi of the workstation settings
+// file, "SQLite" (the default) or "ODBC".
+Engine &engine();
+EngineKind configuredEngine();
+// Forces an engine (tests); reset with std::nullopt-like call resetEngineChoice().
+void setEngineKind(EngineKind kind);
+void resetEngineChoice();
+
+Engine &embeddedEngine();
+Engine &odbcEngine();
+
+// The error source of errors raised by the engines.
+QString errorSource();
+
+} // namespace bv::db

@@ -1,0 +1,34 @@
+#pragma once
+// SQL Server through ODBC (unixODBC + FreeTDS). Statements go as written; every connection
+// starts with SET DATEFORMAT dmy; backup and restore are BACKUP/RESTORE DATABASE.
+
+#include "motor.h"
+
+#include <QStringList>
+
+namespace bv::db {
+
+class OdbcEngine : public Engine
+{
+public:
+    static OdbcEngine &instance();
+
+    QString name() const override { return QStringLiteral("ODBC"); }
+    std::shared_ptr<Connection> connect(const ConnectionString &cs) override;
+    void backup(const ConnectionString &cs, const QString &database, const QString &file,
+                const Progress &progress = {}) override;
+    void restore(const ConnectionString &cs, const QString &database, const QString &file,
+                 const Progress &progress = {}) override;
+    void closeAll() override;
+
+    // The ODBC connection string for the system's connection string.
+    static QString odbcConnectionString(const ConnectionString &cs);
+    // The statements a connection sends before the caller's.
+    static QStringList sessionStatements();
+    static QString backupStatement(const QString &database, const QString &file);
+    static QString restoreStatement(const QString &database, const QString &file);
+    // Seconds a connection attempt waits (tests shorten it).
+    static void setLoginTimeout(int seconds);
+};
+
+} // namespace bv::db

@@ -1,0 +1,713 @@
+#include "motorsqlite.h"
+
+#include "funcionessqlite.h"
+#include "paths.h"
+#include "sysnames.h"
+#include "traductor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <sqlite3.h>
+
+namespace bv::db {
+
+namespace {
+
+const QString kMissingServer = QStringLiteral(
+    "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.");
+
+[[noreturn]] void raise(long number, const QString &text)
+{
+    throw BvError(number, errorSource(), text);
+}
+
+// Turns an SQLite failure into the provider's error numbers.
+[[noreturn]] void raiseSqlite(sqlite3 *db, const QString &context = {})
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (msg.startsWith(QLatin1String("no such table:"))) {
+        QString obj = msg.mid(15).trimmed();
+        if (obj.startsWith(QLatin1String("main."))) obj = obj.mid(5);
+        raise(ErrObjetoInexistente, QStringLiteral("El nombre de objeto '%1' no es válido.").arg(obj));
+    }
+    if (msg.startsWith(QLatin1String("no such column:")))
+        raise(ErrSentencia, QStringLiteral("El nombre de columna '%1' no es válido.").arg(msg.mid(16).trimmed()));
+    if (msg.contains(QLatin1String("already exists")))
+        raise(ErrSentencia, QStringLiteral("Ya existe un objeto con ese nombre en la base de datos: %1").arg(msg));
+    if (msg.startsWith(QLatin1String("Error de conversión")))
+        raise(ErrConversion, msg);
+    raise(ErrSentencia, context.isEmpty() ? msg : msg + QLatin1String(" [") + context + QLatin1Char(']'));
+}
+
+bool isThisComputer(const QString &machine)
+{
+    const QString m = machine.trimmed();
+    return m.isEmpty() || m == QLatin1String(".") || m.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0
+        || m.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || m == QLatin1String("127.0.0.1")
+        || m.compare(bv::computerName(), Qt::CaseInsensitive) == 0;
+}
+
+sqlite3 *openFile(const QString &file, bool create)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        raise(ErrConexion, QStringLiteral("No se puede abrir el archivo de base de datos '%1': %2").arg(file, msg));
+    }
+    sqlite3_busy_timeout(db, 10000);
+    // a double-quoted name never turns into a text
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return db;
+}
+
+void exec(sqlite3 *db, const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        sqlite3_free(err);
+        raiseSqlite(db, sql);
+    }
+}
+
+QString quoteLit(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString quoteId(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------- translation cache
+
+QMutex g_cacheMutex;
+QHash<QString, Translation> g_cache;
+qint64 g_translations = 0;
+
+Translation translated(const QString &tsql, const QString &ownDb)
+{
+    const QString key = ownDb.toLower() + QChar(0x1f) + tsql;
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        const auto it = g_cache.constFind(key);
+        if (it != g_cache.constEnd()) return it.value();
+    }
+    Translation t = Translator::translate(tsql, ownDb);
+    QMutexLocker lock(&g_cacheMutex);
+    ++g_translations;
+    if (g_cache.size() > 4000) g_cache.clear();
+    g_cache.insert(key, t);
+    return t;
+}
+
+// ---------------------------------------------------------------- instance and master
+
+struct Instance
+{
+    QString folder;
+    QString masterFile() const { return folder + QLatin1String("/master.mdf"); }
+};
+
+void ensureMaster(const QString &folder)
+{
+    const QString file = folder + QLatin1String("/master.mdf");
+    if (QFileInfo::exists(file)) return;
+    QDir().mkpath(folder);
+    sqlite3 *db = openFile(file + QLatin1String(".tmp"), true);
+    registerSqliteFunctions(db, QStringLiteral("master"));
+    try {
+        exec(db, QStringLiteral("CREATE TABLE sysdatabases (name NVARCHAR(128) COLLATE BV_ES NOT NULL UNIQUE, "
+                                "filename NVARCHAR(260) COLLATE BV_ES NOT NULL, dbid INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "crdate DATETIME COLLATE BV_FECHA)"));
+        exec(db, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES ('master', %1, bv_getdate())")
+                     .arg(quoteLit(file)));
+    } catch (...) {
+        sqlite3_close(db);
+        QFile::remove(file + QLatin1String(".tmp"));
+        throw;
+    }
+    sqlite3_close(db);
+    QFile::rename(file + QLatin1String(".tmp"), file);
+}
+
+// Reads one text of master: the file of a database (empty when missing).
+QString lookupFile(const QString &folder, const QString &database)
+{
+    if (database.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0) return folder + QLatin1String("/master.mdf");
+    sqlite3 *db = openFile(folder + QLatin1String("/master.mdf"), false);
+    registerSqliteFunctions(db, QStringLiteral("master"));
+    sqlite3_stmt *st = nullptr;
+    QString file;
+    if (sqlite3_prepare_v2(db, "SELECT filename FROM sysdatabases WHERE name = ?1 COLLATE BV_ES", -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray n = database.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            file = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return file;
+}
+
+int adoType(const QString &declared)
+{
+    const QString u = declared.toUpper().section(QLatin1Char('('), 0, 0).trimmed();
+    if (u.isEmpty()) return 0;
+    if (u == QLatin1String("NVARCHAR") || u == QLatin1String("SYSNAME")) return adVarWChar;
+    if (u == QLatin1String("VARCHAR")) return adVarChar;
+    if (u == QLatin1String("NCHAR")) return adWChar;
+    if (u == QLatin1String("CHAR")) return adChar;
+    if (u == QLatin1String("NTEXT")) return adLongVarWChar;
+    if (u == QLatin1String("TEXT")) return adLongVarChar;
+    if (u == QLatin1String("INT") || u == QLatin1String("INTEGER")) return adInteger;
+    if (u == QLatin1String("SMALLINT")) return adSmallInt;
+    if (u == QLatin1String("TINYINT")) return adTinyInt;
+    if (u == QLatin1String("BIGINT")) return adBigInt;
+    if (u == QLatin1String("BIT")) return adBoolean;
+    if (u == QLatin1String("FLOAT")) return adDouble;
+    if (u == QLatin1String("REAL")) return adSingle;
+    if (u == QLatin1String("MONEY") || u == QLatin1String("SMALLMONEY")) return adCurrency;
+    if (u == QLatin1String("DECIMAL") || u == QLatin1String("NUMERIC")) return adNumeric;
+    if (u.contains(QLatin1String("DATE"))) return adDBTimeStamp;
+    if (u.contains(QLatin1String("BINARY")) || u == QLatin1String("IMAGE")) return adVarBinary;
+    return adVarWChar;
+}
+
+// ---------------------------------------------------------------- connection
+
+class SqliteConnection : public Connection
+{
+public:
+    SqliteConnection(Instance inst, QString database, const QString &file)
+        : m_inst(std::move(inst)), m_database(std::move(database)), m_file(file)
+    {
+        m_db = openFile(file, false);
+        registerSqliteFunctions(m_db, m_database);
+    }
+    ~SqliteConnection() override { close(); }
+
+    void close()
+    {
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    bool isOpen() const { return m_db != nullptr; }
+    const QString &database() const { return m_database; }
+    const QString &file() const { return m_file; }
+
+    Result run(const QString &tsql) override;
+    bool hasRows(const QString &tsql) override;
+    void begin() override { exec(handle(), QStringLiteral("BEGIN")); }
+    void commit() override { exec(handle(), QStringLiteral("COMMIT")); }
+    void rollback() override
+    {
+        if (inTransaction()) exec(handle(), QStringLiteral("ROLLBACK"));
+    }
+    bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+
+    void detach(const QString &database)
+    {
+        const QString key = database.toLower();
+        if (!m_attached.contains(key) || !m_db) return;
+        exec(m_db, QStringLiteral("DETACH DATABASE %1").arg(quoteId(m_attached.take(key))));
+    }
+
+private:
+    sqlite3 *handle()
+    {
+        if (!m_db) raise(ErrConexion, QStringLiteral("La conexión con la base de datos '%1' está cerrada.").arg(m_database));
+        return m_db;
+    }
+    void attach(const QStringList &databases);
+    Result query(const QString &sql, bool firstRowOnly);
+    void selectInto(const Translation &t);
+    Result special(const Translation &t);
+
+    Instance m_inst;
+    QString m_database;
+    QString m_file;
+    sqlite3 *m_db = nullptr;
+    QHash<QString, QString> m_attached;  // lower-case database -> schema alias
+};
+
+void SqliteConnection::attach(const QStringList &databases)
+{
+    QStringList needed;
+    for (const QString &d : databases)
+        if (!m_attached.contains(d)) needed << d;
+    if (needed.isEmpty()) return;
+    const int limit = sqlite3_limit(handle(), SQLITE_LIMIT_ATTACHED, -1);
+    if (m_attached.size() + needed.size() > limit && !inTransaction()) {
+        for (const QString &d : m_attached.keys())
+            if (!databases.contains(d)) detach(d);
+    }
+    for (const QString &d : needed) {
+        const QString file = lookupFile(m_inst.folder, d);
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(d));
+        const QString alias = Translator::schemaAlias(d);
+        exec(handle(), QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLit(file), quoteId(alias)));
+        m_attached.insert(d, alias);
+    }
+}
+
+Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
+{
+    Result r;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+        raiseSqlite(m_db, sql);
+    const int n = sqlite3_column_count(st);
+    QList<bool> isDate(n, false);
+    for (int c = 0; c < n; ++c) {
+        Column col;
+        col.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        col.declaredType = QString::fromUtf8(sqlite3_column_decltype(st, c));
+        col.baseTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
+        col.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
+        col.type = adoType(col.declaredType);
+        isDate[c] = col.type == adDBTimeStamp;
+        r.columns << col;
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            raiseSqlite(m_db, sql);
+        }
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_NULL: row << QVariant(); break;
+            case SQLITE_INTEGER: {
+                const qint64 v = sqlite3_column_int64(st, c);
+                if (v >= INT_MIN && v <= INT_MAX && r.columns[c].type != adBigInt) row << QVariant(int(v));
+                else row << QVariant(qlonglong(v));
+                break;
+            }
+            case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(st, c)); break;
+            case SQLITE_BLOB:
+                row << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                break;
+            default: {
+                const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                    sqlite3_column_bytes(st, c));
+                QDateTime d;
+                // date columns, and the results of GETDATE/DATEADD, come back as dates
+                if ((isDate[c] || (r.columns[c].type == 0 && isSqlDateText(s))) && parseSqlDate(s, d)) row << QVariant(d);
+                else row << QVariant(s);
+            }
+            }
+        }
+        r.rows << row;
+        if (firstRowOnly) break;
+    }
+    // expressions: the type of their first value
+    for (int c = 0; c < n; ++c) {
+        if (r.columns[c].type) continue;
+        int t = adVarWChar;
+        for (const QVariantList &row : std::as_const(r.rows)) {
+            const QVariant &v = row[c];
+            if (!v.isValid()) continue;
+            switch (v.typeId()) {
+            case QMetaType::Int: t = adInteger; break;
+            case QMetaType::LongLong: t = adBigInt; break;
+            case QMetaType::Double: t = adDouble; break;
+            case QMetaType::QDateTime: t = adDBTimeStamp; break;
+            case QMetaType::QByteArray: t = adVarBinary; break;
+            default: t = adVarWChar;
+            }
+            break;
+        }
+        r.columns[c].type = t;
+    }
+    r.rowsAffected = sqlite3_changes(m_db);
+    sqlite3_finalize(st);
+    return r;
+}
+
+void SqliteConnection::selectInto(const Translation &t)
+{
+    // The new table takes the types and collations of the columns it copies; expressions get
+    // no type and the Spanish collation; the IDENTITY column numbers the rows in their order.
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = t.sql.first().toUtf8();
+    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+        raiseSqlite(m_db, t.sql.first());
+    QStringList defs, names, dates;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+        names << quoteId(name);
+        if (!t.identity.isEmpty() && name.compare(t.identity, Qt::CaseInsensitive) == 0) {
+            defs << quoteId(name) + QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT");
+            continue;
+        }
+        const char *table = sqlite3_column_table_name(st, c);
+        const char *origin = sqlite3_column_origin_name(st, c);
+        const char *schema = sqlite3_column_database_name(st, c);
+        const char *declared = nullptr;
+        const char *collation = nullptr;
+        if (table && origin)
+            sqlite3_table_column_metadata(m_db, schema, table, origin, &declared, &collation, nullptr, nullptr, nullptr);
+        QString def = quoteId(name);
+        if (declared && *declared) def += QLatin1Char(' ') + QString::fromUtf8(declared);
+        const QString coll = collation ? QString::fromUtf8(collation) : QString();
+        if (coll == QLatin1String("BV_FECHA")) dates << name;
+        def += QLatin1String(" COLLATE ") + (coll.isEmpty() || coll == QLatin1String("BINARY") ? QStringLiteral("BV_ES") : coll);
+        if (!declared || !*declared) def = quoteId(name) + QLatin1String(" COLLATE BV_ES");
+        defs << def;
+    }
+    sqlite3_finalize(st);
+    const QString target = t.target;
+    exec(m_db, QStringLiteral("SAVEPOINT bv_into"));
+    try {
+        exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(target, defs.join(QLatin1String(", "))));
+        exec(m_db, QStringLiteral("INSERT INTO %1 (%2) %3").arg(target, names.join(QLatin1String(", ")), t.sql.first()));
+        for (const QString &trigger : Translator::dateTriggers(t.targetSchema, t.targetTable, dates)) exec(m_db, trigger);
+        exec(m_db, QStringLiteral("RELEASE bv_into"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK TO bv_into; RELEASE bv_into", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+Result SqliteConnection::run(const QString &tsql)
+{
+    const Translation t = translated(tsql, m_database);
+    switch (t.kind) {
+    case Translation::Nothing:
+        return {};
+    case Translation::Statements: {
+        attach(t.databases);
+        if (t.sql.size() == 1) return query(t.sql.first(), false);
+        // several statements (ALTER TABLE ... ADD a, b): all or none
+        const bool own = !inTransaction();
+        if (own) exec(handle(), QStringLiteral("SAVEPOINT bv_multi"));
+        Result last;
+        try {
+            for (const QString &s : t.sql) {
+                Result r = query(s, false);
+                if (!r.columns.isEmpty() || s == t.sql.last()) last = std::move(r);
+            }
+            if (own) exec(m_db, QStringLiteral("RELEASE bv_multi"));
+        } catch (...) {
+            if (own) sqlite3_exec(m_db, "ROLLBACK TO bv_multi; RELEASE bv_multi", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return last;
+    }
+    case Translation::SelectInto:
+        attach(t.databases);
+        selectInto(t);
+        return {};
+    default:
+        return special(t);
+    }
+}
+
+bool SqliteConnection::hasRows(const QString &tsql)
+{
+    const Translation t = translated(tsql, m_database);
+    if (t.kind != Translation::Statements) {
+        run(tsql);
+        return false;
+    }
+    attach(t.databases);
+    for (int i = 0; i + 1 < t.sql.size(); ++i) query(t.sql[i], false);
+    return !query(t.sql.last(), true).rows.isEmpty();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the engine
+
+namespace {
+struct Pool
+{
+    QHash<QString, std::shared_ptr<SqliteConnection>> connections;  // folder|database
+};
+Pool &pool()
+{
+    static Pool p;
+    return p;
+}
+QString poolKey(const QString &folder, const QString &database) { return folder + QLatin1Char('|') + database.toLower(); }
+
+// Connections of other callers to a database: closed (own ones) or detached (attached ones).
+void releaseDatabase(const QString &folder, const QString &database)
+{
+    auto &c = pool().connections;
+    c.remove(poolKey(folder, database));
+    for (auto &conn : c)
+        if (conn->isOpen()) conn->detach(database);
+}
+} // namespace
+
+QString SqliteEngine::instanceFolder(const QString &server)
+{
+    ConnectionString cs;
+    cs.server = server;
+    if (!isThisComputer(cs.machine())) raise(ErrConexion, kMissingServer);
+    QString inst = cs.instance();
+    if (inst.isEmpty()) inst = QStringLiteral("MSSQLSERVER");
+    if (inst.contains(QLatin1Char('/')) || inst.contains(QLatin1String("..")))
+        raise(ErrConexion, kMissingServer);
+    return bv::paths::findNoCase(bv::paths::fixedFolder(), QStringLiteral("sql/") + inst);
+}
+
+QString SqliteEngine::databaseFile(const QString &server, const QString &database)
+{
+    const QString folder = instanceFolder(server);
+    if (!QFileInfo::exists(folder + QLatin1String("/master.mdf"))) return {};
+    return lookupFile(folder, database);
+}
+
+std::shared_ptr<Connection> SqliteEngine::connect(const ConnectionString &cs)
+{
+    const QString folder = instanceFolder(cs.server);
+    ensureMaster(folder);
+    const QString database = cs.catalog.isEmpty() ? QStringLiteral("master") : cs.catalog;
+    const QString key = poolKey(folder, database);
+    auto it = pool().connections.find(key);
+    if (it != pool().connections.end() && it.value()->isOpen()) return it.value();
+    const QString file = lookupFile(folder, database);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        raise(ErrConexion, QStringLiteral("No se puede abrir la base de datos '%1' solicitada por el inicio de sesión. "
+                                          "Error de inicio de sesión.").arg(database));
+    auto conn = std::make_shared<SqliteConnection>(Instance{folder}, database, file);
+    pool().connections.insert(key, conn);
+    return conn;
+}
+
+void SqliteEngine::closeAll()
+{
+    pool().connections.clear();
+}
+
+qint64 SqliteEngine::translationsDone()
+{
+    QMutexLocker lock(&g_cacheMutex);
+    return g_translations;
+}
+
+void SqliteEngine::clearTranslationCache()
+{
+    QMutexLocker lock(&g_cacheMutex);
+    g_cache.clear();
+}
+
+namespace {
+
+void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
+{
+    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) raiseSqlite(to);
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, 256);
+        const int total = sqlite3_backup_pagecount(b);
+        const int left = sqlite3_backup_remaining(b);
+        if (progress && total > 0 && !progress(int(qint64(total - left) * 100 / total))) {
+            sqlite3_backup_finish(b);
+            raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) raiseSqlite(to);
+    if (progress) progress(100);
+}
+
+void checkCopy(sqlite3 *db, const QString &file)
+{
+    sqlite3_stmt *st = nullptr;
+    const bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW
+        && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+    if (!ok) raise(ErrSentencia, QStringLiteral("El archivo '%1' no es una copia de base de datos válida.").arg(file));
+}
+
+} // namespace
+
+void SqliteEngine::backup(const ConnectionString &cs, const QString &database, const QString &file,
+                          const Progress &progress)
+{
+    const QString folder = instanceFolder(cs.server);
+    ensureMaster(folder);
+    const QString source = lookupFile(folder, database);
+    if (source.isEmpty() || !QFileInfo::exists(source))
+        raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
+    // written beside the target and renamed at the end: a failed copy leaves no half file
+    const QString tmp = file + QLatin1String(".tmp");
+    QFile::remove(tmp);
+    sqlite3 *from = openFile(source, false);
+    sqlite3 *to = nullptr;
+    try {
+        to = openFile(tmp, true);
+        copyPages(from, to, progress);
+    } catch (...) {
+        sqlite3_close(to);
+        sqlite3_close(from);
+        QFile::remove(tmp);
+        throw;
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    QFile::remove(file);
+    if (!QFile::rename(tmp, file)) {
+        QFile::remove(tmp);
+        raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+    }
+}
+
+void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
+                           const Progress &progress)
+{
+    const QString folder = instanceFolder(cs.server);
+    ensureMaster(folder);
+    if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
+    sqlite3 *from = openFile(file, false);
+    try {
+        checkCopy(from, file);
+    } catch (...) {
+        sqlite3_close(from);
+        throw;
+    }
+    QString target = lookupFile(folder, database);
+    const bool isNew = target.isEmpty();
+    if (isNew) target = folder + QLatin1Char('/') + database + QLatin1String(".mdf");
+    releaseDatabase(folder, database);
+    sqlite3 *to = nullptr;
+    try {
+        to = openFile(target, true);
+        copyPages(from, to, progress);  // one transaction on the target: all or nothing
+    } catch (...) {
+        sqlite3_close(to);
+        sqlite3_close(from);
+        throw;
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    if (isNew) {
+        sqlite3 *m = openFile(folder + QLatin1String("/master.mdf"), false);
+        registerSqliteFunctions(m, QStringLiteral("master"));
+        try {
+            exec(m, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES (%1, %2, bv_getdate())")
+                        .arg(quoteLit(database), quoteLit(target)));
+        } catch (...) {
+            sqlite3_close(m);
+            throw;
+        }
+        sqlite3_close(m);
+    }
+}
+
+namespace {
+
+Result SqliteConnection::special(const Translation &t)
+{
+    const QString folder = m_inst.folder;
+    auto master = [&]() {
+        sqlite3 *m = openFile(m_inst.masterFile(), false);
+        registerSqliteFunctions(m, QStringLiteral("master"));
+        return m;
+    };
+    ConnectionString cs;
+    cs.server = QStringLiteral(".");  // the instance is known by folder; only backup/restore need a server
+    switch (t.kind) {
+    case Translation::CreateDb:
+    case Translation::AttachDb: {
+        if (!lookupFile(folder, t.target).isEmpty())
+            raise(ErrSentencia, QStringLiteral("La base de datos '%1' ya existe.").arg(t.target));
+        QString file;
+        if (t.kind == Translation::CreateDb) {
+            file = folder + QLatin1Char('/') + t.target + QLatin1String(".mdf");
+            if (QFileInfo::exists(file))
+                raise(ErrSentencia, QStringLiteral("El archivo '%1' ya existe.").arg(file));
+            sqlite3 *n = openFile(file, true);
+            sqlite3_exec(n, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+            sqlite3_close(n);
+        } else {
+            file = bv::paths::local(t.files.first());
+            if (!QFileInfo::exists(file))
+                raise(ErrSentencia, QStringLiteral("No se puede abrir el archivo físico '%1'.").arg(t.files.first()));
+            sqlite3 *n = openFile(file, false);
+            try {
+                checkCopy(n, file);
+            } catch (...) {
+                sqlite3_close(n);
+                throw;
+            }
+            sqlite3_close(n);
+            file = QFileInfo(file).absoluteFilePath();
+        }
+        sqlite3 *m = master();
+        try {
+            exec(m, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES (%1, %2, bv_getdate())")
+                        .arg(quoteLit(t.target), quoteLit(file)));
+        } catch (...) {
+            sqlite3_close(m);
+            throw;
+        }
+        sqlite3_close(m);
+        return {};
+    }
+    case Translation::DetachDb: {
+        const QString file = lookupFile(folder, t.target);
+        if (file.isEmpty() || t.target.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
+            raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(t.target));
+        if (t.target.compare(m_database, Qt::CaseInsensitive) == 0)
+            raise(ErrSentencia, QStringLiteral("La base de datos '%1' está en uso.").arg(t.target));
+        releaseDatabase(folder, t.target);
+        detach(t.target);
+        sqlite3 *m = master();
+        try {
+            exec(m, QStringLiteral("DELETE FROM sysdatabases WHERE name = %1 COLLATE BV_ES").arg(quoteLit(t.target)));
+        } catch (...) {
+            sqlite3_close(m);
+            throw;
+        }
+        sqlite3_close(m);
+        if (t.dropFiles) QFile::remove(file);
+        return {};
+    }
+    case Translation::BackupDb:
+    case Translation::RestoreDb: {
+        // the folder is this instance's: rebuild a server name that maps to it
+        cs.server = QStringLiteral(".\\") + QFileInfo(folder).fileName();
+        const QString file = bv::paths::local(t.files.first());
+        if (t.kind == Translation::BackupDb) sqliteEngine().backup(cs, t.target, file);
+        else sqliteEngine().restore(cs, t.target, file);
+        return {};
+    }
+    case Translation::BulkInsert:
+        raise(ErrSentencia, QStringLiteral("Construcción T-SQL no admitida: BULK INSERT"));
+    default:
+        raise(ErrSentencia, QStringLiteral("Construcción T-SQL no admitida."));
+    }
+}
+
+} // namespace
+
+SqliteEngine &sqliteEngine()
+{
+    static SqliteEngine e;
+    return e;
+}
+
+} // namespace bv::db

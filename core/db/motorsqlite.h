@@ -1,0 +1,36 @@
+#pragma once
+// The embedded engine: an instance MACHINE\INSTANCE of this computer lives in
+// <fixed folder>/sql/<INSTANCE>/, with master.mdf holding sysdatabases(name, filename) and one
+// SQLite file per database (<name>.mdf; shipped copies are these files + ".cop").
+
+#include "motor.h"
+
+#include <QStringList>
+
+struct sqlite3;
+
+namespace bv::db {
+
+class SqliteEngine : public Engine
+{
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+    std::shared_ptr<Connection> connect(const ConnectionString &cs) override;
+    void backup(const ConnectionString &cs, const QString &database, const QString &file,
+                const Progress &progress = {}) override;
+    void restore(const ConnectionString &cs, const QString &database, const QString &file,
+                 const Progress &progress = {}) override;
+    void closeAll() override;
+
+    // The folder of an instance of this computer; throws ErrConexion for another machine.
+    static QString instanceFolder(const QString &server);
+    // The data file of a database of an instance; empty when the instance does not have it.
+    static QString databaseFile(const QString &server, const QString &database);
+    // Number of statements translated so far, and translations found in the cache (benchmarks).
+    static qint64 translationsDone();
+    static void clearTranslationCache();
+};
+
+SqliteEngine &sqliteEngine();
+
+} // namespace bv::db
