@@ -1,8 +1,41 @@
 // Schema scripts: the statement splitter, and every script run on the embedded engine.
 
+#include "basedatos.h"
+#include "clock.h"
 #include "esquema.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+const QString kServer = QStringLiteral("(local)\\PRUEBAS");
+
+QString cadena(const QString &database)
+{
+    return bv::ConnectionString::build(QStringLiteral("S"), database, kServer);
+}
+
+// The rows of a query, each row's columns joined by "|", Null as "NULL".
+QStringList rows(const QString &sql, const QString &database)
+{
+    Recordset rs;
+    AbrirConsulta(rs, sql, adOpenForwardOnly, cadena(database));
+    QStringList out;
+    while (!rs.EOF_()) {
+        QStringList cols;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const QVariant v = rs.value(i);
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        out << cols.join(QLatin1Char('|'));
+        rs.MoveNext();
+    }
+    CerrarConsulta(rs);
+    return out;
+}
+
+} // namespace
 
 class TstEsquema : public QObject
 {
@@ -13,6 +46,19 @@ private slots:
     void splitStatements();
     void everyScriptIsEmbedded();
     void unknownScriptIsEmpty();
+
+    // On the embedded engine: every database built from its script, then the statements
+    // the programs run against it.
+    void initTestCase();
+    void cleanupTestCase();
+    void statementsRun_data();
+    void statementsRun();
+    void newerInvoicingMark();
+    void existingDatabaseIsLeftAlone();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_failures;
 };
 
 void TstEsquema::splitStatements_data()
@@ -75,6 +121,202 @@ void TstEsquema::unknownScriptIsEmpty()
     QVERIFY(bv::schemaScriptText("nada").isEmpty());
     QVERIFY(bv::schemaStatements("../schema/brivane").isEmpty());
     QVERIFY(bv::schemaStatements("").isEmpty());
+}
+
+void TstEsquema::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("DEDAZIRE_DIR", m_dir.path().toLocal8Bit());
+    bv::db::setEngineKind(bv::db::EngineKind::Embedded);
+    bv::Clock::setFixed(QDateTime(QDate(2025, 3, 10), QTime(9, 30)));
+
+    // Yearly and per-company databases get sample suffixes.
+    const QHash<QString, QString> suffix{{"nomina", "25"}, {"renta", "24"},
+                                         {"empresa_con", "1"}, {"empresa_osi", "1"},
+                                         {"empresa_fac", "1"}};
+    for (const bv::SchemaScript &s : bv::schemaScripts()) {
+        if (s.additive)
+            continue;  // empresas_nueva: newerInvoicingMark()
+        const QString db = s.database.contains("%1") ? s.database.arg(suffix.value(s.name))
+                                                     : s.database;
+        try {
+            QVERIFY(bv::createSchemaDatabase(s.name, db, kServer, "S"));
+        } catch (const BvError &e) {
+            m_failures << s.name + ": " + e.descripcion() + "\n  " + e.ayuda();
+        }
+    }
+    for (const QString &st : bv::schemaStatements(bv::sampleScriptName())) {
+        try {
+            EjecutarSql(st, cadena("Brivane"));
+        } catch (const BvError &e) {
+            m_failures << "muestra: " + e.descripcion() + "\n  " + st;
+        }
+    }
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join("\n")));
+}
+
+void TstEsquema::cleanupTestCase()
+{
+    bv::db::engine().closeAll();
+    bv::Clock::reset();
+}
+
+void TstEsquema::statementsRun_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("login list")
+        << "Brivane" << QStringList{}
+        << "SELECT usu,nom,Pass,Caduca,Mostrar,bloqueo,copias FROM Usuarios WHERE mostrar = 1 or usu = '001' ORDER BY usu"
+        << QStringList{"001|Administrador||NULL|1|0|1", "002|María López Sánchez||NULL|1|0|1",
+                       "003|Javier Ruiz Ortega||NULL|1|0|0"};
+    QTest::newRow("password change and user data")
+        << "Brivane"
+        << QStringList{"UPDATE usuarios SET pass = 'QWE', caduca = '10/03/2027' Where usu = '003' ",
+                       "UPDATE usuarios SET bloqueo = 1 Where usu = '003'"}
+        << "Select pass,year(caduca),bloqueo,copias from usuarios Where usu = '003'"
+        << QStringList{"QWE|2027|1|0"};
+    QTest::newRow("new user code")
+        << "Brivane" << QStringList{}
+        << "SELECT MAX(cast([Usuarios].[Usu] as bigint) ) AS T FROM [Usuarios] "
+        << QStringList{"4"};
+    QTest::newRow("user name taken, any case")
+        << "Brivane" << QStringList{}
+        << "Select usu From Usuarios Where Upper(nom) = 'JAVIER RUIZ ORTEGA'" << QStringList{"003"};
+    QTest::newRow("mail settings row of the user")
+        << "Brivane"
+        << QStringList{"INSERT INTO confmail (Email,Smtp,Puerto,Ssl,outlook,VisMsg,Usuario,Password,Portal,Apli,CodUsu) VALUES ('a@b.es','smtp.b.es','465','1','0','0','a@b.es','x','0','G','002')"}
+        << "SELECT Email,Smtp,Puerto,Ssl,Usuario,Password,Outlook,VisMsg FROM ConfMail WHERE Apli = 'G' And CodUsu='002'"
+        << QStringList{"a@b.es|smtp.b.es|465|1|a@b.es|x|0|0"};
+    QTest::newRow("mail settings table is of the last generation")
+        << "Brivane" << QStringList{}
+        << "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='ConfMail' AND COLUMN_NAME IN ('VisMsg','CodUsu')"
+        << QStringList{"VisMsg", "CodUsu"};
+    QTest::newRow("register is of the last generation")
+        << "Brivane" << QStringList{}
+        << "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='empresas' AND COLUMN_NAME IN ('m','baja_G')"
+        << QStringList{"m", "baja_G"};
+    QTest::newRow("register list of the administrator")
+        << "Brivane" << QStringList{}
+        << "SELECT emp_cod,emp_nif,(dir_ape1 + ' '+ dir_ape2+ ' ' + dir_nom ) as dir_raz,emp_osi,emp_con "
+           "FROM brivane.dbo.empresas e left Join ( (select dir_nif,dir_ndir,Dir_Ape1,Dir_Ape2,Dir_nom,Dir_sig,Dir_dom,dir_num,dir_pis,dir_pue,dir_esc,Dir_cpo,dir_pro,Dir_tel,dir_movil,Dir_fax,dir_web,dir_pob,dir_email "
+           " FROM brivane.dbo.direccio)  UNION (select dir_nif,dir_ndir,Dir_Ape1,Dir_Ape2,Dir_nom,Dir_sig,Dir_dom,dir_num,dir_pis,dir_pue,dir_esc,Dir_cpo,dir_pro,Dir_tel,dir_movil,Dir_fax,dir_web,dir_pob,dir_email "
+           " FROM Empreconta.dbo.dircon  WHERE dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) not in (SELECT dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) FROM brivane.dbo.direccio)) "
+           " ) d on d.dir_nif =e.emp_nif and d.dir_ndir=e.emp_ndir WHERE 1=1 order by emp_cod "
+        << QStringList{"1|A28471639|CONSTRUCCIONES HERMANOS GARCÍA, S.A.  |NULL|2",
+                       "2|B03925146|PANADERÍA LA ESPIGA, S.L.  |NULL|3",
+                       "3|B46382917|ASESORÍA MARTÍNEZ Y ASOCIADOS, S.L.  |NULL|1",
+                       "4|20481937T|SORIANO PASCUAL ELENA|2|NULL",
+                       "5|48296173Z|FERNÁNDEZ GIL LUCÍA|1|NULL",
+                       "6|73014582R|ROMERO BLASCO ANTONIO|NULL|NULL"};
+    QTest::newRow("accounting code of a tax id")
+        << "EmpreConta" << QStringList{}
+        << "SELECT min(emp_cod) as emp_cod FROM empreconta.dbo.empconta where emp_cif='A28471639' And apli ='C'"
+        << QStringList{"2"};
+    QTest::newRow("client search")
+        << "EmpreConta" << QStringList{}
+        << "SELECT Dir_Nif as Cif,Dir_NDir as Num, Dir_Prin as Prin, dir_ape1 + ' ' + dir_ape2 + ' ' + dir_nom As Nombre, "
+           "Dir_raz as [Nombre comercial],dir_tel as Telefono,Dir_pob as Población,Dir_pro as Provincia From empreconta.dbo.dirCon dircon "
+           "WHERE isnull(dir_Baja,'')<>'S' And dir_nif not in('CONTADO','REGULARIZ','RETENCION')  AND (Dir_nom LIKE '%hermanos%' or Dir_ape1 LIKE '%hermanos%' OR "
+           "Dir_ape2 LIKE '%hermanos%' or Dir_raz LIKE '%hermanos%' OR Dir_Nif like '%hermanos%');"
+        << QStringList{"A28471639|0|S|CONSTRUCCIONES HERMANOS GARCÍA, S.A.  |Hermanos García|914780235|Madrid|Madrid"};
+    QTest::newRow("permissions page, accounting")
+        << "EmpreConta"
+        << QStringList{"INSERT INTO brivane.dbo.permisos(emp,usu,apli,regimen,deneg,lectura) VALUES ('3','002','C','',1,0)"}
+        << "SELECT Emp_cod,(dircon.dir_ape1 + ' ' + dircon.dir_ape2 + ' ' + dircon.dir_nom) As Nom,deneg,lectura FROM empconta "
+           "Inner join empreconta.dbo.dircon dircon on empconta.emp_cif = dircon.dir_nif AND empconta.ndir = dircon.dir_ndir "
+           "LEFT JOIN brivane.dbo.permisos permisos ON empconta.emp_cod = permisos.emp And permisos.apli = empconta.apli And permisos.usu = '002' "
+           "WHERE empconta.apli ='C' ORDER BY 1"
+        << QStringList{"1|ASESORÍA MARTÍNEZ Y ASOCIADOS, S.L.  |NULL|NULL",
+                       "2|CONSTRUCCIONES HERMANOS GARCÍA, S.A.  |NULL|NULL",
+                       "3|PANADERÍA LA ESPIGA, S.L.  |1|0"};
+    QTest::newRow("agenda month days")
+        << "Brivane" << QStringList{}
+        << "SELECT day(fecha_comienzo) as dia FROM Tareas WHERE usu = '001' AND Month(Fecha_Comienzo)  = 3 And year(Fecha_Comienzo) = 2025 group by  day(fecha_comienzo) Order by day(fecha_comienzo)"
+        << QStringList{"11", "12"};
+    QTest::newRow("next task number")
+        << "Brivane" << QStringList{}
+        << "SELECT MAX(cast([tareas].[Id] as bigint) ) AS T FROM [tareas] " << QStringList{"2"};
+    QTest::newRow("payroll codes by regime")
+        << "Nomina25"
+        << QStringList{"INSERT INTO empresas (empcod, regimen, empcif, ndir) VALUES ('007','G','B46382917',0)",
+                       "INSERT INTO empresas (empcod, regimen, empcif, ndir) VALUES ('012','M','B46382917',0)"}
+        << "SELECT max(case when regimen='G' then empcod else null end) as G,max(case when regimen='A' then empcod else null end) as A,"
+           "max(case when regimen='T' then empcod else null end) as T,max(case when regimen='M' then empcod else null end) as M "
+           "FROM nomina25.dbo.empresas WHERE empcif ='B46382917' group by empcif "
+        << QStringList{"007|NULL|NULL|012"};
+    QTest::newRow("income-tax declarant")
+        << "Renta24"
+        << QStringList{"INSERT INTO personal (dec, cod, ndir) VALUES ('48296173Z', 1, 0)"}
+        << "SELECT dec FROM Renta24.dbo.personal WHERE dec = '48296173Z'" << QStringList{"48296173Z"};
+    QTest::newRow("forms tables of a copy")
+        << "Modelos" << QStringList{}
+        << "SELECT name FROM modelos..sysobjects WHERE xtype='U' And name <> 'dtproperties' And name <> 'linsop' and name <> 'act390' ORDER BY name"
+        << QStringList{"Cer190", "Mod110", "Mod111", "Mod190", "Mod200A"};
+    QTest::newRow("accounting company: chart of accounts")
+        << "BvCon1"
+        << QStringList{"INSERT INTO [plan] (pla_cuenta, pla_titulo) VALUES ('430', 'Clientes')"}
+        << "SELECT * FROM Bvcon1..[plan]" << QStringList{"430|Clientes"};
+    QTest::newRow("modules company: client accounts")
+        << "BvOsi1"
+        << QStringList{"INSERT INTO mayor (may_cuenta, may_titulo, may_nif, ndir, May_Baja) VALUES ('4300001', 'Librería Soriano', '20481937T', 0, NULL)",
+                       "INSERT INTO mayor (may_cuenta, may_titulo, may_nif, ndir, May_Baja) VALUES ('4300002', 'Baja', 'X', 0, 'S')"}
+        << "SELECT may_nif as Nif,may_titulo as nombre FROM bvOSI1.dbo.Mayor WHERE (may_cuenta like '40%' Or may_cuenta like '41%' Or "
+           "may_cuenta like '43%' Or may_cuenta like '44%' Or may_cuenta like '49%' ) AND (isnull(May_Baja,'')<>'S')"
+        << QStringList{"20481937T|Librería Soriano"};
+    QTest::newRow("invoicing company: client address")
+        << "BvEmp1"
+        << QStringList{"INSERT INTO clientes (cli_cod, cli_nif, cli_ndircli) VALUES (5, '20481937T', 0)"}
+        << "SELECT dir_email as email FROM clientes inner join empreconta.dbo.Dircon direccio on clientes.cli_Nif = direccio.dir_nif and "
+           "clientes.cli_ndircli = direccio.dir_ndir where cli_cod =5"
+        << QStringList{"elena@libreriasoriano.es"};
+    QTest::newRow("activity headings")
+        << "Comun"
+        << QStringList{"INSERT INTO Epigrages (epi_cod, epi_des) VALUES ('A05', 'Comercio menor')"}
+        << "SELECT epi_des FROM comun.dbo.Epigrages WHERE epi_cod = 'a05'" << QStringList{"Comercio menor"};
+}
+
+void TstEsquema::statementsRun()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    try {
+        for (const QString &st : setup)
+            EjecutarSql(st, cadena(database));
+        QCOMPARE(rows(query, database), expected);
+    } catch (const BvError &e) {
+        QFAIL(qPrintable(e.descripcion()));
+    }
+}
+
+void TstEsquema::newerInvoicingMark()
+{
+    // The newer invoicing program is told apart by column X of TraspaDir.
+    const QString emp = cadena("EmpreConta");
+    QVERIFY(ExisteCampo("Empresas.dbo.TraspaDir", "*", emp));
+    QVERIFY(!ExisteCampo("Empresas.dbo.TraspaDir", "X", emp));
+    for (const QString &st : bv::schemaStatements("empresas_nueva"))
+        EjecutarSql(st, cadena("Empresas"));
+    QVERIFY(ExisteCampo("Empresas.dbo.TraspaDir", "X", emp));
+}
+
+void TstEsquema::existingDatabaseIsLeftAlone()
+{
+    QVERIFY(!bv::createSchemaDatabase("brivane", "Brivane", kServer, "S"));
+    QCOMPARE(rows("SELECT count(*) FROM usuarios", "Brivane"), QStringList{"4"});
+
+    // Run again by hand, the first statement fails and names itself.
+    try {
+        bv::runSchema("brivane", cadena("Brivane"));
+        QFAIL("the tables already exist");
+    } catch (const BvError &e) {
+        QVERIFY2(e.ayuda().startsWith("CREATE TABLE usuarios"), qPrintable(e.ayuda()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstEsquema)
