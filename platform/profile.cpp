@@ -146,9 +146,10 @@ QByteArray encode(const Document &doc)
     return cp1252::encode(text);
 }
 
-bool save(const QString &file, const Document &doc, QString &error)
+bool save(const QString &file, const Document &doc, bool inPlace, QString &error)
 {
     QSaveFile out(file);
+    out.setDirectWriteFallback(inPlace);
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
         return false;
@@ -226,9 +227,12 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
         (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)))
         return fail(QStringLiteral("file is read-only or not a file"));
 
+    // A shared folder may let users change the file but not create files beside it: then
+    // the file is rewritten in place, without lock, as the profile functions did.
+    const bool inPlace = info.exists() && !QFileInfo(info.absolutePath()).isWritable();
     QLockFile lock(file + QStringLiteral(".lck"));
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
+    if (!inPlace && !lock.tryLock(5000))
         return fail(QStringLiteral("lock not obtained"));
 
     Document doc;
@@ -239,7 +243,7 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
         return fail(error);
     if (!changed)
         return true;
-    if (!save(file, doc, error))
+    if (!save(file, doc, inPlace, error))
         return fail(error);
     return true;
 }
