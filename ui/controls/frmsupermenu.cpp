@@ -204,7 +204,6 @@ void FrmSuperMenu::ShowPopMenu(int sMenuType, QWidget *owner, int x, int y, cons
     }
     draw(0, 0);
     show();
-    raise();
 }
 
 void FrmSuperMenu::SelectIndex(int newIndex)
