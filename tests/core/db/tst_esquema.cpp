@@ -53,6 +53,9 @@ private slots:
     void cleanupTestCase();
     void statementsRun_data();
     void statementsRun();
+    void copyAddressStatements_data();
+    void copyAddressStatements();
+    void registerRebuild();
     void newerInvoicingMark();
     void existingDatabaseIsLeftAlone();
 
@@ -316,6 +319,121 @@ void TstEsquema::existingDatabaseIsLeftAlone()
         QFAIL("the tables already exist");
     } catch (const BvError &e) {
         QVERIFY2(e.ayuda().startsWith("CREATE TABLE usuarios"), qPrintable(e.ayuda()));
+    }
+}
+
+void TstEsquema::copyAddressStatements_data()
+{
+    // The address statements of the copies read nearly every table of the programs.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("nifs");
+
+    QTest::newRow("accounting company")
+        << "BvCon1"
+        << QStringList{"DELETE FROM mayor",
+                       "INSERT INTO mayor (may_cuenta, may_titulo, may_nif, ndir) VALUES ('4000001', 'Proveedor', 'A28471639', 0)"}
+        << "SELECT DISTINCT * from empreconta..dircon Where((dir_nif in (select emp_cif from empreconta..empconta where emp_cod = 1 And apli ='C')) And (dir_ndir in (select ndir from empreconta..empconta where emp_cod = 1 And apli = 'C'))) or ((dir_nif in (select com_nif from empreconta..comuneros where com_emp = 1 And apli = 'C')) And (dir_ndir in (select com_ndir from empreconta..comuneros where com_emp = 1 And apli = 'C'))) Or ((dir_nif in (select dia_nif from Bvcon1..diario where len(dia_nif) > 0 and dia_nif is not null)) And (dir_ndir in (select ndir from Bvcon1..diario where len(dia_nif) > 0 and dia_nif is not null))) or ((dir_nif in (select may_nif from Bvcon1..mayor where len(may_nif) > 0 and may_nif is not null)) And (dir_ndir in (select ndir from Bvcon1..mayor where len(may_nif) > 0 and may_nif is not null)))"
+        << QStringList{"A28471639", "B46382917"};
+    QTest::newRow("invoicing company")
+        << "BvEmp1"
+        << QStringList{"DELETE FROM empresas.dbo.empresas WHERE emp_cod = 1",
+                       "INSERT INTO empresas.dbo.empresas (emp_cod, emp_nom, emp_cif, emp_ndir) VALUES (1, 'Panadería La Espiga', 'B03925146', 0)",
+                       "DELETE FROM clientes",
+                       "INSERT INTO clientes (cli_cod, cli_nif, cli_ndircli) VALUES (5, '20481937T', 0)"}
+        << "SELECT DISTINCT * from empreconta..DirCon Where ((dir_nif+Cast(dir_ndir as Nvarchar) in (select emp_cif+Cast(emp_ndir as Nvarchar) from empresas..empresas where emp_cod = 1))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select cli_nif+Cast(cli_ndircli as Nvarchar) from bvemp1..clientes))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select cli_repnif+Cast(cli_ndirrep as Nvarchar) from bvemp1..clientes))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select trans_n2comp+Cast(trans_ndir2c as Nvarchar) from bvemp1..doctrans))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select trans_ncvta+Cast(trans_ndircv as Nvarchar) from bvemp1..doctrans ))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select trans_nvend+Cast(trans_ndirv as Nvarchar) from bvemp1..doctrans))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select trans_n2vend+Cast(trans_ndir2v as Nvarchar) from bvemp1..doctrans))) or ((dir_nif+Cast(dir_ndir as Nvarchar) in (select mat_nvend+Cast(mat_ndirv as Nvarchar) from bvemp1..DocMat))) "
+        << QStringList{"20481937T", "B03925146"};
+    QTest::newRow("invoicing company, vehicle documents")
+        << "BvEmp1"
+        << QStringList{"INSERT INTO DocMat (mat_num, mat_nifcond, mat_ndircond) VALUES (1, '73014582R', 0)",
+                       "INSERT INTO DocBaja (baja_num, baja_nifa, baja_ndira) VALUES (1, '48296173Z', 0)"}
+        << "SELECT DISTINCT * from empreconta..dircon Where ((dir_nif + Cast(dir_ndir as Nvarchar) in (select mat_nifcond + Cast(mat_ndircond as Nvarchar) from bvemp1..DocMat))) or ((dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) in (select mat_nifrenting + rtrim(ltrim(Cast(mat_ndirrenting as Nvarchar))) from bvemp1..DocMat))) or ((dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) in (select mat_nif2t + rtrim(ltrim(Cast(mat_ndir2t as Nvarchar))) from bvemp1..DocMat))) or ((dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) in (select mat_nif3t + rtrim(ltrim(Cast(mat_ndir3t as Nvarchar))) from bvemp1..DocMat))) or ((dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) in (select baja_nifa + rtrim(ltrim(Cast(baja_ndira as Nvarchar))) from bvemp1..DocBaja))) "
+        << QStringList{"48296173Z", "73014582R"};
+    QTest::newRow("income tax")
+        << "Renta24"
+        << QStringList{"DELETE FROM personal", "DELETE FROM famili",
+                       "INSERT INTO personal (dec, cod, ndir) VALUES ('48296173Z', 1, 0)",
+                       "INSERT INTO famili (dec, fam_per, fam_nif, ndir) VALUES ('48296173Z', 1, '20481937T', 0)",
+                       "INSERT INTO famili (dec, fam_per, fam_nif, ndir) VALUES ('48296173Z', 0, 'B46382917', 0)"}
+        << "SELECT DISTINCT * FROM empreconta..dircon WHERE (((dir_nif IN (SELECT fam_nif FROM Renta24..famili WHERE fam_per > 0 )) And (dir_ndir IN (SELECT ndir FROM Renta24..famili WHERE  fam_per > 0 ))) )OR (((dir_nif IN (SELECT dec FROM Renta24..personal )) And (dir_ndir IN (SELECT ndir FROM Renta24..personal ))))"
+        << QStringList{"20481937T", "48296173Z"};
+}
+
+void TstEsquema::copyAddressStatements()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QStringList, nifs);
+    try {
+        for (const QString &st : setup)
+            EjecutarSql(st, cadena(database));
+        QStringList found;
+        for (const QString &row : rows(query, "EmpreConta"))
+            found << row.section(QLatin1Char('|'), 0, 0);
+        found.sort();
+        QCOMPARE(found, nifs);
+    } catch (const BvError &e) {
+        QFAIL(qPrintable(e.descripcion()));
+    }
+}
+
+void TstEsquema::registerRebuild()
+{
+    // The register rebuilt from every program's companies (all four sources usable).
+    const QString baja = "case when (isnull(year(%1.emp_baja),1900) = 1900 OR %1.emp_baja > '01/01/'+ "
+                         "convert(nvarchar,year(getdate()))) then 'N' else 'S' end";
+    const QString bajaNom = ",max(case when regimen='%1' then case when (isnull(year(empfecb),1900) = 1900 OR "
+                            "empfecb > '01/01/'+ convert(nvarchar,year(getdate()))) then 'N' else 'S' end "
+                            "else null end) as baja_%1";
+    const QString into =
+        "SELECT IDENTITY(int, 1,1) AS emp_cod, "
+        "coalesce(o.emp_cif,c.emp_cif,N.empcif,F.emp_cif,R.dec,null)  as emp_nif, "
+        "coalesce(o.ndir,c.ndir,n.ndir,f.emp_ndir,r.ndir,null)  as emp_ndir, "
+        "o.emp_cod as emp_osi,c.emp_cod as emp_con," + baja.arg("o") + " as baja_osi," + baja.arg("c") + " as baja_con,"
+        "g,a,t,m,baja_G,baja_A,baja_T,baja_M,"
+        "f.emp_cod as emp_fac," + baja.arg("f") + " as baja_fac,"
+        "CASE WHEN isnull(r.dec,'') = '' THEN 'N' ELSE 'S' END as emp_ren "
+        "Into empresas_tmp From "
+        " empreconta.dbo.Empconta c full join empreconta.dbo.Empconta o  on c.emp_cif=o.emp_cif AND c.apli='C' AND o.apli='O' "
+        " full join (Select n.empcif,max(case when regimen='G' then empcod else null end) as G"
+        ",max(case when regimen='A' then empcod else null end) as A"
+        ",max(case when regimen='T' then empcod else null end) as T"
+        ",max(case when regimen='M' then empcod else null end) as M"
+        + bajaNom.arg("G") + bajaNom.arg("A") + bajaNom.arg("T") + bajaNom.arg("M") +
+        ",min(ndir) as ndir from nomina25.dbo.empresas n group by n.empcif) as  n on coalesce(c.emp_cif,o.emp_cif)=n.empcif "
+        " full join  empresas.dbo.empresas f on coalesce(c.emp_cif,o.emp_cif, n.empcif, '')=F.emp_cif "
+        " full join  renta24.dbo.personal r on coalesce(c.emp_cif,o.emp_cif, n.empcif, F.emp_cif, '')=R.dec "
+        " WHERE ((" + baja.arg("o") + " <>'S' and o.emp_cod is not null) or (" + baja.arg("c") + " <>'S' and c.emp_cod is not null)"
+        " Or  (" + baja.arg("f") + " <>'S' and f.emp_cod is not null)"
+        " Or  (baja_G <>'S' and g is not null) Or (baja_A <>'S' and a is not null) Or (baja_T <>'S' and t is not null)"
+        " Or (baja_M <>'S' and m is not null)  Or  (r.dec is not null) ) "
+        " And (c.apli ='C' or c.apli is null) and (o.apli ='O' or o.apli is null) order by emp_nif";
+    try {
+        for (const QString &st : {
+                 QStringLiteral("DELETE FROM nomina25.dbo.empresas"),
+                 QStringLiteral("INSERT INTO nomina25.dbo.empresas (empcod, regimen, empcif, ndir, empfecb) VALUES ('007','G','B46382917',0,NULL)"),
+                 QStringLiteral("INSERT INTO nomina25.dbo.empresas (empcod, regimen, empcif, ndir, empfecb) VALUES ('003','A','A28471639',0,'15/06/2020')"),
+                 QStringLiteral("DELETE FROM empresas.dbo.empresas"),
+                 QStringLiteral("INSERT INTO empresas.dbo.empresas (emp_cod, emp_nom, emp_cif, emp_ndir) VALUES (1, 'Panadería La Espiga', 'B03925146', 0)"),
+                 QStringLiteral("DELETE FROM renta24.dbo.personal"),
+                 QStringLiteral("INSERT INTO renta24.dbo.personal (dec, cod, ndir) VALUES ('48296173Z', 1, 0)"),
+                 QStringLiteral("INSERT INTO renta24.dbo.personal (dec, cod, ndir) VALUES ('73014582R', 1, 0)")})
+            EjecutarSql(st, cadena("Brivane"));
+        QVERIFY(BorrarTabla("empresas_tmp", cadena("Brivane")));
+        EjecutarSql(into, cadena("Brivane"));
+        QCOMPARE(rows("SELECT emp_cod,emp_nif,emp_ndir,emp_osi,emp_con,baja_osi,baja_con,g,a,baja_G,baja_A,"
+                      "emp_fac,baja_fac,emp_ren FROM empresas_tmp order by emp_nif", "Brivane"),
+                 (QStringList{"1|20481937T|0|2|NULL|N|N|NULL|NULL|NULL|NULL|NULL|N|N",
+                              "2|48296173Z|0|1|NULL|N|N|NULL|NULL|NULL|NULL|NULL|N|S",
+                              "3|73014582R|0|NULL|NULL|N|N|NULL|NULL|NULL|NULL|NULL|N|S",
+                              "4|A28471639|0|NULL|2|N|N|NULL|003|NULL|S|NULL|N|N",
+                              "5|B03925146|0|NULL|3|N|N|NULL|NULL|NULL|NULL|1|N|N",
+                              "6|B46382917|0|NULL|1|N|N|007|NULL|N|NULL|NULL|N|N"}));
+        QVERIFY(BorrarTabla("empresas_tmp", cadena("Brivane")));
+    } catch (const BvError &e) {
+        QFAIL(qPrintable(e.descripcion()));
     }
 }
 
