@@ -276,6 +276,33 @@ void TstEsquema::statementsRun_data()
         << "SELECT dir_email as email FROM clientes inner join empreconta.dbo.Dircon direccio on clientes.cli_Nif = direccio.dir_nif and "
            "clientes.cli_ndircli = direccio.dir_ndir where cli_cod =5"
         << QStringList{"elena@libreriasoriano.es"};
+    QTest::newRow("investments kept by year: the restore replaces up to the copy's year")
+        << "BvCon1"
+        << QStringList{"INSERT INTO reginv (reg_ano, reg_cta, reg_imp) VALUES (2008, '2130001', 100)",
+                       "INSERT INTO reginv (reg_ano, reg_cta, reg_imp) VALUES (2010, '2130001', 50)",
+                       "DELETE FROM reginv WHERE reg_ano <= 2009"}
+        << "SELECT reg_ano, reg_imp FROM reginv" << QStringList{"2010|50"};
+    QTest::newRow("payroll workers of a company")
+        << "Brivane"
+        << QStringList{"INSERT INTO nomina25.dbo.datos (opecod, regimen, opedni, ndir) VALUES ('0070001','G','73014582R',0)",
+                       "INSERT INTO nomina25.dbo.personal (opecod, regimen, opebaj) VALUES ('0070001','G','31/12/1899')",
+                       "INSERT INTO nomina25.dbo.datos (opecod, regimen, opedni, ndir) VALUES ('0070002','G','48296173Z',0)",
+                       "INSERT INTO nomina25.dbo.personal (opecod, regimen, opebaj) VALUES ('0070002','G','30/06/2021')"}
+        << "SELECT distinct direccio.dir_nif as nif,(direccio.dir_ape1 + ' ' + direccio.dir_ape2 + ' ' + direccio.dir_nom) as nombre "
+           "FROM Nomina25.dbo.datos datos INNER JOIN Nomina25.dbo.personal personal ON datos.opecod = personal.opecod "
+           "AND datos.regimen = personal.regimen AND Datos.regimen = 'G' "
+           "INNER JOIN Brivane.dbo.Direccio direccio ON datos.opedni = direccio.Dir_Nif AND datos.ndir = direccio.dir_ndir "
+           "Where Datos.Regimen = 'G' And Datos.opecod LIKE '007%' And (year(personal.opebaj) <= 1900 Or year(personal.opebaj) >= year(getdate()))"
+        << QStringList{"73014582R|ROMERO BLASCO ANTONIO"};
+    QTest::newRow("permissions page, income tax")
+        << "Renta24"
+        << QStringList{"INSERT INTO personal (dec, cod, ndir) VALUES ('20481937T', 3, 0)",
+                       "INSERT INTO brivane.dbo.permisos(emp,dec,cod,usu,apli,regimen,deneg,lectura) VALUES ('','20481937T','3','002','R','',1,'')"}
+        << "SELECT personal.dec,personal.cod,(dircon.dir_ape1 + ' ' + dircon.dir_ape2 + ' ' + dircon.dir_nom) As Nom,deneg FROM personal "
+           "INNER JOIN empreconta.dbo.dircon dircon on personal.dec = dircon.dir_nif And personal.ndir = dircon.dir_ndir  "
+           "LEFT JOIN brivane.dbo.permisos ON personal.cod = brivane.dbo.permisos.cod And personal.dec = brivane.dbo.permisos.dec "
+           "And brivane.dbo.permisos.usu = '002'ORDER BY  1"
+        << QStringList{"20481937T|3|SORIANO PASCUAL ELENA|1", "48296173Z|1|FERNÁNDEZ GIL LUCÍA|NULL"};
     QTest::newRow("activity headings")
         << "Comun"
         << QStringList{"INSERT INTO Epigrages (epi_cod, epi_des) VALUES ('A05', 'Comercio menor')"}
