@@ -1,0 +1,127 @@
+// Screenshots of the drawn controls on a real X display, saved under <build>/screenshots:
+// the popup picker in each kind and the hover label at rest, hovered and with its balloon.
+#include "balloontip.h"
+#include "bvlabel7.h"
+#include "frmsupermenu.h"
+#include "iconstore.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QString shotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(BV_BINARY_DIR "/screenshots"));
+    return QStringLiteral(BV_BINARY_DIR "/screenshots/") + name;
+}
+
+void moveTo(QWidget *w, QPoint pos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class HoveredLabel : public BvLabel7
+{
+public:
+    using BvLabel7::BvLabel7;
+    bool over = false;
+    bool pointerIsOver() const override { return over; }
+};
+
+} // namespace
+
+class XTestDrawnControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void popupInEachKind()
+    {
+        QWidget owner;
+        owner.setGeometry(50, 50, 600, 400);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QList<QPixmap> pictures;
+        for (int i = 1; i <= 12; ++i)
+            pictures << bv::IconStore::imgLbot(i);
+
+        QList<QImage> shots;
+        for (int kind = 0; kind <= 4; ++kind) {
+            FrmSuperMenu m;
+            m.ShowPopMenu(kind, &owner, 300, 300, pictures);
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            QVERIFY(!m.isActiveWindow());
+            switch (kind) {
+            case 0: moveTo(&m, QPoint(70, 40)); break;
+            case 1: moveTo(&m, m.itemRect(13).center()); break;
+            case 4: moveTo(&m, m.itemRect(7).center()); break;
+            default: moveTo(&m, m.itemRect(2).center()); break;
+            }
+            QTest::qWait(50);
+            const QImage shot = m.grab().toImage();
+            QVERIFY(shot.save(shotPath(QStringLiteral("supermenu_kind%1.png").arg(kind))));
+            shots << shot;
+        }
+        // All kinds side by side.
+        int w = 10, h = 0;
+        for (const QImage &s : shots) {
+            w += s.width() + 10;
+            h = std::max(h, s.height());
+        }
+        QImage all(w, h + 20, QImage::Format_RGB32);
+        all.fill(Qt::darkGray);
+        QPainter p(&all);
+        int x = 10;
+        for (const QImage &s : shots) {
+            p.drawImage(x, 10, s);
+            x += s.width() + 10;
+        }
+        p.end();
+        QVERIFY(all.save(shotPath(QStringLiteral("supermenu_all.png"))));
+    }
+
+    void hoverLabel()
+    {
+        QWidget host;
+        host.setWindowTitle(QStringLiteral("Etiquetas"));
+        host.resize(360, 140);
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        host.setPalette(pal);
+        auto *layout = new QVBoxLayout(&host);
+        auto *rest = new HoveredLabel(&host);
+        rest->SetTexto(QStringLiteral("Copias de seguridad"));
+        rest->SetPicture(bv::IconStore::imgLbot2(3));
+        auto *hovered = new HoveredLabel(&host);
+        hovered->SetTexto(QStringLiteral("Actualizaciones"));
+        hovered->SetPicture(bv::IconStore::imgLbot2(6));
+        auto *chip = new HoveredLabel(&host, BvLabel7::Build::Agenda);
+        chip->SetTexto(QStringLiteral("Reunión con el cliente"));
+        for (QWidget *w : {static_cast<QWidget *>(rest), static_cast<QWidget *>(hovered), static_cast<QWidget *>(chip)}) {
+            w->setFixedSize(300, 22);
+            layout->addWidget(w);
+        }
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        hovered->over = true;
+        moveTo(hovered, QPoint(50, 10));
+        QTRY_VERIFY(hovered->hoverLookShown());
+        QTest::qWait(50);
+        QVERIFY(host.grab().save(shotPath(QStringLiteral("bvlabel7.png"))));
+
+        hovered->Globo(QStringLiteral("Hay una nueva versión disponible."), QStringLiteral("Actualizaciones"), 1);
+        hovered->balloon()->showAt(hovered->mapToGlobal(QPoint(60, 18)));
+        QVERIFY(QTest::qWaitForWindowExposed(hovered->balloon()));
+        QTest::qWait(50);
+        QVERIFY(hovered->balloon()->grab().save(shotPath(QStringLiteral("bvlabel7_globo.png"))));
+    }
+};
+
+QTEST_MAIN(XTestDrawnControls)
+#include "xtst_drawncontrols.moc"
