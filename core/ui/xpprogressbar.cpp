@@ -110,8 +110,9 @@ QVariant lookup(const QVariantMap &bag, const QString &key)
 XP_ProgressBar::XP_ProgressBar(QWidget *parent)
     : QWidget(parent), m_colour(translateColor(bv::SysHighlight))
 {
-    m_font = QFont(QStringLiteral("MS Sans Serif"));
-    m_font.setPointSizeF(8.25);
+    QFont standard(QStringLiteral("MS Sans Serif"));
+    standard.setPointSizeF(8.25);
+    setFont(standard);
     setAttribute(Qt::WA_OpaquePaintEvent);
     ensureBackBuffer(width(), height());
     DrawProgressBar();
@@ -405,8 +406,8 @@ void XP_ProgressBar::drawText(QPainter &p, int w, int h)
         s = m_style == 2 ? QStringLiteral("Searching..") : QString::number(m_percent) + QStringLiteral(" %");
 
     p.save();
-    p.setFont(m_font);
-    const QFontMetrics fm(m_font, &m_buffer);
+    p.setFont(font());
+    const QFontMetrics fm(font(), &m_buffer);
     const int tw = fm.horizontalAdvance(s);
     const int th = fm.height();
     const int left = nearest(w / 2.0 - tw / 2.0);
@@ -531,7 +532,7 @@ int XP_ProgressBar::value() const
 
 void XP_ProgressBar::WriteProperties(QVariantMap &bag) const
 {
-    bag.insert(QStringLiteral("Font"), m_font);
+    bag.insert(QStringLiteral("Font"), font());
     if (m_brushStyle != 4)
         bag.insert(QStringLiteral("BrushStyle"), m_brushStyle);
     if (m_colour != bv::SysHighlight)
@@ -562,7 +563,7 @@ void XP_ProgressBar::ReadProperties(const QVariantMap &bag)
     };
     const QVariant font = lookup(bag, QStringLiteral("Font"));
     if (font.isValid())
-        m_font = font.value<QFont>();
+        setFont(font.value<QFont>());
     m_brushStyle = get("BrushStyle", 4).toInt();
     setColor(get("Color", bv::SysHighlight).toUInt());
     m_picture = get("Image", QImage()).value<QImage>();

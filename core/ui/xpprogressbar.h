@@ -34,8 +34,8 @@ public:
     void setColor(quint32 colour);
     void setBrushStyle(int style);
     int brushStyle() const { return m_brushStyle; }
-    QFont Font() const { return m_font; }
-    void setFont(const QFont &font) { m_font = font; }
+    // The text's font is the widget's own (QWidget::setFont); it takes effect at the next drawing.
+    QFont Font() const { return font(); }
     QImage Image() const { return m_picture; }
     void setImage(const QImage &picture);
     int Min() const { return m_min; }
@@ -91,7 +91,6 @@ private:
     int m_orientation = 0;
     int m_brushStyle = 0;
     QImage m_picture;
-    QFont m_font;
     QImage m_buffer;
     double m_fraction = 0;
 };

@@ -2,10 +2,13 @@
 // the popup picker in each kind and the hover label at rest, hovered and with its balloon.
 #include "balloontip.h"
 #include "bvlabel7.h"
+#include "colorchoice.h"
 #include "frmsupermenu.h"
 #include "iconstore.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -84,6 +87,35 @@ private slots:
         }
         p.end();
         QVERIFY(all.save(shotPath(QStringLiteral("supermenu_all.png"))));
+    }
+
+    // On a real display the popup never takes the activation: the keys stay with the editor's
+    // field and reach the popup through it.
+    void colourChoiceKeepsTheFocus()
+    {
+        QWidget editor;
+        editor.setGeometry(100, 100, 400, 300);
+        auto *edit = new QLineEdit(&editor);
+        edit->setGeometry(10, 60, 200, 24);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        edit->setFocus();
+        bool activeKept = false;
+        QTimer::singleShot(200, [&] {
+            activeKept = QApplication::activeWindow() == &editor && QApplication::focusWidget() == edit;
+            QTest::keyClick(edit, Qt::Key_Down);
+            QTest::keyClick(edit, Qt::Key_Down);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTimer::singleShot(5000, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<FrmSuperMenu *>(w))
+                    w->hide();
+        });
+        QCOMPARE(ElegirColor(&editor, 150, 600), qint32(0x00003399));
+        QVERIFY(activeKept);
+        QVERIFY(edit->text().isEmpty());
     }
 
     void hoverLabel()
