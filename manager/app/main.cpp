@@ -1,0 +1,19 @@
+// The application manager.
+#include "frmini1.h"
+#include "mmain.h"
+#include "widgetdialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("rovevuzu"));
+    app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
+    bv::installWidgetDialogs();
+    if (!Main())
+        return 0;
+    // The main window deletes itself when it closes: that ends the program.
+    QObject::connect(Frmini1::instance(), &QObject::destroyed, &app, &QApplication::quit);
+    return app.exec();
+}

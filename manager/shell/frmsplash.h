@@ -1,0 +1,21 @@
+#pragma once
+// The splash window shown while the manager starts.
+
+#include <QWidget>
+
+class QLabel;
+
+class frmsplash : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmsplash(QWidget *parent = nullptr);
+
+    // Shows the window and lets events run until its time is up (1.5 to 2.5 seconds).
+    void mostrar();
+    // True once the splash has been shown for its time.
+    bool Listo = false;
+
+    QLabel *ImgFondo;
+};

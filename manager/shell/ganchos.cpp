@@ -1,0 +1,11 @@
+#include "ganchos.h"
+
+namespace bv {
+
+ShellHooks &shellHooks()
+{
+    static ShellHooks hooks;
+    return hooks;
+}
+
+} // namespace bv

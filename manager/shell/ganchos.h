@@ -1,0 +1,52 @@
+#pragma once
+// Windows of the shell that other parts of the manager provide (settings dialog, launcher,
+// program launching). Until one is installed its hook does nothing.
+
+#include <QString>
+#include <functional>
+#include <utility>
+
+class BvLabel7;
+class QWidget;
+class Frmini1;
+
+namespace bv {
+
+struct ShellHooks
+{
+    // The settings dialog, shown modally.
+    std::function<void()> showSettings;
+    // Creates the launcher inside the main window and shows it.
+    std::function<void(Frmini1 *)> showLauncher;
+    // Starts a business program by its code (1 to 5).
+    std::function<void(int)> launchProgram;
+    // The launcher's home page (its option 4).
+    std::function<void()> launcherHome;
+
+    // The internet check (sets ConInter to "S" or "N"), shown modally.
+    std::function<void()> checkInternet;
+    // The update check of the background check: the empty text when nothing newer exists.
+    // It empties and fills the tooltip text of the launcher's label LblAvi itself.
+    std::function<QString(BvLabel7 *LblAvi)> checkUpdates;
+    // Windows of the companies, updates and backup parts, shown by the launcher's menu.
+    std::function<void()> showCompanies;       // company register, modeless child
+    std::function<void()> showUsers;           // users window, modal
+    // The client search, modal: the tax id typed or found (Tcli) and the address number.
+    std::function<std::pair<QString, int>()> searchClient;
+    std::function<void(const QString &nif, quint8 ndir)> showClientCard;  // modeless child
+    std::function<void()> showUpdateWizard;    // update wizard, modal
+    std::function<void()> showCopyWizard;      // copy wizard, modal
+    std::function<void()> showRestoreWizard;   // restore wizard, modal
+};
+
+ShellHooks &shellHooks();
+
+// Runs a hook when it is installed.
+template <typename F, typename... A>
+void callHook(const F &f, A &&...args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+} // namespace bv

@@ -1,0 +1,225 @@
+#include "lanzador.h"
+
+#include "appstate.h"
+#include "basedatos.h"
+#include "clock.h"
+#include "ficini.h"
+#include "frmini1.h"
+#include "mensajes.h"
+#include "paths.h"
+#include "process.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+const QString kNoPrograma =
+    QStringLiteral("El programa no se encuentra o la ruta especificada no es correcta.");
+
+void aviso(const QString &texto)
+{
+    MostrarMensaje(texto, 64, QString(), true);
+}
+
+QString yearDigits(int year)
+{
+    return QString::number(year).right(2);
+}
+
+} // namespace
+
+namespace bv {
+
+QString programStem(int codigo)
+{
+    switch (codigo) {
+    case 1: return QStringLiteral("BVosi\\Dav");
+    case 2: return QStringLiteral("Bvfac\\Factur");
+    case 3: return QStringLiteral("Bvnom\\NomSql");
+    case 4: return QStringLiteral("Bvren\\Renta");
+    case 5: return QStringLiteral("Bvcon\\Conta");
+    default: return {};
+    }
+}
+
+int programYear(int codigo, const QDate &today)
+{
+    return codigo == 4 ? today.year() - 1 : today.year();
+}
+
+QString executableFor(const QString &installFolder, const QString &stem, int year)
+{
+    return installFolder + QLatin1Char('\\') + stem + yearDigits(year) + QStringLiteral(".Exe");
+}
+
+QString olderInvoicingName(int year)
+{
+    return QStringLiteral("FacSQL") + yearDigits(year) + QStringLiteral(".Exe");
+}
+
+QString programCommandLine(const QString &executable, const QString &empresa)
+{
+    const AppState &s = appState();
+    return executable + QLatin1Char(' ') + s.CodUsu + QLatin1Char(';') + s.NomUsu +
+           QLatin1Char(';') + empresa;
+}
+
+QString agendaCommandLine()
+{
+    const AppState &s = appState();
+    return s.RutaInstalacion + QStringLiteral("\\vazov.exe ") + s.CodUsu + QLatin1Char('|') +
+           s.AutenSql + QStringLiteral(" | ") + s.NomServidor;
+}
+
+QString docManagerCommandLine()
+{
+    const AppState &s = appState();
+    return s.RutaInstalacion + QStringLiteral("\\vudav.exe ") + s.RutaInstalacion +
+           QStringLiteral("\\DATOS;;;G;;;5;0;0;2011;S;") + s.CodUsu;
+}
+
+QString existingFile(const QString &ruta)
+{
+    const QString p = paths::local(ruta);
+    const QFileInfo fi(p);
+    if (fi.exists() && fi.isFile() && !fi.isHidden())
+        return fi.filePath();
+    return {};
+}
+
+void grabarRegimen(const QString &letra)
+{
+    try {
+        GrabarIni(QStringLiteral("Confi"), QStringLiteral("Regimen"), letra,
+                  QStringLiteral("c:\\dedazire\\Nomina.ini"));
+    } catch (...) {
+        // the start goes on whatever the write did
+    }
+}
+
+bool iniciarPrograma(const QString &linea, int modo)
+{
+    Q_UNUSED(modo);  // the window state is the started program's own business here
+    QString error;
+    QString resolved;
+    QStringList args;
+    const QString trimmed = linea.trimmed();
+    // The program is the shortest prefix up to a blank that names an executable, as Windows
+    // reads an unquoted command line (installation folders may hold blanks).
+    qsizetype end = trimmed.startsWith(QLatin1Char('"')) ? -1 : trimmed.indexOf(QLatin1Char(' '));
+    if (trimmed.startsWith(QLatin1Char('"'))) {
+        const process::CommandLine c = process::split(trimmed);
+        resolved = process::resolveProgram(c.program);
+        args = c.arguments;
+    } else {
+        for (;;) {
+            const QString prog = end < 0 ? trimmed : trimmed.left(end);
+            resolved = process::resolveProgram(prog);
+            if (!resolved.isEmpty()) {
+                args = process::split(QStringLiteral("x ") + trimmed.mid(prog.size())).arguments;
+                break;
+            }
+            if (end < 0)
+                break;
+            end = trimmed.indexOf(QLatin1Char(' '), end + 1);
+        }
+    }
+    if (resolved.isEmpty()) {
+        error = QStringLiteral("no se encuentra el fichero.");
+    } else {
+        QProcess p;
+        p.setProgram(resolved);
+        p.setArguments(args);
+        p.setWorkingDirectory(QFileInfo(resolved).absolutePath());
+        qint64 pid = 0;
+        if (p.startDetached(&pid))
+            return true;
+        error = p.errorString();
+    }
+    MostrarMensaje(QStringLiteral("No se ha podido iniciar el programa ") + linea +
+                       QStringLiteral("\r\n\r\n") + error,
+                   16, QString(), true);
+    return false;
+}
+
+void minimizarPrincipal()
+{
+    Frmini1 *main = Frmini1::instance(false);
+    if (main && !(main->windowState() & Qt::WindowMinimized))
+        main->setWindowState(main->windowState() | Qt::WindowMinimized);
+}
+
+QString telefonoSoporte()
+{
+    return appState().Colaborador.tel;
+}
+
+} // namespace bv
+
+using namespace bv;
+
+bool ProgramaInstalado(quint8 codigo)
+{
+    static const char *const folders[] = {"BvOsi", "BvFac", "BvNom", "BvRen", "BvCon"};
+    if (codigo < 1 || codigo > 5)
+        return false;
+    const QString p = paths::findNoCase(appState().RutaInstalacion,
+                                        QString::fromLatin1(folders[codigo - 1]));
+    return QFileInfo::exists(p);
+}
+
+bool FacturacionNueva()
+{
+    const ConnectionSet &c = appState().Conexiones;
+    if (!ExisteBaseDatos(QStringLiteral("Empresas"), c.Master))
+        return false;
+    return ExisteCampo(QStringLiteral("Empresas.dbo.TraspaDir"), QStringLiteral("X"), c.EmpreConta);
+}
+
+bool ExistePrograma(const QString &carpeta, const QString &nombre)
+{
+    const QFileInfo fi(paths::local(carpeta + QLatin1Char('\\') + nombre));
+    if (fi.exists() && fi.isFile())
+        return true;
+    aviso(kNoPrograma);
+    return false;
+}
+
+void LanzarPrograma(quint8 codigo)
+{
+    if (codigo < 1 || codigo > 5)
+        return;
+    const AppState &s = appState();
+    const QDate today = Clock::today();
+    if (codigo == 2) {
+        bool nueva = false;
+        try {
+            nueva = FacturacionNueva();
+        } catch (const BvError &e) {
+            // The server could not be asked: say so, the manager goes on.
+            MostrarMensaje(e.descripcion(), 16, QString(), true);
+            return;
+        }
+        if (!nueva) {
+            const QString name = olderInvoicingName(today.year());
+            const QString folder = s.RutaInstalacion + QStringLiteral("\\BvFac");
+            if (ExistePrograma(folder, name) &&
+                iniciarPrograma(QStringLiteral("\"") + folder + QLatin1Char('\\') + name +
+                                QLatin1Char('"')))
+                minimizarPrincipal();
+            return;
+        }
+    }
+    const QString exe = executableFor(s.RutaInstalacion, programStem(codigo),
+                                      programYear(codigo, today));
+    if (existingFile(exe).isEmpty()) {
+        aviso(kNoPrograma);
+        return;
+    }
+    if (codigo == 3)
+        grabarRegimen(QStringLiteral("G"));
+    if (iniciarPrograma(programCommandLine(exe)))
+        minimizarPrincipal();
+}

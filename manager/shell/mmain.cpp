@@ -1,0 +1,110 @@
+#include "mmain.h"
+
+#include "appstate.h"
+#include "arranque.h"
+#include "ficini.h"
+#include "frmclave.h"
+#include "frmini1.h"
+#include "frmsplash.h"
+#include "ganchos.h"
+#include "paths.h"
+#include "primerarranque.h"
+#include "scrambler.h"
+#include "singleinstance.h"
+#include "sysnames.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace {
+bv::SingleInstance *g_instance = nullptr;
+
+// The login at start; false when it failed or was cancelled.
+bool login()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FrmClave clave;
+        clave.Copias = false;
+        if (clave.listaCargada()) {
+            clave.exec();
+            return clave.Correcto;
+        }
+        // The users could not be read (the reason was shown): the settings, then once more.
+        if (attempt == 0)
+            bv::callHook(bv::shellHooks().showSettings);
+    }
+    return false;
+}
+} // namespace
+
+bv::SingleInstance *bv::managerInstance()
+{
+    return g_instance;
+}
+
+bool Main()
+{
+    // 1. One manager per workstation: a later start shows the running one and ends.
+    if (!g_instance) {
+        g_instance = new bv::SingleInstance(QStringLiteral("rovevuzu"), {}, qApp);
+        if (!g_instance->tryStart()) {
+            g_instance->askToShow();
+            return false;
+        }
+        QObject::connect(g_instance, &bv::SingleInstance::showRequested, qApp, [] {
+            if (Frmini1 *w = Frmini1::instance(false))
+                w->restaurar();
+        });
+    }
+
+    AppState &s = appState();
+    // 2, 3. Addresses and installation folder.
+    bv::setPortalAddresses();
+    s.RutaInstalacion = QDir::cleanPath(bv::paths::installFolder());
+    if (s.RutaInstalacion.size() > 1 && s.RutaInstalacion.endsWith(QLatin1Char('/')))
+        s.RutaInstalacion.chop(1);
+
+    // 4. A staged newer manager.
+    if (bv::offerStagedUpdate(s.RutaInstalacion) == bv::StagedUpdate::UpdaterStarted)
+        return false;
+
+    // 5. Names.
+    s.NomEquipo = bv::computerName().toUpper();
+    s.CodUsu = QStringLiteral("001");
+    s.NomUsu = QStringLiteral("Usuario");
+
+    // 6, 7. Settings (start-up goes on whatever the connection test says).
+    CargarConfiguracion(true);
+    s.RutaLogCorreo = s.RutaInstalacion;
+
+    // 8-10. Splash.
+    Frmini1 *main = Frmini1::instance();
+    {
+        frmsplash splash;
+        splash.mostrar();
+    }
+
+    // 11. Login.
+    if (PedirUsuario()) {
+        bv::desbloquearAplicaciones();
+        if (!login()) {
+            main->cerrarSinPreguntar();
+            return false;
+        }
+    }
+
+    // 12. Main window.
+    main->setWindowState(Qt::WindowMaximized);
+    main->show();
+
+    // 13, 14. First start.
+    if (!s.NomServidor.isEmpty()) {
+        AdjuntarBasesDatos(s.NomServidor);
+        RegistrarMapi();
+    }
+    ActualizarConfMail();
+
+    // 15. Launcher.
+    bv::callHook(bv::shellHooks().showLauncher, main);
+    return true;
+}

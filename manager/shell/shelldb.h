@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers of the shell over the database routines.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace bv::shelldb {
+
+// Every row of a query (forward-only), as column name (lower case) to value.
+QList<QVariantMap> rows(const QString &sql, const QString &cadena);
+// Runs a statement.
+void exec(const QString &sql, const QString &cadena);
+// A value as an SQL text literal, inner quotes doubled.
+QString text(const QString &value);
+// FechaValida as a date; invalid for the zero date (no date).
+QDate fechaValida(const QVariant &value);
+
+} // namespace bv::shelldb

@@ -1,0 +1,254 @@
+// Starting the business programs: names by year, command lines, the older invoicing program,
+// the payroll regime, missing programs and programs that cannot be started.
+#include <QtTest>
+
+#include "appstate.h"
+#include "clock.h"
+#include "dialogs.h"
+#include "ficini.h"
+#include "frmini1.h"
+#include "lanzador.h"
+#include "shelltestdb.h"
+
+namespace {
+
+// The arguments the stand-in recorded, joined by blanks as the started program sees its line.
+QString recorded(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<nothing>");
+    QList<QByteArray> parts = f.readAll().split('\0');
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QStringList args;
+    for (const QByteArray &p : parts)
+        args << QString::fromUtf8(p);
+    return args.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TstLanzador : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestDb> db;
+    QString out;
+
+    // The stand-in copied to a path below the installation folder.
+    void place(const QString &relative)
+    {
+        const QString target = db->install + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), target));
+    }
+    QString regimen() const
+    {
+        return LeerIni("Confi", "Regimen", db->fixed + "/Nomina.ini");
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<ShellTestDb>();
+        out = db->tmp.path() + "/args.bin";
+        qputenv("BV_STANDIN_OUT", out.toUtf8());
+        bv::Clock::setFixed(QDateTime(QDate(2010, 1, 1), QTime(9, 0)));
+        Frmini1 *w = Frmini1::instance();
+        w->setWindowState(Qt::WindowNoState);
+    }
+    void cleanup()
+    {
+        bv::Clock::reset();
+        db.reset();
+    }
+
+    void executableNames_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("expected");
+        const QDate newYear(2010, 1, 1);
+        QTest::newRow("estimation") << 1 << newYear << "I\\BVosi\\Dav10.Exe";
+        QTest::newRow("invoicing") << 2 << newYear << "I\\Bvfac\\Factur10.Exe";
+        QTest::newRow("payroll") << 3 << newYear << "I\\Bvnom\\NomSql10.Exe";
+        QTest::newRow("income tax, year before") << 4 << newYear << "I\\Bvren\\Renta09.Exe";
+        QTest::newRow("accounting") << 5 << newYear << "I\\Bvcon\\Conta10.Exe";
+        QTest::newRow("income tax across the century") << 4 << QDate(2000, 6, 1)
+                                                       << "I\\Bvren\\Renta99.Exe";
+    }
+    void executableNames()
+    {
+        QFETCH(int, code);
+        QFETCH(QDate, today);
+        QFETCH(QString, expected);
+        QCOMPARE(bv::executableFor("I", bv::programStem(code), bv::programYear(code, today)),
+                 expected);
+    }
+
+    void commandLines()
+    {
+        AppState &s = appState();
+        s.RutaInstalacion = "C:\\dedazire";
+        s.CodUsu = "002";
+        s.NomUsu = "Zuv Idava";
+        s.AutenSql = "N";
+        s.NomServidor = "SRV\\BRIVANE";
+        QCOMPARE(bv::programCommandLine("C:\\dedazire\\Bvcon\\Conta10.Exe"),
+                 QString("C:\\dedazire\\Bvcon\\Conta10.Exe 002;Zuv Idava;0"));
+        QCOMPARE(bv::programCommandLine("X.Exe", "17"), QString("X.Exe 002;Zuv Idava;17"));
+        QCOMPARE(bv::agendaCommandLine(), QString("C:\\dedazire\\vazov.exe 002|N | SRV\\BRIVANE"));
+        QCOMPARE(bv::docManagerCommandLine(),
+                 QString("C:\\dedazire\\vudav.exe C:\\dedazire\\DATOS;;;G;;;5;0;0;2011;S;002"));
+        QCOMPARE(bv::olderInvoicingName(2010), QString("FacSQL10.Exe"));
+    }
+
+    void installed()
+    {
+        QVERIFY(!ProgramaInstalado(3));
+        QDir().mkpath(db->install + "/BVNOM");  // any case
+        QVERIFY(ProgramaInstalado(3));
+        QFile f(db->install + "/bvren");        // a plain file counts too
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(ProgramaInstalado(4));
+        QVERIFY(!ProgramaInstalado(1));
+        QVERIFY(!ProgramaInstalado(0));
+        QVERIFY(!ProgramaInstalado(6));
+    }
+
+    void startsPayrollWithTheUserAndGeneralRegime()
+    {
+        bv::ScriptedDialogs dlg;
+        appState().NomUsu = "Zuv Idava";
+        place("bvnom/nomsql10.exe");
+        LanzarPrograma(3);
+        QTRY_COMPARE(recorded(out), QString("001;Zuv Idava;0"));
+        QCOMPARE(regimen(), QString("G"));
+        QVERIFY(dlg.texts().isEmpty());
+        QVERIFY(Frmini1::instance()->windowState() & Qt::WindowMinimized);
+    }
+
+    void incomeTaxStartsLastYearsProgram()
+    {
+        bv::ScriptedDialogs dlg;
+        place("Bvren/Renta09.Exe");
+        place("Bvren/Renta10.Exe");
+        LanzarPrograma(4);
+        QTRY_VERIFY(QFile::exists(out));
+        QVERIFY(dlg.texts().isEmpty());
+        QVERIFY(regimen().isEmpty());
+    }
+
+    void missingProgramIsReported_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("payroll") << 3;
+        QTest::newRow("accounting") << 5;
+    }
+    void missingProgramIsReported()
+    {
+        QFETCH(int, code);
+        bv::ScriptedDialogs dlg;
+        place("Bvnom/NomSql09.Exe");  // another year's program is no substitute
+        LanzarPrograma(code);
+        QCOMPARE(dlg.texts(),
+                 QStringList{"El programa no se encuentra o la ruta especificada no es correcta."});
+        QCOMPARE(dlg.messages.first().flags, 64);
+        QVERIFY(regimen().isEmpty());
+        QVERIFY(!(Frmini1::instance()->windowState() & Qt::WindowMinimized));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void otherCodesDoNothing()
+    {
+        bv::ScriptedDialogs dlg;
+        LanzarPrograma(0);
+        LanzarPrograma(6);
+        QVERIFY(dlg.texts().isEmpty());
+    }
+
+    void olderInvoicingWithoutArguments_data()
+    {
+        QTest::addColumn<bool>("empresas");
+        QTest::newRow("no Empresas database") << false;
+        QTest::newRow("TraspaDir without X") << true;
+    }
+    void olderInvoicingWithoutArguments()
+    {
+        QFETCH(bool, empresas);
+        bv::ScriptedDialogs dlg;
+        if (empresas) {
+            db->createDatabase("EmpreConta");
+            db->createDatabase("Empresas", "CREATE TABLE TraspaDir (Y int)");
+        }
+        QVERIFY(!FacturacionNueva());
+        place("BvFac/FacSQL10.Exe");
+        place("Bvfac/Factur10.Exe");
+        LanzarPrograma(2);
+        QTRY_VERIFY(QFile::exists(out));
+        QCOMPARE(recorded(out), QString());
+        QVERIFY(dlg.texts().isEmpty());
+    }
+
+    void olderInvoicingMissing()
+    {
+        bv::ScriptedDialogs dlg;
+        place("Bvfac/Factur10.Exe");
+        LanzarPrograma(2);
+        QCOMPARE(dlg.texts(),
+                 QStringList{"El programa no se encuentra o la ruta especificada no es correcta."});
+        QVERIFY(!(Frmini1::instance()->windowState() & Qt::WindowMinimized));
+    }
+
+    void newerInvoicingWhenTraspaDirHasX()
+    {
+        bv::ScriptedDialogs dlg;
+        db->createDatabase("EmpreConta");
+        db->createDatabase("Empresas", "CREATE TABLE TraspaDir (X int)");
+        QVERIFY(FacturacionNueva());
+        place("Bvfac/Factur10.Exe");
+        LanzarPrograma(2);
+        QTRY_COMPARE(recorded(out), QString("001;Usuario;0"));
+        QVERIFY(dlg.texts().isEmpty());
+    }
+
+    // A program that is there but cannot be started is reported; the manager stays.
+    void startFailureIsReported()
+    {
+        bv::ScriptedDialogs dlg;
+        const QString exe = db->install + "/Bvcon/Conta10.Exe";
+        QDir().mkpath(QFileInfo(exe).absolutePath());
+        QFile f(exe);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a program\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        LanzarPrograma(5);
+        QCOMPARE(dlg.texts().size(), 1);
+        QVERIFY2(dlg.texts().first().startsWith("No se ha podido iniciar el programa "),
+                 qPrintable(dlg.texts().first()));
+        QCOMPARE(dlg.messages.first().flags, 16);
+        QVERIFY(!(Frmini1::instance()->windowState() & Qt::WindowMinimized));
+    }
+
+    void installFolderWithBlanks()
+    {
+        bv::ScriptedDialogs dlg;
+        const QString spaced = db->tmp.path() + "/mi gestor";
+        QDir().mkpath(spaced);
+        appState().RutaInstalacion = spaced;
+        const QString exe = spaced + "/Bvcon/Conta10.Exe";
+        QDir().mkpath(QFileInfo(exe).absolutePath());
+        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), exe));
+        LanzarPrograma(5);
+        QTRY_COMPARE(recorded(out), QString("001;Usuario;0"));
+        QVERIFY(dlg.texts().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstLanzador)
+#include "tst_lanzador.moc"
