@@ -534,6 +534,7 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
 
 void checkCopy(sqlite3 *db, const QString &file)
 {
+    registerSqliteFunctions(db, QString());  // indexes use the engine's collations
     sqlite3_stmt *st = nullptr;
     const bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
         && sqlite3_step(st) == SQLITE_ROW

@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     const QString shared = install + QStringLiteral("/VurUdo.ini");
     const QString machine = fixed + QStringLiteral("/VurUdo.ini");
     bool ok = GrabarIni("Confi", "NomServidor", server, shared)
-        && GrabarIni("Confi", "Pedusu", Codificar(QStringLiteral("S")), shared)
+        && GrabarIni("Confi", "Pedusu", Codificar(QStringLiteral("N")), shared)
         && GrabarIni("Confi", "BloqueoApli", Codificar(QStringLiteral("N")), shared)
         && GrabarIni("Confi", "MotorSql", QStringLiteral("SQLite"), machine)
         && GrabarIni("Confi", "AutenSql", QStringLiteral("S"), machine)

@@ -377,7 +377,7 @@ FrmcambClave::FrmcambClave(const QString &codU, const QString &nombre, QWidget *
     setFixedSize(bv::twips(5460), bv::twips(3045) + 20);
     setModal(true);
 
-    header(this, QStringLiteral("Asignación o cambio de la clave de acceso"), 14);
+    header(this, QStringLiteral("Asignación de clave"), 14);
     LblTit = label(this, QStringLiteral("Teclear Password del usuario: ") + Nombre
                              + QStringLiteral("  "),
                    QRect(12, 54, width() - 24, 20));
@@ -390,7 +390,7 @@ FrmcambClave::FrmcambClave(const QString &codU, const QString &nombre, QWidget *
     band(this, 15, QRect(0, height() - 48, width(), 48))->lower();
     CmdGra = button(this, "CmdGra", QStringLiteral("&Grabar"), 11,
                     QRect(width() - 216, height() - 38, 100, 28));
-    cmdSal = button(this, "cmdSal", QStringLiteral("&Salir"), 10,
+    cmdSal = button(this, "cmdSal", QStringLiteral("&Salir"), 9,
                     QRect(width() - 110, height() - 38, 100, 28));
     connect(CmdGra, &QAbstractButton::clicked, this, &FrmcambClave::grabar);
     connect(cmdSal, &QAbstractButton::clicked, this, &FrmcambClave::salir);

@@ -22,7 +22,7 @@ class TstPrimerArranque : public QObject
         ShellTestDb maker;  // another fixed folder: an instance of its own
         maker.createDatabase(name);
         const QString cs = bv::ConnectionString::build("S", name, appState().NomServidor);
-        EjecutarSql("CREATE TABLE marca (nombre nvarchar(20) NULL)", cs);
+        EjecutarSql("CREATE TABLE marca (nombre nvarchar(20) NOT NULL PRIMARY KEY)", cs);
         EjecutarSql("INSERT INTO marca (nombre) VALUES (" + bv::sqlQuote(name) + ")", cs);
         bv::db::engine().closeAll();
         const QString file = findDataFile(maker.fixed, name);
