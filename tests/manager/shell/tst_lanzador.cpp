@@ -44,6 +44,12 @@ class TstLanzador : public QObject
         QFile::remove(target);
         QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), target));
     }
+    void createEmpresas(const QString &column)
+    {
+        db->createDatabase("Empresas");
+        EjecutarSql("CREATE TABLE TraspaDir (" + column + " int)",
+                    bv::ConnectionString::build("S", "Empresas", appState().NomServidor));
+    }
     QString regimen() const
     {
         return LeerIni("Confi", "Regimen", db->fixed + "/Nomina.ini");
@@ -56,6 +62,8 @@ private slots:
         out = db->tmp.path() + "/args.bin";
         qputenv("BV_STANDIN_OUT", out.toUtf8());
         bv::Clock::setFixed(QDateTime(QDate(2010, 1, 1), QTime(9, 0)));
+        appState().CodUsu = "001";
+        appState().NomUsu = "Usuario";
         Frmini1 *w = Frmini1::instance();
         w->setWindowState(Qt::WindowNoState);
     }
@@ -183,7 +191,7 @@ private slots:
         bv::ScriptedDialogs dlg;
         if (empresas) {
             db->createDatabase("EmpreConta");
-            db->createDatabase("Empresas", "CREATE TABLE TraspaDir (Y int)");
+            createEmpresas("Y");
         }
         QVERIFY(!FacturacionNueva());
         place("BvFac/FacSQL10.Exe");
@@ -208,7 +216,10 @@ private slots:
     {
         bv::ScriptedDialogs dlg;
         db->createDatabase("EmpreConta");
-        db->createDatabase("Empresas", "CREATE TABLE TraspaDir (X int)");
+        createEmpresas("X");
+        std::optional<BvError> why;
+        ExisteCampo("Empresas.dbo.TraspaDir", "X", appState().Conexiones.EmpreConta, why);
+        QVERIFY2(!why, why ? qPrintable(why->descripcion()) : "");
         QVERIFY(FacturacionNueva());
         place("Bvfac/Factur10.Exe");
         LanzarPrograma(2);
