@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <sqlite3.h>
 
 namespace bv::db {
@@ -89,26 +88,9 @@ QString quoteId(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// ---------------------------------------------------------------- translation cache
-
-QMutex g_cacheMutex;
-QHash<QString, Translation> g_cache;
-qint64 g_translations = 0;
-
 Translation translated(const QString &tsql, const QString &ownDb)
 {
-    const QString key = ownDb.toLower() + QChar(0x1f) + tsql;
-    {
-        QMutexLocker lock(&g_cacheMutex);
-        const auto it = g_cache.constFind(key);
-        if (it != g_cache.constEnd()) return it.value();
-    }
-    Translation t = Translator::translate(tsql, ownDb);
-    QMutexLocker lock(&g_cacheMutex);
-    ++g_translations;
-    if (g_cache.size() > 4000) g_cache.clear();
-    g_cache.insert(key, t);
-    return t;
+    return Translator::translate(tsql, ownDb);  // the translator keeps the shapes it has seen
 }
 
 // ---------------------------------------------------------------- instance and master
@@ -498,16 +480,9 @@ void SqliteEngine::closeAll()
     pool().connections.clear();
 }
 
-qint64 SqliteEngine::translationsDone()
-{
-    QMutexLocker lock(&g_cacheMutex);
-    return g_translations;
-}
-
 void SqliteEngine::clearTranslationCache()
 {
-    QMutexLocker lock(&g_cacheMutex);
-    g_cache.clear();
+    Translator::clearCache();
 }
 
 namespace {

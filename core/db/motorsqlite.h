@@ -26,8 +26,7 @@ public:
     static QString instanceFolder(const QString &server);
     // The data file of a database of an instance; empty when the instance does not have it.
     static QString databaseFile(const QString &server, const QString &database);
-    // Number of statements translated so far, and translations found in the cache (benchmarks).
-    static qint64 translationsDone();
+    // Forgets the translations kept so far (benchmarks).
     static void clearTranslationCache();
 };
 

@@ -2,6 +2,7 @@
 
 #include "motor.h"
 
+#include <QMutex>
 #include <QSet>
 
 namespace bv::db {
@@ -62,13 +63,12 @@ QList<Tok> tokenize(const QString &sql)
             ++i;
             QString v;
             for (;;) {
-                if (i >= n) syntax(QStringLiteral("'") + v.left(20));
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) { v += QLatin1Char('\''); i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                v += sql[i++];
+                const int q = sql.indexOf(QLatin1Char('\''), i);
+                if (q < 0) syntax(QStringLiteral("'") + v.left(20));
+                v += QStringView(sql).mid(i, q - i);
+                if (q + 1 < n && sql[q + 1] == QLatin1Char('\'')) { v += QLatin1Char('\''); i = q + 2; continue; }
+                i = q + 1;
+                break;
             }
             t.t = T::Str;
             t.s = v;
@@ -112,22 +112,27 @@ QList<Tok> tokenize(const QString &sql)
             while (j < n && identPart(sql[j])) ++j;
             t.t = c == QLatin1Char('@') ? T::Var : T::Ident;
             t.s = sql.mid(i, j - i);
-            t.u = t.s.toUpper();
+            t.u = t.s;
+            for (QChar &ch : t.u) {
+                const char16_t u = ch.unicode();
+                if (u >= 'a' && u <= 'z') ch = QChar(u - 32);
+                else if (u >= 0x80) { t.u = t.s.toUpper(); break; }
+            }
             i = j;
             out.append(t);
             continue;
         }
-        static const char *two[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||", "*=", "=*"};
         t.t = T::Op;
-        bool done = false;
-        if (i + 1 < n) {
-            const QString pair = sql.mid(i, 2);
-            for (const char *p : two)
-                if (pair == QLatin1String(p)) { t.s = pair; i += 2; done = true; break; }
-        }
-        if (!done) {
-            if (!QStringLiteral("(),.;+-*/%=<>&|^~!").contains(c))
-                syntax(QString(c));
+        const char16_t a = c.unicode();
+        const char16_t b = i + 1 < n ? sql[i + 1].unicode() : 0;
+        const bool pair = (b == '=' && (a == '<' || a == '>' || a == '!' || a == '*')) || (a == '<' && b == '>')
+            || (a == '!' && (b == '<' || b == '>')) || (a == '|' && b == '|') || (a == '=' && b == '*');
+        if (pair) {
+            t.s = sql.mid(i, 2);
+            i += 2;
+        } else {
+            static const QString ops = QStringLiteral("(),.;+-*/%=<>&|^~!");
+            if (!ops.contains(c)) syntax(QString(c));
             t.s = QString(c);
             ++i;
         }
@@ -989,9 +994,10 @@ QString Translator::schemaAlias(const QString &database)
     return l;
 }
 
-Translation Translator::translate(const QString &tsql, const QString &ownDatabase)
+namespace {
+
+Translation translateTokens(const QList<Tok> &toks, const QString &ownDatabase)
 {
-    const QList<Tok> toks = tokenize(tsql);
     // statements: separated by ';' or a GO line
     QList<QList<Tok>> stmts(1);
     for (const Tok &t : toks) {
@@ -1025,6 +1031,150 @@ Translation Translator::translate(const QString &tsql, const QString &ownDatabas
     }
     all.databases = QStringList(dbs.begin(), dbs.end());
     return all;
+}
+
+// Statements that differ only in their text literals translate alike: the translation of a
+// shape is kept with markers in place of the literals, and filled in for each statement.
+constexpr QChar kMarkOpen = QChar(0x02);
+constexpr QChar kMarkClose = QChar(0x03);
+
+QString fill(const QString &sql, const QStringList &literals, bool &ok)
+{
+    QString out;
+    out.reserve(sql.size() + 64);
+    int i = 0;
+    const int n = int(sql.size());
+    while (i < n) {
+        const int m = sql.indexOf(kMarkOpen, i);
+        if (m < 0) { out += QStringView(sql).mid(i); break; }
+        // the marker stands between the quotes the translator wrote
+        const int close = sql.indexOf(kMarkClose, m);
+        if (m == 0 || sql[m - 1] != QLatin1Char('\'') || close < 0 || close + 1 >= n || sql[close + 1] != QLatin1Char('\'')) {
+            ok = false;
+            return {};
+        }
+        out += QStringView(sql).mid(i, m - 1 - i);
+        const int k = QStringView(sql).mid(m + 1, close - m - 1).toInt();
+        QString lit = literals.value(k);
+        lit.replace(QLatin1Char('\''), QLatin1String("''"));
+        out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+        i = close + 2;
+    }
+    return out;
+}
+
+QMutex g_shapeMutex;
+QHash<QString, Translation> g_shapes;
+
+} // namespace
+
+// The statement with its text literals taken out, read without tokens: the key of the shape
+// cache. False when the text has comments or an unclosed literal (the tokens decide then).
+bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStringList &literals)
+{
+    if (tsql.contains(QLatin1String("--")) || tsql.contains(QLatin1String("/*"))) return false;
+    shape = QLatin1Char('F') + ownDb.toLower() + QChar(0x1f);
+    shape.reserve(tsql.size() + 32);
+    const int n = int(tsql.size());
+    int i = 0, run = 0;
+    while (i < n) {
+        const QChar c = tsql[i];
+        if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const int e = tsql.indexOf(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), i + 1);
+            if (e < 0) return false;
+            i = e + 1;
+            continue;
+        }
+        if (c != QLatin1Char('\'')) { ++i; continue; }
+        shape += QStringView(tsql).mid(run, i - run);
+        shape += QChar(0x01);
+        QString v;
+        ++i;
+        for (;;) {
+            const int q = tsql.indexOf(QLatin1Char('\''), i);
+            if (q < 0) return false;
+            v += QStringView(tsql).mid(i, q - i);
+            if (q + 1 < n && tsql[q + 1] == QLatin1Char('\'')) { v += QLatin1Char('\''); i = q + 2; continue; }
+            i = q + 1;
+            break;
+        }
+        literals << v;
+        run = i;
+    }
+    shape += QStringView(tsql).mid(run);
+    return true;
+}
+
+void Translator::clearCache()
+{
+    QMutexLocker lock(&g_shapeMutex);
+    g_shapes.clear();
+}
+
+Translation Translator::translate(const QString &tsql, const QString &ownDatabase)
+{
+    QString quick;
+    QStringList quickLiterals;
+    const bool hasQuick = quickShape(tsql, ownDatabase, quick, quickLiterals);
+    if (hasQuick) {
+        QMutexLocker lock(&g_shapeMutex);
+        const auto it = g_shapes.constFind(quick);
+        if (it != g_shapes.constEnd()) {
+            Translation out = it.value();
+            bool ok = true;
+            for (QString &q : out.sql) q = fill(q, quickLiterals, ok);
+            if (ok) return out;
+        }
+    }
+    QList<Tok> toks = tokenize(tsql);
+    QStringList literals;
+    QString shape = ownDatabase.toLower();
+    shape.reserve(tsql.size() + 32);
+    for (Tok &t : toks) {
+        shape += QChar(0x1f);
+        if (t.t == T::Str) {
+            literals << t.s;
+            t.s = kMarkOpen + QString::number(literals.size() - 1) + kMarkClose;
+            shape += QChar(0x01);
+        } else {
+            shape += QChar(u'a' + int(t.t));
+            shape += t.s;
+        }
+    }
+    auto filled = [&](const Translation &tpl, Translation &out) {
+        if (tpl.kind != Translation::Statements && tpl.kind != Translation::SelectInto) return false;
+        out = tpl;
+        bool ok = true;
+        for (QString &q : out.sql) q = fill(q, literals, ok);
+        return ok;
+    };
+    {
+        QMutexLocker lock(&g_shapeMutex);
+        const auto it = g_shapes.constFind(shape);
+        if (it != g_shapes.constEnd()) {
+            Translation out;
+            if (filled(it.value(), out)) return out;
+        }
+    }
+    Translation tpl;
+    try {
+        tpl = translateTokens(toks, ownDatabase);
+    } catch (const BvError &) {
+        tpl.kind = Translation::Nothing;
+        tpl.sql.clear();
+    }
+    Translation out;
+    if (filled(tpl, out)) {
+        QMutexLocker lock(&g_shapeMutex);
+        if (g_shapes.size() > 2000) g_shapes.clear();
+        g_shapes.insert(shape, tpl);
+        if (hasQuick && quickLiterals == literals) g_shapes.insert(quick, tpl);
+        return out;
+    }
+    // special statements (and errors, whose texts name the literal) use the real values
+    for (Tok &t : toks)
+        if (t.t == T::Str && t.s.startsWith(kMarkOpen)) t.s = literals.value(t.s.mid(1, t.s.size() - 2).toInt());
+    return translateTokens(toks, ownDatabase);
 }
 
 } // namespace bv::db

@@ -47,6 +47,8 @@ public:
     static Translation translate(const QString &tsql, const QString &ownDatabase);
     // Statements that keep the date columns of a table in the stored form.
     static QStringList dateTriggers(const QString &schema, const QString &table, const QStringList &columns);
+    // Translations are kept per statement shape (the text without its literals); this forgets them.
+    static void clearCache();
     // The schema alias a database is attached under.
     static QString schemaAlias(const QString &database);
 };

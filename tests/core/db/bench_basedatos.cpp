@@ -1,1 +1,121 @@
-int main(){}
+// Cost of the embedded engine: translating a SELECT with three-part names against running it,
+// and 100,000 inserted rows with the share of the time spent translating.
+#include "appstate.h"
+#include "basedatos.h"
+#include "motorsqlite.h"
+#include "traductor.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT d.dir_nif, (d.dir_ape1 + ' ' + d.dir_nom) As Nombre, c.dir_nom FROM brivane.dbo.direccio d "
+    "INNER JOIN empreconta.dbo.dircon c ON d.dir_nif = c.dir_nif AND d.dir_ndir = c.dir_ndir "
+    "WHERE isnull(d.dir_Baja,'')<>'S' ORDER BY d.dir_nif");
+
+struct Instance
+{
+    QTemporaryDir dir;
+    QString master, brivane, empreconta;
+    Instance()
+    {
+        qputenv("DEDAZIRE_DIR", dir.path().toUtf8());
+        bv::db::setEngineKind(bv::db::EngineKind::Embedded);
+        master = bv::ConnectionString::build("S", "master", ".\\BENCH");
+        brivane = bv::ConnectionString::build("S", "Brivane", ".\\BENCH");
+        empreconta = bv::ConnectionString::build("S", "EmpreConta", ".\\BENCH");
+        EjecutarSql("CREATE DATABASE Brivane", master);
+        EjecutarSql("CREATE DATABASE EmpreConta", master);
+        EjecutarSql("CREATE TABLE direccio (dir_nif nvarchar(15), dir_ndir int, dir_ape1 nvarchar(30), "
+                    "dir_nom nvarchar(30), dir_Baja nvarchar(1), alta datetime)", brivane);
+        EjecutarSql("CREATE TABLE dircon (dir_nif nvarchar(15), dir_ndir int, dir_nom nvarchar(30))", empreconta);
+    }
+    ~Instance() { bv::db::engine().closeAll(); }
+};
+
+QString insertFor(int i)
+{
+    return QStringLiteral("INSERT INTO direccio (dir_nif, dir_ndir, dir_ape1, dir_nom, dir_Baja, alta) VALUES "
+                          "('%1', %2, 'Muñoz', 'Ana', 'N', '%3/01/2025 10:00:00')")
+        .arg(i, 8, 10, QLatin1Char('0'))
+        .arg(i % 3)
+        .arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
+}
+
+// First sight of a statement: tokens, tree, rewrite.
+void BM_TranslateThreePartSelectFirst(benchmark::State &state)
+{
+    for (auto _ : state) {
+        bv::db::Translator::clearCache();
+        benchmark::DoNotOptimize(bv::db::Translator::translate(kSelect, "master"));
+    }
+}
+BENCHMARK(BM_TranslateThreePartSelectFirst);
+
+// The same shape again (other literals): the kept translation, filled in.
+void BM_TranslateThreePartSelectAgain(benchmark::State &state)
+{
+    bv::db::Translator::translate(kSelect, "master");
+    const QString other = QString(kSelect).replace("'S'", "'N'");
+    for (auto _ : state) benchmark::DoNotOptimize(bv::db::Translator::translate(other, "master"));
+}
+BENCHMARK(BM_TranslateThreePartSelectAgain);
+
+void BM_RunThreePartSelect(benchmark::State &state)
+{
+    Instance in;
+    {
+        bv::db::Transaction t(in.brivane);
+        for (int i = 0; i < 1000; ++i) EjecutarSql(insertFor(i), in.brivane);
+        t.commit();
+    }
+    for (int i = 0; i < 1000; i += 2)
+        EjecutarSql(QStringLiteral("INSERT INTO dircon VALUES ('%1', %2, 'C')").arg(i, 8, 10, QLatin1Char('0')).arg(i % 3),
+                    in.empreconta);
+    for (auto _ : state) {
+        Recordset rs;
+        AbrirConsulta(rs, kSelect, adOpenForwardOnly, in.master);
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+}
+BENCHMARK(BM_RunThreePartSelect)->Unit(benchmark::kMillisecond);
+
+void BM_Insert100k(benchmark::State &state)
+{
+    const int n = 100000;
+    QStringList statements;
+    statements.reserve(n);
+    for (int i = 0; i < n; ++i) statements << insertFor(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Instance in;
+        QElapsedTimer tt;
+        tt.start();
+        bv::db::SqliteEngine::clearTranslationCache();
+        for (const QString &s : statements) benchmark::DoNotOptimize(bv::db::Translator::translate(s, "Brivane"));
+        const double translateMs = double(tt.nsecsElapsed()) / 1e6;
+        bv::db::SqliteEngine::clearTranslationCache();
+        state.ResumeTiming();
+
+        QElapsedTimer rt;
+        rt.start();
+        bv::db::Transaction t(in.brivane);
+        for (const QString &s : statements) EjecutarSql(s, in.brivane);
+        t.commit();
+        const double totalMs = double(rt.nsecsElapsed()) / 1e6;
+        state.counters["translate_ms"] = translateMs;
+        state.counters["total_ms"] = totalMs;
+        state.counters["translate_share"] = translateMs / totalMs;
+        state.PauseTiming();
+        bv::db::SqliteEngine::clearTranslationCache();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Insert100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
