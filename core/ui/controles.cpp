@@ -132,9 +132,12 @@ void PictureButton::paintEvent(QPaintEvent *)
         const int ph = m_picture.height() / m_picture.devicePixelRatio();
         if (isEnabled())
             p.drawPixmap(x, (height() - ph) / 2 + dy, m_picture);
-        else
+        else {
+            QStyleOption opt;  // the style reads the palette from it
+            opt.initFrom(this);
             style()->drawItemPixmap(&p, QRect(x, (height() - ph) / 2 + dy, picW, ph), Qt::AlignCenter,
-                                    style()->generatedIconPixmap(QIcon::Disabled, m_picture, nullptr));
+                                    style()->generatedIconPixmap(QIcon::Disabled, m_picture, &opt));
+        }
         x += picW + gap;
     }
     QColor tc = !isEnabled() ? QColor(150, 150, 150) : (m_hover ? m_foreHover : m_foreColor);

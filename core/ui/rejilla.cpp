@@ -370,6 +370,22 @@ QString withoutOrderBy(const QString &sql)
     return sql;
 }
 
+QString firstRowOnly(const QString &sql)
+{
+    const QList<Token> t = tokenize(sql);
+    const int sel = findWord(sql, t, "SELECT", 0, int(t.size()), false);
+    if (sel < 0) return sql;
+    int i = sel;
+    int next = nextSolid(t, i + 1, int(t.size()));
+    while (next >= 0 && (t[next].is(sql, "DISTINCT") || t[next].is(sql, "ALL"))) {
+        i = next;
+        next = nextSolid(t, i + 1, int(t.size()));
+    }
+    if (next < 0 || t[next].is(sql, "TOP") || t[next].is(sql, "DISTINCTROW")) return sql;
+    QString out = sql;
+    return out.insert(t[i].end(), QLatin1String(" TOP 1"));
+}
+
 QString sqlWithFilter(const QString &sqlIn, QList<FilterCell> &cells, const QList<Column> &fields, bool textBuilder)
 {
     const QString s = upperKeywords(sqlIn);
@@ -705,7 +721,13 @@ Rejilla::Rejilla(QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { placeFilterCells(); });
 }
 
-Rejilla::~Rejilla() = default;
+Rejilla::~Rejilla()
+{
+    disconnect(horizontalHeader(), nullptr, this, nullptr);
+    for (QLineEdit *cell : std::as_const(m_cells)) cell->removeEventFilter(this);
+    m_cells.clear();
+    m_cols.clear();
+}
 
 void Rejilla::setDataSource(DataControl *dc)
 {
@@ -1149,8 +1171,9 @@ QString SqlConFiltro(bv::Rejilla *grid, bv::DataControl *datos, const QString &s
     }
 }
 
-void FiltrarRejilla(bv::Rejilla *grid, bv::DataControl *datos, const QString &sql, bool texto)
+void FiltrarRejilla(bv::Rejilla *grid, bv::DataControl *datos, const QString &sqlActual, bool texto)
 {
+    const QString sql = sqlActual;  // the caller may pass the control's own RecordSource
     const int col = grid->col();
     const bool inBar = grid->filterActive();
     const QString nuevo = SqlConFiltro(grid, datos, sql, texto);

@@ -241,6 +241,8 @@ QString sqlWithFilter(const QString &sql, QList<FilterCell> &cells, const QList<
 QString upperKeywords(const QString &sql);
 // The statement without its trailing ORDER BY clause (found on the statement's tokens).
 QString withoutOrderBy(const QString &sql);
+// The statement asking for its first row only (TOP 1 after SELECT), unless it has a TOP.
+QString firstRowOnly(const QString &sql);
 
 } // namespace bv
 
