@@ -76,6 +76,11 @@ public:
     // Replaces (or creates) database `database` from a copy made by backup().
     virtual void restore(const ConnectionString &cs, const QString &database, const QString &file,
                          const Progress &progress = {}) = 0;
+    // Writes a table export pair: the format file (bcp's non-XML layout, version 8.0) describing
+    // the columns of `formatTable`, and the data file holding the rows of `select`, which
+    // BULK INSERT reads back.
+    virtual void exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
+                            const QString &formatFile, const QString &dataFile) = 0;
     // Closes every cached connection (before files are replaced, and in tests).
     virtual void closeAll() = 0;
 };

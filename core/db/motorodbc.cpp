@@ -190,6 +190,12 @@ void OdbcEngine::restore(const ConnectionString &cs, const QString &database, co
     if (progress) progress(100);
 }
 
+void OdbcEngine::exportPair(const ConnectionString &, const QString &, const QString &, const QString &, const QString &)
+{
+    // the server's pairs are written by its bulk copy program, run by the copy subsystem
+    throw BvError(ErrSentencia, errorSource(), QStringLiteral("La exportación de tablas la hace el programa de copia masiva del servidor."));
+}
+
 void OdbcEngine::closeAll() {}
 
 } // namespace bv::db

@@ -19,6 +19,8 @@ public:
                 const Progress &progress = {}) override;
     void restore(const ConnectionString &cs, const QString &database, const QString &file,
                  const Progress &progress = {}) override;
+    void exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
+                    const QString &formatFile, const QString &dataFile) override;
     void closeAll() override;
 
     // The ODBC connection string for the system's connection string.

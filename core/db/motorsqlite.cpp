@@ -551,6 +551,112 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     }
 }
 
+namespace {
+
+// A bcp host type and length (as written with -N) for a declared column type.
+QPair<QString, int> hostType(const QString &declared)
+{
+    const QString u = declared.toUpper();
+    const QString base = u.section(QLatin1Char('('), 0, 0).trimmed();
+    const int len = u.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).toInt();
+    if (base == QLatin1String("INT") || base == QLatin1String("INTEGER")) return {QStringLiteral("SQLINT"), 4};
+    if (base == QLatin1String("BIGINT")) return {QStringLiteral("SQLBIGINT"), 8};
+    if (base == QLatin1String("SMALLINT")) return {QStringLiteral("SQLSMALLINT"), 2};
+    if (base == QLatin1String("TINYINT")) return {QStringLiteral("SQLTINYINT"), 1};
+    if (base == QLatin1String("FLOAT")) return {QStringLiteral("SQLFLT8"), 8};
+    if (base == QLatin1String("REAL")) return {QStringLiteral("SQLFLT4"), 4};
+    if (base == QLatin1String("MONEY")) return {QStringLiteral("SQLMONEY"), 8};
+    if (base == QLatin1String("BIT")) return {QStringLiteral("SQLBIT"), 1};
+    if (base == QLatin1String("DATETIME")) return {QStringLiteral("SQLDATETIME"), 8};
+    if (base == QLatin1String("SMALLDATETIME")) return {QStringLiteral("SQLDATETIM4"), 4};
+    if (base == QLatin1String("DECIMAL") || base == QLatin1String("NUMERIC")) return {QStringLiteral("SQLDECIMAL"), 19};
+    if (base.contains(QLatin1String("CHAR"))) return {QStringLiteral("SQLNCHAR"), len > 0 ? len * 2 : 0};
+    if (base == QLatin1String("TEXT") || base == QLatin1String("NTEXT")) return {QStringLiteral("SQLNCHAR"), 0};
+    return {QStringLiteral("SQLBINARY"), len};
+}
+
+} // namespace
+
+void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
+                              const QString &formatFile, const QString &dataFile)
+{
+    auto conn = connect(cs);
+    const Result shape = conn->run(QStringLiteral("SELECT * FROM ") + formatTable + QLatin1String(" WHERE 1 = 0"));
+    const Result rows = conn->run(select);
+
+    // format file: version, column count, one fixed-width line per column
+    QByteArray fmt = "8.0\r\n" + QByteArray::number(shape.columns.size()) + "\r\n";
+    for (int i = 0; i < shape.columns.size(); ++i) {
+        const Column &c = shape.columns[i];
+        const auto host = hostType(c.declaredType);
+        const bool text = host.first == QLatin1String("SQLNCHAR");
+        const QString line = QStringLiteral("%1%2%3%4%5%6%7%8")
+                                 .arg(QString::number(i + 1), -8)
+                                 .arg(host.first, -14)
+                                 .arg(QString::number(text ? 2 : 1), -8)
+                                 .arg(QString::number(host.second), -8)
+                                 .arg(QStringLiteral("\"\""), -26)
+                                 .arg(QString::number(i + 1), -6)
+                                 .arg(c.name, -41)
+                                 .arg(text ? QStringLiteral("Modern_Spanish_CI_AS") : QStringLiteral("\"\""));
+        fmt += line.toLatin1() + "\r\n";
+    }
+    const QString fmtTmp = formatFile + QLatin1String(".tmp");
+    const QString datTmp = dataFile + QLatin1String(".tmp");
+    QFile::remove(datTmp);
+    {
+        QFile f(fmtTmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fmt) != fmt.size())
+            raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(formatFile));
+    }
+    // data file: an SQLite file with table "datos", the rows as they came
+    sqlite3 *db = openFile(datTmp, true);
+    try {
+        QStringList cols, marks;
+        for (int i = 0; i < rows.columns.size(); ++i) {
+            cols << quoteId(rows.columns[i].name);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        exec(db, QStringLiteral("CREATE TABLE datos (%1)").arg(cols.join(QLatin1String(", "))));
+        exec(db, QStringLiteral("BEGIN"));
+        sqlite3_stmt *st = nullptr;
+        const QByteArray ins = QStringLiteral("INSERT INTO datos VALUES (%1)").arg(marks.join(QLatin1String(", "))).toUtf8();
+        if (sqlite3_prepare_v2(db, ins.constData(), -1, &st, nullptr) != SQLITE_OK) raiseSqlite(db);
+        for (const QVariantList &row : rows.rows) {
+            for (int i = 0; i < row.size(); ++i) {
+                const QVariant &v = row[i];
+                if (!v.isValid()) sqlite3_bind_null(st, i + 1);
+                else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, i + 1, v.toDouble());
+                else if (v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray t = (v.typeId() == QMetaType::QDateTime ? sqlDateText(v.toDateTime()) : v.toString()).toUtf8();
+                    sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                }
+            }
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                sqlite3_finalize(st);
+                raiseSqlite(db);
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_close(db);
+        QFile::remove(datTmp);
+        QFile::remove(fmtTmp);
+        throw;
+    }
+    sqlite3_close(db);
+    QFile::remove(formatFile);
+    QFile::remove(dataFile);
+    if (!QFile::rename(fmtTmp, formatFile) || !QFile::rename(datTmp, dataFile))
+        raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
+}
+
 void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
                            const Progress &progress)
 {
@@ -671,8 +777,51 @@ Result SqliteConnection::special(const Translation &t)
         else sqliteEngine().restore(cs, t.target, file);
         return {};
     }
-    case Translation::BulkInsert:
-        raise(ErrSentencia, QStringLiteral("Construcción T-SQL no admitida: BULK INSERT"));
+    case Translation::BulkInsert: {
+        // the data file is an SQLite file with table "datos"; the format file names the columns
+        attach(t.databases);
+        const QString data = bv::paths::local(t.files.value(0));
+        const QString format = t.files.size() > 1 ? bv::paths::local(t.files[1]) : QString();
+        if (!QFileInfo::exists(data))
+            raise(ErrSentencia, QStringLiteral("No se puede abrir el archivo '%1' para la carga masiva.").arg(t.files.value(0)));
+        QStringList names;
+        if (!format.isEmpty()) {
+            QFile f(format);
+            if (!f.open(QIODevice::ReadOnly))
+                raise(ErrSentencia, QStringLiteral("No se puede abrir el archivo de formato '%1'.").arg(t.files[1]));
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            for (int i = 2; i < lines.size(); ++i) {
+                const QStringList fields = QString::fromLatin1(lines[i]).simplified().split(QLatin1Char(' '));
+                if (fields.size() >= 7) names << quoteId(fields[6]);
+            }
+        }
+        const QString cols = names.isEmpty() ? QStringLiteral("*") : names.join(QLatin1String(", "));
+        exec(handle(), QStringLiteral("ATTACH DATABASE %1 AS bv_bulk").arg(quoteLit(data)));
+        try {
+            exec(m_db, QStringLiteral("INSERT INTO %1 %2 SELECT %3 FROM bv_bulk.datos")
+                           .arg(t.target, names.isEmpty() ? QString() : QLatin1Char('(') + cols + QLatin1Char(')'), cols));
+        } catch (...) {
+            sqlite3_exec(m_db, "DETACH DATABASE bv_bulk", nullptr, nullptr, nullptr);
+            throw;
+        }
+        exec(m_db, QStringLiteral("DETACH DATABASE bv_bulk"));
+        return {};
+    }
+    case Translation::FileList: {
+        const QString file = bv::paths::local(t.files.first());
+        if (!QFileInfo::exists(file))
+            raise(ErrSentencia, QStringLiteral("No se puede abrir el dispositivo de copia '%1'.").arg(t.files.first()));
+        const QString base = QFileInfo(file).completeBaseName();
+        Result r;
+        for (const char *c : {"LogicalName", "PhysicalName", "Type"}) {
+            Column col;
+            col.name = QString::fromLatin1(c);
+            r.columns << col;
+        }
+        r.rows << QVariantList{base, file, QStringLiteral("D")};
+        r.rows << QVariantList{base + QLatin1String("_log"), QString(), QStringLiteral("L")};
+        return r;
+    }
     default:
         raise(ErrSentencia, QStringLiteral("Construcción T-SQL no admitida."));
     }

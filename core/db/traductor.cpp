@@ -946,6 +946,13 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
         }
         fail(QStringLiteral("EXEC ") + nodes.value(1).tok.s);
     }
+    if (w0 == QLatin1String("RESTORE") && w1 == QLatin1String("FILELISTONLY")) {
+        if (nodes.size() < 6 || !nodes[2].isWord("FROM") || !nodes[3].isWord("DISK") || !nodes[4].isOp("="))
+            syntax(QStringLiteral("RESTORE FILELISTONLY"));
+        tr.kind = Translation::FileList;
+        tr.files << stringArg(nodes[5]);
+        return tr;
+    }
     if ((w0 == QLatin1String("BACKUP") || w0 == QLatin1String("RESTORE")) && w1 == QLatin1String("DATABASE")) {
         // BACKUP DATABASE x TO DISK = 'f'   |   RESTORE DATABASE x FROM DISK = 'f'
         if (nodes.size() < 7 || !nodes[4].isWord("DISK") || !nodes[5].isOp("=")) syntax(w0);

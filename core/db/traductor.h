@@ -27,6 +27,7 @@ struct Translation
         BackupDb,     // BACKUP DATABASE target TO DISK = files[0]
         RestoreDb,    // RESTORE DATABASE target FROM DISK = files[0]
         BulkInsert,   // BULK INSERT target FROM files[0] (files[1]: format file)
+        FileList,     // RESTORE FILELISTONLY FROM DISK = files[0]
         Nothing       // SET DATEFORMAT and the like
     };
     Kind kind = Statements;

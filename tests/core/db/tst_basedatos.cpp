@@ -368,6 +368,44 @@ private slots:
         QVERIFY(!QFile::exists(fx->dir.path() + "/x.bak"));
     }
 
+    // A table export pair read back by BULK INSERT into a table built from its format file.
+    void exportAndBulkInsert()
+    {
+        EjecutarSql("INSERT INTO usuarios VALUES ('001', 'O''Neill', '31/12/2025', 1)", brivane);
+        EjecutarSql("INSERT INTO usuarios VALUES ('002', 'Ana', NULL, 0)", brivane);
+        const QString fmt = fx->dir.path() + "/Usu.fmt", dat = fx->dir.path() + "/Usu.dat";
+        bv::db::engine().exportPair(bv::ConnectionString::parse(DbFixture::master()),
+                                    "SELECT * FROM brivane..usuarios WHERE usu = '001'", "brivane..usuarios", fmt, dat);
+        QFile f(fmt);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");
+        QCOMPARE(lines[0], QString("8.0"));
+        QCOMPARE(lines[1], QString("4"));
+        // the fixed positions the bulk-load layer reads: type at 9, length at 31, name at 71
+        QCOMPARE(lines[2].mid(8, 14).trimmed(), QString("SQLNCHAR"));
+        QCOMPARE(lines[2].mid(30, 4).trimmed(), QString("6"));
+        QCOMPARE(lines[2].mid(70, 15).trimmed(), QString("usu"));
+        QCOMPARE(lines[4].mid(8, 14).trimmed(), QString("SQLDATETIME"));
+        QCOMPARE(lines[5].mid(8, 14).trimmed(), QString("SQLINT"));
+        QCOMPARE(lines[5].mid(70, 15).trimmed(), QString("copias"));
+
+        const QString emp = DbFixture::create("EmpreConta");
+        EjecutarSql("CREATE TABLE tempCopias ([usu] NVARCHAR(3),[nom] NVARCHAR(30),[caduca] SMALLDATETIME,[copias] INT)", emp);
+        EjecutarSql("BULK INSERT tempCopias FROM '" + dat + "'WITH (CODEPAGE = 'RAW',DATAFILETYPE = 'widenative',"
+                    "FORMATFILE = '" + fmt + "')", emp);
+        QCOMPARE(DbFixture::rows("SELECT usu, nom, caduca, copias FROM tempCopias", emp),
+                 QStringList{"001|O'Neill|31/12/2025|1"});
+        QVERIFY_THROWS_EXCEPTION(BvError, EjecutarSql("BULK INSERT tempCopias FROM '" + fx->dir.path() + "/no.dat'", emp));
+    }
+
+    void fileList()
+    {
+        const QString copy = fx->dir.path() + "/Brivane_C.bak";
+        EjecutarSql("BACKUP DATABASE Brivane TO DISK = '" + copy + "'", DbFixture::master());
+        QCOMPARE(DbFixture::rows("RESTORE FILELISTONLY FROM DISK='" + copy + "'", DbFixture::master()),
+                 (QStringList{"Brivane_C|" + copy + "|D", "Brivane_C_log||L"}));
+    }
+
     void engineChoice_data()
     {
         QTest::addColumn<QString>("value");
