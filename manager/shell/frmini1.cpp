@@ -8,6 +8,7 @@
 #include "frmclave.h"
 #include "ganchos.h"
 #include "iconstore.h"
+#include "lanzador.h"
 #include "mensajes.h"
 #include "paths.h"
 #include "scrambler.h"
@@ -200,7 +201,10 @@ void Frmini1::lanzar(int code)
 {
     if (AplicacionBloqueada())
         return;
-    bv::callHook(bv::shellHooks().launchProgram, code);
+    if (bv::shellHooks().launchProgram)
+        bv::shellHooks().launchProgram(code);
+    else
+        LanzarPrograma(quint8(code));
 }
 
 void Frmini1::descargarHijas(bool keepLauncher)

@@ -18,7 +18,7 @@ struct ShellHooks
     std::function<void()> showSettings;
     // Creates the launcher inside the main window and shows it.
     std::function<void(Frmini1 *)> showLauncher;
-    // Starts a business program by its code (1 to 5).
+    // Starts a business program by its code (1 to 5); LanzarPrograma when not set.
     std::function<void(int)> launchProgram;
     // The launcher's home page (its option 4).
     std::function<void()> launcherHome;

@@ -1,0 +1,124 @@
+// The whole start-up on a temporary installation: a cancelled login ends the manager without
+// showing the main window; an unreachable server with login at start reports the provider's
+// message, offers the settings and ends without a crash; a plain start attaches the shipped
+// databases and creates ConfMail.
+#include <QtTest>
+
+#include "controles.h"
+#include "dialogs.h"
+#include "frmclave.h"
+#include "frmini1.h"
+#include "ganchos.h"
+#include "mmain.h"
+#include "scrambler.h"
+#include "shelltestdb.h"
+
+class TstMmain : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestDb> db;
+    int m_settings = 0;
+    int m_launcher = 0;
+
+    void setShared(const char *key, const QString &value)
+    {
+        QVERIFY(GrabarIni("Confi", key, value, db->install + "/VurUdo.ini"));
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<ShellTestDb>();
+        GrabarIni("Confi", "AutenSql", "S", db->fixed + "/VurUdo.ini");
+        m_settings = m_launcher = 0;
+        bv::shellHooks().showSettings = [this] { ++m_settings; };
+        bv::shellHooks().showLauncher = [this](Frmini1 *) { ++m_launcher; };
+    }
+    void cleanup()
+    {
+        delete Frmini1::instance(false);
+        bv::shellHooks() = {};
+        db.reset();
+    }
+
+    void cancelledLoginEnds()
+    {
+        db->createDatabase("Brivane", "brivane");
+        EjecutarSql("INSERT INTO usuarios (usu, nom, pass, caduca, mostrar, bloqueo, copias) "
+                    "VALUES ('001', 'Administrador', '', NULL, 1, 0, 1)", appState().Conexiones.Principal);
+        setShared("Pedusu", Codificar("S"));
+        setShared("BloqueoApli", Codificar("S"));
+        bool shown = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (Frmini1 *w = Frmini1::instance(false); w && w->isVisible())
+                shown = true;
+            if (auto *c = qobject_cast<FrmClave *>(QApplication::activeModalWidget()))
+                c->cmdSal->click();
+        });
+        poll.start(20);
+        bv::ScriptedDialogs d;
+        QVERIFY(!Main());
+        QVERIFY(!shown);
+        QCOMPARE(m_launcher, 0);
+        // Starting with login clears the application lock.
+        QCOMPARE(Decodificar(LeerIni("Confi", "BloqueoApli", db->install + "/VurUdo.ini")), QString("N"));
+        QVERIFY(d.texts().isEmpty());
+    }
+
+    void unreachableServerWithLoginEnds()
+    {
+        setShared("NomServidor", "OTRAMAQUINA\\BRIVANE");
+        setShared("Pedusu", Codificar("S"));
+        bv::ScriptedDialogs d;
+        QVERIFY(!Main());
+        // The connection test and the login's user list each give the provider's message;
+        // the settings are offered after each, then the manager ends.
+        QVERIFY(d.messages.size() >= 2);
+        for (const auto &m : d.messages)
+            QCOMPARE(m.flags, 16);
+        QCOMPARE(m_settings, 2);
+        QCOMPARE(m_launcher, 0);
+    }
+
+    void plainStartAttachesAndShows()
+    {
+        // Shipped copies: made by a second instance, as the installation makes them.
+        {
+            ShellTestDb maker;
+            for (const char *n : {"Comun", "Brivane", "EmpreConta", "Empresas"})
+                maker.createDatabase(n);
+            bv::db::engine().closeAll();
+            QDir sql(maker.fixed + "/sql/BRIVANE");
+            for (const QString &f : sql.entryList({"*.mdf"})) {
+                if (f.compare("master.mdf", Qt::CaseInsensitive) == 0)
+                    continue;
+                QString name = QFileInfo(f).completeBaseName();
+                if (name == "EmpreConta" || name == "Empresas")
+                    name = name.toLower();
+                QVERIFY(QFile::copy(sql.filePath(f), db->install + "/datos/" + name + ".mdf.cop"));
+                QFile log(db->install + "/datos/" + name + "_log.ldf.cop");
+                QVERIFY(log.open(QIODevice::WriteOnly));
+            }
+        }
+        qputenv("DEDAZIRE_DIR", db->fixed.toUtf8());
+        bv::paths::setInstallFolder(db->install);
+        bv::db::engine().closeAll();
+
+        bv::ScriptedDialogs d;
+        QVERIFY(Main());
+        QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+        Frmini1 *w = Frmini1::instance(false);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(m_launcher, 1);
+        QCOMPARE(appState().CodUsu, QString("001"));
+        QCOMPARE(appState().NomUsu, QString("Usuario"));
+        for (const char *n : {"Comun", "Brivane", "empreconta", "empresas"})
+            QVERIFY(ExisteBaseDatos(n, appState().Conexiones.Master));
+        QVERIFY(ExisteColumna("ConfMail", "CodUsu", appState().Conexiones.Principal));
+    }
+};
+
+QTEST_MAIN(TstMmain)
+#include "tst_mmain.moc"
