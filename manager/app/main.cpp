@@ -1,4 +1,5 @@
 // The application manager.
+#include "frmbase.h"
 #include "frmini1.h"
 #include "mmain.h"
 #include "widgetdialogs.h"
@@ -7,10 +8,12 @@
 
 int main(int argc, char **argv)
 {
+    bv::prepararNavegador();  // the portal's browser: before the application exists
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("rovevuzu"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
     bv::installWidgetDialogs();
+    bv::instalarLanzador();
     if (!Main())
         return 0;
     // The main window deletes itself when it closes: that ends the program.
