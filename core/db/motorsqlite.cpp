@@ -714,6 +714,10 @@ Result SqliteConnection::special(const Translation &t)
     switch (t.kind) {
     case Translation::CreateDb:
     case Translation::AttachDb: {
+        // the name becomes a file name: nothing that leaves the instance folder
+        if (t.target.isEmpty() || t.target.contains(QLatin1Char('/')) || t.target.contains(QLatin1Char('\\'))
+            || t.target.startsWith(QLatin1Char('.')) || t.target.contains(QChar(0)))
+            raise(ErrSentencia, QStringLiteral("El nombre de base de datos '%1' no es válido.").arg(t.target));
         if (!lookupFile(folder, t.target).isEmpty())
             raise(ErrSentencia, QStringLiteral("La base de datos '%1' ya existe.").arg(t.target));
         QString file;

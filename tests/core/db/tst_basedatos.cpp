@@ -290,8 +290,10 @@ private slots:
         QVERIFY(file.endsWith("Brivane.mdf"));
         QCOMPARE(DbFixture::rows("SELECT name FROM master.dbo.sysdatabases ORDER BY name", m),
                  (QStringList{"Brivane", "master"}));
-        // a second database of the same name is refused
+        // a second database of the same name is refused, and so is a name that is a path
         QVERIFY_THROWS_EXCEPTION(BvError, EjecutarSql("CREATE DATABASE brivane", m));
+        QVERIFY_THROWS_EXCEPTION(BvError, EjecutarSql("CREATE DATABASE [../fuera]", m));
+        QVERIFY(!QFile::exists(fx->dir.path() + "/sql/fuera.mdf"));
 
         EjecutarSql("EXEC sp_detach_db 'Brivane'", m);
         QVERIFY(!ExisteBaseDatos("Brivane", m));
