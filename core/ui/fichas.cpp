@@ -37,11 +37,6 @@ Kind kindOf(QWidget *w)
     return Kind::None;
 }
 
-bool isMakers(Kind k)
-{
-    return k == Kind::Letras || k == Kind::Num || k == Kind::Fec || k == Kind::Check2;
-}
-
 bool isTextKind(Kind k)
 {
     return k == Kind::Letras || k == Kind::Num || k == Kind::Fec || k == Kind::StdText;
