@@ -617,8 +617,15 @@ QString Renderer::level(QList<Node> nodes)
         Piece &l = pieces[k - 1];
         Piece &r = pieces[k + 1];
         if (!l.operand || !r.operand) continue;
-        if (l.kind == Node::Literal && r.kind == Node::Other) l.text += QLatin1String(" COLLATE BV_ES");
-        else if (r.kind == Node::Literal && l.kind == Node::Other) r.text += QLatin1String(" COLLATE BV_ES");
+        // a date function compares with a date text as dates, anything else as Spanish text
+        auto isDate = [](const QString &t) {
+            return t.startsWith(QLatin1String("bv_getdate(")) || t.startsWith(QLatin1String("bv_dateadd("))
+                || t.startsWith(QLatin1String("bv_convert('DATETIME")) || t.startsWith(QLatin1String("bv_convert('SMALLDATETIME"));
+        };
+        if (l.kind == Node::Literal && r.kind == Node::Other)
+            l.text += QLatin1String(isDate(r.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
+        else if (r.kind == Node::Literal && l.kind == Node::Other)
+            r.text += QLatin1String(isDate(l.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
     }
     QString out;
     for (int k = 0; k < pieces.size(); ++k) {

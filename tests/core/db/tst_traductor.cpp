@@ -112,6 +112,11 @@ private slots:
         QTest::newRow("GETDATE between two date columns")
             << "Brivane" << "" << "SELECT getdate(),id FROM [tareas] where getdate() between fecha_comienzo and fecha_fin"
             << QStringList{"01/02/2025 9:30:00|2"};
+        QTest::newRow("GETDATE and DATEADD compared with date texts")
+            << "Brivane" << ""
+            << "SELECT id FROM tareas WHERE getdate() > '31/01/2025 23:00' AND dateadd(day, 1, fecha_comienzo) >= '01/02/2025' "
+               "ORDER BY id"
+            << QStringList{"1", "2"};
         QTest::newRow("DATEADD with a column")
             << "Brivane" << ""
             << "SELECT id FROM Tareas WHERE aviso = 1 and dateadd(minute,-tiempo_aviso,fecha_aviso) <= getdate() "
