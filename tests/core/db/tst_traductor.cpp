@@ -152,6 +152,9 @@ private slots:
             << QStringList{"111A", "222B", "333C", "444D", "555E"};
         QTest::newRow("..t with an empty database part")
             << "Brivane" << "" << "SELECT count(*) FROM ..direccio" << QStringList{"4"};
+        QTest::newRow("dbo.t and LEN without trailing blanks")
+            << "Brivane" << "" << "SELECT LEN(dir_nom + '  '), dir_nif FROM dbo.direccio WHERE dir_nif = '111A'"
+            << QStringList{"3|111A"};
         QTest::newRow("sysobjects")
             << "Brivane" << "" << "SELECT name FROM sysobjects WHERE UPPER(name) = 'direccio'" << QStringList{"direccio"};
         QTest::newRow("sysobjects of another database")
