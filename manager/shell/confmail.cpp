@@ -26,6 +26,21 @@ bool tableReadable(const QString &cadena)
     }
 }
 
+// The number at the start of a stored flag ("1", " 1", "1x" give 1; empty or no number 0).
+int leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    const int start = i;
+    while (i < t.size() && t[i].isDigit() && i - start < 9)
+        ++i;
+    if (i == start)
+        return 0;
+    return t.left(i).toInt();
+}
+
 QString flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -53,20 +68,6 @@ void CrearTablaConfMail()
 }
 
 namespace bv {
-
-int leadingNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        ++i;
-    const int start = i;
-    while (i < t.size() && t[i].isDigit() && i - start < 9)
-        ++i;
-    if (i == start)
-        return 0;
-    return t.left(i).toInt();
-}
 
 std::optional<MailSettings> readGeneralMail(const QString &codUsu, const QString &cadena)
 {
@@ -314,7 +315,7 @@ void FichaCorreo::CargarCorreo()
     TxtSmtp->setText(row->smtp);
     TxtPto->setText(row->puerto);
     TxtUsu->setText(row->usuario);
-    ChkSsl->setChecked(bv::leadingNumber(row->ssl) != 0);
+    ChkSsl->setChecked(leadingNumber(row->ssl) != 0);
     TxtPass->setText(row->password);
     if (ChkOutlook->isChecked()) {
         ChkVisMsg->setEnabled(true);

@@ -53,10 +53,6 @@ const QList<MailPreset> &mailPresets();
 // The first provider whose domain is in the address (case-sensitive), if any.
 std::optional<MailPreset> presetFor(const QString &email);
 
-// The number at the start of a text, as the stored flags are read ("1", " 1", "1x" give 1;
-// empty or not a number gives 0).
-int leadingNumber(const QString &text);
-
 } // namespace bv
 
 // The tab "Correo".
