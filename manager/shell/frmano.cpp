@@ -122,7 +122,7 @@ FrmAno::FrmAno(QWidget *parent) : QDialog(parent)
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::StyledPanel);
-    Frame1->setGeometry(212, 6, width() - 218, height() - 50);
+    Frame1->setGeometry(212, 6, width() - 218, height() - 44);
     LblFormato = label("LblFormato", Frame1);
     LblFormato->setText(QStringLiteral("Formato Sql"));
     QFont heading(QStringLiteral("Trebuchet MS"));
@@ -168,20 +168,20 @@ FrmAno::FrmAno(QWidget *parent) : QDialog(parent)
                       QStringLiteral("Artistas"), QStringLiteral("Mar")});
     CmbReg->setGeometry(140, 76, 100, 22);
     CmbReg->installEventFilter(this);
-    line(106);
+    line(102);
 
     Lbltel = label("Lbltel", Frame1);
     Lblmail = label("Lblmail", Frame1);
     Lblhttp = label("Lblhttp", Frame1);
-    const QString marks[] = {QStringLiteral("☎"), QStringLiteral("✉"), QStringLiteral("🌐")};
+    const QString marks[] = {QStringLiteral("☎"), QStringLiteral("✉"), QStringLiteral("⊕")};
     QLabel *contacts[] = {Lbltel, Lblmail, Lblhttp};
     for (int i = 0; i < 3; ++i) {
         auto *icon = new QLabel(marks[i], Frame1);
         icon->setStyleSheet(blueStyle);
-        icon->setGeometry(14, 114 + i * 20, 16, 18);
+        icon->setGeometry(14, 108 + i * 17, 16, 17);
         contacts[i]->setFont(tahoma);
         contacts[i]->setStyleSheet(blueStyle);
-        contacts[i]->setGeometry(34, 114 + i * 20, Frame1->width() - 44, 18);
+        contacts[i]->setGeometry(34, 108 + i * 17, Frame1->width() - 44, 17);
     }
     Lblmail->setCursor(Qt::PointingHandCursor);
     Lblhttp->setCursor(Qt::PointingHandCursor);

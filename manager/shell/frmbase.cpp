@@ -439,11 +439,16 @@ void FrmBase::buildPanel()
     auto label = [&](const char *name, const QString &text, int picture) {
         auto *l = new BvLabel7(PicMen);
         l->setObjectName(QString::fromLatin1(name));
+        l->setAutoFillBackground(true);
+        QPalette light = l->palette();
+        light.setColor(QPalette::Window, oleColor(0x00FDF2EA));
+        l->setPalette(light);
         l->SetFont(f);
         l->SetForeColor(0x00964B24);
         l->SetTexto(text);
         l->SetPicture(bv::IconStore::imgLbot2(picture));
-        l->setGeometry(twips(300), twips(200), twips(4095), twips(330));
+        l->setGeometry(twips(300), twips(200), qMax(twips(4095), PicMen->width() - twips(400)),
+                       twips(330));
         l->hide();
         return l;
     };
