@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "basedatos.h"
 #include "controles.h"
+#include "dialogs.h"
 #include "mensajes.h"
 #include "primerarranque.h"
 #include "scrambler.h"
@@ -67,7 +68,61 @@ void CrearTablaConfMail()
     }
 }
 
+void ActualizarConfMail()
+{
+    const QString &cadena = appState().Conexiones.Principal;
+    auto show = [](const BvError &e) {
+        bv::StandardRequest r;
+        r.text = e.descripcion();
+        r.flags = 16;
+        r.title = bv::managerTitle();
+        bv::dialogs().standardBox(r);
+    };
+    auto run = [&](const QString &sql) {
+        try {
+            EjecutarSql(sql, cadena);
+        } catch (const BvError &e) {
+            show(e);
+        }
+    };
+    if (!ExisteCampo(kTabla, kCampo, cadena)) {
+        run(bv::confMailCreate());
+        return;
+    }
+    if (ProbarColumna(QStringLiteral("ConfMail"), QStringLiteral("CodUsu"), cadena))
+        return;
+    run(QStringLiteral("ALTER TABLE ConfMail ADD [Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS "
+                       "NULL,[Apli] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL,")
+        + QStringLiteral("[CodUsu] [nvarchar] (3) COLLATE Modern_Spanish_CI_AS NULL"));
+    bool filas = false;
+    try {
+        filas = HayRegistros(QStringLiteral("SELECT * FROM ConfMail"), cadena);
+    } catch (const BvError &e) {
+        show(e);
+    }
+    if (filas)
+        run(QStringLiteral("UPDATE ConfMail SET Portal='0', Apli='G',CodUsu='001'"));
+}
+
 namespace bv {
+
+QString confMailCreate()
+{
+    return QStringLiteral(
+        "CREATE TABLE [ConfMail] ( "
+        "[Email] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Smtp] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Puerto] [nvarchar] (5) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Ssl] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Usuario] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Password] [nvarchar] (30) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Outlook] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[VisMsg] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[Apli] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
+        "[CodUsu] [nvarchar] (3) COLLATE Modern_Spanish_CI_AS NULL "
+        ") ON [PRIMARY]");
+}
 
 std::optional<MailSettings> readGeneralMail(const QString &codUsu, const QString &cadena)
 {

@@ -12,10 +12,16 @@ class BvCheck;
 class txtLetras;
 
 // Creates ConfMail, or adds Outlook and VisMsg to a table of the first generation. Every
-// error is ignored.
+// error is ignored. Run when the settings dialog opens.
 void CrearTablaConfMail();
+// Creates ConfMail, or adds Portal, Apli and CodUsu to an older table and makes its rows the
+// administrator's general row. Each error is shown in the standard message box. Run at start.
+void ActualizarConfMail();
 
 namespace bv {
+
+// The creation statement of ConfMail.
+QString confMailCreate();
 
 // The general row of a user, password in clear.
 struct MailSettings

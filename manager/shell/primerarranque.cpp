@@ -17,24 +17,6 @@ QString managerTitle()
     return QStringLiteral("Gestor de aplicaciones");
 }
 
-QString confMailCreate()
-{
-    return QStringLiteral(
-        "CREATE TABLE [ConfMail] ( "
-        "[Email] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Smtp] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Puerto] [nvarchar] (5) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Ssl] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Usuario] [nvarchar] (50) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Password] [nvarchar] (30) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Outlook] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[VisMsg] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[Apli] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL, "
-        "[CodUsu] [nvarchar] (3) COLLATE Modern_Spanish_CI_AS NULL "
-        ") ON [PRIMARY]");
-}
-
 namespace {
 
 void standardError(const QString &text)
@@ -173,39 +155,3 @@ void RegistrarMapi()
     // The workstation's mail client is reached through xdg-email: nothing to register.
 }
 
-void ActualizarConfMail()
-{
-    const QString &cadena = appState().Conexiones.Principal;
-    auto run = [&](const QString &sql) {
-        try {
-            EjecutarSql(sql, cadena);
-        } catch (const BvError &e) {
-            StandardRequest r;
-            r.text = e.descripcion();
-            r.flags = 16;
-            r.title = managerTitle();
-            dialogs().standardBox(r);
-        }
-    };
-    if (!ExisteCampo(QStringLiteral("confmail"), QStringLiteral("email"), cadena)) {
-        run(confMailCreate());
-        return;
-    }
-    if (ProbarColumna(QStringLiteral("ConfMail"), QStringLiteral("CodUsu"), cadena))
-        return;
-    run(QStringLiteral("ALTER TABLE ConfMail ADD [Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS "
-                       "NULL,[Apli] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL,")
-        + QStringLiteral("[CodUsu] [nvarchar] (3) COLLATE Modern_Spanish_CI_AS NULL"));
-    bool filas = false;
-    try {
-        filas = HayRegistros(QStringLiteral("SELECT * FROM ConfMail"), cadena);
-    } catch (const BvError &e) {
-        StandardRequest r;
-        r.text = e.descripcion();
-        r.flags = 16;
-        r.title = managerTitle();
-        dialogs().standardBox(r);
-    }
-    if (filas)
-        run(QStringLiteral("UPDATE ConfMail SET Portal='0', Apli='G',CodUsu='001'"));
-}

@@ -2,6 +2,8 @@
 // First-start setup: the shipped databases attached to a server that lacks them, the mail
 // control, and the ConfMail table brought to its last shape.
 
+#include "confmail.h"
+
 #include <QString>
 
 // Attaches the shipped databases (Comun, Brivane, empreconta, empresas) that the server
@@ -14,12 +16,8 @@ bool AdjuntarBaseDatos(const QString &servidor, const QString &nombre, const QSt
 QString RutaLocalDatos(const QString &ruta);
 // The mail client needs no registration here: does nothing.
 void RegistrarMapi();
-// Creates ConfMail, or adds Portal, Apli and CodUsu to an older table.
-void ActualizarConfMail();
 
 namespace bv {
-// The creation statement of ConfMail.
-QString confMailCreate();
 // Title of the standard message boxes of the manager.
 QString managerTitle();
 }
