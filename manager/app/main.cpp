@@ -8,7 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    bv::prepararNavegador();  // the portal's browser: before the application exists
+    bv::prepararNavegador();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("rovevuzu"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
