@@ -3,6 +3,7 @@
 #include "controles.h"
 #include "conversion.h"
 #include "fichas.h"
+#include "formularios.h"
 #include "iconstore.h"
 #include "mensajes.h"
 #include "motor.h"
@@ -207,10 +208,15 @@ QStringList FElegir::listEntries(const QString &lista)
 
 void FElegir::centrar()
 {
-    QWidget *ref = nullptr;
+    QWidget *principal = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->objectName() == QLatin1String("Frmini1")) { ref = w; break; }
-    if (!ref && parentWidget()) ref = parentWidget()->window();
+        if (w != this && w->objectName() == QLatin1String("Frmini1")) { principal = w; break; }
+    if (principal) {
+        CentrarFormulario(IndiceFormulario(objectName()), principal);
+        return;
+    }
+    // no main window (another program, tests): over the caller's window or the screen
+    QWidget *ref = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = ref ? ref->frameGeometry()
                            : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
     move(area.left() + (area.width() - width()) / 2 - bv::twips(100),
@@ -221,6 +227,7 @@ void FElegir::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     m_cerrando = false;
+    bv::registerForm(this);
     centrar();
     cargarLista();
     QTimer::singleShot(0, this, &FElegir::activar);
@@ -283,6 +290,7 @@ void FElegir::activar()
         situarCursor(Orden - 1);
         guardarAnchos();
     } catch (const BvError &e) {
+        if (e.numero() != bv::db::ErrConexion) return;  // ends the activation where it happened
         // a list the statement could not give: the same answer as the server's general error
         MostrarMensaje(QStringLiteral("Revise los datos, existen errores en algún campo"), 16);
         setDefault(cControl, QString());
@@ -471,5 +479,26 @@ void FElegir::done(int r)
     sSql.clear();
     mAlinea.clear();
     SigCrear = QStringLiteral("0");
+    bv::unregisterForm(this);
     QDialog::done(r);
+}
+
+int IndiceFormulario(const QString &nombre)
+{
+    const QList<QWidget *> forms = bv::loadedForms();
+    for (int i = 0; i < forms.size(); ++i)
+        if (forms.at(i)->objectName().compare(nombre, Qt::CaseInsensitive) == 0) return i;
+    return 0;
+}
+
+void CentrarFormulario(int indice, QWidget *referencia)
+{
+    const QList<QWidget *> forms = bv::loadedForms();
+    if (!referencia || indice < 0 || indice >= forms.size()) return;
+    QWidget *form = forms.at(indice);
+    // outer sizes, as a form's Width and Height
+    const QSize r = referencia->frameGeometry().size(), f = form->frameGeometry().size();
+    const int left = (bv::toTwips(r.width()) - bv::toTwips(f.width())) / 2 - 100;
+    const int top = (bv::toTwips(r.height()) - bv::toTwips(f.height())) / 2 - 100;
+    form->move(bv::twips(left), bv::twips(top));
 }

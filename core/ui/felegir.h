@@ -92,3 +92,9 @@ private:
     bool m_cerrando = false;
     QVector<int> AnchosGuardados = QVector<int>(31, 0);
 };
+
+// Index among the loaded forms of the first one named `nombre` (case ignored); 0 when none.
+int IndiceFormulario(const QString &nombre);
+// Places the loaded form at `indice` over `referencia`: left (reference width - form width) \ 2
+// - 100 and top (reference height - form height) \ 2 - 100, in twips.
+void CentrarFormulario(int indice, QWidget *referencia);

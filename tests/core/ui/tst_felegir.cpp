@@ -3,8 +3,10 @@
 #include "../db/dbfixture.h"
 
 #include "controles.h"
+#include "conversion.h"
 #include "dialogs.h"
 #include "felegir.h"
+#include "formularios.h"
 #include "rejilla.h"
 
 #include <QLineEdit>
@@ -311,6 +313,37 @@ private slots:
         QCOMPARE(header, QString(" Personas"));
         QVERIFY(headerShown);
         QVERIFY(f.mAlinea.isEmpty());
+    }
+
+    void placedOverMainWindow()
+    {
+        QWidget principal;
+        principal.setObjectName("Frmini1");
+        principal.setGeometry(0, 0, 1200, 900);
+        bv::registerForm(&principal);
+        FElegir f;
+        QLineEdit target;
+        f.sSql = "SELECT dec, nombre FROM personal";
+        f.CString = cadena;
+        f.cControl = &target;
+        f.Orden = 1;
+        int indice = -1, ninguno = -1;
+        QPoint pos;
+        QSize outer;
+        run(f, [&] {
+            indice = IndiceFormulario("felegir");
+            ninguno = IndiceFormulario("NoCargado");
+            pos = f.pos();
+            outer = f.frameGeometry().size();
+        });
+        QCOMPARE(indice, 1);
+        QCOMPARE(ninguno, 0);
+        // (reference - form) \ 2 - 100, in twips, on the outer sizes
+        const QPoint expected(bv::twips((1200 * 15 - outer.width() * 15) / 2 - 100),
+                              bv::twips((900 * 15 - outer.height() * 15) / 2 - 100));
+        QCOMPARE(pos, expected);
+        QCOMPARE(bv::loadedForms(), QList<QWidget *>({&principal}));  // closing unloads it
+        bv::unregisterForm(&principal);
     }
 
     void listParsing_data()
