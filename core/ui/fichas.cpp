@@ -288,6 +288,8 @@ void AnadirCampoSql(const QString &campo, const QString &tipo, const QVariant &v
 void GrabarFicha(QWidget *formulario, const QString &contenedor, bool insertar, const QString &tabla,
                  const QList<CampoFicha> &extras, const QString &where, const QString &cadena, bool porTabla)
 {
+    // the extras are counted in a byte
+    if (extras.size() > 255) throw BvError(6, QStringLiteral("GrabarFicha"), QStringLiteral("Desbordamiento"));
     QString sql = insertar ? QLatin1String("INSERT INTO ") + tabla + QLatin1String(" (")
                            : QLatin1String("UPDATE ") + tabla + QLatin1String(" SET ");
     QString lista1, lista2;

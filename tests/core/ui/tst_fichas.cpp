@@ -228,6 +228,20 @@ private slots:
         new QLineEdit(&form);
         QVERIFY_THROWS_EXCEPTION(BvError, GrabarFicha(&form, "F", false, "t", {}, QString(), cadena));
         QCOMPARE(DbFixture::rows("SELECT nom FROM t", cadena), QStringList({"ZUV"}));
+
+        // more extra columns than a byte counts: overflow, nothing sent
+        QList<CampoFicha> extras(256);
+        extras[0] = {"nom", "C", "changed"};
+        try {
+            GrabarFicha(&form, "F", false, "t", extras, "id = 7", cadena);
+            QFAIL("no overflow");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), 6L);
+        }
+        QCOMPARE(DbFixture::rows("SELECT nom FROM t", cadena), QStringList({"ZUV"}));
+        extras.resize(255);
+        GrabarFicha(&form, "F", false, "t", extras, "id = 7", cadena);
+        QCOMPARE(DbFixture::rows("SELECT nom FROM t", cadena), QStringList({"changed"}));
     }
 
     void siguienteCodigo_data()
