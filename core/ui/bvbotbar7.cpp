@@ -72,12 +72,43 @@ void Bvbotbar7::setPicture(const QPixmap &pm)
 {
     m_picture = pm;
     ImgNor->setPixmap(pm);
+    emit propertyChanged(QStringLiteral("Picture"));
 }
 
 void Bvbotbar7::setPictureOver(const QPixmap &pm)
 {
     m_over = pm;
     ImgOver->setPixmap(pm);
+    emit propertyChanged(QStringLiteral("PictureOver"));
+}
+
+void Bvbotbar7::SetEnabled(bool enabled)
+{
+    m_enabledFlag = enabled;
+    emit propertyChanged(QStringLiteral("Enabled"));
+}
+
+void Bvbotbar7::WriteProperties(QVariantMap &bag) const
+{
+    if (m_enabledFlag)
+        bag.insert(QStringLiteral("Enabled"), true);
+    if (!m_picture.isNull())
+        bag.insert(QStringLiteral("Picture"), m_picture);
+    if (!m_over.isNull())
+        bag.insert(QStringLiteral("PictureOver"), m_over);
+}
+
+void Bvbotbar7::ReadProperties(const QVariantMap &bag)
+{
+    auto lookup = [&bag](const QString &key) -> QVariant {
+        for (auto it = bag.cbegin(); it != bag.cend(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return {};
+    };
+    m_enabledFlag = lookup(QStringLiteral("Enabled")).toBool();
+    setPicture(lookup(QStringLiteral("Picture")).value<QPixmap>());
+    setPictureOver(lookup(QStringLiteral("PictureOver")).value<QPixmap>());
 }
 
 bool Bvbotbar7::showsHoverLook() const

@@ -3,6 +3,7 @@
 // mouse is over it, and clicked() when the control or any of its pictures is clicked.
 
 #include <QPixmap>
+#include <QVariantMap>
 #include <QWidget>
 
 class QLabel;
@@ -22,6 +23,16 @@ public:
     QPixmap pictureOver() const { return m_over; }
     void setPictureOver(const QPixmap &pm);
 
+    // A flag kept for the host; the control does not act on it, so a button whose Enabled is
+    // false still raises clicked(). False on a new control.
+    bool Enabled() const { return m_enabledFlag; }
+    void SetEnabled(bool enabled);
+
+    // The host's property store: "Enabled", "Picture" and "PictureOver", each only when it
+    // differs from its default (false, none, none); reading matches keys without regard to case.
+    void WriteProperties(QVariantMap &bag) const;
+    void ReadProperties(const QVariantMap &bag);
+
     bool isHovering() const { return m_hovering; }
     bool showsHoverLook() const;
 
@@ -34,6 +45,8 @@ public:
 
 signals:
     void clicked();
+    // A persisted property was changed by its setter.
+    void propertyChanged(const QString &name);
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -52,4 +65,5 @@ private:
     QPixmap m_over;
     bool m_hovering = false;
     bool m_pressed = false;
+    bool m_enabledFlag = false;
 };

@@ -48,6 +48,7 @@ private slots:
     void progressCloseWithoutOpenLeavesNothing();
     void toolbarButtonHoverAndClick();
     void toolbarButtonResizeCentresPicture();
+    void toolbarButtonEnabledFlagAndProperties();
 };
 
 void TestFormularios::habilitarAnterior_data()
@@ -258,6 +259,43 @@ void TestFormularios::toolbarButtonResizeCentresPicture()
     QCOMPARE(b.ImgFondo->geometry(), QRect(0, 0, 35, 40));
     QCOMPARE(b.ImgNor->y(), 40 / 2 - b.ImgNor->height() / 2);
     QCOMPARE(b.ImgOver->geometry(), b.ImgNor->geometry());
+}
+
+void TestFormularios::toolbarButtonEnabledFlagAndProperties()
+{
+    QWidget host;
+    auto *b = new Bvbotbar7(&host);
+    b->resize(35, 32);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    // A new button: Enabled false, and nothing of its own reads the flag.
+    QVERIFY(!b->Enabled());
+    QSignalSpy clicks(b, &Bvbotbar7::clicked);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks.count(), 1);
+
+    QVariantMap empty;
+    b->WriteProperties(empty);
+    QVERIFY(empty.isEmpty()); // defaults are not stored
+
+    QSignalSpy marks(b, &Bvbotbar7::propertyChanged);
+    b->SetEnabled(true);
+    b->setPicture(bv::IconStore::imgLbot(11));
+    b->setPictureOver(bv::IconStore::imgLbot(13));
+    QCOMPARE(marks.count(), 3);
+    QCOMPARE(marks.at(0).at(0).toString(), QStringLiteral("Enabled"));
+    QVariantMap bag;
+    b->WriteProperties(bag);
+    QCOMPARE(bag.keys(), (QStringList{"Enabled", "Picture", "PictureOver"}));
+
+    QVariantMap lower;
+    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
+        lower.insert(it.key().toLower(), it.value());
+    Bvbotbar7 loaded;
+    loaded.ReadProperties(lower);
+    QVERIFY(loaded.Enabled());
+    QCOMPARE(loaded.picture().toImage(), b->picture().toImage());
+    QCOMPARE(loaded.ImgOver->pixmap().toImage(), b->pictureOver().toImage());
 }
 
 QTEST_MAIN(TestFormularios)
