@@ -83,6 +83,11 @@ bool parseParts(const char *p, int n, DateParts &dp)
     const int start = i;
     int a = digits(p, n, i, 8);
     if (a < 0) return false;
+    if (i - start <= 2 && i < n && p[i] == ':') {  // a time alone is a time of 01/01/1900
+        dp.y = 1900; dp.mo = 1; dp.d = 1;
+        i = start;
+        return parseTime(p, n, i, dp) && i == n;
+    }
     if (i - start == 8) {  // yyyymmdd
         dp.y = a / 10000; dp.mo = a / 100 % 100; dp.d = a % 100;
     } else if (i - start == 4 && i < n && (p[i] == '-' || p[i] == '/' || p[i] == '.')) {  // ISO
@@ -237,7 +242,7 @@ bool dateArg(sqlite3_value *v, QDateTime &out)
 
 void conversionError(sqlite3_context *ctx, const QString &value, const char *type)
 {
-    const QByteArray m = QStringLiteral("Error de conversión del valor '%1' al tipo %2.").arg(value, QLatin1String(type)).toUtf8();
+    const QByteArray m = QStringLiteral("Error de conversión del valor '%1' al tipo %2.").arg(value, QString::fromUtf8(type)).toUtf8();
     sqlite3_result_error(ctx, m.constData(), -1);
 }
 
@@ -277,19 +282,45 @@ void fnAdd(sqlite3_context *ctx, int, sqlite3_value **v)
     else sqlite3_result_double(ctx, da + db);
 }
 
-// The stored form of a date text; anything else unchanged.
+// The stored form of a text written into a date column: a date text as a date, a blank text
+// as 01/01/1900 (as the server stores it); any other text fails. Other values unchanged.
 void fnFecha(sqlite3_context *ctx, int, sqlite3_value **v)
 {
     if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v[0]));
+        const int len = sqlite3_value_bytes(v[0]);
         DateParts dp;
-        if (parseParts(reinterpret_cast<const char *>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]), dp)) {
-            char out[24];
-            const int n = writeCanonical(dp, out);
-            sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
+        int k = 0;
+        while (k < len && t[k] == ' ') ++k;
+        if (k == len) {
+            dp.y = 1900; dp.mo = 1; dp.d = 1;
+        } else if (!parseParts(t, len, dp)) {
+            conversionError(ctx, QString::fromUtf8(t, len), "datetime");
             return;
         }
+        char out[24];
+        const int n = writeCanonical(dp, out);
+        sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
+        return;
     }
     sqlite3_result_value(ctx, v[0]);
+}
+
+// The number a text written into a number column stands for: a blank text is 0, "true" and
+// "false" are 1 and 0; any other text that is not a number fails.
+void fnNumero(sqlite3_context *ctx, int, sqlite3_value **v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_TEXT) { sqlite3_result_value(ctx, v[0]); return; }
+    const QString s = textArg(v[0]).trimmed();
+    if (s.isEmpty()) { sqlite3_result_int(ctx, 0); return; }
+    bool ok = false;
+    const qint64 i = s.toLongLong(&ok);
+    if (ok) { sqlite3_result_int64(ctx, i); return; }
+    const double d = s.toDouble(&ok);
+    if (ok) { sqlite3_result_double(ctx, d); return; }
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 1); return; }
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 0); return; }
+    conversionError(ctx, s, "numérico");
 }
 
 void fnUpper(sqlite3_context *ctx, int, sqlite3_value **v)
@@ -671,7 +702,7 @@ void registerSqliteFunctions(sqlite3 *db, const QString &database)
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     struct F { const char *name; int args; int flags; void (*fn)(sqlite3_context *, int, sqlite3_value **); };
     const F fns[] = {
-        {"bv_add", 2, det, fnAdd}, {"bv_fecha", 1, det, fnFecha}, {"bv_upper", 1, det, fnUpper}, {"bv_lower", 1, det, fnLower},
+        {"bv_add", 2, det, fnAdd}, {"bv_fecha", 1, det, fnFecha}, {"bv_numero", 1, det, fnNumero}, {"bv_upper", 1, det, fnUpper}, {"bv_lower", 1, det, fnLower},
         {"like", 2, det, fnLike}, {"like", 3, det, fnLike}, {"bv_len", 1, det, fnLen}, {"bv_left", 2, det, fnLeft},
         {"bv_right", 2, det, fnRight}, {"bv_charindex", 2, det, fnCharIndex}, {"bv_charindex", 3, det, fnCharIndex},
         {"bv_getdate", 0, SQLITE_UTF8, fnGetDate}, {"bv_dateadd", 3, det, fnDateAdd},

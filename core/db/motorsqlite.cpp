@@ -36,7 +36,7 @@ const QString kMissingServer = QStringLiteral(
         raise(ErrSentencia, QStringLiteral("El nombre de columna '%1' no es válido.").arg(msg.mid(16).trimmed()));
     if (msg.contains(QLatin1String("already exists")))
         raise(ErrSentencia, QStringLiteral("Ya existe un objeto con ese nombre en la base de datos: %1").arg(msg));
-    if (msg.startsWith(QLatin1String("Error de conversión")))
+    if (msg.startsWith(QStringLiteral("Error de conversión")))
         raise(ErrConversion, msg);
     raise(ErrSentencia, context.isEmpty() ? msg : msg + QLatin1String(" [") + context + QLatin1Char(']'));
 }
@@ -330,7 +330,7 @@ void SqliteConnection::selectInto(const Translation &t)
     const QByteArray u = t.sql.first().toUtf8();
     if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
         raiseSqlite(m_db, t.sql.first());
-    QStringList defs, names, dates;
+    QStringList defs, names, dates, numbers;
     for (int c = 0; c < sqlite3_column_count(st); ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
         names << quoteId(name);
@@ -349,6 +349,7 @@ void SqliteConnection::selectInto(const Translation &t)
         if (declared && *declared) def += QLatin1Char(' ') + QString::fromUtf8(declared);
         const QString coll = collation ? QString::fromUtf8(collation) : QString();
         if (coll == QLatin1String("BV_FECHA")) dates << name;
+        if (declared && Translator::isNumberType(QString::fromUtf8(declared))) numbers << name;
         def += QLatin1String(" COLLATE ") + (coll.isEmpty() || coll == QLatin1String("BINARY") ? QStringLiteral("BV_ES") : coll);
         if (!declared || !*declared) def = quoteId(name) + QLatin1String(" COLLATE BV_ES");
         defs << def;
@@ -360,6 +361,7 @@ void SqliteConnection::selectInto(const Translation &t)
         exec(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(target, defs.join(QLatin1String(", "))));
         exec(m_db, QStringLiteral("INSERT INTO %1 (%2) %3").arg(target, names.join(QLatin1String(", ")), t.sql.first()));
         for (const QString &trigger : Translator::dateTriggers(t.targetSchema, t.targetTable, dates)) exec(m_db, trigger);
+        for (const QString &trigger : Translator::numberTriggers(t.targetSchema, t.targetTable, numbers)) exec(m_db, trigger);
         exec(m_db, QStringLiteral("RELEASE bv_into"));
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK TO bv_into; RELEASE bv_into", nullptr, nullptr, nullptr);

@@ -230,6 +230,12 @@ bool isTextType(const QString &u)
     return u.contains(QLatin1String("CHAR")) || u == QLatin1String("TEXT") || u == QLatin1String("NTEXT")
         || u == QLatin1String("SYSNAME") || u == QLatin1String("UNIQUEIDENTIFIER");
 }
+bool isNumberType(const QString &u)
+{
+    static const QSet<QString> types = {"INT", "INTEGER", "SMALLINT", "TINYINT", "BIGINT", "BIT", "FLOAT", "REAL",
+                                        "MONEY", "SMALLMONEY", "DECIMAL", "NUMERIC"};
+    return types.contains(u);
+}
 bool isDateType(const QString &u)
 {
     return u == QLatin1String("DATETIME") || u == QLatin1String("SMALLDATETIME") || u == QLatin1String("DATE")
@@ -250,6 +256,7 @@ class Renderer
 public:
     explicit Renderer(Ctx &c) : ctx(c) {}
     QString level(QList<Node> nodes);
+    QString setMembers(const QList<Node> &nodes);
     QString typeText(const QList<Node> &nodes, int &i);
     QString nameChain(const QList<Node> &nodes, int &i, Node::RawKind &kind, bool &special);
 
@@ -478,8 +485,59 @@ bool isComparison(const Node &n)
             || n.tok.s == QLatin1String(">=") || n.tok.s == QLatin1String("!<") || n.tok.s == QLatin1String("!>"));
 }
 
+// "SELECT TOP n ... UNION SELECT ...": TOP belongs to its own member, the final ORDER BY to the
+// whole; each member with TOP is rendered alone and wrapped. Empty when there is no such member.
+QString Renderer::setMembers(const QList<Node> &nodes)
+{
+    auto isSetWord = [](const Node &n) { return n.isWord("UNION") || n.isWord("EXCEPT") || n.isWord("INTERSECT"); };
+    QList<int> cuts;
+    for (int k = 0; k < nodes.size(); ++k)
+        if (isSetWord(nodes[k])) cuts << k;
+    if (cuts.isEmpty()) return {};
+    auto hasTop = [](const QList<Node> &m) {
+        int k = 0;
+        if (k < m.size() && m[k].isWord("SELECT")) ++k;
+        if (k < m.size() && (m[k].isWord("DISTINCT") || m[k].isWord("ALL"))) ++k;
+        return k < m.size() && m[k].isWord("TOP");
+    };
+    QList<QList<Node>> members;
+    QList<QList<Node>> ops;
+    int from = 0;
+    for (int c : cuts) {
+        members << nodes.mid(from, c - from);
+        int next = c + 1;
+        if (next < nodes.size() && nodes[next].isWord("ALL")) ++next;
+        ops << nodes.mid(c, next - c);
+        from = next;
+    }
+    QList<Node> last = nodes.mid(from);
+    QList<Node> order;
+    for (int k = 0; k + 1 < last.size(); ++k)
+        if (last[k].isWord("ORDER") && last[k + 1].isWord("BY")) {
+            order = last.mid(k);
+            last = last.mid(0, k);
+            break;
+        }
+    members << last;
+    bool any = false;
+    for (const auto &m : members) any = any || hasTop(m);
+    if (!any) return {};
+    QString out;
+    for (int k = 0; k < members.size(); ++k) {
+        if (k) out += QLatin1Char(' ') + level(ops[k - 1]) + QLatin1Char(' ');
+        const QString m = level(members[k]);
+        out += hasTop(members[k]) ? QLatin1String("SELECT * FROM (") + m + QLatin1Char(')') : m;
+    }
+    if (!order.isEmpty()) out += QLatin1Char(' ') + level(order);
+    return out;
+}
+
 QString Renderer::level(QList<Node> nodes)
 {
+    {
+        const QString members = setMembers(nodes);
+        if (!members.isEmpty()) return members;
+    }
     // 1. refusals, CASE blocks, functions, names, literals -> Raw atoms
     QList<Node> items;
     QString limit;
@@ -612,20 +670,33 @@ QString Renderer::level(QList<Node> nodes)
         if (i - start == 1 && items[start].k == Node::Tk && items[start].tok.t == T::Num) kind = Node::Column;
         pieces.append({text, kind, false, true});
     }
+    // a date function compares with a date text as dates, anything else as Spanish text
+    auto isDate = [](const QString &t) {
+        return t.startsWith(QLatin1String("bv_getdate(")) || t.startsWith(QLatin1String("bv_dateadd("))
+            || t.startsWith(QLatin1String("bv_convert('DATETIME")) || t.startsWith(QLatin1String("bv_convert('SMALLDATETIME"));
+    };
+    auto collated = [](const Piece &p) { return p.text.startsWith(QLatin1String("COLLATE ")); };
     for (int k = 0; k < pieces.size(); ++k) {
+        // IN and BETWEEN compare with the collation of their left operand: an expression has
+        // none (SQLite's BINARY), so it gets the server's
+        if (k > 0 && (pieces[k].text == QLatin1String("IN") || pieces[k].text == QLatin1String("BETWEEN"))) {
+            int left = k - 1;
+            if (pieces[left].text == QLatin1String("NOT") && left > 0) --left;
+            Piece &l = pieces[left];
+            if (l.operand && l.kind == Node::Other && !collated(l))
+                l.text += QLatin1String(isDate(l.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
+            continue;
+        }
         if (!pieces[k].comparison || k == 0 || k + 1 >= pieces.size()) continue;
         Piece &l = pieces[k - 1];
         Piece &r = pieces[k + 1];
-        if (!l.operand || !r.operand) continue;
-        // a date function compares with a date text as dates, anything else as Spanish text
-        auto isDate = [](const QString &t) {
-            return t.startsWith(QLatin1String("bv_getdate(")) || t.startsWith(QLatin1String("bv_dateadd("))
-                || t.startsWith(QLatin1String("bv_convert('DATETIME")) || t.startsWith(QLatin1String("bv_convert('SMALLDATETIME"));
-        };
+        if (!l.operand || !r.operand || collated(l) || collated(r)) continue;
         if (l.kind == Node::Literal && r.kind == Node::Other)
             l.text += QLatin1String(isDate(r.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
         else if (r.kind == Node::Literal && l.kind == Node::Other)
             r.text += QLatin1String(isDate(l.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
+        else if (l.kind == Node::Other && r.kind == Node::Other)  // two expressions
+            l.text += QLatin1String(isDate(l.text) || isDate(r.text) ? " COLLATE BV_FECHA" : " COLLATE BV_ES");
     }
     QString out;
     for (int k = 0; k < pieces.size(); ++k) {
@@ -639,7 +710,7 @@ QString Renderer::level(QList<Node> nodes)
 // ---------------------------------------------------------------- statements
 
 QString columnDefinition(Renderer &r, QList<Node> def, bool &identity, QString &identityName,
-                         QStringList *dateColumns = nullptr)
+                         QStringList *dateColumns = nullptr, QStringList *numberColumns = nullptr)
 {
     int i = 0;
     if (def.isEmpty() || !def[0].isIdent()) syntax(QStringLiteral("definición de columna"));
@@ -678,6 +749,7 @@ QString columnDefinition(Renderer &r, QList<Node> def, bool &identity, QString &
     }
     QString extra;
     if (!hasCollate && isTextType(base)) extra = QStringLiteral(" COLLATE BV_ES");
+    if (numberColumns && isNumberType(base)) *numberColumns << name;
     if (isDateType(base)) {
         extra = QStringLiteral(" COLLATE BV_FECHA");
         if (dateColumns) *dateColumns << name;
@@ -718,6 +790,25 @@ QStringList dateTriggers(const QString &schema, const QString &table, const QStr
                    .arg(prefix, quoteIdent(QStringLiteral("bvfi_") + table + QLatin1Char('_') + c), quoteIdent(table), body);
         out << QStringLiteral("CREATE TRIGGER %1%2 AFTER UPDATE OF %3 ON %4 %5")
                    .arg(prefix, quoteIdent(QStringLiteral("bvfu_") + table + QLatin1Char('_') + c), col, quoteIdent(table), body);
+    }
+    return out;
+}
+
+// A text written into a number column becomes the number (a blank text 0) or fails, as on
+// the server; SQLite would keep the text.
+QStringList numberTriggers(const QString &schema, const QString &table, const QStringList &columns)
+{
+    QStringList out;
+    const QString prefix = schema.isEmpty() ? QString() : quoteIdent(schema) + QLatin1Char('.');
+    for (const QString &c : columns) {
+        const QString col = quoteIdent(c);
+        const QString body = QStringLiteral("FOR EACH ROW WHEN typeof(NEW.%1) = 'text' BEGIN UPDATE %2 SET %1 = "
+                                            "bv_numero(NEW.%1) WHERE rowid = NEW.rowid; END")
+                                 .arg(col, quoteIdent(table));
+        out << QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 %4")
+                   .arg(prefix, quoteIdent(QStringLiteral("bvni_") + table + QLatin1Char('_') + c), quoteIdent(table), body);
+        out << QStringLiteral("CREATE TRIGGER %1%2 AFTER UPDATE OF %3 ON %4 %5")
+                   .arg(prefix, quoteIdent(QStringLiteral("bvnu_") + table + QLatin1Char('_') + c), col, quoteIdent(table), body);
     }
     return out;
 }
@@ -817,7 +908,7 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
         QString schema;
         const QString table = tableName(r, nodes, i, &schema);
         const QString bare = nodes[i - 1].tok.s;
-        QStringList dateColumns;
+        QStringList dateColumns, numberColumns;
         if (i >= nodes.size() || nodes[i].k != Node::Paren) syntax(QStringLiteral("CREATE TABLE"));
         const QList<QList<Node>> defs = splitOn(nodes[i].kids, ",");
         QList<Node> tail = nodes.mid(i + 1);
@@ -837,7 +928,7 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
                 continue;
             }
             bool identity = false;
-            cols << columnDefinition(r, d, identity, identityName, &dateColumns);
+            cols << columnDefinition(r, d, identity, identityName, &dateColumns, &numberColumns);
         }
         if (!identityName.isEmpty()) {
             // the identity column is the rowid: a primary key on it alone is already there
@@ -853,6 +944,8 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
         tr.sql << QLatin1String("CREATE TABLE ") + table + QLatin1String(" (") + (cols + constraints).join(QLatin1String(", "))
                 + QLatin1Char(')');
         tr.sql += dateTriggers(schema, bare, dateColumns);
+        numberColumns.removeAll(identityName);
+        tr.sql += numberTriggers(schema, bare, numberColumns);
         tr.databases = QStringList(ctx.databases.begin(), ctx.databases.end());
         return tr;
     }
@@ -861,7 +954,7 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
         QString schema;
         const QString table = tableName(r, nodes, i, &schema);
         const QString bare = nodes[i - 1].tok.s;
-        QStringList dateColumns;
+        QStringList dateColumns, numberColumns;
         if (i < nodes.size() && nodes[i].isWord("ADD")) {
             const QList<QList<Node>> defs = splitOn(nodes.mid(i + 1), ",");
             for (const QList<Node> &d : defs) {
@@ -870,16 +963,23 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
                     fail(QStringLiteral("ALTER TABLE ... ADD CONSTRAINT"));
                 bool identity = false;
                 QString idName;
-                const QString col = columnDefinition(r, d, identity, idName, &dateColumns);
+                const QString col = columnDefinition(r, d, identity, idName, &dateColumns, &numberColumns);
                 if (identity) fail(QStringLiteral("ALTER TABLE ... ADD ... IDENTITY"));
                 tr.sql << QLatin1String("ALTER TABLE ") + table + QLatin1String(" ADD COLUMN ") + col;
             }
             tr.sql += dateTriggers(schema, bare, dateColumns);
+            tr.sql += numberTriggers(schema, bare, numberColumns);
             tr.databases = QStringList(ctx.databases.begin(), ctx.databases.end());
             return tr;
         }
-        if (i + 1 < nodes.size() && nodes[i].isWord("DROP") && nodes[i + 1].isWord("COLUMN"))
+        if (i + 2 < nodes.size() && nodes[i].isWord("DROP") && nodes[i + 1].isWord("COLUMN") && nodes[i + 2].isIdent()) {
+            // the column's own triggers go first: SQLite keeps a column that a trigger names
+            const QString prefix = schema.isEmpty() ? QString() : quoteIdent(schema) + QLatin1Char('.');
+            for (const char *kind : {"bvfi_", "bvfu_", "bvni_", "bvnu_"})
+                tr.sql << QLatin1String("DROP TRIGGER IF EXISTS ") + prefix
+                        + quoteIdent(QLatin1String(kind) + bare + QLatin1Char('_') + nodes[i + 2].tok.s);
             return finish(QLatin1String("ALTER TABLE ") + table + QLatin1Char(' ') + r.level(nodes.mid(i)));
+        }
         fail(QStringLiteral("ALTER TABLE ... ") + nodes.value(i).tok.s + QLatin1Char(' ') + nodes.value(i + 1).tok.s);
     }
     if (w0 == QLatin1String("CREATE") && (w1 == QLatin1String("INDEX") || w1 == QLatin1String("UNIQUE")
@@ -999,6 +1099,16 @@ Translation translateOne(QList<Node> nodes, Ctx &ctx)
 QStringList Translator::dateTriggers(const QString &schema, const QString &table, const QStringList &columns)
 {
     return bv::db::dateTriggers(schema, table, columns);
+}
+
+QStringList Translator::numberTriggers(const QString &schema, const QString &table, const QStringList &columns)
+{
+    return bv::db::numberTriggers(schema, table, columns);
+}
+
+bool Translator::isNumberType(const QString &declared)
+{
+    return bv::db::isNumberType(declared.toUpper().section(QLatin1Char('('), 0, 0).trimmed());
 }
 
 QString Translator::schemaAlias(const QString &database)

@@ -48,6 +48,10 @@ public:
     static Translation translate(const QString &tsql, const QString &ownDatabase);
     // Statements that keep the date columns of a table in the stored form.
     static QStringList dateTriggers(const QString &schema, const QString &table, const QStringList &columns);
+    // Statements that turn texts written into the number columns of a table into numbers.
+    static QStringList numberTriggers(const QString &schema, const QString &table, const QStringList &columns);
+    // Whether a declared column type ("int", "decimal(9,2)", ...) holds numbers.
+    static bool isNumberType(const QString &declared);
     // Translations are kept per statement shape (the text without its literals); this forgets them.
     static void clearCache();
     // The schema alias a database is attached under.

@@ -224,6 +224,7 @@ private slots:
         QTest::newRow("01/01/1900") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))) << zero;
         QTest::newRow("null") << QVariant() << zero;
         QTest::newRow("empty") << QVariant("") << zero;
+        QTest::newRow("time of the zero date") << QVariant("0:00:00") << zero;
         QTest::newRow("02/01/1901") << QVariant("02/01/1901") << QDateTime(QDate(1901, 1, 2), QTime(0, 0));
         QTest::newRow("date and time") << QVariant("25/12/2025 10:30:00") << QDateTime(QDate(2025, 12, 25), QTime(10, 30));
     }

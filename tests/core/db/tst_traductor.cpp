@@ -95,6 +95,15 @@ private slots:
             << QStringList{"1", "3"};
         QTest::newRow("MAX of a date column")
             << "Brivane" << "" << "SELECT MAX(fecha_comienzo) FROM tareas" << QStringList{"01/02/2025 9:00:00"};
+        QTest::newRow("a blank text into a number column is 0, a time alone into a date column is of 01/01/1900")
+            << "Brivane"
+            << "UPDATE Tareas SET fecha_fin='0:00:00', aviso='1',tiempo_aviso='', estado='P' WHERE id = 1"
+            << "SELECT id, tiempo_aviso, year(fecha_fin), fecha_fin FROM tareas WHERE tiempo_aviso = 0 AND fecha_fin = '01/01/1900'"
+            << QStringList{"1|0|1900|01/01/1900"};
+        QTest::newRow("blank texts inserted into number and date columns")
+            << "Brivane" << "INSERT INTO tareas VALUES ('4', '001', '', '10:30', ' ', '', '', 'P')"
+            << "SELECT id, fecha_comienzo, fecha_fin, aviso, tiempo_aviso FROM tareas WHERE id = 4"
+            << QStringList{"4|01/01/1900|01/01/1900 10:30:00|0|0"};
         QTest::newRow("dates are stored in one form")
             << "Brivane" << "UPDATE tareas SET fecha_fin = '01/03/2025' WHERE id = 3"
             << "SELECT id, fecha_fin FROM tareas WHERE fecha_fin > '2025-02-28'" << QStringList{"3|01/03/2025"};
@@ -135,6 +144,17 @@ private slots:
         QTest::newRow("Ñ sorts between N and O")
             << "Brivane" << "" << "SELECT dir_ape1 FROM direccio ORDER BY dir_ape1"
             << QStringList{"Muñoz", "Nuñez", "Ñandú", "Oliva"};
+        QTest::newRow("two expressions compare without case")
+            << "Brivane" << "" << "SELECT dir_nif FROM direccio WHERE upper(dir_ape1) = lower(dir_ape1) + '' ORDER BY dir_nif"
+            << QStringList{"111A", "222B", "333C", "444D"};
+        QTest::newRow("IN with an expression on the left compares without case")
+            << "Brivane" << ""
+            << "SELECT dir_nif FROM direccio WHERE dir_nif + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) IN "
+               "(SELECT lower(dir_nif) + rtrim(ltrim(Cast(dir_ndir as Nvarchar))) FROM Empreconta.dbo.dircon)"
+            << QStringList{"111A"};
+        QTest::newRow("GETDATE BETWEEN two date texts")
+            << "Brivane" << "" << "SELECT id FROM tareas WHERE getdate() BETWEEN '31/01/2025' AND '02/02/2025' AND id = 1"
+            << QStringList{"1"};
         QTest::newRow("UPPER compared with a mixed-case literal")
             << "Brivane" << "" << "Select dir_nif From direccio Where Upper(dir_ape1) = 'Muñoz'" << QStringList{"111A"};
         QTest::newRow("UPPER of Spanish letters")
@@ -150,6 +170,14 @@ private slots:
             << "select dir_nif as Nif FROM ( (select dir_nif FROM brivane.dbo.direccio) UNION "
                "(select dir_nif FROM Empreconta.dbo.dircon WHERE dir_nif not in('CONTADO','RETENCION')) ) d ORDER BY Nif"
             << QStringList{"111A", "222B", "333C", "444D", "555E"};
+        QTest::newRow("TOP on the first UNION member only")
+            << "Brivane" << ""
+            << "SELECT TOP 1 dir_nif FROM direccio UNION SELECT dir_nif FROM empreconta..dircon ORDER BY dir_nif"
+            << QStringList{"111A", "555E"};
+        QTest::newRow("TOP on the last UNION member only")
+            << "Brivane" << ""
+            << "SELECT dir_nif FROM empreconta..dircon UNION ALL SELECT TOP 1 dir_nif FROM direccio ORDER BY 1"
+            << QStringList{"111A", "111A", "555E"};
         QTest::newRow("..t with an empty database part")
             << "Brivane" << "" << "SELECT count(*) FROM ..direccio" << QStringList{"4"};
         QTest::newRow("dbo.t and LEN without trailing blanks")
@@ -179,6 +207,10 @@ private slots:
             << "ALTER TABLE direccio ADD [Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL,[Apli] [nvarchar] (1) "
                "COLLATE Modern_Spanish_CI_AS NULL,"
             << "SELECT count(*) FROM direccio WHERE Portal IS NULL AND Apli IS NULL" << QStringList{"4"};
+        QTest::newRow("ALTER TABLE ... DROP COLUMN of a number column")
+            << "Brivane" << "ALTER TABLE tareas DROP COLUMN tiempo_aviso"
+            << "SELECT count(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='tareas' AND COLUMN_NAME IN ('tiempo_aviso','id')"
+            << QStringList{"1"};
         QTest::newRow("SELECT IDENTITY(int,1,1) ... INTO")
             << "Brivane"
             << "SELECT IDENTITY(int, 1,1) AS emp_cod, dir_nif as emp_nif, dir_ape1 Into empresas_tmp From direccio "
@@ -261,6 +293,35 @@ private slots:
         QCOMPARE(rs.column(4).type, int(bv::db::adVarWChar));
         QCOMPARE(rs.column(4).declaredType.toUpper(), QString("NVARCHAR(3)"));
         QVERIFY(rs.column(1).baseTable.isEmpty());
+    }
+
+    // A text that is neither a number nor a date fails as on the server, and changes nothing.
+    void conversionFails_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("number column") << "INSERT INTO tareas (id, tiempo_aviso) VALUES (9, 'quince')";
+        QTest::newRow("date column") << "UPDATE tareas SET fecha_fin = 'mañana' WHERE id = 1";
+        QTest::newRow("column added later") << "UPDATE tareas SET extra = 'x' WHERE id = 1";
+        QTest::newRow("table made by SELECT ... INTO") << "UPDATE tareas_copia SET tiempo_aviso = 'x'";
+    }
+    void conversionFails()
+    {
+        QFETCH(QString, sql);
+        EjecutarSql("ALTER TABLE tareas ADD extra int NULL", brivane);
+        EjecutarSql("SELECT * INTO tareas_copia FROM tareas", brivane);
+        const QStringList before = DbFixture::rows("SELECT * FROM tareas ORDER BY id", brivane);
+        try {
+            EjecutarSql(sql, brivane);
+            QFAIL("the statement ran");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), bv::db::ErrConversion);
+            QVERIFY2(e.descripcion().contains("Error de conversión"), qPrintable(e.descripcion()));
+        }
+        QCOMPARE(DbFixture::rows("SELECT * FROM tareas ORDER BY id", brivane), before);
+        // blanks still read as 0 there
+        EjecutarSql("UPDATE tareas_copia SET tiempo_aviso = '', fecha_fin = '' WHERE id = 1", brivane);
+        QCOMPARE(DbFixture::rows("SELECT tiempo_aviso, fecha_fin FROM tareas_copia WHERE id = 1", brivane),
+                 QStringList{"0|01/01/1900"});
     }
 
     // An ALTER that fails on its second column adds none.
