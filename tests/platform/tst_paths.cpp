@@ -80,6 +80,20 @@ private slots:
         qunsetenv("BRIVANE_COMPUTERNAME");
         QVERIFY(!computerName().isEmpty());
         QVERIFY(!computerName().contains('.'));
+
+        // Without the login variables (services, cron, containers) the name still comes.
+        const char *const vars[] = {"USER", "LOGNAME", "USERNAME"};
+        QHash<QByteArray, QByteArray> saved;
+        for (const char *var : vars) {
+            if (qEnvironmentVariableIsSet(var))
+                saved.insert(var, qgetenv(var));
+            qunsetenv(var);
+        }
+        const QString bare = userName();
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            qputenv(it.key().constData(), it.value());
+        QVERIFY(!bare.isEmpty());
+        QVERIFY(!userName().isEmpty());
     }
 };
 
