@@ -5,12 +5,33 @@
 #include "profile.h"
 #include "scrambler.h"
 
+#include <exception>
+#include <new>
+
 namespace {
 
 const QString kConfi = QStringLiteral("Confi");
 
 // The profile functions' buffer holds 1024 characters with the terminating NUL.
 constexpr int kMaxValue = 1023;
+
+// Any failure inside a settings routine reaches the caller as that routine's error, with
+// the original text kept as help.
+template<typename F>
+auto withError(const QString &origen, const QString &descripcion, F body)
+{
+    try {
+        return body();
+    } catch (const BvError &e) {
+        if (e.origen() == origen)
+            throw;
+        throw BvError(e.numero(), origen, descripcion, e.descripcion());
+    } catch (const std::bad_alloc &e) {
+        throw BvError(7, origen, descripcion, QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception &e) {
+        throw BvError(51, origen, descripcion, QString::fromLocal8Bit(e.what()));
+    }
+}
 
 bool flagOn(const QString &key)
 {
@@ -22,23 +43,33 @@ bool flagOn(const QString &key)
 
 QString LeerIni(const QString &seccion, const QString &clave, const QString &fichero)
 {
-    const bv::profile::ReadResult r =
-        bv::profile::readString(seccion, clave, bv::paths::local(fichero));
-    if (!r.ok)
-        throw BvError(75, QStringLiteral("Leer Valor Ini"),
-                      QStringLiteral("No se Puede Leer del Archivo .INI"), r.error);
-    return r.value.left(kMaxValue);
+    static const QString origen = QStringLiteral("Leer Valor Ini");
+    static const QString descripcion = QStringLiteral("No se Puede Leer del Archivo .INI");
+    return withError(origen, descripcion, [&] {
+        const bv::profile::ReadResult r =
+            bv::profile::readString(seccion, clave, bv::paths::local(fichero));
+        if (!r.ok)
+            throw BvError(75, origen, descripcion, r.error);
+        return r.value.left(kMaxValue);
+    });
 }
 
 bool GrabarIni(const QString &seccion, const QString &clave, const QString &valor,
                const QString &fichero)
 {
-    return bv::profile::writeString(seccion, clave, valor, bv::paths::local(fichero));
+    return withError(QStringLiteral("Grabar Valor en Fichero INI"),
+                     QStringLiteral("No se puede escribir en el Fichero INI"), [&] {
+                         return bv::profile::writeString(seccion, clave, valor,
+                                                         bv::paths::local(fichero));
+                     });
 }
 
 bool BorrarSeccionIni(const QString &seccion, const QString &fichero)
 {
-    return bv::profile::removeSection(seccion, bv::paths::local(fichero));
+    return withError(QStringLiteral("Borrar Valor en Fichero INI"),
+                     QStringLiteral("No se puede escribir en el Fichero INI"), [&] {
+                         return bv::profile::removeSection(seccion, bv::paths::local(fichero));
+                     });
 }
 
 bool PedirUsuario()

@@ -2,12 +2,15 @@
 #include "cp1252.h"
 #include "ficini.h"
 #include "paths.h"
+#include "profile.h"
 #include "scrambler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 class TstFicini : public QObject
 {
@@ -86,6 +89,41 @@ private slots:
             QCOMPARE(e.origen(), QStringLiteral("Leer Valor Ini"));
             QCOMPARE(e.descripcion(), QStringLiteral("No se Puede Leer del Archivo .INI"));
         }
+    }
+
+    void failureInsideAWriteRaises_data()
+    {
+        QTest::addColumn<bool>("borrar");
+        QTest::addColumn<QString>("origen");
+        QTest::newRow("GrabarIni") << false << "Grabar Valor en Fichero INI";
+        QTest::newRow("BorrarSeccionIni") << true << "Borrar Valor en Fichero INI";
+    }
+    void failureInsideAWriteRaises()
+    {
+        QFETCH(bool, borrar);
+        QFETCH(QString, origen);
+        const QString file = m_fixed.filePath("fail.ini");
+        const QByteArray before = "[Confi]\r\nAutenSql=S\r\nConInter=N\r\n";
+        put(file, before);
+        bv::profile::setBeforeCommitHook(
+            [](const QString &) -> bool { throw std::runtime_error("disco lleno"); });
+        try {
+            if (borrar)
+                BorrarSeccionIni("Confi", file);
+            else
+                GrabarIni("Confi", "AutenSql", "N", file);
+            bv::profile::setBeforeCommitHook({});
+            QFAIL("no error raised");
+        } catch (const BvError &e) {
+            bv::profile::setBeforeCommitHook({});
+            QCOMPARE(e.origen(), origen);
+            QCOMPARE(e.descripcion(), QStringLiteral("No se puede escribir en el Fichero INI"));
+            QCOMPARE(e.ayuda(), QStringLiteral("disco lleno"));
+        }
+        // The file and its other keys are as they were, with nothing left beside it.
+        QCOMPARE(get(file), before);
+        QCOMPARE(QDir(m_fixed.path()).entryList({"fail*"}, QDir::Files), QStringList{"fail.ini"});
+        QVERIFY(GrabarIni("Confi", "AutenSql", "N", file));
     }
 
     void flags_data()
