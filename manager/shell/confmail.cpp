@@ -85,12 +85,22 @@ void ActualizarConfMail()
             show(e);
         }
     };
-    if (!ExisteCampo(kTabla, kCampo, cadena)) {
+    // only a missing table or column leads to the changes below, not a failed question
+    std::optional<BvError> error;
+    if (!ExisteCampo(kTabla, kCampo, cadena, error)) {
+        if (error && !bv::db::isMissingObject(*error)) {
+            show(*error);
+            return;
+        }
         run(bv::confMailCreate());
         return;
     }
-    if (ProbarColumna(QStringLiteral("ConfMail"), QStringLiteral("CodUsu"), cadena))
+    if (ProbarColumna(QStringLiteral("ConfMail"), QStringLiteral("CodUsu"), cadena, error))
         return;
+    if (error && !bv::db::isMissingObject(*error)) {
+        show(*error);
+        return;
+    }
     run(QStringLiteral("ALTER TABLE ConfMail ADD [Portal] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS "
                        "NULL,[Apli] [nvarchar] (1) COLLATE Modern_Spanish_CI_AS NULL,")
         + QStringLiteral("[CodUsu] [nvarchar] (3) COLLATE Modern_Spanish_CI_AS NULL"));
@@ -256,6 +266,7 @@ FichaCorreo::FichaCorreo(QWidget *parent)
     ChkVisMsg = check(this, "ChkVisMsg", QStringLiteral("Visualizar mensajes antes de enviar"),
                       QStringLiteral("Visualizar mensajes en Outlook antes de enviar"),
                       QRect(40, 40, 380, 22));
+    ChkVisMsg->setEnabled(false);  // only with Outlook
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
