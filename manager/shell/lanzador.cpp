@@ -175,7 +175,13 @@ bool FacturacionNueva()
     const ConnectionSet &c = appState().Conexiones;
     if (!ExisteBaseDatos(QStringLiteral("Empresas"), c.Master))
         return false;
-    return ExisteCampo(QStringLiteral("Empresas.dbo.TraspaDir"), QStringLiteral("X"), c.EmpreConta);
+    std::optional<BvError> error;
+    if (ExisteCampo(QStringLiteral("Empresas.dbo.TraspaDir"), QStringLiteral("X"), c.EmpreConta, error))
+        return true;
+    // a server that could not be asked is no answer: the caller reports it
+    if (error && !bv::db::isMissingObject(*error))
+        throw *error;
+    return false;
 }
 
 bool ExistePrograma(const QString &carpeta, const QString &nombre)
