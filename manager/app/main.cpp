@@ -1,5 +1,6 @@
 // The application manager.
 #include "frmbase.h"
+#include "frmconfi.h"
 #include "frmini1.h"
 #include "mmain.h"
 #include "widgetdialogs.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
     bv::installWidgetDialogs();
     bv::instalarLanzador();
+    bv::instalarVentanasConfiguracion();
     if (!Main())
         return 0;
     // The main window deletes itself when it closes: that ends the program.
