@@ -423,8 +423,16 @@ void FrmBase::buildPanel()
     PicMen = new QFrame(this);
     PicMen->setObjectName(QStringLiteral("PicMen"));
     PicMen->resize(twips(4935), twips(990));
-    PicMen->setStyleSheet(QStringLiteral("QFrame#PicMen { background: %1; }")
-                              .arg(oleColor(0x00800000).name()));
+    // The navy panel is drawn as its edge around the light frame: the hover labels take the
+    // background of the widget that holds them, and must read on the light one.
+    PicMen->setAutoFillBackground(true);
+    PicMen->setFrameShape(QFrame::Box);
+    PicMen->setFrameShadow(QFrame::Plain);
+    PicMen->setLineWidth(2);
+    QPalette panelPal = PicMen->palette();
+    panelPal.setColor(QPalette::Window, oleColor(0x00FDF2EA));
+    panelPal.setColor(QPalette::WindowText, oleColor(0x00800000));
+    PicMen->setPalette(panelPal);
     auto *inner = new QFrame(PicMen);
     inner->setObjectName(QStringLiteral("PicMenFondo"));
     inner->setGeometry(2, 6, PicMen->width() - 4, PicMen->height() - 8);

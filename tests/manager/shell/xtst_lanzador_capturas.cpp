@@ -8,7 +8,10 @@
 #include <QWebEngineView>
 
 #include "appstate.h"
+#include "balloontip.h"
+#include "bvlabel7.h"
 #include "clock.h"
+#include "conversion.h"
 #include "dialogs.h"
 #include "ficini.h"
 #include "frmano.h"
@@ -65,7 +68,12 @@ private slots:
         QVERIFY(loaded.last().first().toBool());
         QTest::qWait(800);  // painted, the bridge connected
 
-        main->grab().save(shots + "/lanzador.png");
+        const QImage shot = main->grab().toImage();
+        shot.save(shots + "/lanzador.png");
+        // The copy notice reads dark text on the panel's light frame, not on its navy edge.
+        QVERIFY(b->LblCop->isVisible());
+        const QPoint inLabel = b->LblCop->mapTo(main, QPoint(b->LblCop->width() - 3, 3));
+        QCOMPARE(QColor(shot.pixel(inLabel)).name(), bv::oleColor(0x00FDF2EA).name());
 
         // The tile gets the focus and a double click in the page itself: the page's script
         // reads the active element and tells the launcher through the bridge.
