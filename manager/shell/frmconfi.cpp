@@ -138,12 +138,12 @@ QLabel *banda(QWidget *parent, int picture, const QRect &r)
 
 QString FrmConfi::programaKv63()
 {
-    return QStringLiteral("Kv63 Gestión de Tráfico");
+    return QStringLiteral("Dorvika5");
 }
 
 QString FrmConfi::rutaKv63PorDefecto()
 {
-    return QStringLiteral("C:\\Archivos de programa\\Kv63\\Kv63.exe");
+    return QStringLiteral("c:\\Archivos de Programa\\Dorvika5\\Dorvika5.exe");
 }
 
 FrmConfi::FrmConfi(QWidget *parent)
@@ -400,7 +400,7 @@ void FrmConfi::cargar()
             ChkValida->setChecked(false);
             ChkCar->setChecked(false);
             ChkTime->setChecked(false);
-            for (const QString f : {QStringLiteral("osi.ini"), QStringLiteral("nomina.ini"),
+            for (const QString &f : {QStringLiteral("osi.ini"), QStringLiteral("nomina.ini"),
                                     QStringLiteral("facturas.ini"), QStringLiteral("renta.ini"),
                                     QStringLiteral("conta.ini")}) {
                 NomServidor = leer(QStringLiteral("NomServidor"), QStringLiteral("c:\\dedazire\\") + f, &errores);

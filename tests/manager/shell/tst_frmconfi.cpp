@@ -309,7 +309,7 @@ private slots:
         f.txtKv63->setText("/no/existe/kv63.exe");
         QCOMPARE(f.ComprobarCarpetas(0, true), !collaborator);
         if (collaborator) {
-            QCOMPARE(answers.texts(), QStringList{"No existe el fichero del programa " + FrmConfi::programaKv63()});
+            QCOMPARE(answers.texts(), QStringList{"No existe el fichero del programa Dorvika5"});
             QCOMPARE(f.Ficha->currentIndex(), 4);
         }
     }
