@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 bv::SingleInstance *g_instance = nullptr;
@@ -94,6 +96,9 @@ bool Main()
     }
 
     // 12. Main window.
+    // Maximised; where no window manager maximises it, its normal size fills the screen too.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
     main->setWindowState(Qt::WindowMaximized);
     main->show();
 
