@@ -20,6 +20,7 @@
 #include "scrambler.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -668,8 +669,24 @@ bool FrmBase::HTML_ondblclick(const QString &id)
 
 void FrmBase::imgBloqueo_Click()
 {
-    GrabarIni(QStringLiteral("Confi"), QStringLiteral("BloqueoApli"), Codificar(QStringLiteral("S")),
-              shared());
+    bool ok = false;
+    QString why;
+    try {
+        ok = GrabarIni(QStringLiteral("Confi"), QStringLiteral("BloqueoApli"),
+                       Codificar(QStringLiteral("S")), shared());
+    } catch (const BvError &e) {
+        why = e.descripcion();
+    }
+    if (!ok) {
+        // Not locked: say so rather than leave the user believing the programs are locked.
+        QString msg = QStringLiteral("No se han podido bloquear las aplicaciones: no se puede "
+                                     "escribir en el fichero ")
+            + QDir::toNativeSeparators(bv::paths::local(shared()));
+        if (!why.isEmpty())
+            msg += QStringLiteral("\r\n\r\n") + why;
+        MostrarMensaje(msg, 48);
+        return;
+    }
     // The desktop shows: the manager goes to the notification area.
     bv::minimizarPrincipal();
 }

@@ -14,6 +14,7 @@
 #include "frmbase.h"
 #include "frmini1.h"
 #include "ganchos.h"
+#include "paths.h"
 #include "scrambler.h"
 #include "shelltestdb.h"
 
@@ -210,6 +211,24 @@ private slots:
         b.imgBloqueo_Click();
         QVERIFY(AplicacionBloqueada());
         QVERIFY(main->windowState() & Qt::WindowMinimized);
+    }
+
+    void lockPictureWriteFails()
+    {
+        bv::ScriptedDialogs dlg;
+        Frmini1 *main = Frmini1::instance();
+        main->setWindowState(Qt::WindowNoState);
+        FrmBase b(main);
+        // A folder where the shared settings file should be: the flag cannot be written.
+        const QString file = bv::paths::local(bv::paths::sharedSettingsFile());
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        b.imgBloqueo_Click();
+        QDir(file).removeRecursively();
+        QVERIFY(!AplicacionBloqueada());
+        QCOMPARE(dlg.texts().size(), 1);
+        QVERIFY(dlg.texts().first().startsWith("No se han podido bloquear las aplicaciones"));
+        QVERIFY(!(main->windowState() & Qt::WindowMinimized));
     }
 
     void menuMessages_data()
