@@ -173,8 +173,9 @@ void saveGeneralMail(const QString &codUsu, bool outlook, bool cuenta, const Mai
     const QString where = QStringLiteral(" WHERE Apli = 'G' And CodUsu=") + u;
     db::Transaction t(cadena);
     if (outlook || cuenta) {
-        // The update comes first: it takes the write lock, so a second workstation saving the
-        // same user waits and then finds the row this one inserts.
+        // The update comes first: on the embedded engine it takes the database's write lock, so
+        // a second workstation saving the same user waits and then finds the row this one
+        // inserts. A server without a key on the table gives no such guarantee.
         EjecutarSql(QStringLiteral("UPDATE confmail SET Email=") + sqlQuote(m.email)
                         + QStringLiteral(",Smtp=") + sqlQuote(m.smtp)
                         + QStringLiteral(",Puerto=") + sqlQuote(m.puerto)
