@@ -11,6 +11,7 @@
 #include "ficini.h"
 #include "formularios.h"
 #include "frmano.h"
+#include "frmconfi.h"
 #include "frmini1.h"
 #include "ganchos.h"
 #include "iconstore.h"
@@ -47,15 +48,17 @@ QPointer<FrmBase> g_launcher;
 const QString kMakerDownload =
     QStringLiteral("https://www.brivane.es/archivos/utilidades/RemotoBrivane.exe");
 // The partner's traffic-management program.
-const QString kKv63Name = QStringLiteral("Dorvika5");
-const QString kKv63Default = QStringLiteral("c:\\Archivos de Programa\\Dorvika5\\Dorvika5.exe");
 
 // The script every portal page gets: double clicks and context menus go to the launcher.
 const char kPortalScript[] = R"JS(
 (function () {
     var bridge = null;
+    var connecting = false;
+    // One channel per page: a second one on the same transport would take the first one's
+    // answers.
     function connect() {
-        if (bridge || typeof QWebChannel === 'undefined' || typeof qt === 'undefined') return;
+        if (bridge || connecting || typeof QWebChannel === 'undefined' || typeof qt === 'undefined') return;
+        connecting = true;
         new QWebChannel(qt.webChannelTransport, function (channel) { bridge = channel.objects.bv; });
     }
     connect();
@@ -308,7 +311,7 @@ void FrmBase::buildMenu()
     LblNom = entry("LblNom", QStringLiteral("Nóminas y SS"), {});
     LblRen = entry("LblRen", QStringLiteral("Renta"), {});
     LblCon = entry("LblCon", QStringLiteral("Contabilidad"), {});
-    LblKv63 = entry("LblKv63", kKv63Name, IconStore::stripIcon(8));
+    LblKv63 = entry("LblKv63", FrmConfi::programaKv63(), IconStore::stripIcon(8));
     heading(QStringLiteral("Copias Seguridad"), IconStore::imgLbot2(3));
     LblHacer = entry("LblHacer", QStringLiteral("Hacer"), IconStore::imgLbot2(3));
     LblRecup = entry("LblRecup", QStringLiteral("Recuperar"), IconStore::imgLbot2(4));
@@ -767,12 +770,13 @@ void FrmBase::LblKv63_Click()
     } catch (const BvError &) {
     }
     if (path.isEmpty())
-        path = kKv63Default;
+        path = FrmConfi::rutaKv63PorDefecto();
     if (QFileInfo(bv::paths::local(path)).isFile()) {
         AbrirDocumento(path, 3);
         bv::minimizarPrincipal();
     } else {
-        info(QStringLiteral("No existe la ruta de Dorvika5 o no está configurada"));
+        info(QStringLiteral("No existe la ruta de ") + FrmConfi::programaKv63() +
+             QStringLiteral(" o no está configurada"));
     }
 }
 
