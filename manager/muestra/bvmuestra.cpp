@@ -85,6 +85,11 @@ int main(int argc, char **argv)
     QDir().mkpath(datos);
     QDir().mkpath(install + QStringLiteral("/img"));
     QDir().mkpath(fixed);
+    // The folders the settings dialog checks on accept: print modules and telematic submissions.
+    const QString modelos = install + QStringLiteral("/Modelos");
+    const QString aeat = fixed + QStringLiteral("/AEAT");
+    QDir().mkpath(modelos);
+    QDir().mkpath(aeat);
 
     const QString server = bv::computerName() + QStringLiteral("\\BRIVANE");
     try {
@@ -130,7 +135,9 @@ int main(int argc, char **argv)
         && GrabarIni("Confi", "BloqueoApli", Codificar(QStringLiteral("N")), shared)
         && GrabarIni("Confi", "MotorSql", QStringLiteral("SQLite"), machine)
         && GrabarIni("Confi", "AutenSql", QStringLiteral("S"), machine)
-        && GrabarIni("Confi", "ConInter", QStringLiteral("N"), machine);
+        && GrabarIni("Confi", "ConInter", QStringLiteral("N"), machine)
+        && GrabarIni("Confi", "RutaPdf", modelos, machine)
+        && GrabarIni("Confi", "RutaInter", aeat, machine);
     if (!ok) {
         err << "bvmuestra: no se pueden escribir los ficheros de configuración\n";
         return 1;
