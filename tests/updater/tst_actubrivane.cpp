@@ -1,0 +1,239 @@
+// The self-updater's sequence on a real installation folder, with the manager's lock held by
+// a real second process.
+#include "dialogs.h"
+#include "enuso.h"
+#include "form1.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Holds the manager's lock in a child process until its standard input closes.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &fixedFolder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEDAZIRE_DIR"), fixedFolder);
+        env.insert(QStringLiteral("BV_HOLD_MANAGER_LOCK"), QStringLiteral("1"));
+        m_proc.setProcessEnvironment(env);
+        m_proc.start(QCoreApplication::applicationFilePath(), {});
+        m_ok = m_proc.waitForStarted() && m_proc.waitForReadyRead(10000) &&
+               m_proc.readLine().startsWith("held");
+    }
+    ~LockHolder() { release(); }
+    bool ok() const { return m_ok; }
+    void release()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        m_proc.closeWriteChannel();
+        m_proc.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_proc;
+    bool m_ok = false;
+};
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TstActuBrivane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_fixed.isValid());
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+    }
+
+    void ficheroEnUso()
+    {
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        QVERIFY(!FicheroEnUso(exe));  // missing
+        writeFile(exe, "old");
+        QVERIFY(!FicheroEnUso(exe));  // present, manager not running
+        {
+            LockHolder holder(m_fixed.path());
+            QVERIFY(holder.ok());
+            QVERIFY(FicheroEnUso(exe));
+            QVERIFY(FicheroEnUso(inst.filePath(QStringLiteral("rovevuzu"))) == false);  // no such file
+            holder.release();
+            QVERIFY(!FicheroEnUso(exe));
+        }
+        // A lock left by a process that is gone counts as free and the test leaves the file
+        // unchanged.
+        QVERIFY(!FicheroEnUso(exe));
+        QCOMPARE(readFile(exe), QByteArray("old"));
+    }
+
+    void sequence_data()
+    {
+        QTest::addColumn<bool>("staged");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("lock");  // 0 free, 1 released at the second wait, 2 held
+        QTest::addColumn<bool>("readOnlyInstalled");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::addColumn<QByteArray>("installedAfter");
+        QTest::addColumn<bool>("stagedAfter");
+        QTest::addColumn<bool>("message");
+
+        QTest::newRow("free at first test") << true << true << 0 << false << QList<int>{100}
+                                            << QByteArray("new") << false << false;
+        QTest::newRow("ended by the second test") << true << true << 1 << false
+                                                  << QList<int>{100, 1000} << QByteArray("new")
+                                                  << false << false;
+        QTest::newRow("in use throughout") << true << true << 2 << false << QList<int>{100, 1000}
+                                           << QByteArray("old") << true << true;
+        QTest::newRow("no staged copy") << false << true << 0 << false << QList<int>{100}
+                                        << QByteArray("old") << false << false;
+        QTest::newRow("installed missing") << true << false << 0 << false << QList<int>{100}
+                                           << QByteArray("new") << false << false;
+        // The staged copy is kept when it could not be put in place.
+        QTest::newRow("installed read-only") << true << true << 0 << true << QList<int>{100}
+                                             << QByteArray("old") << true << false;
+    }
+
+    void sequence()
+    {
+        QFETCH(bool, staged);
+        QFETCH(bool, installed);
+        QFETCH(int, lock);
+        QFETCH(bool, readOnlyInstalled);
+        QFETCH(QList<int>, waits);
+        QFETCH(QByteArray, installedAfter);
+        QFETCH(bool, stagedAfter);
+        QFETCH(bool, message);
+
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
+        if (installed)
+            writeFile(exe, "old");
+        if (staged)
+            writeFile(stagedExe, "new");
+        else
+            QDir().mkpath(inst.filePath(QStringLiteral("dovirizovir")));
+        if (readOnlyInstalled)
+            QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        std::unique_ptr<LockHolder> holder;
+        if (lock > 0) {
+            holder = std::make_unique<LockHolder>(m_fixed.path());
+            QVERIFY(holder->ok());
+        }
+
+        bv::ScriptedDialogs dialogs;
+        actubrivane::Form1 form(inst.path());
+        QList<int> seen;
+        QStringList started;
+        form.esperar = [&](int ms) {
+            seen << ms;
+            if (ms == 1000 && lock == 1)
+                holder->release();
+        };
+        form.arrancar = [&](const QString &p) {
+            started << p;
+            return true;
+        };
+        form.Form_Load();
+
+        QCOMPARE(seen, waits);
+        QCOMPARE(readFile(exe), installed || installedAfter == "new" ? installedAfter
+                                                                     : QByteArray("<missing>"));
+        QCOMPARE(QFile::exists(stagedExe), stagedAfter);
+        QVERIFY(QFileInfo(inst.filePath(QStringLiteral("dovirizovir"))).isDir());
+        QCOMPARE(started, QStringList{exe});  // the manager starts in every case
+        if (message) {
+            QCOMPARE(dialogs.standards.size(), 1);
+            QCOMPARE(dialogs.standards[0].text,
+                     QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
+                                    "ningún equipo e inténtelo de nuevo."));
+            QCOMPARE(dialogs.standards[0].title, QStringLiteral("Actualizador"));
+            QCOMPARE(dialogs.standards[0].flags, 0);
+        } else {
+            QVERIFY(dialogs.texts().isEmpty());
+        }
+        QVERIFY(!QFile::exists(exe + QStringLiteral(".actualizando")));
+    }
+
+    void replacedKeepsItExecutableAndFindsNamesWithoutCase()
+    {
+        QTemporaryDir inst;
+        writeFile(inst.filePath(QStringLiteral("RovevuZu.EXE")), "old");
+        writeFile(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")), "new");
+        QFile::setPermissions(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(ReemplazarGestor(inst.path()));
+        QCOMPARE(readFile(inst.filePath(QStringLiteral("RovevuZu.EXE"))), QByteArray("new"));
+        QVERIFY(QFileInfo(inst.filePath(QStringLiteral("RovevuZu.EXE"))).isExecutable());
+        QVERIFY(!QFile::exists(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe"))));
+        QCOMPARE(actubrivane::gestorArranque(inst.path()), inst.filePath(QStringLiteral("RovevuZu.EXE")));
+    }
+
+    void realManagerStarted()
+    {
+        // The manager is started for real (a stand-in script that records its start).
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu"));
+        const QString mark = inst.filePath(QStringLiteral("started.txt"));
+        writeFile(exe, QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(mark).toUtf8());
+        QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        bv::ScriptedDialogs dialogs;
+        actubrivane::Form1 form(inst.path());
+        form.esperar = [](int) {};
+        form.Form_Load();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 10000);
+    }
+
+private:
+    QTemporaryDir m_fixed;
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("BV_HOLD_MANAGER_LOCK")) {
+        QCoreApplication app(argc, argv);
+        bv::SingleInstance instance(QStringLiteral("rovevuzu"));
+        if (!instance.tryStart())
+            return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    TstActuBrivane t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_actubrivane.moc"

@@ -1,0 +1,40 @@
+#include "enuso.h"
+
+#include "singleinstance.h"
+
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace bv {
+
+bool programaBloqueado(const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    // Same lock path as the running program's own SingleInstance.
+    const QString path = SingleInstance(key).lockFilePath();
+    QLockFile lock(path);
+    lock.setStaleLockTime(0);  // a lock is stale only when its process is gone
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+} // namespace bv
+
+bool FicheroEnUso(const QString &ruta)
+{
+    try {
+        const QFileInfo fi(ruta);
+        if (!fi.exists() || !fi.isFile())
+            return false;
+        QString key = fi.fileName().toLower();
+        if (key.endsWith(QLatin1String(".exe")))
+            key.chop(4);
+        return bv::programaBloqueado(key);
+    } catch (...) {
+        return false;
+    }
+}

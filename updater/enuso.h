@@ -1,0 +1,17 @@
+#pragma once
+// Whether a program of the suite is running: a running program holds its lock file
+// (bv::SingleInstance) in the fixed folder, which stands for the executable being in use.
+
+#include <QString>
+
+namespace bv {
+
+// True when the lock of the program `key` (e.g. "rovevuzu") is held by a live process.
+// A free lock, a missing one or a lock that cannot be examined counts as not held.
+bool programaBloqueado(const QString &key);
+
+} // namespace bv
+
+// True when the executable exists and its program is running (its lock is held); false when
+// the file is missing, when the program is not running, or on any other failure. Never throws.
+bool FicheroEnUso(const QString &ruta);

@@ -1,0 +1,155 @@
+#include "form1.h"
+
+#include "conversion.h"
+#include "dialogs.h"
+#include "enuso.h"
+#include "paths.h"
+#include "process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QIcon>
+#include <QStyle>
+#include <QThread>
+
+#include <cstdio>
+
+namespace actubrivane {
+
+namespace {
+
+QString findExe(const QString &folder, const QString &name)
+{
+    QStringList candidates{name};
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        candidates << name.left(name.size() - 4);
+    for (const QString &c : candidates) {
+        const QString p = bv::paths::findNoCase(folder, c);
+        if (QFileInfo(p).isFile())
+            return p;
+    }
+    return bv::paths::findNoCase(folder, name);
+}
+
+} // namespace
+
+QString gestorInstalado(const QString &folder)
+{
+    return findExe(folder, QStringLiteral("rovevuzu.exe"));
+}
+
+QString gestorPreparado(const QString &folder)
+{
+    return findExe(folder, QStringLiteral("dovirizovir/rovevuzu.exe"));
+}
+
+QString gestorArranque(const QString &folder)
+{
+    return findExe(folder, QStringLiteral("RovevuzU.exe"));
+}
+
+Form1::Form1(const QString &carpeta, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::CustomizeWindowHint | Qt::Tool)
+    , m_carpeta(QDir::cleanPath(carpeta.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                  : carpeta))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Actualizando"));
+    setFixedSize(bv::twips(6810), bv::twips(1425));
+
+    PicDat = new QWidget(this);
+    PicDat->setObjectName(QStringLiteral("PicDat"));
+    PicDat->setGeometry(rect());
+    PicDat->setAutoFillBackground(true);
+    QPalette pal = PicDat->palette();
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, QColor(0xe8, 0xf0, 0xf4));
+    pal.setBrush(QPalette::Window, g);
+    PicDat->setPalette(pal);
+
+    Image5 = new QLabel(PicDat);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setGeometry(bv::twips(1485), bv::twips(525), bv::twips(480), bv::twips(480));
+    Image5->setPixmap(QIcon::fromTheme(QStringLiteral("system-software-update"),
+                                       style()->standardIcon(QStyle::SP_BrowserReload))
+                          .pixmap(Image5->size()));
+
+    Lblruta = new QLabel(QStringLiteral("Instalando Actualización..."), PicDat);
+    Lblruta->setObjectName(QStringLiteral("Lblruta"));
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSizeF(9.75);
+    f.setBold(true);
+    Lblruta->setFont(f);
+    QPalette lp = Lblruta->palette();
+    lp.setColor(QPalette::WindowText, bv::oleColor(0x00808000));
+    Lblruta->setPalette(lp);
+    Lblruta->move(bv::twips(2115), bv::twips(585));
+    Lblruta->adjustSize();
+
+    esperar = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    arrancar = [](const QString &path) { return bv::process::open(path, 3); };
+}
+
+void Form1::Form_Load()
+{
+    // Every step runs whatever the previous one did.
+    try {
+        esperar(100);
+        bool libre = !FicheroEnUso(gestorInstalado(m_carpeta));
+        if (!libre) {
+            esperar(1000);
+            libre = !FicheroEnUso(gestorInstalado(m_carpeta));
+        }
+        if (libre) {
+            ReemplazarGestor(m_carpeta);
+        } else {
+            bv::StandardRequest r;
+            r.text = QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
+                                    "ningún equipo e inténtelo de nuevo.");
+            r.flags = 0;
+            r.title = QStringLiteral("Actualizador");
+            bv::dialogs().standardBox(r);
+        }
+    } catch (...) {
+    }
+    try {
+        arrancar(gestorArranque(m_carpeta));
+    } catch (...) {
+    }
+    close();
+}
+
+} // namespace actubrivane
+
+bool ReemplazarGestor(const QString &carpeta)
+{
+    const QString staged = actubrivane::gestorPreparado(carpeta);
+    if (!QFileInfo(staged).isFile())
+        return false;
+    const QString installed = actubrivane::gestorInstalado(carpeta);
+    const QFileInfo target(installed);
+    // A read-only installed file (no owner write bit) is not replaced.
+    if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
+        return false;
+
+    // Copy beside the target, then rename over it: the installed file is never half-written.
+    const QString temp = installed + QStringLiteral(".actualizando");
+    QFile::remove(temp);
+    if (!QFile::copy(staged, temp))
+        return false;
+    QFile::setPermissions(temp, QFile::permissions(staged) | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(installed).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    // Without a force flag a read-only staged copy stays.
+    if (QFileInfo(staged).permissions() & QFileDevice::WriteOwner)
+        QFile::remove(staged);
+    return true;
+}
