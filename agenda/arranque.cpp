@@ -1,0 +1,142 @@
+#include "arranque.h"
+
+#include "basedatos.h"
+#include "bverror.h"
+#include "cadenaconexion.h"
+#include "dialogs.h"
+#include "singleinstance.h"
+#include "sysnames.h"
+
+#include <memory>
+
+AgendaValues AgendaState;
+
+namespace {
+
+const QString kCatalogo = QStringLiteral("Initial Catalog=Brivane;Data Source=");
+
+std::unique_ptr<bv::SingleInstance> &instanciaActual()
+{
+    static std::unique_ptr<bv::SingleInstance> instance;
+    return instance;
+}
+
+BvError subindice()
+{
+    return BvError(9, QStringLiteral("VaZov"), QStringLiteral("Subíndice fuera del intervalo"));
+}
+
+void informar(const BvError &e)
+{
+    bv::StandardRequest request;
+    request.text = e.descripcion() + QLatin1Char(' ') + AgendaState.NomServidor;
+    request.flags = 0;
+    request.title = QString::fromLatin1(kTituloPrograma);
+    bv::dialogs().standardBox(request);
+}
+
+} // namespace
+
+void resetAgendaState()
+{
+    AgendaState = AgendaValues();
+}
+
+void LeerLineaComandos(const QString &linea)
+{
+    if (linea.isEmpty()) {
+        AgendaState.CodUsu = QStringLiteral("001");
+        AgendaState.NomUsu = QStringLiteral("Usuario");
+        AgendaState.NomServidor = NombreEquipoUsuarioFiltrado(false).toUpper() + QLatin1String("\\BRIVANE");
+        AgendaState.CadenaConexion = ConnectionPrefix(QStringLiteral("S")) + kCatalogo + AgendaState.NomServidor;
+        return;
+    }
+    const QStringList campos = linea.split(QLatin1Char('|'));
+    AgendaState.CodUsu = campos.at(0).trimmed();
+    if (campos.size() < 2) throw subindice();
+    const QString login = campos.at(1).trimmed();
+    if (campos.size() < 3) throw subindice();
+    AgendaState.NomServidor = campos.at(2).trimmed();
+    AgendaState.CadenaConexion = ConnectionPrefix(login) + kCatalogo + AgendaState.NomServidor;
+}
+
+QString SoloAlfanumericos(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) out += c;
+    }
+    return out;
+}
+
+QString NombreEquipoUsuarioFiltrado(bool usuario)
+{
+    return SoloAlfanumericos(usuario ? bv::userName() : bv::computerName());
+}
+
+void CrearTablaTareas()
+{
+    const QString &cadena = AgendaState.CadenaConexion;
+    if (ProbarColumna(QStringLiteral("tareas"), QStringLiteral("id"), cadena)) {
+        if (HayRegistros(QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+                                        "TABLE_NAME='tareas' AND COLUMN_NAME='usu'"),
+                         cadena))
+            return;
+        EjecutarSql(QStringLiteral("ALTER TABLE tareas ADD usu nvarchar(3) NULL "), cadena);
+        EjecutarSql(QStringLiteral("update tareas set usu = ") + bv::sqlQuote(AgendaState.CodUsu)
+                        + QLatin1Char(' '),
+                    cadena);
+        return;
+    }
+    EjecutarSql(QStringLiteral(
+                    "Create table tareas ( id int NULL,usu nvarchar(3) NULL,Asunto nvarchar(100) NULL,"
+                    "Fecha_Comienzo smalldatetime NULL,Fecha_Fin smalldatetime NULL,Aviso nvarchar(1) NULL,"
+                    "Tiempo_Aviso int NULL,Estado nvarchar(1) NULL,Fecha_aviso smalldatetime NULL,Nota ntext )"),
+                cadena);
+}
+
+bool Main(const QString &linea, const std::function<void()> &mostrar)
+{
+    // Each step runs under the one handler: an error is reported and the next step follows;
+    // error 87 ends the start-up silently.
+    auto paso = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const BvError &e) {
+            if (e.numero() == 87) return false;
+            if (e.numero() != 0) informar(e);
+        }
+        return true;
+    };
+
+    auto &inst = instanciaActual();
+    inst = std::make_unique<bv::SingleInstance>(QStringLiteral("vazov"));
+    if (!inst->tryStart()) {
+        inst->askToShow();
+        inst.reset();
+        return false;
+    }
+
+    AgendaState.CadenaConexion = ConnectionPrefix(QStringLiteral("S")) + kCatalogo;
+    AgendaState.LineaComandos = linea;
+    if (!paso([&] { LeerLineaComandos(linea); })) return false;
+    if (!paso([] { CrearTablaTareas(); })) return false;
+    if (mostrar && !paso(mostrar)) return false;
+    return true;
+}
+
+namespace bv::agenda {
+
+SingleInstance *instancia()
+{
+    return instanciaActual().get();
+}
+
+void liberarInstancia()
+{
+    instanciaActual().reset();
+}
+
+} // namespace bv::agenda

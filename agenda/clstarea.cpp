@@ -1,0 +1,224 @@
+#include "clstarea.h"
+
+#include "arranque.h"
+#include "basedatos.h"
+#include "bverror.h"
+#include "fichas.h"
+#include "formularios.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace bv::agenda {
+
+int minutosDeAviso(int almacenado)
+{
+    return (almacenado >= 1 && almacenado <= 10) ? almacenado * 60 : almacenado;
+}
+
+int avisoDeEntrada(const QString &entrada)
+{
+    const int n = ValorOCero(entrada.left(2).trimmed()).toInt();
+    return entrada.contains(QLatin1String("Hora"), Qt::CaseInsensitive) ? n * 60 : n;
+}
+
+QStringList entradasAviso()
+{
+    QStringList out{QStringLiteral("0 minutos"), QStringLiteral("15 minutos"), QStringLiteral("30 minutos"),
+                    QStringLiteral("45 minutos")};
+    for (int n = 1; n <= 10; ++n)
+        out << QString::number(n) + QStringLiteral(" Hora") + (n > 1 ? QStringLiteral("s") : QString());
+    return out;
+}
+
+QString entradaDeAviso(int almacenado)
+{
+    const int minutos = minutosDeAviso(almacenado);
+    const QStringList entradas = entradasAviso();
+    for (const QString &e : entradas)
+        if (avisoDeEntrada(e) == minutos) return e;
+    return entradas.first();
+}
+
+QStringList franjasHorarias()
+{
+    QStringList out;
+    for (int k = 0; k < 26; ++k)
+        out << QStringLiteral("%1:%2").arg(8 + k / 2, 2, 10, QLatin1Char('0')).arg(k % 2 ? 30 : 0, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+} // namespace bv::agenda
+
+namespace {
+
+const QString kFormatoSql = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+
+QString fecha(const QDateTime &d)
+{
+    return d.toString(kFormatoSql);
+}
+
+QString texto(const QString &t)
+{
+    return bv::sqlText(SinNulo(t));
+}
+
+BvError noCoinciden()
+{
+    return BvError(13, QStringLiteral("ClsTarea"), QStringLiteral("No coinciden los tipos"));
+}
+
+QDateTime fechaHora(const QString &dia, const QString &hora)
+{
+    const QDateTime d = QDateTime::fromString(dia.trimmed() + QLatin1Char(' ') + hora.trimmed(),
+                                              QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (!d.isValid()) throw noCoinciden();
+    return d;
+}
+
+template<typename T>
+T *control(QWidget *form, const char *name)
+{
+    T *w = form->findChild<T *>(QString::fromLatin1(name));
+    if (!w) throw BvError(340, QStringLiteral("ClsTarea"),
+                          QStringLiteral("No existe el control ") + QString::fromLatin1(name));
+    return w;
+}
+
+// The inner HTML of <body> in a full document.
+QString cuerpo(const QString &html)
+{
+    static const QRegularExpression re(QStringLiteral("<body[^>]*>(.*)</body>"),
+                                       QRegularExpression::DotMatchesEverythingOption
+                                           | QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(html);
+    return m.hasMatch() ? m.captured(1) : html;
+}
+
+bool tienePropiedad(const QWidget *w, const char *name)
+{
+    return w->metaObject()->indexOfProperty(name) >= 0 || w->dynamicPropertyNames().contains(name);
+}
+
+QString leerNota(QWidget *w)
+{
+    if (tienePropiedad(w, "innerHTML")) return w->property("innerHTML").toString();
+    if (auto *te = qobject_cast<QTextEdit *>(w)) return cuerpo(te->toHtml());
+    return {};
+}
+
+void escribirNota(QWidget *w, const QString &html)
+{
+    if (tienePropiedad(w, "innerHTML"))
+        w->setProperty("innerHTML", html);
+    else if (auto *te = qobject_cast<QTextEdit *>(w))
+        te->setHtml(html);
+}
+
+} // namespace
+
+QWidget *ClsTarea::formulario() const
+{
+    if (Formulario) return Formulario;
+    for (QWidget *f : bv::loadedForms())
+        if (f->objectName().compare(QLatin1String("FrmTarea"), Qt::CaseInsensitive) == 0) return f;
+    throw BvError(91, QStringLiteral("ClsTarea"), QStringLiteral("El editor de tareas no está abierto"));
+}
+
+void ClsTarea::Grabar(bool desdeFormulario)
+{
+    if (desdeFormulario) LeerDelFormulario();
+    const QString &cadena = AgendaState.CadenaConexion;
+    if (Anadir) {
+        // The next number and the insert in one transaction, so that two workstations saving
+        // at once cannot be given the same number.
+        bv::db::Transaction tx(cadena);
+        Recordset rs;
+        AbrirConsulta(rs, QStringLiteral("SELECT MAX(cast([tareas].[Id] as bigint) ) AS T FROM [tareas] "),
+                      adOpenForwardOnly, cadena);
+        const QVariant t = rs.EOF_() ? QVariant() : rs.value(0);
+        CerrarConsulta(rs);
+        const long nuevo = (t.isValid() && !t.isNull()) ? long(t.toLongLong() + 1) : 1;
+        const QString sql = QStringLiteral(" INSERT INTO Tareas (id,usu,Asunto,fecha_comienzo,fecha_fin,aviso,"
+                                           "tiempo_aviso,fecha_aviso,estado,nota) VALUES ('")
+            + QString::number(nuevo) + QStringLiteral("','") + texto(AgendaState.CodUsu) + QStringLiteral("','")
+            + texto(Asunto) + QStringLiteral("','") + fecha(Fecha_Comienzo) + QStringLiteral("','")
+            + fecha(Fecha_Fin) + QStringLiteral("','") + texto(Aviso) + QStringLiteral("',")
+            + QString::number(Tiempo_Aviso) + QStringLiteral(",'") + fecha(Fecha_Comienzo) + QStringLiteral("','")
+            + texto(Estado) + QStringLiteral("','") + texto(Nota) + QStringLiteral("')");
+        EjecutarSql(sql, cadena);
+        tx.commit();
+        Id = nuevo;
+    } else {
+        const QString sql = QStringLiteral("UPDATE Tareas SET asunto = '") + texto(Asunto)
+            + QStringLiteral("',           fecha_comienzo='") + fecha(Fecha_Comienzo)
+            + QStringLiteral("',fecha_fin='") + fecha(Fecha_Fin) + QStringLiteral("',             aviso='")
+            + texto(Aviso) + QStringLiteral("',tiempo_aviso='") + QString::number(Tiempo_Aviso)
+            + QStringLiteral("', estado='") + texto(Estado) + QStringLiteral("',nota='") + texto(Nota)
+            + QStringLiteral("',                 usu='") + texto(AgendaState.CodUsu)
+            + QStringLiteral("' WHERE id = ") + QString::number(Id);
+        EjecutarSql(sql, cadena);
+    }
+    Anadir = false;
+}
+
+void ClsTarea::CargarValores(long id, bool desdeFormulario)
+{
+    Recordset rs;
+    AbrirConsulta(rs, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(id), adOpenForwardOnly,
+                  AgendaState.CadenaConexion);
+    if (!rs.EOF_()) {
+        Id = id;
+        Asunto = SinNulo(rs.value(QStringLiteral("Asunto")));
+        Fecha_Comienzo = FechaValida(rs.value(QStringLiteral("Fecha_Comienzo")));
+        Aviso = SinNulo(rs.value(QStringLiteral("Aviso")));
+        Fecha_Fin = FechaValida(rs.value(QStringLiteral("Fecha_Fin")));
+        Tiempo_Aviso = ValorOCero(rs.value(QStringLiteral("Tiempo_Aviso"))).toInt();
+        Estado = SinNulo(rs.value(QStringLiteral("Estado")));
+        Nota = SinNulo(rs.value(QStringLiteral("Nota")));
+    }
+    CerrarConsulta(rs);
+    Anadir = false;
+    if (desdeFormulario) PasarAlFormulario();
+}
+
+void ClsTarea::LeerDelFormulario()
+{
+    QWidget *f = formulario();
+    Id = long(bv::leadingNumber(control<QLineEdit>(f, "txtId")->text()));
+    Asunto = control<QLineEdit>(f, "TxtAsun")->text();
+    const QString dia = control<QLineEdit>(f, "TxtFec")->text();
+    Fecha_Comienzo = fechaHora(dia, control<QComboBox>(f, "CmbC")->currentText());
+    Fecha_Fin = fechaHora(dia, control<QComboBox>(f, "CmbT")->currentText());
+    Aviso = control<QCheckBox>(f, "ChkAvi")->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    Tiempo_Aviso = bv::agenda::avisoDeEntrada(control<QComboBox>(f, "CmbAvi")->currentText());
+    Estado = control<QComboBox>(f, "CmbTarea")->currentText().left(1);
+    Nota = leerNota(control<QWidget>(f, "WebBrowser1"));
+}
+
+void ClsTarea::PasarAlFormulario()
+{
+    QWidget *f = formulario();
+    control<QLineEdit>(f, "txtId")->setText(QString::number(Id));
+    control<QLineEdit>(f, "TxtAsun")->setText(Asunto);
+    control<QLineEdit>(f, "TxtFec")->setText(Fecha_Comienzo.toString(QStringLiteral("dd/MM/yyyy")));
+    auto *cmbC = control<QComboBox>(f, "CmbC");
+    cmbC->setCurrentIndex(BuscarEnLista(cmbC, Fecha_Comienzo.toString(QStringLiteral("HH:mm")), 5, false));
+    auto *cmbT = control<QComboBox>(f, "CmbT");
+    cmbT->setCurrentIndex(BuscarEnLista(cmbT, Fecha_Fin.toString(QStringLiteral("HH:mm")), 5, false));
+    // A reminder flag that is no whole number (a NULL column) shows the box unticked.
+    bool entero = false;
+    const int aviso = Aviso.trimmed().toInt(&entero);
+    control<QCheckBox>(f, "ChkAvi")->setChecked(entero && aviso != 0);
+    auto *cmbAvi = control<QComboBox>(f, "CmbAvi");
+    const int idx = cmbAvi->findText(bv::agenda::entradaDeAviso(Tiempo_Aviso));
+    cmbAvi->setCurrentIndex(idx < 0 ? (cmbAvi->count() ? 0 : -1) : idx);
+    auto *cmbTarea = control<QComboBox>(f, "CmbTarea");
+    cmbTarea->setCurrentIndex(BuscarEnLista(cmbTarea, Estado, 1, false));
+    escribirNota(control<QWidget>(f, "WebBrowser1"), Nota);
+}
