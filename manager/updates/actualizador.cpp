@@ -1,0 +1,744 @@
+#include "actualizador.h"
+
+#include "appstate.h"
+#include "balloontip.h"
+#include "bvlabel7.h"
+#include "basedatos.h"
+#include "bverror.h"
+#include "clock.h"
+#include "cp1252.h"
+#include "ficini.h"
+#include "ganchos.h"
+#include "lanzador.h"
+#include "paths.h"
+#include "scrambler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUrl>
+#include <QWidget>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bv {
+
+// ---------------------------------------------------------------- transfer control
+
+namespace {
+
+QString replyText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return cp1252::decode(bytes);
+}
+
+bool replyOk(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status == 0 || (status >= 200 && status < 300);
+}
+
+QNetworkRequest request(const QString &url, int timeoutSeconds)
+{
+    QNetworkRequest req{QUrl(url)};
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (timeoutSeconds > 0)
+        req.setTransferTimeout(timeoutSeconds * 1000);
+    return req;
+}
+
+} // namespace
+
+Inet::Inet(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {}
+
+Inet::~Inet()
+{
+    cancel();
+}
+
+QString Inet::openUrl(const QString &url)
+{
+    if (m_reply)
+        throw BvError(ErrOcupado, QStringLiteral("Inet"),
+                      QStringLiteral("Todavía se está ejecutando la última solicitud"));
+    QNetworkReply *reply = m_nam->get(request(url, m_timeout));
+    m_reply = reply;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (m_reply == reply)
+        m_reply = nullptr;
+    reply->deleteLater();
+    if (!replyOk(reply))
+        throw BvError(ErrPeticion, QStringLiteral("Inet"),
+                      QStringLiteral("No se ha podido obtener la página: ") + reply->errorString());
+    return replyText(reply->readAll());
+}
+
+void Inet::execute()
+{
+    if (m_reply)
+        throw BvError(ErrOcupado, QStringLiteral("Inet"),
+                      QStringLiteral("Todavía se está ejecutando la última solicitud"));
+    m_body.clear();
+    m_pos = 0;
+    m_lastOk = false;
+    QNetworkReply *reply = m_nam->get(request(URL.trimmed(), m_timeout));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (m_reply != reply)
+            return;  // cancelled
+        m_lastOk = replyOk(reply);
+        m_body = reply->readAll();
+        m_pos = 0;
+        reply->deleteLater();
+        // Still executing until the handler has read the response.
+        emit stateChanged(ResponseCompleted);
+        if (m_reply == reply)
+            m_reply = nullptr;
+    });
+}
+
+QByteArray Inet::getChunk(int size)
+{
+    const QByteArray chunk = m_body.mid(m_pos, size);
+    m_pos += chunk.size();
+    return chunk;
+}
+
+void Inet::cancel()
+{
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+Inet &inetActu()
+{
+    static Inet *inet = [] {
+        auto *i = new Inet(QCoreApplication::instance());
+        i->setRequestTimeout(60);
+        return i;
+    }();
+    return *inet;
+}
+
+int descargarAFichero(const QString &url, const QString &fichero)
+{
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(request(url.trimmed(), 0));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool ok = replyOk(reply);
+    const QByteArray body = reply->readAll();
+    delete reply;
+    if (!ok)
+        return 1;
+    QSaveFile out(fichero);
+    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+        return 2;
+    return 0;
+}
+
+// ---------------------------------------------------------------- protocol
+
+CuentaActualizacion cuentaActualizacion()
+{
+    const QString ini = paths::machineSettingsFile();
+    CuentaActualizacion c;
+    c.usuario = LeerIni(QStringLiteral("Actualizacion"), QStringLiteral("Usuario"), ini);
+    const QString clave = LeerIni(QStringLiteral("Actualizacion"), QStringLiteral("Clave"), ini);
+    c.clave = clave.isEmpty() ? QString() : Decodificar(clave);
+    return c;
+}
+
+QString codificarCuenta(const QString &texto)
+{
+    QString t = texto;
+    t.remove(QLatin1Char('\''));
+    t.replace(QChar(0x00D1), QLatin1Char('['));
+    return t;
+}
+
+QString urlListaFicheros(const QString &base, const QString &usuario, const QString &clave,
+                         int programa, const QString &anoDigitos)
+{
+    return base + QStringLiteral("ficherosact.aspx?usuario=") + usuario + QStringLiteral("&clave=")
+        + clave + QStringLiteral("&prg=") + QString::number(programa) + QStringLiteral("&ano=")
+        + anoDigitos;
+}
+
+QString urlDescarga(const QString &base, const QString &fichero, int programa,
+                    const QString &usuario, const QString &clave)
+{
+    return (base + QStringLiteral("downexeB.aspx?file=") + fichero + QStringLiteral("&program=")
+            + QString::number(programa) + QStringLiteral("&usuario=") + usuario
+            + QStringLiteral("&clave=") + clave)
+        .trimmed();
+}
+
+QString urlPaqueteGestor(const QString &base)
+{
+    const QUrl u(base);
+    return QStringLiteral("http://") + u.authority() + QStringLiteral("/ficheros/exe/actu/Gestor.exe");
+}
+
+bool modoLocal()
+{
+    const AppState &s = appState();
+    const QUrl u(s.UrlActualizacion);
+    if (u.scheme() != QLatin1String("http") || u.authority().isEmpty())
+        return false;
+    return s.UrlPortal == QStringLiteral("http://") + u.authority() + QStringLiteral("/portal.aspx");
+}
+
+ListaFicheros::ListaFicheros(const QString &respuesta) : m_resto(respuesta) {}
+
+bool ListaFicheros::next(EntradaLista &entrada)
+{
+    if (m_resto == QLatin1String("**"))
+        return false;
+    const qsizetype bar = m_resto.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        throw BvError(5, QStringLiteral("ListaFicheros"),
+                      QStringLiteral("La lista de ficheros de actualización está incompleta"));
+    const QString item = m_resto.left(bar);
+    m_resto = m_resto.mid(bar + 1);
+    const QString sep = QStringLiteral("--");
+    const qsizetype a = item.indexOf(sep);
+    entrada = {};
+    if (a < 0) {
+        entrada.nombre = item;
+        return true;
+    }
+    entrada.nombre = item.left(a);
+    const QString rest = item.mid(a + 2);
+    const qsizetype b = rest.indexOf(sep);
+    entrada.tamano = b < 0 ? rest : rest.left(b);
+    entrada.fecha = b < 0 ? QString() : rest.mid(b + 2);
+    return true;
+}
+
+QDateTime fechaDeTexto(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        throw BvError(13, QStringLiteral("CDate"), QStringLiteral("No coinciden los tipos"));
+    return FechaValida(texto.trimmed());
+}
+
+QString textoDeFecha(const QDateTime &fecha)
+{
+    if (fecha.time() == QTime(0, 0))
+        return fecha.toString(QStringLiteral("dd/MM/yyyy"));
+    return fecha.toString(QStringLiteral("dd/MM/yyyy H:mm:ss"));
+}
+
+QString rutaInstalacion(const QString &nombre)
+{
+    QString folder = appState().RutaInstalacion;
+    if (folder.isEmpty())
+        folder = paths::installFolder();
+    return paths::findNoCase(folder, nombre);
+}
+
+QString ficheroAlmacen() { return rutaInstalacion(QStringLiteral("fechasArchivo.txt")); }
+QString ficheroFechaGestor() { return rutaInstalacion(QStringLiteral("fechasArchivo.ini")); }
+QString carpetaStaging() { return rutaInstalacion(QStringLiteral("dovirizovir")); }
+QString scriptReinicio() { return rutaInstalacion(QStringLiteral("ActuBrivane.sh")); }
+
+namespace {
+
+// The manager executable below `folder` (rovevuzu, or rovevuzu.exe); empty when missing.
+QString managerIn(const QString &folder)
+{
+    for (const QString &name : {QStringLiteral("rovevuzu"), QStringLiteral("rovevuzu.exe")}) {
+        const QFileInfo fi(paths::findNoCase(folder, name));
+        if (fi.isFile())
+            return fi.filePath();
+    }
+    return {};
+}
+
+} // namespace
+
+QString gestorInstalado()
+{
+    return managerIn(rutaInstalacion(QString()));
+}
+
+QString gestorPreparado()
+{
+    return managerIn(carpetaStaging());
+}
+
+QDateTime fechaGestorInstalado()
+{
+    QDateTime fecha;
+    try {
+        fecha = FechaValida(
+            LeerIni(QStringLiteral("Gestor"), QStringLiteral("FechaAct"), ficheroFechaGestor()));
+    } catch (const BvError &) {
+        fecha = FechaCero();
+    }
+    if (fecha == FechaCero() || !fecha.isValid()) {
+        const QString exe = gestorInstalado();
+        fecha = exe.isEmpty() ? FechaCero() : QFileInfo(exe).lastModified();
+    }
+    return fecha;
+}
+
+namespace {
+
+struct ProgramFiles
+{
+    const char *exe;
+    const char *package;
+    const char *version;
+};
+
+const ProgramFiles kPrograms[5] = {
+    {"bvosi/osi%1.exe", "Osiw%1.exe", "bvosi/VerOsi%1.txt"},
+    {"bvfac/factur%1.exe", "Facturw%1.exe", "bvfac/VerFac%1.txt"},
+    {"bvnom/nomsql%1.exe", "Nominaw%1.exe", "bvnom/VerNom%1.txt"},
+    {"bvren/renta%1.exe", "Rentaw%1.exe", "bvren/VerRen%1.txt"},
+    {"bvcon/conta%1.exe", "Contaw%1.exe", "bvcon/VerCon%1.txt"},
+};
+
+QString programFile(int programa, const QString &yy, const char *ProgramFiles::*field)
+{
+    if (programa < 1 || programa > 5)
+        return {};
+    return QString::fromLatin1(kPrograms[programa - 1].*field).arg(yy);
+}
+
+} // namespace
+
+QString ejecutablePrograma(int programa, const QString &yy)
+{
+    const QString rel = programFile(programa, yy, &ProgramFiles::exe);
+    if (rel.isEmpty())
+        return {};
+    // Built on this platform without the .exe ending.
+    const QString path = rutaInstalacion(rel);
+    if (!QFileInfo::exists(path)) {
+        const QString bare = rutaInstalacion(rel.left(rel.size() - 4));
+        if (QFileInfo::exists(bare))
+            return bare;
+    }
+    return path;
+}
+
+QString paquetePrograma(int programa, const QString &yy)
+{
+    return programFile(programa, yy, &ProgramFiles::package);
+}
+
+QString ficheroVersion(int programa, const QString &yy)
+{
+    const QString rel = programFile(programa, yy, &ProgramFiles::version);
+    return rel.isEmpty() ? QString() : rutaInstalacion(rel);
+}
+
+QString ejecutableImpresos(const QString &yy)
+{
+    const QString path = rutaInstalacion(QStringLiteral("impre%1sql.exe").arg(yy));
+    if (!QFileInfo::exists(path)) {
+        const QString bare = rutaInstalacion(QStringLiteral("impre%1sql").arg(yy));
+        if (QFileInfo::exists(bare))
+            return bare;
+    }
+    return path;
+}
+
+void escribirScriptReinicio()
+{
+    const QString path = scriptReinicio();
+    if (QFileInfo::exists(path))
+        return;
+    // Kill the running managers, wait, move the staged one in place and start it.
+    const QString text = QStringLiteral(
+        "#!/bin/sh\n"
+        "cd \"$(dirname \"$0\")\" || exit 1\n"
+        "pkill -KILL -x rovevuzu\n"
+        "sleep 4\n"
+        "destino=./rovevuzu\n"
+        "[ ! -f ./rovevuzu ] && [ -f ./rovevuzu.exe ] && destino=./rovevuzu.exe\n"
+        "for f in ./dovirizovir/rovevuzu ./dovirizovir/rovevuzu.exe; do\n"
+        "  [ -f \"$f\" ] && mv -f \"$f\" \"$destino\" && chmod +x \"$destino\"\n"
+        "done\n"
+        "rm -f ./dovirizovir/rovevuzu ./dovirizovir/rovevuzu.exe\n"
+        "exec \"$destino\"\n");
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(cp1252::encode(text));
+    if (out.commit())
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
+                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+namespace {
+
+// A member path made safe below the target folder; empty when it would leave it.
+QString safeRelative(const QString &member)
+{
+    QString p = member;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.startsWith(QLatin1Char('/')) || (p.size() > 1 && p.at(1) == QLatin1Char(':')))
+        return {};
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return {};
+        if (part != QLatin1String("."))
+            kept << part;
+    }
+    return kept.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+bool extraerArchivo(const QString &archivo, const QString &destino, const QStringList &solo,
+                    QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    archive *a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    const QByteArray name = QFile::encodeName(archivo);
+    if (archive_read_open_filename(a, name.constData(), 64 * 1024) != ARCHIVE_OK) {
+        const QString why = QString::fromLocal8Bit(archive_error_string(a));
+        archive_read_free(a);
+        return fail(why);
+    }
+    QDir().mkpath(destino);
+    const QString root = QDir(destino).canonicalPath();
+    bool ok = true;
+    QString why;
+    archive_entry *entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        const char *utf8 = archive_entry_pathname_utf8(entry);
+        const QString member = utf8 ? QString::fromUtf8(utf8)
+                                    : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const QString rel = safeRelative(member);
+        if (rel.isEmpty()) {
+            archive_read_data_skip(a);
+            continue;  // refused: absolute or leaving the folder
+        }
+        const auto type = archive_entry_filetype(entry);
+        if (!solo.isEmpty()) {
+            bool wanted = type == AE_IFREG && !rel.contains(QLatin1Char('/'));
+            if (wanted)
+                wanted = std::any_of(solo.begin(), solo.end(), [&](const QString &s) {
+                    return s.compare(rel, Qt::CaseInsensitive) == 0;
+                });
+            if (!wanted) {
+                archive_read_data_skip(a);
+                continue;
+            }
+        }
+        const QString target = root + QLatin1Char('/') + rel;
+        if (type == AE_IFDIR) {
+            QDir().mkpath(target);
+            continue;
+        }
+        if (type != AE_IFREG) {
+            archive_read_data_skip(a);
+            continue;  // links and devices are not unpacked
+        }
+        const QString parent = QFileInfo(target).path();
+        QDir().mkpath(parent);
+        // A folder reached through a link must still lie below the target.
+        const QString canonParent = QDir(parent).canonicalPath();
+        if (canonParent != root && !canonParent.startsWith(root + QLatin1Char('/'))) {
+            archive_read_data_skip(a);
+            continue;
+        }
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly)) {
+            ok = false;
+            why = out.errorString();
+            archive_read_data_skip(a);
+            continue;
+        }
+        char buf[64 * 1024];
+        la_ssize_t n;
+        bool good = true;
+        while ((n = archive_read_data(a, buf, sizeof buf)) > 0) {
+            if (out.write(buf, n) != n) {
+                good = false;
+                break;
+            }
+        }
+        if (n < 0) {
+            good = false;
+            why = QString::fromLocal8Bit(archive_error_string(a));
+        }
+        if (!good) {
+            out.cancelWriting();
+            ok = false;
+            if (why.isEmpty())
+                why = out.errorString();
+            continue;
+        }
+        if (!out.commit()) {
+            ok = false;
+            why = out.errorString();
+            continue;
+        }
+        const mode_t mode = archive_entry_perm(entry);
+        if (mode & 0111)
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        if (archive_entry_mtime_is_set(entry)) {
+            QFile f(target);
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry)),
+                              QFileDevice::FileModificationTime);
+        }
+    }
+    if (r != ARCHIVE_EOF && r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        ok = false;
+        why = QString::fromLocal8Bit(archive_error_string(a));
+    }
+    archive_read_free(a);
+    if (!ok)
+        return fail(why);
+    return true;
+}
+
+} // namespace bv
+
+using namespace bv;
+
+// ---------------------------------------------------------------- update-date store
+
+namespace {
+
+QStringList storeLines(const QByteArray &bytes)
+{
+    QString text = cp1252::decode(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+bool NecesitaActualizar(const QString &fichero, const QDateTime &fecha)
+{
+    const QString path = ficheroAlmacen();
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = storeLines(f.readAll());
+    f.close();
+    bool result = true;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        if (i + 1 >= lines.size()) {
+            // A name without its date: the store is damaged; start again without it.
+            QFile::remove(path);
+            return false;
+        }
+        QDateTime stored;
+        try {
+            stored = fechaDeTexto(lines.at(i + 1));
+        } catch (const BvError &) {
+            return false;
+        }
+        if (lines.at(i).compare(fichero, Qt::CaseInsensitive) == 0 && stored >= fecha)
+            result = false;
+    }
+    return result;
+}
+
+void GrabarFechaFichero(const QString &fichero, const QDateTime &fecha)
+{
+    const QString path = ficheroAlmacen();
+    QString out;
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw BvError(70, QStringLiteral("GrabarFechaFichero"),
+                          QStringLiteral("Permiso denegado: ") + path);
+        const QStringList lines = storeLines(f.readAll());
+        f.close();
+        for (qsizetype i = 0; i < lines.size(); i += 2) {
+            if (i + 1 >= lines.size())
+                throw BvError(62, QStringLiteral("GrabarFechaFichero"),
+                              QStringLiteral("La entrada ha sobrepasado el final del archivo"));
+            if (lines.at(i).compare(fichero, Qt::CaseInsensitive) == 0)
+                continue;
+            out += lines.at(i) + QStringLiteral("\r\n") + textoDeFecha(fechaDeTexto(lines.at(i + 1)))
+                + QStringLiteral("\r\n");
+        }
+    }
+    out += fichero + QStringLiteral("\r\n") + textoDeFecha(fecha) + QStringLiteral("\r\n");
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly) || save.write(cp1252::encode(out)) < 0 || !save.commit())
+        throw BvError(70, QStringLiteral("GrabarFechaFichero"),
+                      QStringLiteral("Permiso denegado: ") + path);
+}
+
+bool DescomprimirActualizacion(const QString &paquete)
+{
+    return extraerArchivo(rutaInstalacion(paquete), rutaInstalacion(QString()));
+}
+
+bool DescomprimirGestor(const QString &paquete)
+{
+    const QString staging = carpetaStaging();
+    QDir().mkpath(staging);
+    return extraerArchivo(rutaInstalacion(paquete), staging,
+                          {QStringLiteral("rovevuzu.exe"), QStringLiteral("rovevuzu")});
+}
+
+bool FicheroEnUso(const QString &ruta)
+{
+    if (!QFileInfo::exists(ruta))
+        return false;
+    const QByteArray name = QFile::encodeName(ruta);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    // A running executable cannot be opened for writing (text file busy).
+    return errno == ETXTBSY || errno == EACCES || errno == EPERM;
+}
+
+QString LeerVersion(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString line = cp1252::decode(f.readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+// ---------------------------------------------------------------- background check
+
+namespace {
+
+void waitWhileBusy(Inet &inet)
+{
+    while (inet.stillExecuting()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        if (appState().Cerrando)
+            return;
+    }
+}
+
+const char *const kWords[5] = {"Estimación, ", "Facturación, ", "Nómina, ", "Renta, ",
+                               "Contabilidad, "};
+
+} // namespace
+
+QString ComprobarActualizaciones(BvLabel7 *LblAvi)
+{
+    QPointer<QWidget> label(LblAvi);
+    QString tip;
+    auto setTip = [&](const QString &t) {
+        tip = t;
+        if (label)
+            label->setToolTip(t);
+    };
+    setTip(QString());
+    QString result;
+    AppState &s = appState();
+    Inet &inet = inetActu();
+    try {
+        const CuentaActualizacion cuenta = cuentaActualizacion();
+        // The manager package.
+        QString reply;
+        try {
+            reply = inet.openUrl(s.UrlActualizacion + QStringLiteral("FechaAct.aspx?fichero=Gestor.exe"));
+        } catch (const BvError &e) {
+            if (e.numero() != Inet::ErrOcupado)
+                throw;
+        }
+        if (!reply.trimmed().isEmpty()) {
+            if (fechaDeTexto(reply) > fechaGestorInstalado()) {
+                result += QStringLiteral("|Gestor de aplicaciones");
+                setTip(QStringLiteral("Gestor, "));
+            }
+        }
+        const QString yy = QString::number(Clock::today().year()).right(2);
+        for (int code = 1; code <= 5; ++code) {
+            if (s.Cerrando)
+                return result;
+            if (!ProgramaInstalado(quint8(code)))
+                continue;
+            bool found = false;
+            const QString user = codificarCuenta(cuenta.usuario);
+            const QString pass = codificarCuenta(cuenta.clave);
+            QString list;
+            try {
+                list = inet.openUrl(urlListaFicheros(s.UrlActualizacion, user, pass, code, yy));
+            } catch (const BvError &e) {
+                if (e.numero() != Inet::ErrOcupado)
+                    throw;
+                continue;  // the control is busy: no reply for this program
+            }
+            if (list.isEmpty())
+                break;
+            if (list.size() <= 2)
+                continue;
+            ListaFicheros walk(list);
+            EntradaLista entry;
+            for (;;) {
+                waitWhileBusy(inet);
+                if (!walk.next(entry))
+                    break;
+                if (NecesitaActualizar(entry.nombre, fechaDeTexto(entry.fecha))) {
+                    result += QLatin1Char('|') + entry.nombre;
+                    found = true;
+                }
+            }
+            if (found)
+                setTip(tip + QString::fromUtf8(kWords[code - 1]));
+        }
+        if (!result.isEmpty())
+            setTip(QStringLiteral("De los programas: ") + tip.left(tip.size() - 2));
+    } catch (const BvError &) {
+        // Ends the check with what was found.
+    }
+    return result;
+}
