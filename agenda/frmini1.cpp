@@ -1,0 +1,549 @@
+#include "frmini1.h"
+
+#include "arranque.h"
+#include "basedatos.h"
+#include "conversion.h"
+#include "formularios.h"
+#include "frmalert.h"
+#include "frmtarea.h"
+#include "mensajes.h"
+#include "process.h"
+#include "singleinstance.h"
+#include "vistaagenda.h"
+#include "clock.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+Frmini1 *g_actual = nullptr;
+QString g_carpeta;
+std::function<int(FrmTarea &)> g_ejecutor;
+int g_bandeja = -1;
+
+const QString kTitulo = QString::fromLatin1(kTituloAgenda);
+
+QIcon dibujarIcono(const QColor &fondo, const QString &marca)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(bv::oleColor(0x00964B24), 2));
+    p.drawRoundedRect(3, 5, 26, 24, 3, 3);
+    p.fillRect(4, 6, 25, 7, fondo);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(fondo);
+    p.drawText(QRect(3, 13, 26, 16), Qt::AlignCenter, marca);
+    return QIcon(pm);
+}
+} // namespace
+
+namespace bv::agenda {
+
+QString carpetaPrograma()
+{
+    if (!g_carpeta.isEmpty())
+        return g_carpeta;
+    return QCoreApplication::applicationDirPath();
+}
+
+void setCarpetaPrograma(const QString &carpeta)
+{
+    g_carpeta = carpeta;
+}
+
+void setEjecutorEditor(std::function<int(FrmTarea &)> ejecutor)
+{
+    g_ejecutor = std::move(ejecutor);
+}
+
+bool volverAlGestor()
+{
+    // The running manager shows itself maximised when asked.
+    SingleInstance gestor(QStringLiteral("rovevuzu"));
+    if (gestor.askToShow(1500))
+        return true;
+    const QString ruta = carpetaPrograma() + QStringLiteral("/rovevuzu.exe");
+    const QString programa = bv::process::resolveProgram(ruta);
+    if (!programa.isEmpty() && QProcess::startDetached(programa, {}, carpetaPrograma()))
+        return true;
+    MostrarMensaje(QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones: ") + ruta, 16,
+                   kTitulo);
+    return false;
+}
+
+} // namespace bv::agenda
+
+Frmini1::Frmini1(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Frmini1"));
+    bv::registerForm(this);
+    g_actual = this;
+    setWindowTitle(kTitulo);
+    setWindowIcon(dibujarIcono(bv::oleColor(0x00964B24), QStringLiteral("A")));
+    resize(bv::twips(11850), bv::twips(8190));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, bv::oleColor(0x00DF967A));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Mnusalir = menuBar()->addAction(QStringLiteral("Salir"));
+    Mnusalir->setObjectName(QStringLiteral("Mnusalir"));
+    connect(Mnusalir, &QAction::triggered, this, &QWidget::close);
+
+    m_centro = new QWidget(this);
+    auto *col = new QVBoxLayout(m_centro);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    CoolBar1 = new QWidget(m_centro);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    CoolBar1->setAutoFillBackground(true);
+    QPalette cp = CoolBar1->palette();
+    cp.setColor(QPalette::Window, bv::oleColor(0x00FEF0DA));
+    CoolBar1->setPalette(cp);
+    auto *banda = new QVBoxLayout(CoolBar1);
+    banda->setContentsMargins(2, 2, 2, 2);
+    ToolG = new QToolBar(CoolBar1);
+    ToolG->setObjectName(QStringLiteral("ToolG"));
+    ToolG->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolG->setIconSize(QSize(24, 24));
+    banda->addWidget(ToolG);
+    col->addWidget(CoolBar1);
+    col->addStretch(1);
+    setCentralWidget(m_centro);
+
+    struct Boton { int indice; const char *rotulo; const char *tip; QStyle::StandardPixmap icono; };
+    const Boton kBotones[] = {
+        {1, "Añadir   ", "Añadir tarea", QStyle::SP_FileDialogNewFolder},
+        {2, "Modificar", "Modificar tarea", QStyle::SP_FileDialogDetailedView},
+        {3, "Borrar    ", "Borrar tarea", QStyle::SP_TrashIcon},
+        {4, nullptr, nullptr, QStyle::SP_CustomBase},
+        {5, "Día de hoy", nullptr, QStyle::SP_ArrowDown},
+        {6, "Ver día", nullptr, QStyle::SP_FileDialogListView},
+        {7, "Ver Mes ", nullptr, QStyle::SP_FileDialogContentsView},
+        {8, "Calendario", nullptr, QStyle::SP_FileDialogInfoView},
+        {9, nullptr, nullptr, QStyle::SP_CustomBase},
+        {10, "Avisos", "Ver avisos tareas", QStyle::SP_MessageBoxWarning},
+        {11, "Salir     ", nullptr, QStyle::SP_DialogCloseButton},
+    };
+    botones.fill(nullptr, 12);
+    for (const Boton &b : kBotones) {
+        QAction *a = b.rotulo ? ToolG->addAction(style()->standardIcon(b.icono), QString::fromUtf8(b.rotulo))
+                              : ToolG->addSeparator();
+        a->setObjectName(QStringLiteral("ToolG_") + QString::number(b.indice));
+        a->setToolTip(b.tip ? QString::fromUtf8(b.tip) : QString());
+        botones[b.indice] = a;
+    }
+    connect(botones[1], &QAction::triggered, this, [this] { GestionarTarea(true); });
+    connect(botones[2], &QAction::triggered, this, [this] {
+        if (!m_vista)
+            return;
+        const QDate dia = fechaDeDia(m_vista->textoCeldaNavegador());
+        Modificar(QDateTime(dia, QTime(0, 0)), m_vista->idFilaActual().toLong(), false);
+    });
+    connect(botones[3], &QAction::triggered, this, &Frmini1::Borrar);
+    connect(botones[5], &QAction::triggered, this, [this] { if (m_vista) m_vista->Hoy(); });
+    connect(botones[6], &QAction::triggered, this, [this] { if (m_vista) m_vista->VerDia(); });
+    connect(botones[7], &QAction::triggered, this, [this] {
+        if (!m_vista)
+            return;
+        m_vista->LimpiaVistaCalen();
+        m_vista->VerMes();
+    });
+    connect(botones[8], &QAction::triggered, this, [this] { if (m_vista) m_vista->VistaCalendario(); });
+    connect(botones[10], &QAction::triggered, this, [this] { if (m_vista) m_vista->VerAvisos(); });
+    connect(botones[11], &QAction::triggered, this, &QWidget::close);
+
+    Stb.fill(nullptr, 6);
+    const char *kPaneles[] = {nullptr, " Agenda - Calendario ", "", "", "", ""};
+    for (int i = 1; i <= 5; ++i) {
+        auto *l = new QLabel(QString::fromLatin1(kPaneles[i]), this);
+        l->setObjectName(QStringLiteral("Stb_") + QString::number(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        Stb[i] = l;
+        statusBar()->addWidget(l, i == 3 ? 1 : 0);
+    }
+    statusBar()->setObjectName(QStringLiteral("Stb"));
+    auto *reloj = new QTimer(this);
+    connect(reloj, &QTimer::timeout, this, &Frmini1::actualizarReloj);
+    reloj->start(1000);
+    actualizarReloj();
+
+    Mnu = new QMenu(QStringLiteral("Rest"), this);
+    Mnu->setObjectName(QStringLiteral("Mnu"));
+    mnucerrar = Mnu->addAction(QStringLiteral("Cerrar Agenda - Calendario"));
+    mnucerrar->setObjectName(QStringLiteral("mnucerrar"));
+    connect(mnucerrar, &QAction::triggered, this, &Frmini1::cerrarDesdeBandeja);
+    MnuCalen = new QMenu(QStringLiteral("MnuCalen"), this);
+    MnuCalen->setObjectName(QStringLiteral("MnuCalen"));
+    MnuCalenNue = MnuCalen->addAction(QStringLiteral("Nueva Tarea"));
+    MnuCalenNue->setObjectName(QStringLiteral("MnuCalenNue"));
+    connect(MnuCalenNue, &QAction::triggered, this, &Frmini1::NuevaTareaCalendario);
+
+    IconoBandeja = new QSystemTrayIcon(this);
+    IconoBandeja->setToolTip(kTitulo);
+    connect(IconoBandeja, &QSystemTrayIcon::activated, this, &Frmini1::mensajeBandeja);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(60000);
+    connect(Timer, &QTimer::timeout, this, &Frmini1::ComprobarAvisos);
+    Timer->start();
+}
+
+Frmini1::~Frmini1()
+{
+    if (g_actual == this)
+        g_actual = nullptr;
+}
+
+Frmini1 *Frmini1::actual()
+{
+    return g_actual;
+}
+
+void Frmini1::setBandejaForzada(int disponible)
+{
+    g_bandeja = disponible;
+}
+
+bool Frmini1::bandejaDisponible() const
+{
+    if (g_bandeja >= 0)
+        return g_bandeja == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QIcon Frmini1::iconoAviso() const
+{
+    return dibujarIcono(bv::oleColor(0x000000C0), QStringLiteral("!"));
+}
+
+void Frmini1::setVista(bv::agenda::VistaAgenda *vista)
+{
+    m_vista = vista;
+    if (vista && vista->formulario()) {
+        QWidget *f = vista->formulario();
+        f->setParent(m_centro);
+        auto *col = static_cast<QVBoxLayout *>(m_centro->layout());
+        // In place of the stretch below the toolbar.
+        if (QLayoutItem *item = col->takeAt(1))
+            delete item;
+        col->addWidget(f, 1);
+        f->show();
+    }
+}
+
+void Frmini1::actualizarReloj()
+{
+    const QDateTime ahora = bv::Clock::now();
+    Stb[4]->setText(ahora.date().toString(QStringLiteral("dd/MM/yyyy")));
+    Stb[5]->setText(ahora.time().toString(QStringLiteral("HH:mm")));
+}
+
+void Frmini1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_cargada) {
+        m_cargada = true;
+        cargar();
+    }
+}
+
+void Frmini1::cargar()
+{
+    botones[10]->setVisible(false);
+    ComprobarAvisos();
+}
+
+QDate Frmini1::fechaDeDia(const QString &dia) const
+{
+    if (!m_vista)
+        return {};
+    const QDate mes = m_vista->fechaNavegador();
+    bool ok = false;
+    const int d = dia.trimmed().toInt(&ok);
+    return ok ? QDate(mes.year(), mes.month(), d) : QDate();
+}
+
+void Frmini1::abrirEditor(FrmTarea &editor)
+{
+    // Close the first sliding alert on screen and pause the reminders meanwhile.
+    for (QWidget *w : bv::loadedForms()) {
+        if (w->objectName().toUpper() == QLatin1String("FRMALERT")) {
+            bv::unregisterForm(w);
+            w->close();
+            break;
+        }
+    }
+    Timer->stop();
+    editor.cargar(bv::agenda::carpetaPrograma());
+    if (g_ejecutor)
+        g_ejecutor(editor);
+    else
+        editor.exec();
+    Timer->start();
+}
+
+void Frmini1::colocarEditorNuevo(FrmTarea &editor)
+{
+    if (!m_vista || !m_vista->formulario())
+        return;
+    const QRect r = m_vista->geometriaRejilla();
+    const int top = (r.height() + r.top()) / 2 - editor.height() / 2 + bv::twips(900);
+    const int left = (r.left() + r.width()) / 2 + m_vista->anchoPanelLateral() - editor.width() / 2
+        + bv::twips(120);
+    editor.move(m_vista->formulario()->mapToGlobal(QPoint(left, top)));
+}
+
+void Frmini1::GestionarTarea(bool anadir)
+{
+    if (!m_vista)
+        return;
+    if (m_vista->calendarioVisible()) {
+        if (m_vista->columnaCalendario() < 0 || m_vista->filaCalendario() < 0)
+            return;
+        if (!m_vista->textoCeldaCalendario().trimmed().isEmpty())
+            NuevaTareaCalendario();
+        return;
+    }
+    const QDate dia = fechaDeDia(m_vista->textoCeldaNavegador());
+    if (!dia.isValid())
+        return;
+    FrmTarea editor(this);
+    editor.Fecha = dia;
+    editor.Nueva = anadir;
+    colocarEditorNuevo(editor);
+    abrirEditor(editor);
+    m_vista->Cargagrid(VistaMes, Avisos);
+}
+
+void Frmini1::NuevaTareaCalendario()
+{
+    if (!m_vista || m_vista->textoCeldaNavegador().trimmed().isEmpty())
+        return;
+    const QDate dia = fechaDeDia(m_vista->textoCeldaCalendario());
+    if (!dia.isValid())
+        return;
+    FrmTarea editor(this);
+    editor.Fecha = dia;
+    editor.Nueva = true;
+    colocarEditorNuevo(editor);
+    abrirEditor(editor);
+    m_vista->VistaCalendario();
+}
+
+void Frmini1::MenuCalendario(const QPoint &pos)
+{
+    MnuCalen->popup(pos);
+}
+
+void Frmini1::Modificar(const QDateTime &fecha, long id, bool vistaCalen)
+{
+    if (!m_vista)
+        return;
+    if (m_vista->filaActual() < 0 && !vistaCalen)
+        return;
+    FrmTarea editor(this);
+    editor.Fecha = fecha.date();
+    editor.Nueva = false;
+    editor.Id = id;
+    abrirEditor(editor);
+    if (m_vista->calendarioVisible())
+        m_vista->VistaCalendario();
+    else
+        m_vista->Cargagrid(VistaMes, Avisos);
+}
+
+void Frmini1::Borrar()
+{
+    if (!m_vista || m_vista->filaActual() < 0)
+        return;
+    QString titulo = kTitulo;
+    if (MostrarMensaje(QStringLiteral("¿Está seguro de borrar la tarea?"), 292, &titulo, true) != 6)
+        return;
+    bool ok = false;
+    const long id = m_vista->idFilaActual().trimmed().toLong(&ok);
+    if (!ok)
+        return;
+    try {
+        EjecutarSql(QStringLiteral("DELETE FROM Tareas WHERE id = ") + QString::number(id),
+                    AgendaState.CadenaConexion);
+    } catch (const BvError &e) {
+        MostrarMensaje(QStringLiteral("No se ha podido borrar la tarea: ") + e.descripcion(), 16, kTitulo);
+    }
+    m_vista->Cargagrid(VistaMes, Avisos);
+}
+
+void Frmini1::descargarOtras(int desde)
+{
+    const QList<QWidget *> formas = bv::loadedForms();
+    for (int i = formas.size() - 1; i >= desde; --i) {
+        QWidget *w = formas[i];
+        if (w == this)
+            continue;
+        if (m_vista && w == m_vista->formulario())
+            m_vista = nullptr;
+        bv::unregisterForm(w);
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+bool Frmini1::MDIForm_QueryUnload()
+{
+    if (bv::loadedForms().size() <= 1)
+        return true;
+    QString titulo = kTitulo;
+    if (MostrarMensaje(QStringLiteral("¿Desea salir de la aplicación?"), 68, &titulo, true) != 6)
+        return false;
+    Timer->stop();
+    descargarOtras(0);
+    IconoBandeja->hide();
+    m_iconoPresente = false;
+    return true;
+}
+
+void Frmini1::closeEvent(QCloseEvent *e)
+{
+    if (!m_cerrando && !MDIForm_QueryUnload()) {
+        e->ignore();
+        return;
+    }
+    m_cerrando = true;
+    e->accept();
+    // Unload: every other window, then the desktop goes back to the manager.
+    Timer->stop();
+    descargarOtras(0);
+    IconoBandeja->hide();
+    m_iconoPresente = false;
+    bv::unregisterForm(this);
+    bv::agenda::volverAlGestor();
+}
+
+void Frmini1::cerrarDesdeBandeja()
+{
+    descargarOtras(0);
+    close();
+    IconoBandeja->hide();
+    m_iconoPresente = false;
+}
+
+void Frmini1::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    if (!isMinimized()) {
+        CoolBar1->setEnabled(true);
+        return;
+    }
+    minimizado();
+}
+
+void Frmini1::minimizado()
+{
+    // Only the main window and the agenda form stay loaded.
+    descargarOtras(2);
+    CoolBar1->setEnabled(false);
+    if (!bandejaDisponible())
+        return;  // no notification area: the window stays minimised
+    IconoBandeja->setIcon(windowIcon());
+    IconoBandeja->setToolTip(kTitulo);
+    IconoBandeja->show();
+    m_iconoPresente = true;
+    QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void Frmini1::mensajeBandeja(QSystemTrayIcon::ActivationReason razon)
+{
+    if (!isMinimized() && !isHidden())
+        return;
+    Stb[2]->setText(QStringLiteral(" Usuario: ") + AgendaState.NomUsu);
+    if (razon == QSystemTrayIcon::Trigger || razon == QSystemTrayIcon::DoubleClick) {
+        restaurar();
+        IconoBandeja->hide();
+        m_iconoPresente = false;
+    } else if (razon == QSystemTrayIcon::Context) {
+        Mnu->popup(QCursor::pos());
+    }
+}
+
+void Frmini1::restaurar()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    showMaximized();
+    raise();
+    activateWindow();
+    if (m_vista && m_vista->formulario())
+        m_vista->formulario()->show();
+    CoolBar1->setEnabled(true);
+}
+
+void Frmini1::ComprobarAvisos()
+{
+    const QString usu = bv::sqlQuote(AgendaState.CodUsu);
+    const QString condicion = QStringLiteral(" AND aviso = 1 and fecha_aviso <= getdate() and "
+                                             "fecha_fin >= getdate() and estado = 'P'");
+    Recordset rs;
+    try {
+        AbrirConsulta(rs,
+                      QStringLiteral("SELECT Fecha_Comienzo,substring(convert(VARCHAR(5),Fecha_Comienzo,8),4,5) "
+                                     "as minuto,convert(VARCHAR(5),Fecha_Comienzo,8),Asunto FROM Tareas "
+                                     "WHERE usu = ")
+                          + usu + condicion + QStringLiteral(" Order by fecha_comienzo"),
+                      adOpenStatic, AgendaState.CadenaConexion);
+        if (rs.EOF_()) {
+            botones[10]->setVisible(false);
+            CerrarConsulta(rs);
+            return;
+        }
+        botones[10]->setVisible(true);
+        if (!isMaximized())
+            IconoBandeja->setIcon(iconoAviso());
+        MostrarAviso(QStringLiteral("Existen avisos pendientes"));
+        EjecutarSql(QStringLiteral("UPDATE tareas SET fecha_aviso = dateadd(minute,tiempo_aviso,getdate()) "
+                                   "WHERE usu = ")
+                        + usu + condicion,
+                    AgendaState.CadenaConexion);
+    } catch (const BvError &e) {
+        // The server could not be asked: the next tick tries again.
+        qWarning("Agenda: comprobación de avisos: %s", e.what());
+    }
+    CerrarConsulta(rs);
+}
+
+void Frmini1::MostrarAviso(const QString &texto)
+{
+    if (!Timer->isActive())
+        return;
+    const QList<QWidget *> formas = bv::loadedForms();
+    if (!formas.isEmpty() && formas.last()->objectName().toUpper() == QLatin1String("FRMTAREA"))
+        return;
+    auto *alerta = new FrmAlert;
+    connect(alerta, &FrmAlert::textoPulsado, this, [this] {
+        restaurar();
+        if (m_vista)
+            m_vista->VerAvisos();
+    });
+    alerta->DisplayAlert(texto, 3000);
+}

@@ -1,0 +1,335 @@
+#include "frmtarea.h"
+
+#include "arranque.h"
+#include "basedatos.h"
+#include "controles.h"
+#include "conversion.h"
+#include "editornota.h"
+#include "fichas.h"
+#include "formularios.h"
+#include "frmdispo.h"
+#include "mensajes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolBar>
+
+#if __has_include("frmvercalen.h")
+#include "frmvercalen.h"
+#define BV_AGENDA_SELECTOR_FECHA 1
+#endif
+
+namespace {
+int tw(int twips)
+{
+    return bv::twips(twips);
+}
+
+QLabel *rotulo(const QString &texto, QWidget *padre, int x, int y)
+{
+    auto *l = new QLabel(texto, padre);
+    l->move(tw(x), tw(y));
+    l->adjustSize();
+    return l;
+}
+} // namespace
+
+FrmTarea::FrmTarea(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmTarea"));
+    bv::registerForm(this);
+    setWindowTitle(QStringLiteral("Tarea"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setFixedSize(tw(10050) - 6, tw(5805) - 30);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Toolbar1->setGeometry(0, 0, width(), 28);
+    Toolbar1->setStyleSheet(QStringLiteral("QToolBar { background: %1; border-bottom: 1px solid %2; }")
+                                .arg(bv::oleColor(0x00FEF0DA).name(), bv::oleColor(0x00964B24).name()));
+    BtnGrabar = Toolbar1->addAction(QStringLiteral("Grabar "));
+    BtnGrabar->setObjectName(QStringLiteral("Toolbar1_1"));
+    BtnBorrar = Toolbar1->addAction(QStringLiteral("Borrar  "));
+    BtnBorrar->setObjectName(QStringLiteral("Toolbar1_2"));
+    BtnSalir = Toolbar1->addAction(QStringLiteral("Salir   "));
+    BtnSalir->setObjectName(QStringLiteral("Toolbar1_3"));
+    connect(BtnGrabar, &QAction::triggered, this, &FrmTarea::GrabarTarea);
+    connect(BtnBorrar, &QAction::triggered, this, &FrmTarea::BorrarTarea);
+    connect(BtnSalir, &QAction::triggered, this, &FrmTarea::CerrarTarea);
+
+    const int y1 = 540, y2 = 960, y3 = 1380;
+    rotulo(QStringLiteral("Asunto: "), this, 120, y1 + 45);
+    TxtAsun = new txtLetras2(this);
+    TxtAsun->setObjectName(QStringLiteral("TxtAsun"));
+    TxtAsun->setMaxLength(100);
+    TxtAsun->setGeometry(tw(1200), tw(y1), tw(8640), 22);
+
+    rotulo(QStringLiteral("Comienza:"), this, 120, y2 + 45);
+    TxtFec = new txtFec2(this);
+    TxtFec->setObjectName(QStringLiteral("TxtFec"));
+    TxtFec->setFormatoFecha(QStringLiteral("dd/mm/yyyy"));
+    TxtFec->setToolTip(QStringLiteral("Fecha Inicio"));
+    TxtFec->setGeometry(tw(1200), tw(y2), tw(1350), 22);
+    ImgFec = new QLabel(QStringLiteral("\U0001F4C5"), this);
+    ImgFec->setObjectName(QStringLiteral("ImgFec"));
+    ImgFec->setCursor(Qt::PointingHandCursor);
+    ImgFec->setGeometry(tw(2600), tw(y2), 22, 22);
+    ImgFec->installEventFilter(this);
+    CmbC = new QComboBox(this);
+    CmbC->setObjectName(QStringLiteral("CmbC"));
+    CmbC->setGeometry(tw(3000), tw(y2), tw(1100), 22);
+    rotulo(QStringLiteral("Termina:"), this, 4300, y2 + 45);
+    CmbT = new QComboBox(this);
+    CmbT->setObjectName(QStringLiteral("CmbT"));
+    CmbT->setGeometry(tw(5100), tw(y2), tw(1100), 22);
+    CmdDisp = new VeZaviv2(QStringLiteral("Disponibilidad"), this);
+    CmdDisp->setObjectName(QStringLiteral("CmdDisp"));
+    CmdDisp->setGeometry(tw(6500), tw(y2) - 2, tw(1700), 26);
+
+    ChkAvi = new BvCheck2(this);
+    ChkAvi->setObjectName(QStringLiteral("ChkAvi"));
+    ChkAvi->setText(QStringLiteral("Aviso"));
+    ChkAvi->setGeometry(tw(1200), tw(y3), tw(900), 22);
+    CmbAvi = new QComboBox(this);
+    CmbAvi->setObjectName(QStringLiteral("CmbAvi"));
+    CmbAvi->setGeometry(tw(2200), tw(y3), tw(1600), 22);
+    rotulo(QStringLiteral("Estado de la tarea: "), this, 4300, y3 + 45);
+    CmbTarea = new QComboBox(this);
+    CmbTarea->setObjectName(QStringLiteral("CmbTarea"));
+    CmbTarea->addItems({QStringLiteral("Pendiente"), QStringLiteral("En Proceso"), QStringLiteral("Terminada")});
+    CmbTarea->setGeometry(tw(6000), tw(y3), tw(1600), 22);
+    txtId = new txtNum2(this);
+    txtId->setObjectName(QStringLiteral("txtId"));
+    txtId->hide();
+
+    Nota = new bv::agenda::EditorNota(this);
+    Nota->setGeometry(tw(120), tw(1800), width() - tw(240), height() - tw(1800) - 8);
+    WebBrowser1 = Nota->WebBrowser1;
+
+    connect(CmbC, &QComboBox::currentIndexChanged, this, &FrmTarea::inicioCambiado);
+    connect(CmbT, &QComboBox::currentIndexChanged, this, &FrmTarea::finCambiado);
+    connect(ChkAvi, &QAbstractButton::clicked, this, [this] { CmbAvi->setEnabled(ChkAvi->value() == 1); });
+    connect(CmdDisp, &QAbstractButton::clicked, this, &FrmTarea::Disponibilidad);
+    for (QWidget *w : {static_cast<QWidget *>(CmbC), static_cast<QWidget *>(CmbT),
+                       static_cast<QWidget *>(CmbAvi), static_cast<QWidget *>(CmbTarea)})
+        w->installEventFilter(this);
+}
+
+FrmTarea::~FrmTarea()
+{
+    HabilitarAnterior(true, this);
+}
+
+ClsTarea &FrmTarea::tarea()
+{
+    if (!m_tarea) {
+        m_tarea = std::make_unique<ClsTarea>();
+        m_tarea->Formulario = this;
+    }
+    return *m_tarea;
+}
+
+void FrmTarea::CargarListas()
+{
+    const QSignalBlocker b1(CmbC), b2(CmbT);
+    CmbC->clear();
+    CmbT->clear();
+    CmbAvi->clear();
+    CmbC->addItems(bv::agenda::franjasHorarias());
+    CmbT->addItems(bv::agenda::franjasHorarias());
+    CmbAvi->addItems(bv::agenda::entradasAviso());
+    CmbC->setCurrentIndex(-1);
+    CmbT->setCurrentIndex(-1);
+    CmbAvi->setCurrentIndex(-1);
+}
+
+void FrmTarea::cargar(const QString &carpeta)
+{
+    CargarListas();
+    if (Nueva)
+        CmbC->setCurrentIndex(0);  // the start rule also gives 08:30 as the end
+    CmbAvi->setEnabled(ChkAvi->value() == 1);
+    CmbTarea->setCurrentIndex(0);
+    Nota->preparar(carpeta);
+    if (Nueva) {
+        TxtFec->setText(Fecha.toString(QStringLiteral("dd/MM/yyyy")));
+        BtnBorrar->setVisible(false);
+    }
+    m_cargado = true;
+}
+
+void FrmTarea::activar()
+{
+    if (Id == 0)
+        return;
+    tarea().CargarValores(Id, true);
+    Id = 0;
+    if (ChkAvi->value() != 0)
+        CmbAvi->setEnabled(true);
+}
+
+void FrmTarea::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    activar();
+}
+
+void FrmTarea::inicioCambiado()
+{
+    const int ini = CmbC->currentIndex();
+    if (ini < 0)
+        return;
+    if (Nueva && CmbT->currentIndex() <= ini)
+        CmbT->setCurrentIndex(qMin(ini + 1, CmbT->count() - 1));
+    if (CmbT->currentIndex() < ini)
+        CmbT->setCurrentIndex(ini);
+}
+
+void FrmTarea::finCambiado()
+{
+    const int fin = CmbT->currentIndex();
+    if (fin >= 0 && fin < CmbC->currentIndex())
+        CmbC->setCurrentIndex(fin);
+}
+
+bool FrmTarea::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == ImgFec && e->type() == QEvent::MouseButtonRelease) {
+        ElegirFecha();
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            QWidget *siguiente = nullptr;
+            if (o == CmbC)
+                siguiente = CmbT;
+            else if (o == CmbT)
+                siguiente = CmdDisp;
+            else if (o == CmbAvi)
+                siguiente = CmbTarea;
+            else if (o == CmbTarea)
+                siguiente = WebBrowser1;
+            if (siguiente) {
+                siguiente->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void FrmTarea::keyPressEvent(QKeyEvent *e)
+{
+    // Escape acts on release; Enter does not close the dialog.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void FrmTarea::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        CerrarTarea();
+        return;
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+void FrmTarea::Disponibilidad()
+{
+    auto dispo = std::make_unique<FrmDispo>(this);
+    dispo->Fecha = TxtFec->text();
+    dispo->Ini = static_cast<quint8>(qMax(0, CmbC->currentIndex()));
+    dispo->Fin = static_cast<quint8>(qMax(0, CmbT->currentIndex()));
+    dispo->setWindowTitle(QStringLiteral("Disponibilidad del día: ") + TxtFec->text());
+    dispo->cargar();
+    dispo->exec();
+    if (dispo->Ini != CmbC->currentIndex() || dispo->Fin != CmbT->currentIndex()) {
+        const QDate d = bv::DateField::parse(TxtFec->text());
+        if (d.isValid())
+            Fecha = d;
+        CmbC->setCurrentIndex(0);
+        CmbT->setCurrentIndex(0);
+        CmbC->setCurrentIndex(dispo->Ini);
+        CmbT->setCurrentIndex(dispo->Fin);
+    }
+}
+
+void FrmTarea::ElegirFecha()
+{
+#ifdef BV_AGENDA_SELECTOR_FECHA
+    auto picker = new FrmVerCalen(this);
+    picker->Ctl = TxtFec;
+    picker->exec();
+    delete picker;
+#endif
+    TxtFec->setFocus();
+}
+
+bool FrmTarea::seSolapa(const QString &inicio, const QString &fin, long id)
+{
+    const QString s = bv::sqlQuote(inicio + QStringLiteral(":00"));
+    const QString e = bv::sqlQuote(fin + QStringLiteral(":00"));
+    const QString sql = QStringLiteral("SELECT fecha_comienzo FROM [tareas] WHERE usu = ")
+        + bv::sqlQuote(AgendaState.CodUsu) + QStringLiteral(" AND id <> ") + QString::number(id)
+        + QStringLiteral(" AND ((") + s + QStringLiteral(" > fecha_comienzo AND ") + s
+        + QStringLiteral(" < fecha_fin) OR (") + e + QStringLiteral(" > fecha_comienzo AND ") + e
+        + QStringLiteral(" < fecha_fin) OR (fecha_comienzo > ") + s
+        + QStringLiteral(" AND fecha_comienzo < ") + e + QStringLiteral(") OR fecha_comienzo = ") + s
+        + QStringLiteral(" OR fecha_fin = ") + e + QStringLiteral(")");
+    return HayRegistros(sql, AgendaState.CadenaConexion);
+}
+
+void FrmTarea::GrabarTarea()
+{
+    const QString inicio = TxtFec->text() + QLatin1Char(' ') + CmbC->currentText();
+    const QString fin = TxtFec->text() + QLatin1Char(' ') + CmbT->currentText();
+    try {
+        if (seSolapa(inicio, fin, Nueva ? 0 : tarea().Id)) {
+            QString titulo = QString::fromLatin1(kTituloAgenda);
+            if (MostrarMensaje(QStringLiteral("La tarea se solapa con otra existente. ¿Desea continuar?"),
+                               36, &titulo, true)
+                != 6)
+                return;
+        }
+        tarea().Anadir = Nueva;
+        tarea().Grabar(true);
+    } catch (const BvError &e) {
+        // Nothing was saved: say why and keep the dialog open with what was typed.
+        MostrarMensaje(QStringLiteral("No se ha podido grabar la tarea: ") + e.descripcion(), 16,
+                       QString::fromLatin1(kTituloAgenda));
+        return;
+    }
+    CerrarTarea();
+}
+
+void FrmTarea::BorrarTarea()
+{
+    try {
+        EjecutarSql(QStringLiteral("DELETE FROM Tareas WHERE id = ") + QString::number(tarea().Id),
+                    AgendaState.CadenaConexion);
+    } catch (const BvError &e) {
+        MostrarMensaje(QStringLiteral("No se ha podido borrar la tarea: ") + e.descripcion(), 16,
+                       QString::fromLatin1(kTituloAgenda));
+        return;
+    }
+    CerrarTarea();
+}
+
+void FrmTarea::CerrarTarea()
+{
+    done(QDialog::Accepted);
+}
