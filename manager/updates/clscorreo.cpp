@@ -1,0 +1,126 @@
+#include "clscorreo.h"
+
+#include "appstate.h"
+#include "clock.h"
+#include "cp1252.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kOrigen = QStringLiteral("ClsCorreo");
+
+// CLng of a port text: rounds a number, refuses anything else.
+int puertoNumerico(const QString &texto)
+{
+    bool ok = false;
+    QString t = texto.trimmed();
+    double v = t.toDouble(&ok);
+    if (!ok) {
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = t.toDouble(&ok);
+    }
+    if (!ok)
+        throw BvError(13, kOrigen, QStringLiteral("No coinciden los tipos"));
+    if (v < -2147483648.0 || v > 2147483647.0)
+        throw BvError(6, kOrigen, QStringLiteral("Desbordamiento"));
+    return qRound(v);
+}
+
+} // namespace
+
+ClsCorreo::ClsCorreo()
+    : Puerto(QStringLiteral("25")), UsarAutentificacion(true), UsarSSL(false), AcuseRecibo(false)
+{
+    crearMensaje();
+}
+
+ClsCorreo::~ClsCorreo() = default;
+
+void ClsCorreo::crearMensaje()
+{
+    if (!m_mensaje)
+        m_mensaje = std::make_unique<bv::mail::Message>();
+}
+
+QString ClsCorreo::rutaLog()
+{
+    return QDir(appState().RutaLogCorreo).filePath(QStringLiteral("LogMail.txt"));
+}
+
+bool ClsCorreo::EnviarMail()
+{
+    crearMensaje();
+    bv::mail::Account cuenta;
+    cuenta.server = ServidorSMTP;
+    cuenta.port = puertoNumerico(Puerto);
+    cuenta.authenticate = UsarAutentificacion;
+    cuenta.connectTimeout = 60;
+    if (UsarAutentificacion) {
+        cuenta.user = Usuario;
+        cuenta.password = Password;
+        cuenta.ssl = UsarSSL;
+    }
+
+    bv::mail::Message &m = *m_mensaje;
+    m.bcc = QStringList{Para};
+    m.from = De;
+    m.subject = Asunto;
+    m.html = Mensaje;
+    m.attachments.clear();
+    if (!Adjuntos.isEmpty()) {
+        const QStringList items = Adjuntos.split(QLatin1Char(';'));
+        // The item counter is a byte: the 256th item overflows it.
+        for (int i = 0; i < items.size(); ++i) {
+            if (i > 255)
+                throw BvError(6, kOrigen, QStringLiteral("Desbordamiento"));
+            if (items[i].isEmpty())
+                throw BvError(bv::mail::ErrFichero, kOrigen,
+                              QStringLiteral("El sistema no puede encontrar el archivo especificado."));
+            QFile f(items[i]);
+            if (!f.open(QIODevice::ReadOnly))
+                throw BvError(bv::mail::ErrFichero, kOrigen,
+                              QStringLiteral("El sistema no puede encontrar el archivo especificado."));
+            m.attachments << items[i];
+        }
+        if (items.size() > 255)
+            throw BvError(6, kOrigen, QStringLiteral("Desbordamiento"));
+    }
+    m.readReceipt = AcuseRecibo;
+
+    bool resultado = true;
+    try {
+        if (cuenta.port < 1 || cuenta.port > 65535)
+            throw BvError(bv::mail::ErrConexion, kOrigen,
+                          QStringLiteral("El transporte no pudo conectarse al servidor. Puerto %1 no válido.")
+                              .arg(cuenta.port));
+        bv::mail::send(cuenta, m);
+    } catch (const BvError &e) {
+        resultado = false;
+        registrarFallo(e);
+    }
+    m_mensaje.reset();
+    return resultado;
+}
+
+void ClsCorreo::registrarFallo(const BvError &e) const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString entrada = bv::Clock::now().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")) + crlf;
+    if (Apli == QLatin1String("F"))
+        entrada += QString::number(CodEmpresa) + QStringLiteral(" - ") + NomEmpresa + crlf;
+    entrada += QStringLiteral("Error número: ") + QString::number(e.numero()) + crlf;
+    entrada += QStringLiteral("Descripción error: ") + e.descripcion() + crlf;
+    entrada += crlf;
+    // One write of the whole entry; a log that cannot be written loses it.
+    QFile f(rutaLog());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(bv::cp1252::encode(entrada));
+}
+
+void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)
+{
+    crearMensaje();
+    m_mensaje->related.append({NomImg, RutaImg});
+}

@@ -1,0 +1,47 @@
+#pragma once
+// One HTML mail through an SMTP account. The caller fills the public members and calls
+// EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo. Shows nothing.
+
+#include "mail.h"
+
+#include <QString>
+#include <memory>
+
+class ClsCorreo
+{
+public:
+    ClsCorreo();
+    ~ClsCorreo();
+
+    QString Apli;             // "F" adds the company to the failure log
+    qint32 CodEmpresa = 0;
+    QString NomEmpresa;
+    QString ServidorSMTP;
+    QString Para;             // recipients, all sent as blind copies
+    QString De;
+    QString Asunto;
+    QString Mensaje;          // HTML body
+    QString Adjuntos;         // paths separated by ";"
+    QString Puerto;           // digits
+    QString Usuario;
+    QString Password;         // in clear
+    bool UsarAutentificacion;
+    bool UsarSSL;             // only with authentication
+    bool AcuseRecibo;
+
+    // True when the server accepted the message. A failed send is logged and gives False;
+    // errors before sending (a port that is not a number, an attachment that cannot be read,
+    // an empty attachment item, 256 or more attachments) throw BvError.
+    bool EnviarMail();
+    // Embeds an image the body shows as cid:NomImg (kept until the next send).
+    void ImgEmbebida(const QString &NomImg, const QString &RutaImg);
+
+    // The path of the failure log.
+    static QString rutaLog();
+
+private:
+    void crearMensaje();
+    void registrarFallo(const BvError &e) const;
+
+    std::unique_ptr<bv::mail::Message> m_mensaje;
+};

@@ -1,0 +1,339 @@
+#include "mail.h"
+
+#include "clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace bv::mail {
+
+namespace {
+
+const QString kOrigen = QStringLiteral("CDO.Message.1");
+
+QString g_caFile;
+QString g_clientProgram;
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 126 || (c.unicode() < 32 && c != QLatin1Char('\t')))
+            return false;
+    return true;
+}
+
+// RFC 2047 encoded words (UTF-8, base64), split on character boundaries.
+QByteArray encodeHeader(const QString &text)
+{
+    if (isAscii(text))
+        return text.toUtf8();
+    QByteArray out;
+    QByteArray chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        QString ch = text.mid(i, 1);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            ch = text.mid(i++, 2);
+        const QByteArray b = ch.toUtf8();
+        if (chunk.size() + b.size() > 45)
+            flush();
+        chunk += b;
+    }
+    flush();
+    return out;
+}
+
+QString bareAddress(const QString &text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('<'));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open)
+        return text.mid(open + 1, close - open - 1).trimmed();
+    return text.trimmed();
+}
+
+struct SlistDeleter
+{
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+struct EasyDeleter
+{
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct MimeDeleter
+{
+    void operator()(curl_mime *m) const { curl_mime_free(m); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist &list, const QByteArray &item)
+{
+    curl_slist *l = curl_slist_append(list.get(), item.constData());
+    if (l) {
+        list.release();
+        list.reset(l);
+    }
+}
+
+QByteArray mimeType(const QString &path)
+{
+    static QMimeDatabase db;
+    return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+}
+
+void checkReadable(const QString &path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        throw BvError(ErrFichero, kOrigen,
+                      QStringLiteral("El sistema no puede encontrar el archivo especificado. (")
+                          + path + QLatin1Char(')'));
+}
+
+// Adds a file part; curl reads it while sending.
+void addFilePart(curl_mime *mime, const QString &path, bool inline_, const QString &contentId)
+{
+    curl_mimepart *part = curl_mime_addpart(mime);
+    curl_mime_filedata(part, QFile::encodeName(path).constData());
+    curl_mime_type(part, mimeType(path).constData());
+    curl_mime_encoder(part, "base64");
+    if (inline_) {
+        Slist headers;
+        append(headers, "Content-ID: <" + contentId.toUtf8() + ">");
+        append(headers, "Content-Disposition: inline");
+        curl_mime_headers(part, headers.release(), 1);
+    }
+}
+
+BvError failure(CURLcode code, long response, const char *detail)
+{
+    QString text = QString::fromUtf8(detail).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(curl_easy_strerror(code));
+    if (response > 0)
+        text += QStringLiteral(" (respuesta del servidor: %1)").arg(response);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+        return BvError(ErrConexion, kOrigen,
+                       QStringLiteral("El transporte no pudo conectarse al servidor. ") + text);
+    case CURLE_LOGIN_DENIED:
+        return BvError(ErrAutenticacion, kOrigen,
+                       QStringLiteral("El servidor rechazó el usuario o la contraseña. ") + text);
+    default:
+        return BvError(ErrEnvio, kOrigen,
+                       QStringLiteral("El mensaje no se pudo enviar al servidor SMTP. ") + text);
+    }
+}
+
+} // namespace
+
+QStringList splitAddresses(const QString &text)
+{
+    QStringList out;
+    for (const QString &item : text.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QString a = bareAddress(item);
+        if (!a.isEmpty())
+            out << a;
+    }
+    return out;
+}
+
+void setCaFile(const QString &path)
+{
+    g_caFile = path;
+}
+
+void send(const Account &account, const Message &message)
+{
+    for (const QString &p : message.attachments)
+        checkReadable(p);
+    for (const RelatedPart &r : message.related)
+        checkReadable(r.path);
+    QStringList recipients;
+    for (const QString &r : message.bcc)
+        recipients << splitAddresses(r);
+    if (recipients.isEmpty())
+        throw BvError(ErrSinDestinatario, kOrigen,
+                      QStringLiteral("Se requiere al menos un destinatario, pero no se encontró ninguno."));
+
+    initCurl();
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl)
+        throw BvError(ErrEnvio, kOrigen, QStringLiteral("No se pudo preparar el envío."));
+    CURL *c = curl.get();
+
+    const bool implicitTls = account.ssl && account.port == 465;
+    const QByteArray url = (implicitTls ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://"))
+                           + account.server.trimmed().toUtf8() + ':'
+                           + QByteArray::number(account.port);
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, account.ssl ? long(CURLUSESSL_ALL) : long(CURLUSESSL_NONE));
+    const QByteArray caFile = QFile::encodeName(g_caFile);
+    if (!g_caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    const QByteArray user = account.user.toUtf8();
+    const QByteArray password = account.password.toUtf8();
+    if (account.authenticate && !account.user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(account.connectTimeout));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(account.connectTimeout));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+
+    const QString from = bareAddress(message.from);
+    const QByteArray mailFrom = "<" + from.toUtf8() + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
+    Slist rcpt;
+    for (const QString &r : recipients)
+        append(rcpt, "<" + r.toUtf8() + ">");
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+
+    // Headers: nobody in To or Cc; every recipient is a blind copy.
+    Slist headers;
+    const QDateTime now = bv::Clock::now();
+    const int off = now.offsetFromUtc() / 60;
+    append(headers, "Date: "
+                        + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1()
+                        + (off < 0 ? "-" : "+")
+                        + QByteArray::number(qAbs(off) / 60).rightJustified(2, '0')
+                        + QByteArray::number(qAbs(off) % 60).rightJustified(2, '0'));
+    append(headers, "From: " + message.from.trimmed().toUtf8());
+    append(headers, "Subject: " + encodeHeader(message.subject));
+    const QString domain = from.contains(QLatin1Char('@')) ? from.section(QLatin1Char('@'), -1)
+                                                          : QStringLiteral("localhost");
+    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()
+                        + "@" + domain.toUtf8() + ">");
+    if (message.readReceipt)
+        append(headers, "Disposition-Notification-To: " + message.from.trimmed().toUtf8());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    // Body: the HTML (with its images in a related part), then the attachments.
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
+    const QByteArray html = message.html.toUtf8();
+    auto addHtml = [&html](curl_mime *m) {
+        curl_mimepart *part = curl_mime_addpart(m);
+        curl_mime_data(part, html.constData(), size_t(html.size()));
+        curl_mime_type(part, "text/html; charset=UTF-8");
+        curl_mime_encoder(part, "quoted-printable");
+    };
+    if (message.related.isEmpty()) {
+        addHtml(mime.get());
+    } else {
+        curl_mime *related = curl_mime_init(c);
+        addHtml(related);
+        for (const RelatedPart &r : message.related)
+            addFilePart(related, r.path, true, r.contentId);
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        curl_mime_subparts(part, related);
+        curl_mime_type(part, "multipart/related");
+    }
+    for (const QString &p : message.attachments)
+        addFilePart(mime.get(), p, false, {});
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    CURLcode code = CURLE_OK;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create([&] { code = curl_easy_perform(c); }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        if (!worker->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    } else {
+        code = curl_easy_perform(c);
+    }
+    if (code != CURLE_OK) {
+        long response = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+        throw failure(code, response, errorBuffer);
+    }
+}
+
+void setClientProgram(const QString &program)
+{
+    g_clientProgram = program;
+}
+
+QString clientProgram()
+{
+    if (!g_clientProgram.isEmpty())
+        return QFileInfo(g_clientProgram).isExecutable() ? g_clientProgram : QString();
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+}
+
+void handOff(const ClientMessage &message)
+{
+    const QString program = clientProgram();
+    if (program.isEmpty())
+        throw BvError(ErrConexion, QStringLiteral("MAPI"),
+                      QStringLiteral("No hay ningún programa de correo electrónico instalado."));
+    for (const QString &p : message.attachments)
+        checkReadable(p);
+    QStringList args{QStringLiteral("--utf8")};
+    if (!message.subject.isEmpty())
+        args << QStringLiteral("--subject") << message.subject;
+    args << QStringLiteral("--body") << message.body;
+    for (const QString &p : message.attachments)
+        args << QStringLiteral("--attach") << QFileInfo(p).absoluteFilePath();
+    for (const QString &r : message.to)
+        args << bareAddress(r);
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(program, args);
+    if (!proc.waitForStarted(10000))
+        throw BvError(ErrConexion, QStringLiteral("MAPI"),
+                      QStringLiteral("No se pudo abrir el programa de correo electrónico."));
+    // The client usually returns once the message window is open.
+    QEventLoop loop;
+    QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (QCoreApplication::instance() && proc.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    else
+        proc.waitForFinished(-1);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        throw BvError(ErrEnvio, QStringLiteral("MAPI"),
+                      QStringLiteral("El programa de correo electrónico no aceptó el mensaje (código %1). ")
+                              .arg(proc.exitCode())
+                          + QString::fromLocal8Bit(proc.readAll()).trimmed());
+}
+
+} // namespace bv::mail

@@ -1,0 +1,80 @@
+#pragma once
+// Sending mail: an SMTP client (libcurl) for HTML messages with attachments, embedded images
+// and blind copies, and the hand-off of a message to the desktop's mail client (xdg-email),
+// which shows it to the user and cannot tell whether it was sent.
+
+#include "bverror.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace bv::mail {
+
+// Error numbers of a failed send (as the Windows mail component numbered them).
+constexpr long ErrConexion = -2147220973;      // 0x80040213: server not reached
+constexpr long ErrEnvio = -2147220975;         // 0x80040211: server refused the message
+constexpr long ErrAutenticacion = -2147220971; // 0x80040215: login refused
+constexpr long ErrSinDestinatario = -2147220980; // 0x8004020C: no recipient
+constexpr long ErrFichero = -2147024894;       // 0x80070002: file not found or unreadable
+
+struct Account
+{
+    QString server;
+    int port = 25;
+    bool authenticate = true;  // sends user and password when a user is given
+    QString user;
+    QString password;
+    bool ssl = false;          // port 465: TLS from the start; other ports: STARTTLS required
+    int connectTimeout = 60;   // seconds; also the longest pause of a transfer
+};
+
+// An image the HTML body shows as cid:<contentId>.
+struct RelatedPart
+{
+    QString contentId;
+    QString path;
+};
+
+struct Message
+{
+    QString from;
+    QStringList bcc;           // envelope recipients only; the headers name nobody
+    QString subject;
+    QString html;
+    QStringList attachments;   // file paths
+    QList<RelatedPart> related;
+    bool readReceipt = false;  // Disposition-Notification-To the sender
+};
+
+// The addresses of a recipients text ("a@x.es; Name <b@y.es>, c@z.es").
+QStringList splitAddresses(const QString &text);
+
+// Sends the message. Files that cannot be read are refused before connecting. Throws BvError
+// (numbers above) when the message was not accepted. While the transfer runs, the caller's
+// event loop keeps painting windows (user input is held back).
+void send(const Account &account, const Message &message);
+
+// A certificate bundle trusted besides the system's (a test server's own certificate).
+void setCaFile(const QString &path);
+
+// A message for the mail client.
+struct ClientMessage
+{
+    QStringList to;
+    QString subject;
+    QString body;               // plain text
+    bool readReceipt = false;   // the hand-off cannot ask for one
+    QStringList attachments;
+};
+
+// The program of the hand-off: xdg-email from PATH unless set (tests put a stand-in here).
+void setClientProgram(const QString &program);
+// The program found, or the empty text when there is none.
+QString clientProgram();
+
+// Gives the message to the mail client, which opens it for the user to send. Throws BvError
+// when there is no client or it refuses the message (its exit code and output in the text).
+void handOff(const ClientMessage &message);
+
+} // namespace bv::mail

@@ -1,0 +1,308 @@
+// The mail class against a loopback SMTP server: what reaches the server (blind copies,
+// attachments, embedded images, receipt, login, TLS), the failure log, and the errors that
+// reach the caller before anything is sent.
+#include <QtTest>
+#include <QTcpServer>
+
+#include "appstate.h"
+#include "clock.h"
+#include "clscorreo.h"
+#include "cp1252.h"
+#include "smtptestserver.h"
+
+namespace {
+
+QStringList logLines()
+{
+    QFile f(ClsCorreo::rutaLog());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = bv::cp1252::decode(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();  // after the final CRLF
+    return lines;
+}
+
+void fill(ClsCorreo &c, int port)
+{
+    c.ServidorSMTP = QStringLiteral("127.0.0.1");
+    c.Puerto = QString::number(port);
+    c.De = QStringLiteral("oficina@asesoria.es");
+    c.Para = QStringLiteral("soporte@brivane.es");
+    c.Asunto = QStringLiteral("Incidencia en la nómina");
+    c.Mensaje = QStringLiteral("<b>Hola</b></br>Año 2026");
+}
+
+} // namespace
+
+class TstClsCorreo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        appState().RutaLogCorreo = tmp.path();
+        QFile::remove(ClsCorreo::rutaLog());
+        bv::mail::setCaFile({});
+    }
+
+    void defaults()
+    {
+        ClsCorreo c;
+        QCOMPARE(c.Puerto, QStringLiteral("25"));
+        QVERIFY(c.UsarAutentificacion);
+        QVERIFY(!c.UsarSSL);
+        QVERIFY(!c.AcuseRecibo);
+        QCOMPARE(c.CodEmpresa, 0);
+    }
+
+    void sendsBlindCopies()
+    {
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Para = QStringLiteral("uno@a.es;Dos <dos@b.es>");
+        QVERIFY(c.EnviarMail());
+        const auto got = server.messages();
+        QCOMPARE(got.size(), 1);
+        const auto &m = got.first();
+        QCOMPARE(m.rcpt, (QStringList{"uno@a.es", "dos@b.es"}));
+        QCOMPARE(m.mailFrom, QStringLiteral("oficina@asesoria.es"));
+        QVERIFY(m.summary["to"].isNull());
+        QVERIFY(m.summary["cc"].isNull());
+        QVERIFY(m.summary["bcc"].isNull());
+        QVERIFY(!m.raw.contains("uno@a.es"));
+        QCOMPARE(m.summary["subject"].toString(), QStringLiteral("Incidencia en la nómina"));
+        QCOMPARE(m.summary["from"].toString(), QStringLiteral("oficina@asesoria.es"));
+        QCOMPARE(m.summary["html"].toString().trimmed(), QStringLiteral("<b>Hola</b></br>Año 2026"));
+        QVERIFY(m.summary["receipt"].isNull());
+        QVERIFY(m.summary["attachments"].toArray().isEmpty());
+        QVERIFY(!m.tls);
+        QVERIFY(logLines().isEmpty());
+    }
+
+    void attachmentsAndReceipt()
+    {
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        const QString a = tmp.filePath("copia C.zip"), b = tmp.filePath("resumen.txt");
+        QFile fa(a), fb(b);
+        QVERIFY(fa.open(QIODevice::WriteOnly));
+        fa.write(QByteArray(70000, 'z'));
+        fa.close();
+        QVERIFY(fb.open(QIODevice::WriteOnly));
+        fb.write("contenido");
+        fb.close();
+
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Adjuntos = a + ";" + b;
+        c.AcuseRecibo = true;
+        QVERIFY(c.EnviarMail());
+        const auto m = server.messages().value(0);
+        const QJsonArray att = m.summary["attachments"].toArray();
+        QCOMPARE(att.size(), 2);
+        QCOMPARE(att[0].toObject()["name"].toString(), QStringLiteral("copia C.zip"));
+        QCOMPARE(att[0].toObject()["size"].toInt(), 70000);
+        QCOMPARE(att[1].toObject()["text"].toString(), QStringLiteral("contenido"));
+        QCOMPARE(m.summary["receipt"].toString(), QStringLiteral("oficina@asesoria.es"));
+    }
+
+    void embeddedImageLastsOneSend()
+    {
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        const QString png = tmp.filePath("logo.png");
+        QFile f(png);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="));
+        f.close();
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Mensaje = "<img src=\"cid:logo\">";
+        c.ImgEmbebida("logo", png);
+        QVERIFY(c.EnviarMail());
+        QVERIFY(c.EnviarMail());
+        const auto got = server.messages();
+        QCOMPARE(got.size(), 2);
+        const QJsonArray inl = got[0].summary["inline"].toArray();
+        QCOMPARE(inl.size(), 1);
+        QCOMPARE(inl[0].toObject()["cid"].toString(), QStringLiteral("<logo>"));
+        QCOMPARE(got[0].summary["html"].toString().trimmed(), QStringLiteral("<img src=\"cid:logo\">"));
+        QVERIFY(got[0].summary["attachments"].toArray().isEmpty());
+        QVERIFY(got[1].summary["inline"].toArray().isEmpty());
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("right password") << true << "secreto" << true;
+        QTest::newRow("wrong password") << true << "otra" << false;
+        QTest::newRow("no authentication") << false << "secreto" << false;
+    }
+    void login()
+    {
+        QFETCH(bool, auth);
+        QFETCH(QString, password);
+        QFETCH(bool, sent);
+        SmtpTestServer server({"--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.UsarAutentificacion = auth;
+        c.Usuario = "ofi";
+        c.Password = password;
+        QCOMPARE(c.EnviarMail(), sent);
+        QCOMPARE(server.messages().size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(server.messages()[0].login, QStringLiteral("ofi"));
+        else
+            QCOMPARE(logLines().size(), 4);
+    }
+
+    void tls_data()
+    {
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("ssl with authentication") << true << true << true;
+        QTest::newRow("ssl without authentication stays plain") << false << true << false;
+        QTest::newRow("no ssl") << true << false << false;
+    }
+    void tls()
+    {
+        QFETCH(bool, auth);
+        QFETCH(bool, ssl);
+        QFETCH(bool, tls);
+        QVERIFY(makeCertificate(tmp.path()));
+        bv::mail::setCaFile(tmp.filePath("cert.pem"));
+        SmtpTestServer server({"--starttls", tmp.filePath("cert.pem"), tmp.filePath("key.pem")});
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.ServidorSMTP = "localhost";
+        c.UsarAutentificacion = auth;
+        c.UsarSSL = ssl;
+        QVERIFY(c.EnviarMail());
+        QCOMPARE(server.messages().value(0).tls, tls);
+    }
+
+    void failureLog_data()
+    {
+        QTest::addColumn<QString>("apli");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QStringList>("expected");  // lines after the date
+        QTest::newRow("invoicing, rejected recipient")
+            << "F" << true
+            << QStringList{"12 - ACME", "Error número: -2147220975"};
+        QTest::newRow("manager, rejected recipient") << "G" << true
+                                                      << QStringList{"Error número: -2147220975"};
+        QTest::newRow("server not reached") << "" << false
+                                            << QStringList{"Error número: -2147220973"};
+    }
+    void failureLog()
+    {
+        QFETCH(QString, apli);
+        QFETCH(bool, reachable);
+        QFETCH(QStringList, expected);
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3)));
+        SmtpTestServer server({"--reject", "nadie@a.es"});
+        QVERIFY(server.port);
+        int port = server.port;
+        if (!reachable) {
+            QTcpServer probe;  // a port nobody listens on once closed
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+            probe.close();
+        }
+        ClsCorreo c;
+        fill(c, port);
+        c.Para = "uno@a.es;nadie@a.es";
+        c.Apli = apli;
+        c.CodEmpresa = 12;
+        c.NomEmpresa = "ACME";
+        QVERIFY(!c.EnviarMail());
+        QVERIFY(!c.EnviarMail());  // appended, not replaced
+        bv::Clock::reset();
+        QVERIFY(server.messages().isEmpty());
+
+        const QStringList lines = logLines();
+        const int entry = expected.size() + 3;
+        QCOMPARE(lines.size(), 2 * entry);
+        QCOMPARE(lines[0], QStringLiteral("05/03/2026 9:07:03"));
+        QCOMPARE(lines.mid(1, expected.size()), expected);
+        QVERIFY(lines[entry - 2].startsWith(QStringLiteral("Descripción error: ")));
+        QVERIFY(lines[entry - 2].size() > 20);
+        QCOMPARE(lines[entry - 1], QString());
+        QCOMPARE(lines.mid(entry), lines.mid(0, entry));
+    }
+
+    void errorsBeforeSending_data()
+    {
+        QTest::addColumn<QString>("puerto");
+        QTest::addColumn<QString>("adjuntos");
+        QTest::addColumn<long>("numero");
+        QTest::newRow("port not a number") << "smtp" << "" << 13L;
+        QTest::newRow("empty port") << "" << "" << 13L;
+        QTest::newRow("trailing separator") << "" << "@A;" << bv::mail::ErrFichero;
+        QTest::newRow("missing file") << "" << "@A;@/no/existe.zip" << bv::mail::ErrFichero;
+        QTest::newRow("256 attachments") << "" << "@256" << 6L;
+    }
+    void errorsBeforeSending()
+    {
+        QFETCH(QString, puerto);
+        QFETCH(QString, adjuntos);
+        QFETCH(long, numero);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        const QString a = tmp.filePath("a.txt");
+        QFile f(a);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        if (adjuntos == "@256")
+            adjuntos = QStringList(256, a).join(';');
+        adjuntos.replace("@A", a).replace("@/", "/");
+
+        ClsCorreo c;
+        fill(c, server.port);
+        if (QTest::currentDataTag() != QByteArray("port not a number") && QTest::currentDataTag() != QByteArray("empty port"))
+            puerto = QString::number(server.port);
+        c.Puerto = puerto;
+        c.Adjuntos = adjuntos;
+        try {
+            c.EnviarMail();
+            QFAIL("no error");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), numero);
+        }
+        QVERIFY(server.messages().isEmpty());
+        QVERIFY(logLines().isEmpty());
+    }
+
+    void maxAttachments()
+    {
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        const QString a = tmp.filePath("a.txt");
+        QFile f(a);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Adjuntos = QStringList(255, a).join(';');
+        QVERIFY(c.EnviarMail());
+        QCOMPARE(server.messages().value(0).summary["attachments"].toArray().size(), 255);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstClsCorreo)
+#include "tst_clscorreo.moc"
