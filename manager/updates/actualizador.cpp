@@ -485,6 +485,11 @@ bool extraerArchivo(const QString &archivo, const QString &destino, const QStrin
             archive_read_data_skip(a);
             continue;
         }
+        if (FicheroEnUso(target)) {
+            // A running program is left alone, as the archiver leaves a file in use.
+            archive_read_data_skip(a);
+            continue;
+        }
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly)) {
             ok = false;

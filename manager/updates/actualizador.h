@@ -148,7 +148,7 @@ void escribirScriptReinicio();
 
 // Unpacks an archive into a folder (every member, or only those whose name is in `solo`,
 // compared without regard to case, taken from the archive's top level). Members whose path
-// would leave the folder are refused. Each file is written whole or not at all, with the
+// would leave the folder are refused; a file held by a running program is left as it is. Each file is written whole or not at all, with the
 // archive's modification time. False, with `error`, when the archive cannot be read.
 bool extraerArchivo(const QString &archivo, const QString &destino,
                     const QStringList &solo = {}, QString *error = nullptr);

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
+
 class PaginasAct : public QObject
 {
 public:
@@ -41,6 +43,8 @@ public:
     }
 
     QStringList requests;
+    // Called with each request's target before it is answered.
+    std::function<void(const QString &)> onRequest;
 
 private:
     struct Page
@@ -60,6 +64,8 @@ private:
         const QString target =
             first.size() > 1 ? QUrl::fromPercentEncoding(first.at(1)) : QString();
         requests << target;
+        if (onRequest)
+            onRequest(target);
         Page page{QByteArray(), 404};
         if (m_pages.contains(target)) {
             page = m_pages.value(target);

@@ -1,0 +1,473 @@
+// The update wizard: pages, year check, program boxes, and the search against a local HTTP
+// server with real packages: download, record, unpack, staged manager, results and restart.
+
+#include "actualizador.h"
+#include "appstate.h"
+#include "clock.h"
+#include "controles.h"
+#include "dialogs.h"
+#include "ficini.h"
+#include "frmact.h"
+#include "ganchos.h"
+#include "paths.h"
+#include "scrambler.h"
+#include "xpprogressbar.h"
+
+#include "paginasact.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void escribir(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray leer(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void fechar(const QString &path, const QDateTime &t)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(t, QFileDevice::FileModificationTime);
+}
+
+const QString kLista = QStringLiteral("/brivane/act/ficherosact.aspx?usuario=usu&clave=CLA&prg=%1&ano=11");
+const QString kDescarga = QStringLiteral("/brivane/act/downexeB.aspx?file=%1&program=%2&usuario=usu&clave=CLA");
+const QString kFechaGestor = QStringLiteral("/brivane/act/FechaAct.aspx?fichero=Gestor.exe");
+const QString kGestor = QStringLiteral("/ficheros/exe/actu/Gestor.exe");
+
+} // namespace
+
+class TstFrmAct : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void apertura();
+    void ejercicio_data();
+    void ejercicio();
+    void casillas();
+    void ningunPrograma();
+    void cancelar();
+    void escapeEnResultados();
+
+    void busquedaCompleta();
+    void impresosUnaVez();
+    void descargaFallida_data();
+    void descargaFallida();
+    void listaSinMarcaFinal();
+    void modoLocal();
+    void gestorNoMasNuevoSeBorra();
+    void cierreDuranteLaBusqueda();
+    void ganchos();
+
+private:
+    void instalar(std::initializer_list<const char *> folders);
+    void aPagina1(FrmAct &f);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_fixed;
+    std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
+    std::unique_ptr<PaginasAct> m_server;
+    QString m_inst;
+};
+
+void TstFrmAct::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_fixed = std::make_unique<QTemporaryDir>();
+    qputenv("DEDAZIRE_DIR", m_fixed->path().toUtf8());
+    m_inst = m_dir->path();
+    appState().RutaInstalacion = m_inst;
+    bv::paths::setInstallFolder(m_inst);
+    appState().Cerrando = false;
+    m_dialogs = std::make_unique<bv::ScriptedDialogs>();
+    m_server = std::make_unique<PaginasAct>();
+    appState().UrlActualizacion = m_server->base();
+    appState().UrlPortal = QStringLiteral("https://www.example.invalid/portal.aspx");
+    bv::Clock::setFixed(QDateTime(QDate(2011, 5, 10), QTime(12, 0)));
+    GrabarIni("Actualizacion", "Usuario", "usu", bv::paths::machineSettingsFile());
+    GrabarIni("Actualizacion", "Clave", Codificar("CLA"), bv::paths::machineSettingsFile());
+    // A stand-in restart script that only records that it ran.
+    escribir(m_inst + "/ActuBrivane.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/reiniciado\"\n");
+    QFile::setPermissions(m_inst + "/ActuBrivane.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner);
+}
+
+void TstFrmAct::cleanup()
+{
+    bv::Clock::reset();
+    m_server.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+    m_fixed.reset();
+}
+
+void TstFrmAct::instalar(std::initializer_list<const char *> folders)
+{
+    for (const char *f : folders)
+        QDir(m_inst).mkpath(QString::fromLatin1(f));
+}
+
+void TstFrmAct::aPagina1(FrmAct &f)
+{
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 1);
+}
+
+void TstFrmAct::apertura()
+{
+    instalar({"BvNom", "bvcon"});
+    FrmAct f;
+    f.show();
+    QCOMPARE(f.windowTitle(), QStringLiteral("Asistente actualización de aplicaciones"));
+    QCOMPARE(f.TxtEje->value(), 2011.0);
+    QCOMPARE(f.TxtUsu->text(), QStringLiteral("usu"));
+    QCOMPARE(f.TxtPas->text(), QStringLiteral("CLA"));
+    QCOMPARE(f.pagina(), 0);
+    QVERIFY(f.Pic0->isVisible());
+    QCOMPARE(f.Lbltit->text(), QStringLiteral("Obteniendo datos para la actualización"));
+    QVERIFY(f.CmdSig->isEnabled());
+    QVERIFY(!f.CmdAnt->isEnabled());
+    QVERIFY(f.ChkNom->isEnabled() && f.ChkNom->isChecked());
+    QVERIFY(f.ChkCon->isEnabled() && f.ChkCon->isChecked());
+    for (BvCheck2 *c : {f.ChkOsi, f.ChkFac, f.ChkRen})
+        QVERIFY(!c->isEnabled() && !c->isChecked());
+    QVERIFY(f.ChkTodos->isChecked());
+}
+
+void TstFrmAct::ejercicio_data()
+{
+    QTest::addColumn<int>("ano");
+    QTest::addColumn<bool>("pasa");
+    QTest::newRow("1997") << 1997 << false;
+    QTest::newRow("1998") << 1998 << true;
+    QTest::newRow("2011") << 2011 << true;
+}
+
+void TstFrmAct::ejercicio()
+{
+    QFETCH(int, ano);
+    QFETCH(bool, pasa);
+    instalar({"BvNom"});
+    FrmAct f;
+    f.show();
+    f.TxtEje->setValue(ano);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), pasa ? 1 : 0);
+    QCOMPARE(m_dialogs->texts(),
+             pasa ? QStringList() : QStringList{"Ejercicio de Actualización incorrecto."});
+    if (pasa) {
+        QVERIFY(f.Pic2->isVisible());
+        QVERIFY(f.CmdAnt->isEnabled());
+        f.CmdAnt->click();
+        QCOMPARE(f.pagina(), 0);
+        QVERIFY(f.Pic0->isVisible());
+    }
+}
+
+void TstFrmAct::casillas()
+{
+    instalar({"BvNom", "BvRen"});
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.ChkNom->click();  // unticks
+    QVERIFY(!f.ChkNom->isChecked());
+    QVERIFY(!f.ChkTodos->isChecked());
+    f.ChkNom->click();
+    QVERIFY(f.ChkNom->isChecked());
+    QVERIFY(!f.ChkTodos->isChecked());
+    f.ChkRen->click();
+    f.ChkNom->click();
+    f.ChkTodos->click();  // ticks every enabled box
+    QVERIFY(f.ChkNom->isChecked() && f.ChkRen->isChecked());
+    QVERIFY(!f.ChkOsi->isChecked() && !f.ChkFac->isChecked() && !f.ChkCon->isChecked());
+    f.ChkTodos->click();  // unticking changes nothing else
+    QVERIFY(f.ChkNom->isChecked() && f.ChkRen->isChecked());
+}
+
+void TstFrmAct::ningunPrograma()
+{
+    instalar({"BvNom"});
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.ChkNom->click();
+    f.CmdSig->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{"Seleccione al menos un programa"});
+    QCOMPARE(f.pagina(), 1);
+    QVERIFY(f.Pic2->isVisible());
+    QVERIFY(m_server->requests.isEmpty());
+}
+
+void TstFrmAct::cancelar()
+{
+    instalar({"BvNom"});
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.Cmdsal->click();
+    QCOMPARE(f.pagina(), 0);
+    QVERIFY(f.isVisible());
+    QTest::keyClick(&f, Qt::Key_Escape);  // acts as Cancelar on page 0
+    QVERIFY(!f.isVisible());
+}
+
+void TstFrmAct::escapeEnResultados()
+{
+    instalar({"BvNom"});
+    m_server->set(kLista.arg(3), "**");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY(!f.Cmdsal->isEnabled());
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QVERIFY(f.isVisible());
+    f.CmdSig->click();  // Finalizar without a staged manager
+    QVERIFY(!f.isVisible());
+    QVERIFY(m_dialogs->texts().isEmpty());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_inst + "/reiniciado"));
+}
+
+void TstFrmAct::busquedaCompleta()
+{
+    instalar({"BvNom", "BvRen"});
+    // The installed manager is running, older than the one in the packages.
+    const QString gestor = m_inst + "/rovevuzu";
+    QVERIFY(QFile::copy("/bin/sleep", gestor));
+    QFile::setPermissions(gestor, QFile::permissions(gestor) | QFileDevice::ExeOwner);
+    fechar(gestor, QDateTime(QDate(2010, 1, 1), QTime(9, 0)));
+    QProcess manager;
+    manager.start(gestor, {"30"});
+    QVERIFY(manager.waitForStarted());
+    // Income tax is running.
+    const QString renta = m_inst + "/BvRen/renta11.exe";
+    QVERIFY(QFile::copy("/bin/sleep", renta));
+    QFile::setPermissions(renta, QFile::permissions(renta) | QFileDevice::ExeOwner);
+    QProcess running;
+    running.start(renta, {"30"});
+    QVERIFY(running.waitForStarted());
+    escribir(m_inst + "/fechasArchivo.txt", "Viejo.exe\r\n01/01/2011\r\n");
+
+    QTemporaryDir pk;
+    QVERIFY(hacerZip(pk.path() + "/n.zip", {{"bvnom/VerNom11.txt", "11.2.0\r\n"},
+                                            {"bvnom/nomsql11.exe", "prog"}}));
+    QVERIFY(hacerZip(pk.path() + "/g.zip", {{"rovevuzu", "nuevo"}, {"leeme.txt", "g"}},
+                     QDateTime(QDate(2011, 5, 1), QTime(8, 0))));
+    const QByteArray nomina = leerZip(pk.path() + "/n.zip");
+    m_server->set(kLista.arg(3), "Nominaw11.exe--" + QByteArray::number(nomina.size())
+                                     + "--01/04/2011|Viejo.exe--5--01/01/2011|**");
+    m_server->set(kDescarga.arg("Nominaw11.exe").arg(3), nomina);
+    m_server->set(kFechaGestor, "05/05/2011");
+    m_server->set(kGestor, leerZip(pk.path() + "/g.zip"));
+    // The search takes an hour, two minutes and five seconds.
+    m_server->onRequest = [](const QString &t) {
+        if (t.contains("ficherosact"))
+            bv::Clock::advance((3600 + 125) * 1000);
+    };
+
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    running.kill();
+    running.waitForFinished();
+    manager.kill();
+    manager.waitForFinished();
+
+    QCOMPARE(f.pagina(), 3);
+    QCOMPARE(m_server->requests,
+             (QStringList{kLista.arg(3), kDescarga.arg("Nominaw11.exe").arg(3), kFechaGestor, kGestor}));
+    // Recorded, unpacked, manager installed and staged.
+    QVERIFY(!NecesitaActualizar("Nominaw11.exe", QDateTime(QDate(2011, 4, 1), QTime())));
+    QCOMPARE(leer(m_inst + "/bvnom/nomsql11.exe"), QByteArray("prog"));
+    QCOMPARE(leer(m_inst + "/leeme.txt"), QByteArray("g"));
+    QCOMPARE(leer(m_inst + "/dovirizovir/rovevuzu"), QByteArray("nuevo"));
+    QCOMPARE(leer(gestor), leer("/bin/sleep"));  // in use: left for the restart
+    QVERIFY(!QFileInfo::exists(m_inst + "/dovirizovir/leeme.txt"));
+    QCOMPARE(LeerIni("Gestor", "FechaAct", m_inst + "/fechasArchivo.ini"),
+             QStringLiteral("10/05/2011 13:02:05"));
+    QVERIFY(QFileInfo::exists(m_inst + "/Gestor.exe"));
+
+    // Results page.
+    QCOMPARE(f.Lbltit->text(), QStringLiteral("Proceso de actualización finalizado"));
+    QCOMPARE(f.CmdSig->text(), QStringLiteral("&Finalizar"));
+    QVERIFY(!f.Cmdsal->isEnabled());
+    QCOMPARE(f.LblPgm[3]->text(), QStringLiteral("Nómina. Versión: 11.2.0"));
+    QCOMPARE(f.LblPgm[4]->text(), QStringLiteral("Renta. Programa en uso en algún equipo."));
+    QCOMPARE(f.LblPgm[3]->y(), 32);
+    QCOMPARE(f.LblPgm[4]->y(), 56);
+    QCOMPARE(f.LblPgm[7]->text(),
+             QStringLiteral("Gestor Aplicaciones. Nueva versión. Es necesario reiniciar el programa."));
+    QCOMPARE(f.LblPgm[7]->y(), 80);
+    QVERIFY(f.LblPgm[7]->isVisible());
+    QVERIFY(!f.LblPgm[1]->isVisible() && !f.LblPgm[6]->isVisible());
+    QCOMPARE(f.LblTiempo->text(), QStringLiteral("Duración del proceso: 02:05"));
+
+    // Finalizar: the restart message, then the restart script.
+    f.CmdSig->click();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(m_dialogs->messages.at(0).prompt.startsWith("Es necesario reiniciar la aplicación"));
+    QCOMPARE(m_dialogs->messages.at(0).ancho, quint8(3));
+    QVERIFY(!f.isVisible());
+    QTRY_VERIFY(QFileInfo::exists(m_inst + "/reiniciado"));
+}
+
+void TstFrmAct::impresosUnaVez()
+{
+    instalar({"BvNom", "BvCon"});
+    QTemporaryDir pk;
+    QVERIFY(hacerZip(pk.path() + "/i.zip", {{"impre11sql.exe", "impresos"}}));
+    QVERIFY(hacerZip(pk.path() + "/c.zip", {{"bvcon/VerCon11.txt", "5.0"}}));
+    m_server->set(kLista.arg(3), "IMPRE11.exe--10--01/04/2011|IMPRE11b.exe--10--01/04/2011|**");
+    m_server->set(kLista.arg(5), "IMPRE11.exe--10--01/04/2011|Contaw11.exe--10--01/04/2011|**");
+    m_server->setPrefix("/brivane/act/downexeB.aspx?file=IMPRE", leerZip(pk.path() + "/i.zip"));
+    m_server->setPrefix("/brivane/act/downexeB.aspx?file=Contaw11", leerZip(pk.path() + "/c.zip"));
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QStringList downloads;
+    for (const QString &r : m_server->requests)
+        if (r.contains("downexeB"))
+            downloads << r.section("file=", 1).section('&', 0, 0) + "/" + r.section("program=", 1).left(1);
+    QCOMPARE(downloads, (QStringList{"IMPRE11.exe/3", "Contaw11.exe/5"}));
+    QCOMPARE(leer(m_inst + "/impre11sql.exe"), QByteArray("impresos"));
+    QCOMPARE(f.LblPgm[5]->text(), QStringLiteral("Contabilidad. Versión: 5.0"));
+    QVERIFY(!f.LblPgm[6]->isVisible());
+}
+
+void TstFrmAct::descargaFallida_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("transfer control") << false;
+    QTest::newRow("local server") << true;
+}
+
+void TstFrmAct::descargaFallida()
+{
+    QFETCH(bool, local);
+    if (local)
+        appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    instalar({"BvNom", "BvRen"});
+    escribir(m_inst + "/Nominaw11.exe", "anterior");
+    m_server->set(kLista.arg(3), "Nominaw11.exe--10--01/04/2011|Otro.exe--10--01/04/2011|**");
+    m_server->set(kLista.arg(4), "**");
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{"No se ha podido descargar el fichero Nominaw11.exe"});
+    // Not recorded, the earlier file kept, the rest of the list left, the search goes on.
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+    QCOMPARE(leer(m_inst + "/Nominaw11.exe"), QByteArray("anterior"));
+    QVERIFY(!m_server->requests.join(' ').contains("Otro.exe"));
+    QVERIFY(m_server->requests.contains(kLista.arg(4)));
+    QCOMPARE(f.pagina(), 3);
+}
+
+void TstFrmAct::listaSinMarcaFinal()
+{
+    instalar({"BvNom", "BvRen"});
+    m_server->set(kLista.arg(3), "a.exe--10--01/04/2011");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY(f.LblPgm[1]->isVisible());
+    QVERIFY(f.LblPgm[1]->text().startsWith(
+        "No se ha podido realizar la actualización. Intentelo más tarde.\r\n\r\n"));
+    QVERIFY(f.LblPgm[1]->text().size() > 70);
+    QVERIFY(!f.LblTiempo->isVisible());
+    QVERIFY(!f.LblPgm[3]->isVisible() && !f.LblPgm[4]->isVisible());
+    // The remaining programs and the manager step are left out.
+    QCOMPARE(m_server->requests, QStringList{kLista.arg(3)});
+}
+
+void TstFrmAct::modoLocal()
+{
+    appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    instalar({"BvFac"});
+    QTemporaryDir pk;
+    QVERIFY(hacerZip(pk.path() + "/f.zip", {{"bvfac/VerFac11.txt", "7.1"}}));
+    m_server->set(kLista.arg(2), "Facturw11.exe--0--01/04/2011|**");
+    m_server->set(kDescarga.arg("Facturw11.exe").arg(2), leerZip(pk.path() + "/f.zip"));
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QCOMPARE(f.LblPgm[2]->text(), QStringLiteral("Facturación. Versión: 7.1"));
+    QVERIFY(!NecesitaActualizar("Facturw11.exe", QDateTime(QDate(2011, 4, 1), QTime())));
+}
+
+void TstFrmAct::gestorNoMasNuevoSeBorra()
+{
+    instalar({"BvNom"});
+    escribir(m_inst + "/rovevuzu", "actual");
+    escribir(m_inst + "/dovirizovir/rovevuzu", "igual");
+    const QDateTime t(QDate(2011, 2, 1), QTime(9, 0));
+    fechar(m_inst + "/rovevuzu", t);
+    fechar(m_inst + "/dovirizovir/rovevuzu", t);
+    m_server->set(kLista.arg(3), "**");
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QVERIFY(!QFileInfo::exists(m_inst + "/dovirizovir/rovevuzu"));
+    QVERIFY(!f.LblPgm[7]->isVisible());
+    QCOMPARE(f.LblPgm[3]->text(), QStringLiteral("Nómina. Versión: "));
+}
+
+void TstFrmAct::cierreDuranteLaBusqueda()
+{
+    instalar({"BvNom", "BvRen"});
+    m_server->set(kLista.arg(3), "a.exe--10--01/04/2011|**");
+    m_server->set(kLista.arg(4), "b.exe--10--01/04/2011|**");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    m_server->onRequest = [&f](const QString &t) {
+        if (t.contains("downexeB"))
+            QMetaObject::invokeMethod(f.Cmdsal, "click", Qt::QueuedConnection);
+    };
+    f.CmdSig->click();
+    QVERIFY(!f.isVisible());
+    QVERIFY(!f.Pic3->isVisible());
+    // Nothing more was asked after the close.
+    QCOMPARE(m_server->requests.size(), 2);
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+}
+
+void TstFrmAct::ganchos()
+{
+    bv::shellHooks() = {};
+    bv::instalarActualizaciones();
+    QVERIFY(bv::shellHooks().checkUpdates);
+    QVERIFY(bv::shellHooks().showUpdateWizard);
+}
+
+QTEST_MAIN(TstFrmAct)
+#include "tst_frmact.moc"
