@@ -1,0 +1,24 @@
+#pragma once
+// The desktop shortcut to the manager: a freedesktop launcher (.desktop file) in the user's
+// desktop folder.
+
+#include <QString>
+
+// The user's desktop folder: `xdg-user-dir DESKTOP`, else ~/Desktop. Empty when neither can
+// be found. $BV_DESKTOP_DIR, when set, takes precedence (tests).
+QString CarpetaEscritorio();
+
+// Writes the launcher <desktop>/<nombre>.desktop for `destino`; empties `icono` when that file
+// does not exist. On failure shows "Error creando el acceso directo a: " + destino.
+void AccesoEscritorio(const QString &nombre, const QString &destino, QString &icono);
+
+// Writes the launcher at `ruta` (".desktop" is added when the path lacks it). The target is
+// written as this machine finds it ("x.exe" also finds "x"); the icon only when `icono` is not
+// empty. A hotkey that is no number fails, as no launcher can take it. Writes atomically; on
+// failure no file is left at `ruta`. True when written.
+bool CrearAccesoDirecto(QString &ruta, const QString &destino, const QString &argumentos,
+                        const QString &descripcion, const QString &teclaRapida, int mostrar,
+                        const QString &carpetaTrabajo, const QString &icono, int indiceIcono);
+
+// Quotes one argument of a launcher's Exec line.
+QString bvDesktopQuote(const QString &arg);
