@@ -672,7 +672,7 @@ void RejillaHeader::paintSection(QPainter *p, const QRect &rect, int logical) co
         text.setLeft(text.left() + pm.width() + 3);
     }
     p->setPen(fore);
-    const QString caption = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    const QString caption = m_grid->columnCaption(logical);
     p->drawText(text, Qt::AlignVCenter | (m_grid->m_centred ? Qt::AlignHCenter : Qt::AlignLeft), caption);
     p->restore();
 }
@@ -850,7 +850,9 @@ QString Rejilla::columnDataField(int c) const
 
 QString Rejilla::columnCaption(int c) const
 {
-    return model() ? model()->headerData(c, Qt::Horizontal).toString() : QString();
+    if (!model()) return {};
+    const QVariant own = model()->headerData(c, Qt::Horizontal, bv::CaptionRole);
+    return own.isValid() ? own.toString() : model()->headerData(c, Qt::Horizontal).toString();
 }
 
 int Rejilla::col() const

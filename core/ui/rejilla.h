@@ -17,6 +17,10 @@ class QLineEdit;
 
 namespace bv {
 
+// Header role a model may answer with the caption shown above a column when it differs from
+// the column's data field (DisplayRole).
+constexpr int CaptionRole = Qt::UserRole + 1;
+
 // The data source of a grid: a statement on a connection string, run on refresh(). The rows
 // are read once per refresh and handed to the view in pages as it scrolls, so a large result
 // never builds a view item for every row.
