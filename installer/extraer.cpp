@@ -101,7 +101,6 @@ ExtractResult extraerPaquete(const QString &archivo, const QString &destino,
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
                                                   ARCHIVE_EXTRACT_UNLINK);
     archive_entry *e = nullptr;
     int rc;
@@ -109,6 +108,7 @@ ExtractResult extraerPaquete(const QString &archivo, const QString &destino,
         const QString rel = safeRelative(entryName(e));
         if (rel.isEmpty())
             continue;
+        // Names were checked above; the absolute path is ours.
         const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + rel);
         archive_entry_set_pathname(e, path.constData());
         // Files stay readable and writable by their owner whatever the package says.
