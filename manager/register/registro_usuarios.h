@@ -1,0 +1,8 @@
+#pragma once
+// Installs the users window as the launcher's "Usuarios" entry.
+
+namespace bv {
+
+void instalarUsuarios();
+
+} // namespace bv
