@@ -57,6 +57,23 @@ bool replyOk(QNetworkReply *reply)
     return status == 0 || (status >= 200 && status < 300);
 }
 
+// Why a request failed, without its address (it carries the account's password).
+QString failure(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString why;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError: why = QStringLiteral("conexión rechazada"); break;
+    case QNetworkReply::HostNotFoundError: why = QStringLiteral("servidor no encontrado"); break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: why = QStringLiteral("tiempo de espera agotado"); break;
+    default:
+        why = status != 0 ? QStringLiteral("respuesta %1").arg(status)
+                          : QStringLiteral("error de red %1").arg(int(reply->error()));
+    }
+    return QStringLiteral("El servidor de actualizaciones no responde (") + why + QLatin1Char(')');
+}
+
 QNetworkRequest request(const QString &url, int timeoutSeconds)
 {
     QNetworkRequest req{QUrl(url)};
@@ -91,8 +108,7 @@ QString Inet::openUrl(const QString &url)
         m_reply = nullptr;
     reply->deleteLater();
     if (!replyOk(reply))
-        throw BvError(ErrPeticion, QStringLiteral("Inet"),
-                      QStringLiteral("No se ha podido obtener la página: ") + reply->errorString());
+        throw BvError(ErrPeticion, QStringLiteral("Inet"), failure(reply));
     return replyText(reply->readAll());
 }
 

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -73,7 +74,21 @@ QPixmap launcherPicture(bool ok)
         if (img && !img->pixmap().isNull())
             return img->pixmap();
     }
-    return bv::IconStore::imgLbot2(ok ? 3 : 4);
+    // Without the launcher: a green tick or a red exclamation mark.
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ok ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xc6, 0x28, 0x28));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, ok ? QStringLiteral("✓") : QStringLiteral("!"));
+    return pm;
 }
 
 } // namespace

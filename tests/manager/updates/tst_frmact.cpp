@@ -70,6 +70,7 @@ private slots:
     void impresosUnaVez();
     void descargaFallida_data();
     void descargaFallida();
+    void listaSinMarcaFinal_data();
     void listaSinMarcaFinal();
     void modoLocal();
     void gestorNoMasNuevoSeBorra();
@@ -386,10 +387,19 @@ void TstFrmAct::descargaFallida()
     QCOMPARE(f.pagina(), 3);
 }
 
+void TstFrmAct::listaSinMarcaFinal_data()
+{
+    QTest::addColumn<bool>("servida");
+    QTest::newRow("list without end mark") << true;
+    QTest::newRow("list page missing") << false;
+}
+
 void TstFrmAct::listaSinMarcaFinal()
 {
+    QFETCH(bool, servida);
     instalar({"BvNom", "BvRen"});
-    m_server->set(kLista.arg(3), "a.exe--10--01/04/2011");
+    if (servida)
+        m_server->set(kLista.arg(3), "a.exe--10--01/04/2011");
     FrmAct f;
     f.show();
     aPagina1(f);
@@ -399,6 +409,7 @@ void TstFrmAct::listaSinMarcaFinal()
     QVERIFY(f.LblPgm[1]->text().startsWith(
         "No se ha podido realizar la actualización. Intentelo más tarde.\r\n\r\n"));
     QVERIFY(f.LblPgm[1]->text().size() > 70);
+    QVERIFY(!f.LblPgm[1]->text().contains("CLA"));  // the address carries the password
     QVERIFY(!f.LblTiempo->isVisible());
     QVERIFY(!f.LblPgm[3]->isVisible() && !f.LblPgm[4]->isVisible());
     // The remaining programs and the manager step are left out.
