@@ -123,7 +123,7 @@ Form1::Form1(const QString &rutaInstalador, QWidget *parent)
     Shape1->setStyleSheet(QStringLiteral("#Shape1 { border: 1px solid #7a96df; background: white; }"));
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(tw(30), tw(8), tw(3060), tw(1080));
+    Image1->setGeometry(tw(30), 1, tw(3060), tw(1095) - 2);  // inside the header's frame
     Image1->setScaledContents(true);
     Image1->setPixmap(logo(Image1->width(), Image1->height(), QStringLiteral("Brivane"),
                            QColor(0x00, 0x40, 0x80)));
@@ -172,7 +172,8 @@ Form1::Form1(const QString &rutaInstalador, QWidget *parent)
 
     // Step 0
     Label4 = label(PicDat[0], QStringLiteral("Label4"), kBienvenida + QStringLiteral("Brivane"),
-                   360, 300, 7100, 400, 11, true);
+                   360, 200, 7100, 700, 11, true);
+    Label4->setWordWrap(true);
     Label5 = label(PicDat[0], QStringLiteral("Label5"), QStringLiteral("Elija la opción a Realizar:"),
                    600, 1000, 5000, 300, 0, true);
     const QStringList opc{QStringLiteral("Instalación del Gestor de aplicaciones."),
