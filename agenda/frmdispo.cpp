@@ -198,12 +198,9 @@ void FrmDispo::seleccionCambiada()
     const QList<QTableWidgetSelectionRange> rangos = Flex->selectedRanges();
     if (rangos.isEmpty())
         return;
-    int a = rangos.first().topRow();
-    int b = rangos.first().bottomRow();
-    for (const auto &r : rangos) {
-        a = qMin(a, r.topRow());
-        b = qMax(b, r.bottomRow());
-    }
+    // The span being picked: from its top row to its bottom row, whichever way it was dragged.
+    const int a = rangos.last().topRow();
+    const int b = rangos.last().bottomRow();
     const QString textoA = Flex->item(a, 0) ? Flex->item(a, 0)->text() : QString();
     const QString textoB = Flex->item(b, 0) ? Flex->item(b, 0)->text() : QString();
     CmbC->setCurrentIndex(BuscarEnLista(CmbC, textoA, 5, false));

@@ -1,0 +1,36 @@
+// The agenda.
+#include "arranque.h"
+#include "frmini1.h"
+#include "mensajes.h"
+#include "singleinstance.h"
+#include "widgetdialogs.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("vazov"));
+    app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
+    bv::installWidgetDialogs();
+    bv::setDefaultMessageTitle(QString::fromLatin1(kTituloAgenda));
+
+    // The launch line is one argument ("001|S|PC1\BRIVANE"); blanks may split it.
+    const QString linea = app.arguments().mid(1).join(QLatin1Char(' '));
+    Frmini1 *principal = nullptr;
+    const bool seguir = Main(linea, [&principal] {
+        principal = new Frmini1;
+        principal->setAttribute(Qt::WA_DeleteOnClose);
+        principal->showMaximized();
+    });
+    if (!seguir || !principal)
+        return 0;
+
+    if (bv::SingleInstance *inst = bv::agenda::instancia())
+        QObject::connect(inst, &bv::SingleInstance::showRequested, principal, &Frmini1::restaurar);
+    QObject::connect(principal, &QObject::destroyed, &app, &QApplication::quit);
+    const int codigo = app.exec();
+    bv::agenda::liberarInstancia();
+    return codigo;
+}
