@@ -37,6 +37,8 @@ struct ShellHooks
     std::function<void()> showUpdateWizard;    // update wizard, modal
     std::function<void()> showCopyWizard;      // copy wizard, modal
     std::function<void()> showRestoreWizard;   // restore wizard, modal
+    // The support incident mail, modal: the copy archive to attach and the program's text.
+    std::function<void(const QString &ficCopia, const QString &pgm)> showSupportMail;
 };
 
 ShellHooks &shellHooks();

@@ -1,0 +1,366 @@
+// The support incident form: its fields, the account it prepares, and each way of sending
+// (SMTP account, mail client, none, failure) against a loopback SMTP server and a stand-in
+// mail client.
+#include <QtTest>
+
+#include "../shell/shelltestdb.h"
+#include "clscorreo.h"
+#include "confmail.h"
+#include "controles.h"
+#include "dialogs.h"
+#include "formularios.h"
+#include "frmenvsop.h"
+#include "frmprogre.h"
+#include "ganchos.h"
+#include "mailclientstub.h"
+#include "scrambler.h"
+#include "smtptestserver.h"
+
+#include <QTextEdit>
+
+namespace {
+
+const QString kSoporte = QStringLiteral("soporte@brivane.es");
+
+// Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, Outlook, VisMsg, Portal.
+void insert(const QStringList &r)
+{
+    QStringList values;
+    for (const QString &v : r)
+        values << (v == "~" ? QStringLiteral("NULL") : bv::sqlQuote(v));
+    EjecutarSql("INSERT INTO ConfMail (Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, "
+                "Outlook, VisMsg, Portal) VALUES (" + values.join(',') + ")",
+                appState().Conexiones.Principal);
+}
+
+void fillForm(FrmEnvSop &f)
+{
+    f.TxtAsunMail->setText("Error al copiar");
+    f.txtAtencion->setText("Ana");
+    f.txtEmp->setText("ACME <sl>");
+    f.txtInci->setText("Falla");
+    f.TxtConteMail->setPlainText("uno\ndos");
+    f.txtCliente->setText("Cli");
+    f.txtPerCon->setText("Pe");
+    f.txtTel->setText("912345678");
+}
+
+} // namespace
+
+class TstFrmEnvSop : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestDb> db;
+    QString archivo;
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<ShellTestDb>();
+        db->createDatabase("Brivane");
+        EjecutarSql(bv::confMailCreate(), appState().Conexiones.Principal);
+        appState().CodUsu = "002";
+        appState().LetraAplicacion = "C";
+        appState().Colaborador.mail = kSoporte;
+        appState().RutaLogCorreo = db->install;
+        GrabarIni("Actualizacion", "Usuario", "CLIENTE7", bv::paths::machineSettingsFile());
+        archivo = db->tmp.filePath("copias/CopiaC_T_2026.zip");
+        QDir().mkpath(db->tmp.filePath("copias"));
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'c'));
+    }
+    void cleanup() { db.reset(); }
+
+    void fields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("copia") << "txtCopia" << 64 << "Copia adjunta";
+        QTest::newRow("asunto") << "TxtAsunMail" << 64 << "Asunto del mensaje";
+        QTest::newRow("atencion") << "txtAtencion" << 64 << "Persona que solicita la copia";
+        QTest::newRow("empresa") << "txtEmp" << 64 << "Empresa o operario dónde se produce la incidencia";
+        QTest::newRow("incidencia") << "txtInci" << 64 << "Indique la incidencial";
+        QTest::newRow("cliente") << "txtCliente" << 64 << "Cliente";
+        QTest::newRow("contacto") << "txtPerCon" << 64 << "Persona de contacto .";
+        QTest::newRow("telefono") << "txtTel" << 9 << "Teléfono";
+        QTest::newRow("email") << "txtEmail" << 50 << "Dirección de correo";
+    }
+    void fields()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, limit);
+        QFETCH(QString, tip);
+        FrmEnvSop f;
+        QCOMPARE(f.windowTitle(), QStringLiteral("Envío correo soporte técnico"));
+        auto *t = f.findChild<txtLetras *>(name);
+        QVERIFY(t);
+        QCOMPARE(t->maxLength(), limit);
+        QCOMPARE(t->toolTip(), tip);
+        QCOMPARE(t->textoAyuda(), tip);
+        QCOMPARE(f.findChild<RiZodoz *>("Cmdaceptar")->text(), QStringLiteral("&Enviar"));
+        QCOMPARE(f.findChild<RiZodoz *>("Cmdsalir")->text(), QStringLiteral("&Cancelar"));
+        QVERIFY(f.findChild<QTextEdit *>("TxtConteMail"));
+    }
+
+    void phoneTakesDigitsOnly()
+    {
+        FrmEnvSop f;
+        f.show();
+        f.txtTel->setFocus();
+        for (QChar c : QStringLiteral("91a-234567890"))
+            QTest::sendKeyEvent(QTest::KeyAction::Click, f.txtTel, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(f.txtTel->text(), QStringLiteral("912345678"));
+    }
+
+    void archiveName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("windows path") << "C:\\Copias\\Brivane\\CopiaC_T_2026.rar" << "CopiaC_T_2026.rar";
+        QTest::newRow("local path") << "/srv/copias/CopiaC_U_2026.zip" << "CopiaC_U_2026.zip";
+        QTest::newRow("bare name") << "Copia.zip" << "Copia.zip";
+    }
+    void archiveName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        FrmEnvSop f;
+        f.FicCopia = path;
+        f.cargar();
+        QCOMPARE(f.txtCopia->text(), shown);
+        QVERIFY(f.txtCopia->isReadOnly());
+    }
+
+    void supportAccount_data()
+    {
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("puerto");
+        QTest::addColumn<bool>("ssl");
+        const QString pw = Codificar("CLAVE");
+        QTest::newRow("none") << QList<QStringList>{} << false << "" << false;
+        QTest::newRow("incomplete rows only")
+            << QList<QStringList>{{"G", "001", "a@b.es", "s", "25", "1", "", pw, "0", "0", "0"},
+                                  {"G", "003", "a@b.es", "~", "25", "1", "u", pw, "0", "0", "0"}}
+            << false << "" << false;
+        QTest::newRow("another user's account, empty port")
+            << QList<QStringList>{{"N", "005", "a@b.es", "smtp.b.es", "", "1", "u", pw, "0", "0", "0"}}
+            << true << "25" << true;
+        QTest::newRow("port 0") << QList<QStringList>{{"G", "002", "a@b.es", "s", "0", "0", "u", pw, "1", "0", "0"}}
+                                << true << "25" << false;
+        QTest::newRow("port kept") << QList<QStringList>{{"G", "002", "a@b.es", "s", "587", "0", "u", pw, "0", "0", "0"}}
+                                   << true << "587" << false;
+    }
+    void supportAccount()
+    {
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(bool, found);
+        QFETCH(QString, puerto);
+        QFETCH(bool, ssl);
+        for (const QStringList &r : rows)
+            insert(r);
+        FrmEnvSop f;
+        f.cargar();
+        QCOMPARE(f.correo() != nullptr, found);
+        if (!found) {
+            QVERIFY(f.txtEmail->text().isEmpty());
+            return;
+        }
+        QCOMPARE(f.txtEmail->text(), QStringLiteral("a@b.es"));
+        QCOMPARE(f.correo()->De, QStringLiteral("a@b.es"));
+        QCOMPARE(f.correo()->Puerto, puerto);
+        QCOMPARE(f.correo()->UsarSSL, ssl);
+        QCOMPARE(f.correo()->Password, QStringLiteral("CLAVE"));
+        QVERIFY(f.correo()->UsarAutentificacion);
+    }
+
+    void noTableNoAccount()
+    {
+        EjecutarSql("DROP TABLE ConfMail", appState().Conexiones.Principal);
+        bv::ScriptedDialogs dlg;
+        FrmEnvSop f;
+        f.cargar();
+        QVERIFY(!f.correo());
+    }
+
+    void sendsThroughAccount_data()
+    {
+        QTest::addColumn<QStringList>("userRow");  // the user's own settings
+        // Mode 2, but without user and password it is not the complete account sent through.
+        QTest::newRow("own account") << QStringList{"G", "002", "x@y.es", "otro.smtp", "25", "0", "", "", "0", "0", "0"};
+        QTest::newRow("general row through the mail client")
+            << QStringList{"G", "002", "", "", "", "", "", "", "1", "0", "1"};
+        QTest::newRow("no settings") << QStringList{};
+    }
+    void sendsThroughAccount()
+    {
+        QFETCH(QStringList, userRow);
+        SmtpTestServer server({"--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        MailClientStub client;
+        if (!userRow.isEmpty())
+            insert(userRow);
+        insert({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi",
+                Codificar("secreto"), "0", "0", "0"});
+        FrmEnvSop f;
+        f.FicCopia = archivo;
+        f.cargar();
+        fillForm(f);
+        bv::ScriptedDialogs dlg;
+        QTest::mouseClick(f.Cmdaceptar, Qt::LeftButton);
+        QCOMPARE(dlg.texts(), QStringList{"El correo ha sido enviado correctamente."});
+        QCOMPARE(dlg.messages[0].flags, 64);
+        QVERIFY(!Frmprogre::current());
+        QVERIFY(!client.ran());
+        QCOMPARE(appState().LetraAplicacion, QStringLiteral("G"));
+
+        const auto got = server.messages();
+        QCOMPARE(got.size(), 1);
+        const auto &m = got[0];
+        QCOMPARE(m.rcpt, QStringList{kSoporte});
+        QCOMPARE(m.mailFrom, QStringLiteral("ofi@a.es"));
+        QCOMPARE(m.summary["subject"].toString(), QStringLiteral("Error al copiar"));
+        QCOMPARE(m.summary["receipt"].toString(), QStringLiteral("ofi@a.es"));
+        QCOMPARE(m.summary["html"].toString().trimmed(),
+                 QStringLiteral("At. de: Ana</br>Emp\\Ope: ACME &lt;sl&gt;</br>Incidencia: Falla</br>"
+                                "Descripción: uno<br/>dos</br>Datos cliente </br>Cod. Cliente: cliente7</br>"
+                                "Cliente: Cli</br>Persona contacto: Pe</br>Teléfono: 912345678</br>"
+                                "Correo: ofi@a.es</br>"));
+        const QJsonArray att = m.summary["attachments"].toArray();
+        QCOMPARE(att.size(), 1);
+        QCOMPARE(att[0].toObject()["name"].toString(), QStringLiteral("CopiaC_T_2026.zip"));
+        QCOMPARE(att[0].toObject()["size"].toInt(), 5000);
+        QVERIFY(f.isVisible() || !f.result());  // the dialog stays open
+    }
+
+    void failedSendIsLogged()
+    {
+        SmtpTestServer server({"--reject", kSoporte});
+        QVERIFY(server.port);
+        insert({"G", "002", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
+        FrmEnvSop f;
+        f.FicCopia = archivo;
+        f.cargar();
+        bv::ScriptedDialogs dlg;
+        f.EnviarIncidencia();
+        QCOMPARE(dlg.texts(), QStringList{"El correo NO ha podido ser enviado."});
+        QVERIFY(QFile::exists(ClsCorreo::rutaLog()));
+        QVERIFY(!Frmprogre::current());
+    }
+
+    void failuresBeforeSendingAreReported_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QString>("fichero");
+        QTest::newRow("no complete account") << false << "";
+        QTest::newRow("archive missing") << true << "/no/existe/Copia.zip";
+    }
+    void failuresBeforeSendingAreReported()
+    {
+        QFETCH(bool, account);
+        QFETCH(QString, fichero);
+        if (account)
+            insert({"G", "002", "ofi@a.es", "127.0.0.1", "25", "0", "ofi", "x", "0", "0", "0"});
+        FrmEnvSop f;
+        f.FicCopia = fichero.isEmpty() ? archivo : fichero;
+        f.cargar();
+        bv::ScriptedDialogs dlg;
+        f.EnviarIncidencia();
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(dlg.messages[0].prompt.startsWith("El correo NO ha podido ser enviado.\r\n\r\n"));
+        QVERIFY(dlg.messages[0].prompt.size() > 40);
+        QVERIFY(!Frmprogre::current());
+        QVERIFY(!QFile::exists(ClsCorreo::rutaLog()));
+    }
+
+    void mailClient_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("handed over") << 0
+                                     << "El correo se ha abierto en el programa de correo electrónico. Envíelo desde él.";
+        QTest::newRow("client refuses") << 3 << "El correo NO ha podido ser enviado.";
+    }
+    void mailClient()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        MailClientStub client(exitCode);
+        insert({"G", "002", "", "", "", "", "", "", "1", "1", "0"});
+        insert({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
+        FrmEnvSop f;
+        f.FicCopia = archivo;
+        f.cargar();
+        fillForm(f);
+        bv::ScriptedDialogs dlg;
+        f.EnviarIncidencia();
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY2(dlg.messages[0].prompt.startsWith(message), qPrintable(dlg.messages[0].prompt));
+        QVERIFY(server.messages().isEmpty());
+        const QString body = "At. de: Ana\r\nEmp\\Ope: ACME <sl>\r\nIncidencia: Falla\r\nDescripción: uno\r\ndos\r\n"
+                             "Datos cliente \r\nCod. Cliente: cliente7\r\nCliente: Cli\r\nPersona contacto: Pe\r\n"
+                             "Teléfono: 912345678\r\nCorreo: ofi@a.es\r\n";
+        QCOMPARE(client.arguments(),
+                 (QStringList{"--utf8", "--subject", "Error al copiar", "--body", body, "--attach", archivo, kSoporte}));
+    }
+
+    void mailClientMissing()
+    {
+        bv::mail::setClientProgram("/no/existe/xdg-email");
+        insert({"G", "002", "", "", "", "", "", "", "1", "0", "0"});
+        FrmEnvSop f;
+        f.FicCopia = archivo;
+        f.cargar();
+        bv::ScriptedDialogs dlg;
+        f.EnviarIncidencia();
+        bv::mail::setClientProgram({});
+        QCOMPARE(dlg.texts(), QStringList{"El correo NO se ha sido enviado"});
+    }
+
+    void formBelowDisabledWhileOpen()
+    {
+        QWidget wizard;
+        wizard.setObjectName("FrmAsisCopias");
+        bv::registerForm(&wizard);
+        wizard.show();
+        {
+            FrmEnvSop f;
+            f.FicCopia = archivo;
+            f.show();
+            QVERIFY(!wizard.isEnabled());
+            f.Cmdsalir->click();
+            QVERIFY(wizard.isEnabled());
+            QVERIFY(!f.isVisible());
+        }
+        {
+            FrmEnvSop f;
+            f.show();
+            QVERIFY(!wizard.isEnabled());
+            QTest::keyClick(&f, Qt::Key_Escape);
+            QVERIFY(wizard.isEnabled());
+        }
+    }
+
+    void hook()
+    {
+        bv::shellHooks().showSupportMail = nullptr;
+        bv::instalarCorreo();
+        QVERIFY(bv::shellHooks().showSupportMail);
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<FrmEnvSop *>(w)) {
+                    QCOMPARE(f->txtCopia->text(), QStringLiteral("CopiaC_T_2026.zip"));
+                    f->reject();
+                }
+        });
+        bv::shellHooks().showSupportMail(archivo, "C - Contabilidad");
+    }
+};
+
+QTEST_MAIN(TstFrmEnvSop)
+#include "tst_frmenvsop.moc"
