@@ -260,6 +260,16 @@ bool ListaFicheros::next(EntradaLista &entrada)
     return true;
 }
 
+bool nombreFicheroValido(const QString &nombre)
+{
+    if (nombre.trimmed().isEmpty() || nombre == QLatin1String(".") || nombre == QLatin1String(".."))
+        return false;
+    for (const QChar c : nombre)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
+            return false;
+    return true;
+}
+
 QDateTime fechaDeTexto(const QString &texto)
 {
     if (texto.trimmed().isEmpty())

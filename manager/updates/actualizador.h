@@ -116,6 +116,10 @@ private:
     QString m_resto;
 };
 
+// True when a listed file name names a file of the installation folder itself (no folder
+// part, no control characters), so that it can be fetched there.
+bool nombreFicheroValido(const QString &nombre);
+
 // A date text of the pages or the store (dd/mm/yyyy [h:mm[:ss]]). Raises BvError 13 when the
 // text is not a date.
 QDateTime fechaDeTexto(const QString &texto);

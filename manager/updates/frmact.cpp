@@ -509,6 +509,9 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
         const bool impresos = entry.nombre.startsWith(QLatin1String("IMPRE"), Qt::CaseInsensitive);
         if (m_actImpresos && impresos)
             continue;
+        // A name that would be written outside the installation folder is not fetched.
+        if (!bv::nombreFicheroValido(entry.nombre))
+            continue;
         if (!NecesitaActualizar(entry.nombre, fecha))
             continue;
         Inet1->URL = bv::urlDescarga(base, entry.nombre, prg, user, pass);

@@ -53,6 +53,8 @@ private slots:
     void recorreLista_data();
     void recorreLista();
     void listaSinMarcaFinal();
+    void nombreValido_data();
+    void nombreValido();
 
     void necesitaActualizar_data();
     void necesitaActualizar();
@@ -168,6 +170,28 @@ void TstActualizador::listaSinMarcaFinal()
     QVERIFY(lista.next(e));
     QCOMPARE(e.nombre, QStringLiteral("a"));
     QVERIFY_THROWS_EXCEPTION(BvError, lista.next(e));
+}
+
+void TstActualizador::nombreValido_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<bool>("valido");
+    QTest::newRow("package") << "Nominaw11.exe" << true;
+    QTest::newRow("blank inside") << "Parche 2.exe" << true;
+    QTest::newRow("parent folder") << "../x.exe" << false;
+    QTest::newRow("Windows folder") << "..\\x.exe" << false;
+    QTest::newRow("absolute") << "/etc/x" << false;
+    QTest::newRow("drive") << "c:x.exe" << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("line break") << "a\r\nb" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstActualizador::nombreValido()
+{
+    QFETCH(QString, nombre);
+    QFETCH(bool, valido);
+    QCOMPARE(bv::nombreFicheroValido(nombre), valido);
 }
 
 void TstActualizador::necesitaActualizar_data()

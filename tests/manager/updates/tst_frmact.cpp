@@ -73,6 +73,9 @@ private slots:
     void listaSinMarcaFinal_data();
     void listaSinMarcaFinal();
     void modoLocal();
+    void nombreFueraDeLaCarpeta();
+    void descargarProgreso_data();
+    void descargarProgreso();
     void gestorNoMasNuevoSeBorra();
     void cierreDuranteLaBusqueda();
     void ganchos();
@@ -431,6 +434,55 @@ void TstFrmAct::modoLocal()
     f.CmdSig->click();
     QCOMPARE(f.LblPgm[2]->text(), QStringLiteral("Facturación. Versión: 7.1"));
     QVERIFY(!NecesitaActualizar("Facturw11.exe", QDateTime(QDate(2011, 4, 1), QTime())));
+}
+
+void TstFrmAct::nombreFueraDeLaCarpeta()
+{
+    instalar({"BvNom"});
+    m_server->setPrefix("/brivane/act/downexeB.aspx", "contenido");
+    m_server->set(kLista.arg(3), "../fuera.exe--9--01/04/2011|..\\fuera2.exe--9--01/04/2011|**");
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY(!m_server->requests.join(' ').contains("downexeB"));
+    QVERIFY(!QFileInfo::exists(m_dir->path() + "/../fuera.exe"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+}
+
+void TstFrmAct::descargarProgreso_data()
+{
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<bool>("resultado");
+    QTest::addColumn<int>("barra");
+    QTest::newRow("listed size") << "a.zip--%1--01/04/2011|**" << true << 100;
+    QTest::newRow("size of 0") << "a.zip--0--01/04/2011|**" << true << 100;
+    QTest::newRow("listed smaller than arrives") << "a.zip--100--01/04/2011|**" << true << 100;
+    QTest::newRow("no entries") << "**" << false << 0;
+}
+
+void TstFrmAct::descargarProgreso()
+{
+    QFETCH(QString, lista);
+    QFETCH(bool, resultado);
+    QFETCH(int, barra);
+    QTemporaryDir pk;
+    QByteArray big(5000, 'x');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7919 % 251);
+    QVERIFY(hacerZip(pk.path() + "/a.zip", {{"datos.bin", big}}));
+    const QByteArray zip = leerZip(pk.path() + "/a.zip");
+    m_server->set(kLista.arg(2), QString(lista).replace("%1", QString::number(zip.size())).toUtf8());
+    m_server->set(kDescarga.arg("a.zip").arg(2), zip);
+    FrmAct f;
+    f.Pb1->setMax(100);
+    f.Pb1->setValue(0);
+    QCOMPARE(f.Descargar("P2", "11"), resultado);
+    QCOMPARE(f.Pb1->value(), barra);
+    QCOMPARE(leer(m_inst + "/datos.bin"), resultado ? big : QByteArray());
+    QCOMPARE(leer(m_inst + "/a.zip"), resultado ? zip : QByteArray());
 }
 
 void TstFrmAct::gestorNoMasNuevoSeBorra()
