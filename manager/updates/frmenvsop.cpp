@@ -111,6 +111,9 @@ FrmEnvSop::FrmEnvSop(QWidget *parent) : QDialog(parent)
                      QStringLiteral("Copia adjunta"));
     txtCopia->setReadOnly(true);
     txtCopia->setFocusPolicy(Qt::NoFocus);
+    QPalette gris = txtCopia->palette();
+    gris.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+    txtCopia->setPalette(gris);
     TxtAsunMail = campo(inc, "TxtAsunMail", QStringLiteral("Asunto .............."), 50, 64,
                         QStringLiteral("Asunto del mensaje"));
     txtAtencion = campo(inc, "txtAtencion", QStringLiteral("Atención de .............."), 78, 64,
@@ -200,6 +203,7 @@ void FrmEnvSop::cargar()
                                      FicCopia.lastIndexOf(QLatin1Char('/')));
     txtCopia->setText(FicCopia.mid(corte + 1));
     TxtAsunMail->setFocus();
+    LblAyuda->setText(TxtAsunMail->textoAyuda());
 }
 
 void FrmEnvSop::done(int r)
