@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -450,7 +451,7 @@ void Form1::salir()
     r.flags = 32 + 4;
     r.title = QStringLiteral("Mensaje");
     if (bv::dialogs().standardBox(r) == 6)
-        close();
+        done(QDialog::Accepted);
 }
 
 bool Form1::ValidarCarpetaServidor()
@@ -493,7 +494,7 @@ void Form1::Instalar()
     }
     CrearAccesoAplicacion(carpeta);
     mensaje(QStringLiteral("Proceso de instalción terminado"), 64, QStringLiteral("Bvsetup"));
-    close();
+    done(QDialog::Accepted);
 }
 
 void Form1::InstalarPortal()
@@ -548,6 +549,13 @@ void Form1::CrearAccesoAplicacion(const QString &carpeta)
         nombre = QStringLiteral("Kv63");
     }
     AccesoEscritorio(nombre, carpeta + QStringLiteral("\\rovevuzu.exe"), icono);
+}
+
+void Form1::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
+        return;
+    QDialog::keyPressEvent(e);
 }
 
 bool Form1::eventFilter(QObject *o, QEvent *e)

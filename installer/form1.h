@@ -8,6 +8,7 @@
 #include <QString>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -70,6 +71,8 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // Esc does not close the wizard: only Salir (with its question) or the close button do.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void chkTipClick(int index);

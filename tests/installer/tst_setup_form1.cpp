@@ -3,6 +3,7 @@
 #include "controles.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "process.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -311,6 +312,9 @@ private slots:
         bv::ScriptedDialogs d;
         Form1 f(m_inst);
         f.show();
+        // Esc does not end the installer.
+        QTest::keyClick(&f, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
         d.standardAnswers = {7, 6};
         f.salir();
         QVERIFY(f.isVisible());
@@ -318,6 +322,32 @@ private slots:
         QCOMPARE(d.standards[0].flags, 36);
         f.salir();
         QVERIFY(!f.isVisible());
+        // The title bar's close button ends it without a question.
+        Form1 g(m_inst);
+        g.show();
+        d.clear();
+        QVERIFY(g.close());
+        QVERIFY(d.texts().isEmpty());
+    }
+
+    void headerLinks()
+    {
+        // The links go to the desktop's opener (a stand-in that records its argument).
+        const QString log = m_dir->filePath(QStringLiteral("opened.txt"));
+        const QString opener = m_dir->filePath(QStringLiteral("opener.sh"));
+        writeFile(opener, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(log).toUtf8());
+        QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        bv::process::setOpener(opener);
+        Form1 f(m_inst);
+        f.show();
+        QTest::mouseClick(f.lblweb, Qt::LeftButton);
+        QTest::mouseClick(f.Lblmail, Qt::LeftButton);
+        QTRY_COMPARE(readAll(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+        const QStringList lines = readAll(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.contains(QStringLiteral("http://") + f.lblweb->text()));
+        QVERIFY(lines.contains(QStringLiteral("mailto:") + f.Lblmail->text()));
+        bv::process::setOpener(QString());
     }
 
     void browseFolder()
