@@ -44,6 +44,13 @@ public:
         const QVariant v = index.data(Qt::UserRole);
         if (!v.isValid() || v.isNull())
             return;
+        if (FrmUsuarios::marcado(v)) {
+            // The legend's colours: denied red, read-only blue.
+            const bool deneg = index.model()->headerData(index.column(), Qt::Horizontal).toString()
+                == QLatin1String("Denegar");
+            p->fillRect(option.rect.adjusted(1, 1, -1, -1),
+                        deneg ? QColor(0xF4, 0xC8, 0xC8) : QColor(0xC8, 0xDC, 0xF4));
+        }
         QStyleOptionButton b;
         b.rect = QRect(0, 0, 14, 14);
         b.rect.moveCenter(option.rect.center());
@@ -193,14 +200,15 @@ void FrmUsuarios::buildPermissionsPage()
         auto *muestra = new QLabel(FraPer);
         muestra->setGeometry(0, y + 4, 14, 14);
         muestra->setAutoFillBackground(true);
+        muestra->setFrameShape(QFrame::Box);
         QPalette p = muestra->palette();
         p.setColor(QPalette::Window, c);
         muestra->setPalette(p);
         auto *l = new QLabel(text, FraPer);
         l->setGeometry(22, y, 400, 22);
     };
-    leyenda(QStringLiteral("Acceso Denegado a la empresa"), 420, QColor(0xC0, 0x40, 0x40));
-    leyenda(QStringLiteral("Acceso de sólo Lectura a la empresa"), 442, QColor(0x40, 0x80, 0xC0));
+    leyenda(QStringLiteral("Acceso Denegado a la empresa"), 420, QColor(0xF4, 0xC8, 0xC8));
+    leyenda(QStringLiteral("Acceso de sólo Lectura a la empresa"), 442, QColor(0xC8, 0xDC, 0xF4));
     auto *ayuda = new QLabel(QStringLiteral("Doble Click marcar o desmarcar: Denegar acceso o Acceso "
                                             "de sólo lectura"),
                              FraPer);
