@@ -86,6 +86,27 @@ private slots:
         QVERIFY(logLines().isEmpty());
     }
 
+    void subjects_data()
+    {
+        QTest::addColumn<QString>("asunto");
+        QTest::newRow("plain") << "Copia de seguridad";
+        QTest::newRow("accents") << "Incidencia en la nómina de diciembre";
+        QTest::newRow("long, folded")
+            << QString("Año fiscal: revisión de la declaración trimestral, ").repeated(4).trimmed();
+        QTest::newRow("empty") << "";
+    }
+    void subjects()
+    {
+        QFETCH(QString, asunto);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Asunto = asunto;
+        QVERIFY(c.EnviarMail());
+        QCOMPARE(server.messages().value(0).summary["subject"].toString(), asunto);
+    }
+
     void attachmentsAndReceipt()
     {
         SmtpTestServer server;
