@@ -213,6 +213,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 10000);
     }
 
+    void realProgram()
+    {
+        // The program itself, copied into an installation folder: it replaces the manager
+        // and starts it.
+        const QString program = QStringLiteral(BV_BINARY_DIR "/updater/actubrivane");
+        if (!QFile::exists(program))
+            QSKIP("actubrivane not built");
+        QTemporaryDir inst;
+        QVERIFY(QFile::copy(program, inst.filePath(QStringLiteral("actubrivane"))));
+        const QString mark = inst.filePath(QStringLiteral("started.txt"));
+        writeFile(inst.filePath(QStringLiteral("rovevuzu")), "#!/bin/sh\necho old > started.txt\n");
+        writeFile(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe")),
+                  QStringLiteral("#!/bin/sh\necho new > '%1'\n").arg(mark).toUtf8());
+        const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QFile::setPermissions(inst.filePath(QStringLiteral("rovevuzu")), exe);
+        QFile::setPermissions(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe")), exe);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEDAZIRE_DIR"), m_fixed.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(inst.path());
+        p.start(inst.filePath(QStringLiteral("actubrivane")), {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(mark), QByteArray("new\n"), 10000);
+        QVERIFY(!QFile::exists(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"))));
+        QVERIFY(QFileInfo(inst.filePath(QStringLiteral("dovirizovir"))).isDir());
+    }
+
 private:
     QTemporaryDir m_fixed;
 };
