@@ -122,5 +122,9 @@ void ClsCorreo::registrarFallo(const BvError &e) const
 void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)
 {
     crearMensaje();
+    QFile f(RutaImg);
+    if (!f.open(QIODevice::ReadOnly))
+        throw BvError(bv::mail::ErrFichero, kOrigen,
+                      QStringLiteral("El sistema no puede encontrar el archivo especificado."));
     m_mensaje->related.append({NomImg, RutaImg});
 }

@@ -33,7 +33,8 @@ public:
     // errors before sending (a port that is not a number, an attachment that cannot be read,
     // an empty attachment item, 256 or more attachments) throw BvError.
     bool EnviarMail();
-    // Embeds an image the body shows as cid:NomImg (kept until the next send).
+    // Embeds an image the body shows as cid:NomImg (kept until the next send). Throws BvError
+    // when the file cannot be read.
     void ImgEmbebida(const QString &NomImg, const QString &RutaImg);
 
     // The path of the failure log.

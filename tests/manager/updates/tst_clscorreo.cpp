@@ -157,6 +157,13 @@ private slots:
         QCOMPARE(got[0].summary["html"].toString().trimmed(), QStringLiteral("<img src=\"cid:logo\">"));
         QVERIFY(got[0].summary["attachments"].toArray().isEmpty());
         QVERIFY(got[1].summary["inline"].toArray().isEmpty());
+
+        try {
+            c.ImgEmbebida("falta", tmp.filePath("no-existe.png"));
+            QFAIL("no error");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), bv::mail::ErrFichero);
+        }
     }
 
     void login_data()
