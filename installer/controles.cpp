@@ -246,10 +246,10 @@ void RiZodoz::drawFocus()
     hline(1, R, 2, rgb(188, 212, 246));
     int r = 186, g = 211, b = 246;
     for (int y = 3; y <= B - 4; ++y) {
-        // Two-pixel pen down one row: columns x and x+1 (rounded as the platform's wide pen).
+        // A two-pixel pen one row long covers columns x - 1 and x.
         for (int x : {2, R - 1}) {
+            pixel(x - 1, y, rgb(r, g, b));
             pixel(x, y, rgb(r, g, b));
-            pixel(x - 1 + (x == 2 ? 1 : 0), y, rgb(r, g, b));
         }
         if (b > 227) { r -= 4; g -= 3; b -= 1; }
     }

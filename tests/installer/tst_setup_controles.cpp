@@ -90,6 +90,24 @@ private slots:
         QVERIFY(m.contains(QPoint(1, 0)));
     }
 
+    void focusRing()
+    {
+        QWidget w;
+        auto *b = new RiZodoz(QStringLiteral("CmdX"), &w);
+        b->setGeometry(0, 0, 104, 24);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(&w);
+        b->setFocus();
+        QTRY_VERIFY(b->hasFocus());
+        QCOMPARE(at(*b, 4, 1), QColor(206, 231, 251));
+        QCOMPARE(at(*b, 4, 2), QColor(188, 212, 246));
+        QCOMPARE(at(*b, 2, 3), QColor(186, 211, 246));
+        QCOMPARE(at(*b, 50, 22), QColor(97, 125, 229));
+        b->clearFocus();
+        QCOMPARE(at(*b, 50, 22), QColor(214, 208, 197));
+    }
+
     void clicks()
     {
         QWidget w;
