@@ -81,7 +81,7 @@ QPixmap flecha(bool derecha)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(bv::oleColor(0x00964B24));
     QPolygon t;
     if (derecha) t << QPoint(5, 3) << QPoint(12, 8) << QPoint(5, 13);
     else t << QPoint(11, 3) << QPoint(4, 8) << QPoint(11, 13);
@@ -206,9 +206,11 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
                                      QStringLiteral("Descripción"), QStringLiteral("Estado"), QStringLiteral("Aviso"),
                                      QStringLiteral("id")});
     Grid->setColumnHidden(5, true);
+    Grid->horizontalHeader()->setFont(fuente("Tahoma", 8));
+    Grid->horizontalHeader()->setHighlightSections(false);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->setDefaultSectionSize(20);
-    Grid->verticalHeader()->setFixedWidth(14);
+    Grid->verticalHeader()->setFixedWidth(22);
     Grid->installEventFilter(this);
     EstiloRejillaAgenda(Grid);
 
@@ -265,6 +267,9 @@ QTableWidget *FrmAgenda::nuevoNavegador(QWidget *padre)
     t->setSelectionMode(QAbstractItemView::NoSelection);
     t->setFocusPolicy(Qt::NoFocus);
     t->setShowGrid(false);
+    t->setWordWrap(false);
+    t->setTextElideMode(Qt::ElideNone);
+    t->setIconSize(QSize(6, 6));
     t->setFont(fuente("Tahoma", 8));
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -354,7 +359,7 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
         auto *h = new QTableWidgetItem(cab[c]);
         h->setTextAlignment(Qt::AlignCenter);
         h->setForeground(ole(kAzul));
-        h->setFont(fuente("Tahoma", 8, true));
+        h->setFont(fuente("Tahoma", 7));
         rejilla->setItem(0, c, h);
         for (int r = 1; r < 7; ++r) {
             auto *it = new QTableWidgetItem;
@@ -593,12 +598,13 @@ void FrmAgenda::llenarRejilla()
 
 void FrmAgenda::anchoDescripcion(const QList<double> &anchos)
 {
-    Grid->setColumnWidth(0, bv::twips(anchos[0]));
-    Grid->setColumnWidth(1, bv::twips(anchos[1]));
-    Grid->setColumnWidth(3, bv::twips(anchos[2]));
-    Grid->setColumnWidth(4, bv::twips(anchos[3]));
-    const int resto = Grid->width() - bv::twips(1500) - Grid->columnWidth(0) - Grid->columnWidth(1)
-        - Grid->columnWidth(3) - Grid->columnWidth(4);
+    // No narrower than the column's heading.
+    const int cols[] = {0, 1, 3, 4};
+    for (int i = 0; i < 4; ++i)
+        Grid->setColumnWidth(cols[i], qMax(bv::twips(anchos[i]), Grid->horizontalHeader()->sectionSizeHint(cols[i])));
+    // The description takes what the other columns leave.
+    const int resto = Grid->width() - Grid->verticalHeader()->width() - 4 - Grid->columnWidth(0)
+        - Grid->columnWidth(1) - Grid->columnWidth(3) - Grid->columnWidth(4);
     Grid->setColumnWidth(2, qMax(80, resto));
 }
 

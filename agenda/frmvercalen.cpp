@@ -84,6 +84,8 @@ FrmVerCalen::FrmVerCalen(QWidget *parent)
     t9.setPointSize(9);
     Flex->setFont(t9);
     Flex->horizontalHeader()->hide();
+    Flex->setTextElideMode(Qt::ElideNone);
+    Flex->setWordWrap(false);
     Flex->verticalHeader()->hide();
     Flex->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Flex->setSelectionMode(QAbstractItemView::NoSelection);
