@@ -211,6 +211,25 @@ private slots:
         QCOMPARE(f->MatrizPermisos.UpperBound(1), 1);
     }
 
+    void failedSaveKeepsRows()
+    {
+        auto f = page("N");
+        QVERIFY(f);
+        doubleClick(f.get(), 0, 2);
+        // The table loses a column the save writes: its INSERT fails after the DELETE ran.
+        EjecutarSql("DROP TABLE permisos", db->principal());
+        EjecutarSql("CREATE TABLE permisos (emp nvarchar(10), usu nvarchar(3), apli nvarchar(1), "
+                    "regimen nvarchar(1), deneg int)",
+                    db->principal());
+        EjecutarSql("INSERT INTO permisos (emp,usu,apli,regimen,deneg) VALUES ('2','002','N','G',1)",
+                    db->principal());
+        f->Cmdgra->click();
+        QCOMPARE(dlg->messages.size(), 1);
+        QCOMPARE(f->pagina(), 3);
+        QVERIFY(FrmUsuarios::marcado(f->MatrizPermisos.Value(0, 2)));
+        QCOMPARE(db->rows("SELECT emp FROM permisos WHERE usu = '002'").size(), 1);
+    }
+
     void invoicingKeepsReadOnly()
     {
         perm("2", "002", "F", "", 0, 1);
