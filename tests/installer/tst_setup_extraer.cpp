@@ -20,10 +20,17 @@ struct Entry
     bool link = false;
 };
 
-bool writeZip(const QString &file, const QList<Entry> &entries)
+bool writeZip(const QString &file, const QList<Entry> &entries, const QByteArray &format = "zip")
 {
     archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
+    if (format == "7z") {
+        archive_write_set_format_7zip(a);
+    } else if (format == "tar.gz") {
+        archive_write_set_format_pax_restricted(a);
+        archive_write_add_filter_gzip(a);
+    } else {
+        archive_write_set_format_zip(a);
+    }
     if (archive_write_open_filename(a, QFile::encodeName(file).constData()) != ARCHIVE_OK)
         return false;
     for (const Entry &e : entries) {
@@ -64,12 +71,21 @@ class TstSetupExtraer : public QObject
     Q_OBJECT
 
 private slots:
+    void extractsWithFullPathsAndOverwrites_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("zip") << QByteArray("zip");
+        QTest::newRow("7z") << QByteArray("7z");
+        QTest::newRow("tar.gz") << QByteArray("tar.gz");
+    }
     void extractsWithFullPathsAndOverwrites()
     {
+        QFETCH(QByteArray, format);
         QTemporaryDir dir;
+        // Named as shipped, whatever its format.
         const QString pkg = dir.filePath(QStringLiteral("portal.rar"));
         QVERIFY(writeZip(pkg, {{"datos/", {}, true}, {"datos/colabora.ini", "[Confi]\r\n"},
-                               {"rovevuzu.exe", "new"}, {"./paginas/a b.htm", "<p>"}}));
+                               {"rovevuzu.exe", "new"}, {"./paginas/a b.htm", "<p>"}}, format));
         const QString target = dir.filePath(QStringLiteral("d/dedazire"));
         QDir().mkpath(target);
         QFile old(target + QStringLiteral("/rovevuzu.exe"));
