@@ -158,6 +158,13 @@ EditorNota::EditorNota(QWidget *parent)
                 actualizarBotones();
             });
         }
+        if (auto *tb = qobject_cast<QToolButton *>(Toolbar2->widgetForAction(a)); tb && indice <= 3) {
+            QFont f = tb->font();
+            f.setBold(indice == 1);
+            f.setItalic(indice == 2);
+            f.setUnderline(indice == 3);
+            tb->setFont(f);
+        }
         m_botones[indice] = a;
         ++siguiente;
     }

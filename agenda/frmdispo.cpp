@@ -33,7 +33,8 @@ FrmDispo::FrmDispo(QWidget *parent)
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Disponibilidad del día:"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(tw(11505) - 6, tw(7575) - 30);
+    // The design size less the title bar the original counted in it.
+    setFixedSize(tw(11505) - 6, tw(6855) + 44);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

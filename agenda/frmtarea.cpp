@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QToolBar>
 
 #if __has_include("frmvercalen.h")
@@ -26,6 +27,22 @@ namespace {
 int tw(int twips)
 {
     return bv::twips(twips);
+}
+
+// A small calendar leaf for the date picker's image.
+QPixmap iconoCalendario()
+{
+    QPixmap pm(18, 18);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(bv::oleColor(0x00964B24));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 2, 15, 14);
+    p.fillRect(2, 3, 14, 4, bv::oleColor(0x00964B24));
+    for (int y = 9; y <= 13; y += 3)
+        for (int x = 4; x <= 13; x += 3)
+            p.fillRect(x, y, 2, 2, bv::oleColor(0x00964B24));
+    return pm;
 }
 
 QLabel *rotulo(const QString &texto, QWidget *padre, int x, int y)
@@ -79,10 +96,11 @@ FrmTarea::FrmTarea(QWidget *parent)
     TxtFec->setFormatoFecha(QStringLiteral("dd/mm/yyyy"));
     TxtFec->setToolTip(QStringLiteral("Fecha Inicio"));
     TxtFec->setGeometry(tw(1200), tw(y2), tw(1350), 22);
-    ImgFec = new QLabel(QStringLiteral("\U0001F4C5"), this);
+    ImgFec = new QLabel(this);
+    ImgFec->setPixmap(iconoCalendario());
     ImgFec->setObjectName(QStringLiteral("ImgFec"));
     ImgFec->setCursor(Qt::PointingHandCursor);
-    ImgFec->setGeometry(tw(2600), tw(y2), 22, 22);
+    ImgFec->setGeometry(tw(2600), tw(y2) + 2, 18, 18);
     ImgFec->installEventFilter(this);
     CmbC = new QComboBox(this);
     CmbC->setObjectName(QStringLiteral("CmbC"));

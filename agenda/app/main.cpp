@@ -1,5 +1,6 @@
 // The agenda.
 #include "arranque.h"
+#include "frmagenda.h"
 #include "frmini1.h"
 #include "mensajes.h"
 #include "singleinstance.h"
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
     const bool seguir = Main(linea, [&principal] {
         principal = new Frmini1;
         principal->setAttribute(Qt::WA_DeleteOnClose);
+        // The agenda form is loaded second, before the load's reminder check can add an alert.
+        principal->setVista(new FrmAgenda(principal));
         principal->showMaximized();
     });
     if (!seguir || !principal)

@@ -1,0 +1,116 @@
+// Screenshots of the agenda's main window with its form, the task editor (new and with a
+// note), the availability grid and a sliding alert, on a real X display. Pictures go to
+// $BV_SHOTS_DIR (the build's screenshots folder when unset).
+
+#include "agendatestdb.h"
+#include "clock.h"
+#include "controles.h"
+#include "dialogs.h"
+#include "editornota.h"
+#include "frmagenda.h"
+#include "frmalert.h"
+#include "frmdispo.h"
+#include "frmini1.h"
+#include "frmtarea.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+
+class XtstAgendaVentanas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ventanas();
+
+private:
+    QString m_dir;
+    void guardar(QWidget *w, const QString &nombre)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(150);
+        const QPixmap pm = w->grab();
+        QVERIFY(!pm.isNull());
+        QVERIFY(pm.save(m_dir + QLatin1Char('/') + nombre));
+    }
+};
+
+void XtstAgendaVentanas::initTestCase()
+{
+    m_dir = qEnvironmentVariable("BV_SHOTS_DIR");
+    if (m_dir.isEmpty())
+        m_dir = QStringLiteral(BV_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(m_dir);
+}
+
+void XtstAgendaVentanas::ventanas()
+{
+    AgendaTestDb db;
+    bv::Clock::setFixed(QDateTime(QDate::currentDate(), QTime(10, 0)));
+    const QString hoy = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    auto tarea = [&](int id, const QString &ini, const QString &fin, const QString &asunto, const QString &aviso) {
+        db.ejecutar(QStringLiteral("INSERT INTO tareas (id,usu,Asunto,Fecha_Comienzo,Fecha_Fin,Aviso,Tiempo_Aviso,Estado,Fecha_aviso,Nota) "
+                                   "VALUES (%1,'001','%2','%3 %4:00','%3 %5:00','%6',15,'P','%3 %4:00','<p><b>Llevar</b> el modelo 303</p>')")
+                        .arg(id).arg(asunto, hoy, ini, fin, aviso));
+    };
+    tarea(1, "09:00", "10:00", "Reunión con el cliente", "0");
+    tarea(2, "09:30", "11:00", "Revisar declaración trimestral", "1");
+    tarea(3, "12:00", "13:30", "Llamar a la gestoría", "0");
+    bv::agenda::setCarpetaPrograma(db.dir.path());
+    Frmini1::setBandejaForzada(0);
+
+    Frmini1 w;
+    auto *agenda = new FrmAgenda(&w);
+    w.setVista(agenda);
+    w.resize(1200, 800);
+    w.show();
+    guardar(&w, QStringLiteral("agenda_principal.png"));
+    QVERIFY(w.botones[10]->isVisible());
+
+    // The alert the load's check slid up.
+    FrmAlert *alerta = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *a = qobject_cast<FrmAlert *>(t); a && a->isVisible())
+            alerta = a;
+    QVERIFY(alerta);
+    alerta->tmrAlert->setInterval(60000);
+    QTRY_VERIFY(!alerta->tmrOpen->isActive());
+    guardar(alerta, QStringLiteral("agenda_alerta.png"));
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(alerta->geometry().right(), pantalla.right());
+    QCOMPARE(alerta->geometry().bottom(), pantalla.bottom());
+
+    // The task editor, new and existing.
+    bv::agenda::setEjecutorEditor([this](FrmTarea &f) {
+        f.show();
+        if (f.Nueva) {
+            guardar(&f, QStringLiteral("agenda_tarea_nueva.png"));
+        } else {
+            f.activar();
+            guardar(&f, QStringLiteral("agenda_tarea.png"));
+            // The availability grid of that day.
+            QTimer::singleShot(300, [this] {
+                auto *d = qobject_cast<FrmDispo *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                d->Flex->setRangeSelected(QTableWidgetSelectionRange(8, 1, 11, 1), true);
+                guardar(d, QStringLiteral("agenda_disponibilidad.png"));
+                d->CmdSal->click();
+            });
+            f.Disponibilidad();
+        }
+        f.close();
+        return 0;
+    });
+    w.GestionarTarea(true);
+    w.Modificar(QDateTime(QDate::currentDate(), QTime(9, 30)), 2, true);
+    bv::agenda::setEjecutorEditor({});
+    Frmini1::setBandejaForzada(-1);
+    bv::Clock::reset();
+}
+
+QTEST_MAIN(XtstAgendaVentanas)
+#include "xtst_agenda_ventanas.moc"
