@@ -58,7 +58,7 @@ Frmdatcli::Frmdatcli(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Datos del cliente"));
-    setFixedSize(px(7800), px(6200));
+    setFixedSize(px(9600), px(6300));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -81,7 +81,7 @@ Frmdatcli::Frmdatcli(QWidget *parent) : QWidget(parent)
     FraDatos = new QFrame(this);
     FraDatos->setObjectName(QStringLiteral("FraDatos"));
     FraDatos->setFrameShape(QFrame::StyledPanel);
-    FraDatos->setGeometry(10, 62, width() - 20, 262);
+    FraDatos->setGeometry(10, 62, width() - 20, 240);
     auto *cab = new QLabel(QStringLiteral("Datos Identificativos "), FraDatos);
     cab->setStyleSheet(blue + QStringLiteral("; font-weight: bold"));
     cab->setGeometry(8, 4, 200, 18);
@@ -117,7 +117,7 @@ Frmdatcli::Frmdatcli(QWidget *parent) : QWidget(parent)
     FraApli = new QFrame(this);
     FraApli->setObjectName(QStringLiteral("FraApli"));
     FraApli->setFrameShape(QFrame::StyledPanel);
-    FraApli->setGeometry(10, 332, width() - 20, 66);
+    FraApli->setGeometry(10, 310, width() - 20, 64);
     auto *cab2 = new QLabel(QStringLiteral("Aplicaciones"), FraApli);
     cab2->setStyleSheet(blue + QStringLiteral("; font-weight: bold"));
     cab2->setGeometry(8, 4, 200, 18);

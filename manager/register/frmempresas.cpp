@@ -162,9 +162,10 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     Grid->setGeometry(10, 56, width() - 20, 330);
     for (int c = 11; c < 18; ++c)
         Grid->setColumnHidden(c, true);
-    const int anchos[] = {600, 1300, 3600, 800, 800, 700, 700, 700, 700, 800, 800};
+    const int anchos[] = {800, 1300, 3600, 800, 800, 700, 700, 700, 700, 800, 800};
     for (int c = 0; c < 11; ++c)
         Grid->setColumnWidthTwips(c, anchos[c]);
+    Grid->setColumnWidthTwips(2, 3400);
     connect(Grid, &Rejilla::headClick, this, [this](int c) { ListarEmpresas(c, true); });
     connect(Grid, &Rejilla::filterChange, this, [this](int) { FiltrarRejilla(Grid, Dat, Dat->RecordSource, false); });
     connect(Grid, &Rejilla::rowColChange, this, [this](int lastRow, int lastCol) {
