@@ -189,7 +189,16 @@ void FrmTarea::activar()
 {
     if (Id == 0)
         return;
-    tarea().CargarValores(Id, true);
+    try {
+        tarea().CargarValores(Id, true);
+    } catch (const BvError &e) {
+        // The task could not be read: nothing to edit.
+        Id = 0;
+        MostrarMensaje(QStringLiteral("No se ha podido leer la tarea: ") + e.descripcion(), 16,
+                       QString::fromLatin1(kTituloAgenda));
+        QMetaObject::invokeMethod(this, &FrmTarea::CerrarTarea, Qt::QueuedConnection);
+        return;
+    }
     Id = 0;
     if (ChkAvi->value() != 0)
         CmbAvi->setEnabled(true);
@@ -273,7 +282,12 @@ void FrmTarea::Disponibilidad()
     dispo->Ini = static_cast<quint8>(qMax(0, CmbC->currentIndex()));
     dispo->Fin = static_cast<quint8>(qMax(0, CmbT->currentIndex()));
     dispo->setWindowTitle(QStringLiteral("Disponibilidad del día: ") + TxtFec->text());
-    dispo->cargar();
+    try {
+        dispo->cargar();
+    } catch (const BvError &e) {
+        MostrarMensaje(e.descripcion(), 16, QString::fromLatin1(kTituloAgenda));
+        return;
+    }
     dispo->exec();
     if (dispo->Ini != CmbC->currentIndex() || dispo->Fin != CmbT->currentIndex()) {
         const QDate d = bv::DateField::parse(TxtFec->text());

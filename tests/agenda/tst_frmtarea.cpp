@@ -49,6 +49,7 @@ private slots:
     void dispoOrdenYUnion();
     void dispoSeleccionYAplicar();
     void dispoDesdeEditor();
+    void fallosDeLaBase();
 };
 
 void TstFrmTarea::nuevaTarea()
@@ -393,6 +394,30 @@ void TstFrmTarea::dispoDesdeEditor()
     f.Disponibilidad();
     QCOMPARE(f.CmbC->currentText(), QStringLiteral("10:00"));
     QCOMPARE(f.CmbT->currentText(), QStringLiteral("12:00"));
+}
+
+void TstFrmTarea::fallosDeLaBase()
+{
+    AgendaTestDb db;
+    tarea(1, QStringLiteral("15/03/2026 10:00:00"), QStringLiteral("15/03/2026 11:00:00"));
+    bv::ScriptedDialogs dlg;
+    FrmTarea f;
+    f.Id = 1;
+    f.cargar(db.dir.path());
+    db.ejecutar(QStringLiteral("DROP TABLE tareas"));
+    // Opening, the grid and saving each say what failed; nothing ends the program.
+    f.show();
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY(dlg.messages[0].prompt.startsWith(QStringLiteral("No se ha podido leer la tarea")));
+    QTRY_VERIFY(!f.isVisible());
+    f.TxtFec->setText(QStringLiteral("15/03/2026"));
+    f.Disponibilidad();
+    QCOMPARE(dlg.messages.size(), 2);
+    f.show();
+    f.GrabarTarea();
+    QCOMPARE(dlg.messages.size(), 3);
+    QVERIFY(dlg.messages[2].prompt.startsWith(QStringLiteral("No se ha podido grabar la tarea")));
+    QVERIFY(f.isVisible());
 }
 
 QTEST_MAIN(TstFrmTarea)
