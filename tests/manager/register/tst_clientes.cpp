@@ -11,10 +11,13 @@
 #include "frmbuscli.h"
 #include "frmdatcli.h"
 #include "frmempresas.h"
+#include "frmini1.h"
 #include "ganchos.h"
 #include "rejilla.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -195,6 +198,23 @@ private slots:
         QCOMPARE(dialogs.texts().size(), 1);
         QCOMPARE(c->Lblcif->text(), QString());
         c->close();
+    }
+
+    void windowsOpenAsChildrenOfTheMainWindow()
+    {
+        bv::ScriptedDialogs dialogs;
+        Frmini1 *main = Frmini1::instance();
+        bv::shellHooks().showCompanies();
+        bv::shellHooks().showClientCard("B12345674", 1);
+        QStringList hijas;
+        for (QMdiSubWindow *s : main->mdiArea->subWindowList())
+            hijas << s->widget()->objectName();
+        QCOMPARE(hijas, QStringList({"FrmEmpresas", "Frmdatcli"}));
+        QCOMPARE(main->mdiArea->subWindowList()[0]->widget()->windowTitle(), QString("Empresas"));
+        for (QMdiSubWindow *s : main->mdiArea->subWindowList())
+            s->close();
+        QTRY_VERIFY(main->mdiArea->subWindowList().isEmpty());
+        QVERIFY(dialogs.texts().isEmpty());
     }
 
     void laterActivationKeepsTheAddress()
