@@ -1,0 +1,73 @@
+// The notification-area icon on a real X display with a tray (trayer): minimising hides the
+// main window behind the icon, a reminder switches the icon, a left click restores the window.
+// The screen with the icon (tray at the top right) goes to $BV_SHOTS_DIR (the build's screenshots folder when unset).
+
+#include "agendatestdb.h"
+#include "clock.h"
+#include "frmalert.h"
+#include "frmini1.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+class XtstAgendaBandeja : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void minimizarARestaurar();
+};
+
+void XtstAgendaBandeja::minimizarARestaurar()
+{
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayer.isEmpty())
+        QSKIP("trayer is not installed");
+    QProcess bandeja;
+    bandeja.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                           QStringLiteral("--height"), QStringLiteral("24")});
+    QVERIFY(bandeja.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+
+    AgendaTestDb db;
+    bv::Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    QTemporaryDir carpeta;
+    bv::agenda::setCarpetaPrograma(carpeta.path());
+    Frmini1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.showMinimized();
+    QTRY_VERIFY(w.isHidden());
+    QVERIFY(w.iconoEnBandeja());
+    QVERIFY(w.IconoBandeja->isVisible());
+
+    // A due reminder while hidden: the reminder icon.
+    db.ejecutar(QStringLiteral("INSERT INTO tareas (id,usu,Asunto,Fecha_Comienzo,Fecha_Fin,Aviso,Tiempo_Aviso,Estado,Fecha_aviso) "
+                               "VALUES (1,'001','A','15/03/2026 09:30:00','15/03/2026 12:00:00','1',15,'P','15/03/2026 09:30:00')"));
+    w.ComprobarAvisos();
+    QCOMPARE(w.IconoBandeja->icon().pixmap(16).toImage(), w.iconoAviso().pixmap(16).toImage());
+    QTest::qWait(400);
+    QString dir = qEnvironmentVariable("BV_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(BV_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/agenda_bandeja.png")));
+
+    emit w.IconoBandeja->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(w.isVisible());
+    QVERIFY(!w.iconoEnBandeja());
+
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmAlert *>(t))
+            delete t;
+    bv::agenda::setCarpetaPrograma({});
+    bv::Clock::reset();
+    bandeja.kill();
+    bandeja.waitForFinished();
+}
+
+QTEST_MAIN(XtstAgendaBandeja)
+#include "xtst_agenda_bandeja.moc"
