@@ -260,6 +260,28 @@ private slots:
         QCOMPARE(w->Dat->index(0, 8).data().toString(), QString("4"));
     }
 
+    void filterBarNarrowsTheList()
+    {
+        t->contacto("Brivane", "direccio", "A1", 0, "BETA", "");
+        t->contacto("Brivane", "direccio", "B2", 0, "ALFA", "");
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_ndir,emp_con) VALUES (1,'A1',0,5)", P());
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_ndir,emp_con) VALUES (2,'B2',0,6)", P());
+        auto w = abrir();
+        bv::ScriptedDialogs dialogs;
+        w->Dovode->clickButton(DovodeBar::Filtrar);
+        QVERIFY(w->Grid->filterBar());
+        for (int col : {1, 2, 10}) {
+            w->Grid->setFilterText(col, col == 1 ? "B" : col == 2 ? "ALF" : "6");
+            emit w->Grid->filterChange(col);
+            QCOMPARE(w->Dat->recordCount(), 1);
+            QCOMPARE(SinNulo(w->Dat->value(0, "emp_cod")), QString("2"));
+            w->QuitarFiltroEmpresas();
+            QCOMPARE(w->Dat->recordCount(), 2);
+            w->Dovode->clickButton(DovodeBar::Filtrar);
+        }
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("; ")));
+    }
+
     void escapeLeavesEditThenFilterThenWindow()
     {
         EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif) VALUES (1,'A')", P());
