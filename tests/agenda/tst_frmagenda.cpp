@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "frmagenda.h"
 #include "frmini1.h"
+#include "frmtarea.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -240,6 +241,59 @@ private slots:
         f.abrirCalendarioFiscal();
         QCOMPARE(dlg.texts(), QStringList{QStringLiteral("No existe el fichero con el calendario fiscal del año 2026")});
         QCOMPARE(dlg.messages.first().caption, QStringLiteral("Agenda - Calendario"));
+    }
+
+    void withMainWindow()
+    {
+        AgendaTestDb db;
+        bv::ScriptedDialogs dlg;
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(9, 0)));
+        bv::agenda::setCarpetaPrograma(db.dir.path());
+        Frmini1::setBandejaForzada(0);
+        tarea(1, "18/03/2026 09:00", "18/03/2026 09:30", "Reunión");
+        tarea(2, "20/03/2026 09:00", "20/03/2026 09:30", "Otra");
+        QList<long> abiertas;
+        bv::agenda::setEjecutorEditor([&abiertas](FrmTarea &e) {
+            abiertas << e.Id;
+            return 0;
+        });
+        {
+            Frmini1 w;
+            auto *f = new FrmAgenda(&w, &w);
+            w.setVista(f);
+            f->Hoy();
+            QVERIFY(w.botones[2]->isEnabled());
+            QVERIFY(!w.botones[6]->isEnabled());
+            // Enter on a row opens its task; "." asks to delete it (answered No).
+            QTest::keyClick(f->Grid, Qt::Key_Return);
+            QCOMPARE(abiertas, QList<long>{1});
+            dlg.messageAnswers << 7;
+            QTest::keyClick(f->Grid, '.');
+            QCOMPARE(dlg.texts(), QStringList{QStringLiteral("¿Está seguro de borrar la tarea?")});
+            // A day without tasks: nothing to open, the task buttons off.
+            f->clickNavegador(3, 3);  // 12 March
+            QVERIFY(!w.botones[2]->isEnabled());
+            QVERIFY(!w.botones[3]->isEnabled());
+            QVERIFY(!w.botones[6]->isEnabled());
+            QTest::keyClick(f->Grid, Qt::Key_Return);
+            QCOMPARE(abiertas.size(), 1);
+            // The month list turns the day button on; the list kind lives on the main window.
+            f->VerMes();
+            QVERIFY(w.VistaMes && !w.Avisos);
+            QVERIFY(w.botones[6]->isEnabled());
+            // A chip opens its task and the calendar is drawn again afterwards.
+            w.resize(1000, 700);
+            f->resize(900, 600);
+            f->VistaCalendario();
+            QCOMPARE(chips(*f).size(), 2);
+            f->clickChip(2);
+            QCOMPARE(abiertas, (QList<long>{1, 2}));
+            QVERIFY(f->calendarioVisible());
+            QCOMPARE(f->CmbCell.size(), 3);
+            w.setVista(nullptr);
+        }
+        bv::agenda::setEjecutorEditor({});
+        Frmini1::setBandejaForzada(-1);
     }
 
     void failingQueryIsReported()
