@@ -1,8 +1,12 @@
 // The application manager.
+#include "actualizador.h"
 #include "frmbase.h"
 #include "frmconfi.h"
+#include "frmempresas.h"
+#include "frmenvsop.h"
 #include "frmini1.h"
 #include "mmain.h"
+#include "registro_usuarios.h"
 #include "widgetdialogs.h"
 
 #include <QApplication>
@@ -16,6 +20,10 @@ int main(int argc, char **argv)
     bv::installWidgetDialogs();
     bv::instalarLanzador();
     bv::instalarVentanasConfiguracion();
+    bv::instalarUsuarios();
+    bv::instalarEmpresas();
+    bv::instalarActualizaciones();
+    bv::instalarCorreo();
     if (!Main())
         return 0;
     // The main window deletes itself when it closes: that ends the program.
