@@ -253,8 +253,10 @@ private slots:
         tarea(1, "18/03/2026 09:00", "18/03/2026 09:30", "Reunión");
         tarea(2, "20/03/2026 09:00", "20/03/2026 09:30", "Otra");
         QList<long> abiertas;
-        bv::agenda::setEjecutorEditor([&abiertas](FrmTarea &e) {
-            abiertas << e.Id;
+        QDate nuevaEn;
+        bv::agenda::setEjecutorEditor([&](FrmTarea &e) {
+            if (e.Nueva) nuevaEn = e.Fecha;
+            else abiertas << e.Id;
             return 0;
         });
         {
@@ -290,6 +292,10 @@ private slots:
             QCOMPARE(abiertas, (QList<long>{1, 2}));
             QVERIFY(f->calendarioVisible());
             QCOMPARE(f->CmbCell.size(), 3);
+            // A double click on a day of the calendar starts a new task on that day.
+            f->FlexCalen->setCurrentCell(4, 4);  // 20 March
+            emit f->FlexCalen->cellDoubleClicked(4, 4);
+            QCOMPARE(nuevaEn, QDate(2026, 3, 20));
             w.setVista(nullptr);
         }
         bv::agenda::setEjecutorEditor({});
