@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -490,6 +492,12 @@ void Frmini1::mensajeBandeja(QSystemTrayIcon::ActivationReason razon)
 
 void Frmini1::restaurar()
 {
+    // Where no window manager maximises the window, its normal size fills the screen too.
+    if (!isMaximized()) {
+        const QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (pantalla)
+            setGeometry(pantalla->availableGeometry());
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     showMaximized();
     raise();

@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         principal->setAttribute(Qt::WA_DeleteOnClose);
         // The agenda form is loaded second, before the load's reminder check can add an alert.
         principal->setVista(new FrmAgenda(principal));
-        principal->showMaximized();
+        principal->restaurar();
     });
     if (!seguir || !principal)
         return 0;
