@@ -74,16 +74,20 @@ void FrmAgenda::VistaCalendario()
         QStringLiteral("Miércoles            "), QStringLiteral("Jueves            "),
         QStringLiteral("Viernes            "), QStringLiteral("Sábado            "),
         QStringLiteral("Domingo            ")};
-    const int ancho = Pic2->width() + bv::twips(30);
+    // In the list's place, the seven columns sharing the visible width.
+    const int ancho = Grid->width();
     const int alto = Pic2->height() - Grid->y() - bv::twips(60);
-    FlexCalen->setGeometry(0, Grid->y(), ancho, alto);
+    FlexCalen->setGeometry(Grid->x(), Grid->y(), ancho, alto);
+    const int marco = 2 * FlexCalen->frameWidth();
     const int cabecera = 20;
     FlexCalen->setRowHeight(0, cabecera);
-    const int altoFila = qRound((alto - 2 - cabecera) / 6.0);
+    const int altoFila = (alto - marco - cabecera) / 6;
     for (int r = 1; r < 7; ++r) FlexCalen->setRowHeight(r, altoFila);
+    const int util = ancho - marco;
     for (int c = 0; c < 7; ++c) {
-        FlexCalen->setColumnWidth(c, qRound(ancho / 7.0));
-        auto *h = new QTableWidgetItem(cab[c]);
+        FlexCalen->setColumnWidth(c, util * (c + 1) / 7 - util * c / 7);
+        // Centred on the column: the caption's padding would pull it to the left.
+        auto *h = new QTableWidgetItem(cab[c].trimmed());
         h->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         h->setBackground(bv::oleColor(0x00FEF0DA));
         h->setFont(QFont(QStringLiteral("Tahoma"), 9, QFont::Bold));

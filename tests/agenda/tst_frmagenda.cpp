@@ -204,6 +204,14 @@ private slots:
         // Chips stack below the day number, a fifth of the cell each.
         QVERIFY(cs.at(1)->y() > cs.at(0)->y());
         QCOMPARE(cs.at(9)->y() - cs.at(9)->height(), f.FlexCalen->viewport()->mapTo(f.Pic2, f.FlexCalen->visualItemRect(f.FlexCalen->item(6, 0)).topLeft()).y());
+        // The seven columns fill the panel and none reaches past its right edge.
+        QVERIFY(f.FlexCalen->geometry().right() <= f.Pic2->width() - 1);
+        int columnas = 0;
+        for (int c = 0; c < 7; ++c) columnas += f.FlexCalen->columnWidth(c);
+        QCOMPARE(columnas, f.FlexCalen->viewport()->width());
+        for (int r = 1; r < 7; ++r)
+            QVERIFY(f.FlexCalen->visualItemRect(f.FlexCalen->item(r, 6)).right() < f.FlexCalen->viewport()->width());
+        for (BvLabel7 *c : cs) QVERIFY(c->geometry().right() < f.Pic2->width());
         // Today's cell is bold, blank cells grey.
         QVERIFY(f.FlexCalen->item(4, 2)->font().bold());
         QCOMPARE(f.FlexCalen->item(1, 0)->background().color(), bv::oleColor(0x00F8F8F8));
