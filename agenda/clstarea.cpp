@@ -208,9 +208,20 @@ void ClsTarea::PasarAlFormulario()
     control<QLineEdit>(f, "TxtAsun")->setText(Asunto);
     control<QLineEdit>(f, "TxtFec")->setText(Fecha_Comienzo.toString(QStringLiteral("dd/MM/yyyy")));
     auto *cmbC = control<QComboBox>(f, "CmbC");
-    cmbC->setCurrentIndex(BuscarEnLista(cmbC, Fecha_Comienzo.toString(QStringLiteral("HH:mm")), 5, false));
     auto *cmbT = control<QComboBox>(f, "CmbT");
-    cmbT->setCurrentIndex(BuscarEnLista(cmbT, Fecha_Fin.toString(QStringLiteral("HH:mm")), 5, false));
+    // A time off the half-hour list (a task written elsewhere) joins both lists in its place,
+    // so that it shows as it is and a save keeps it; the two lists stay alike.
+    auto ponerHora = [cmbC, cmbT](QComboBox *propia, const QString &hora) {
+        if (propia->findText(hora) < 0) {
+            int pos = 0;
+            while (pos < cmbC->count() && cmbC->itemText(pos) < hora) ++pos;
+            cmbC->insertItem(pos, hora);
+            cmbT->insertItem(pos, hora);
+        }
+        propia->setCurrentIndex(BuscarEnLista(propia, hora, 5, false));
+    };
+    ponerHora(cmbC, Fecha_Comienzo.toString(QStringLiteral("HH:mm")));
+    ponerHora(cmbT, Fecha_Fin.toString(QStringLiteral("HH:mm")));
     // A reminder flag that is no whole number (a NULL column) shows the box unticked.
     bool entero = false;
     const int aviso = Aviso.trimmed().toInt(&entero);

@@ -279,8 +279,18 @@ void FrmTarea::Disponibilidad()
 {
     auto dispo = std::make_unique<FrmDispo>(this);
     dispo->Fecha = TxtFec->text();
-    dispo->Ini = static_cast<quint8>(qMax(0, CmbC->currentIndex()));
-    dispo->Fin = static_cast<quint8>(qMax(0, CmbT->currentIndex()));
+    // The grid has a row per half hour; the lists may also hold a task's own off-list time,
+    // which maps to the half hour it falls in.
+    const QStringList franjas = bv::agenda::franjasHorarias();
+    auto franja = [&franjas](const QString &hora) {
+        int i = 0;
+        while (i + 1 < franjas.size() && franjas.at(i + 1) <= hora) ++i;
+        return static_cast<quint8>(i);
+    };
+    const quint8 ini = franja(CmbC->currentText());
+    const quint8 fin = franja(CmbT->currentText());
+    dispo->Ini = ini;
+    dispo->Fin = fin;
     dispo->setWindowTitle(QStringLiteral("Disponibilidad del día: ") + TxtFec->text());
     try {
         dispo->cargar();
@@ -289,14 +299,14 @@ void FrmTarea::Disponibilidad()
         return;
     }
     dispo->exec();
-    if (dispo->Ini != CmbC->currentIndex() || dispo->Fin != CmbT->currentIndex()) {
+    if (dispo->Ini != ini || dispo->Fin != fin) {
         const QDate d = bv::DateField::parse(TxtFec->text());
         if (d.isValid())
             Fecha = d;
         CmbC->setCurrentIndex(0);
         CmbT->setCurrentIndex(0);
-        CmbC->setCurrentIndex(dispo->Ini);
-        CmbT->setCurrentIndex(dispo->Fin);
+        CmbC->setCurrentIndex(CmbC->findText(franjas.value(dispo->Ini)));
+        CmbT->setCurrentIndex(CmbT->findText(franjas.value(dispo->Fin)));
     }
 }
 

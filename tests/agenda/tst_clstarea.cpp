@@ -178,7 +178,7 @@ private slots:
         QTest::addColumn<QString>("textoEstado");
         QTest::addColumn<QString>("textoAviso");
         QTest::newRow("in list") << "10/03/2026 09:30" << "E" << 45 << "09:30" << "En Proceso" << "45 minutos";
-        QTest::newRow("off the half hour") << "10/03/2026 07:45" << "T" << 0 << "08:00" << "Terminada" << "0 minutos";
+        QTest::newRow("off the half hour") << "10/03/2026 07:45" << "T" << 0 << "07:45" << "Terminada" << "0 minutos";
         QTest::newRow("unknown state") << "10/03/2026 20:30" << "X" << 15 << "20:30" << "Pendiente" << "15 minutos";
         QTest::newRow("hours in minutes") << "10/03/2026 10:00" << "P" << 120 << "10:00" << "Pendiente" << "2 Horas";
         QTest::newRow("hours of old rows") << "10/03/2026 10:00" << "P" << 10 << "10:00" << "Pendiente" << "10 Horas";

@@ -40,6 +40,8 @@ private slots:
     void solapes();
     void noAlSolapeNoGraba();
     void grabaNuevaYModifica();
+    void horaFueraDeLista_data();
+    void horaFueraDeLista();
     void apostrofeEnAsunto();
     void borrarSinPregunta();
     void escapeCierraSinGrabar();
@@ -211,6 +213,56 @@ void TstFrmTarea::grabaNuevaYModifica()
     g.GrabarTarea();
     QVERIFY(dlg.messages.isEmpty());
     QCOMPARE(db.filas(QStringLiteral("SELECT id, Estado FROM tareas")), QStringList{QStringLiteral("1|T")});
+}
+
+void TstFrmTarea::horaFueraDeLista_data()
+{
+    QTest::addColumn<QString>("inicio");
+    QTest::addColumn<QString>("fin");
+    QTest::addColumn<int>("franja");  // the grid row the start falls in
+    QTest::newRow("entre medias horas") << "11:01" << "12:01" << indice(QStringLiteral("11:00"));
+    QTest::newRow("antes de la lista") << "07:45" << "08:30" << 0;
+    QTest::newRow("después de la lista") << "20:40" << "21:10" << indice(QStringLiteral("20:30"));
+    QTest::newRow("en la lista") << "10:00" << "10:30" << indice(QStringLiteral("10:00"));
+}
+
+void TstFrmTarea::horaFueraDeLista()
+{
+    // A task written elsewhere at any minute opens with its own hours, and a save keeps them.
+    QFETCH(QString, inicio);
+    QFETCH(QString, fin);
+    QFETCH(int, franja);
+    AgendaTestDb db;
+    bv::ScriptedDialogs dlg;
+    tarea(1, QStringLiteral("15/03/2026 %1:00").arg(inicio), QStringLiteral("15/03/2026 %1:00").arg(fin));
+    FrmTarea f;
+    f.Id = 1;
+    f.cargar(db.dir.path());
+    f.activar();
+    QCOMPARE(f.CmbC->currentText(), inicio);
+    QCOMPARE(f.CmbT->currentText(), fin);
+    QCOMPARE(f.CmbC->count(), f.CmbT->count());
+    for (int i = 0; i < f.CmbC->count(); ++i) {
+        QCOMPARE(f.CmbC->itemText(i), f.CmbT->itemText(i));
+        if (i > 0) QVERIFY(f.CmbC->itemText(i - 1) < f.CmbC->itemText(i));
+    }
+    // The grid opens on the half hour the start falls in; leaving it changes nothing.
+    int fila = -1;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<FrmDispo *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        fila = d->CmbC->currentIndex();
+        d->CmdSal->click();
+    });
+    f.Disponibilidad();
+    QCOMPARE(fila, franja);
+    QCOMPARE(f.CmbC->currentText(), inicio);
+    QCOMPARE(f.CmbT->currentText(), fin);
+    f.GrabarTarea();
+    QVERIFY(dlg.messages.isEmpty());
+    QCOMPARE(db.filas(QStringLiteral("SELECT convert(VARCHAR(5),Fecha_Comienzo,8), convert(VARCHAR(5),Fecha_Fin,8) "
+                                     "FROM tareas")),
+             QStringList{inicio + QLatin1Char('|') + fin});
 }
 
 void TstFrmTarea::apostrofeEnAsunto()
