@@ -54,6 +54,8 @@ FrmDispo::FrmDispo(QWidget *parent)
     Flex->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Flex->setSelectionBehavior(QAbstractItemView::SelectItems);
     Flex->setShowGrid(false);
+    // The picked hours must not turn a caption bold: it would no longer fit its column.
+    Flex->horizontalHeader()->setHighlightSections(false);
     Flex->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: %1; border: 1px solid black; }")
             .arg(bv::oleColor(0x00FEF0DA).name()));
@@ -111,6 +113,12 @@ void FrmDispo::cargar()
     Flex->setEnabled(true);
     CmbC->setCurrentIndex(Ini < CmbC->count() ? Ini : 0);
     CmbT->setCurrentIndex(Fin < CmbT->count() ? Fin : 0);
+    // The grid opens on the task's own hours.
+    const int desde = qMax(0, CmbC->currentIndex());
+    const int hasta = qMax(desde, CmbT->currentIndex());
+    const QSignalBlocker block(Flex);
+    Flex->setCurrentCell(desde, 1, QItemSelectionModel::ClearAndSelect);
+    Flex->setRangeSelected(QTableWidgetSelectionRange(desde, 1, hasta, 1), true);
 }
 
 void FrmDispo::construirRejilla()
@@ -157,7 +165,11 @@ void FrmDispo::construirRejilla()
         const int col = Flex->columnCount();
         Flex->insertColumn(col);
         Flex->setColumnWidth(col, tw(3000));
-        Flex->setHorizontalHeaderItem(col, new QTableWidgetItem(asunto));
+        // A long subject shows its start; the whole of it in the tip.
+        auto *cabecera = new QTableWidgetItem(asunto);
+        cabecera->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        cabecera->setToolTip(asunto);
+        Flex->setHorizontalHeaderItem(col, cabecera);
         int desde = -1;
         for (int r = 0; r < franjas.size(); ++r) {
             const QStringList partes = franjas[r].split(QLatin1Char(':'));

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -398,6 +399,16 @@ void TstFrmTarea::dispoSeleccionYAplicar()
     AgendaTestDb db;
     FrmDispo d;
     d.Fecha = QStringLiteral("15/03/2026");
+    d.Ini = 6;
+    d.Fin = 8;
+    d.cargar();
+    // It opens on the task's hours, and a picked column keeps its caption as it was.
+    QCOMPARE(d.Flex->selectedRanges().size(), 1);
+    QCOMPARE(d.Flex->selectedRanges().first().topRow(), 6);
+    QCOMPARE(d.Flex->selectedRanges().first().bottomRow(), 8);
+    QCOMPARE(d.CmbC->currentText(), QStringLiteral("11:00"));
+    QCOMPARE(d.CmbT->currentText(), QStringLiteral("12:00"));
+    QVERIFY(!d.Flex->horizontalHeader()->highlightSections());
     d.Ini = 0;
     d.Fin = 1;
     d.cargar();
