@@ -206,6 +206,10 @@ void FrmTarea::activar()
 
 void FrmTarea::showEvent(QShowEvent *e)
 {
+    // Escape released in any field closes the editor, whichever field has the focus.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (w->window() == this)
+            w->installEventFilter(this);
     QDialog::showEvent(e);
     activar();
 }
@@ -230,6 +234,12 @@ void FrmTarea::finCambiado()
 
 bool FrmTarea::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape
+        && o->isWidgetType() && static_cast<QWidget *>(o)->window() == this) {
+        e->accept();
+        CerrarTarea();
+        return true;
+    }
     if (o == ImgFec && e->type() == QEvent::MouseButtonRelease) {
         ElegirFecha();
         return true;

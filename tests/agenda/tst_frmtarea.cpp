@@ -306,6 +306,10 @@ void TstFrmTarea::escapeCierraSinGrabar()
     f.cargar(db.dir.path());
     f.show();
     f.TxtAsun->setText(QStringLiteral("No"));
+    // Escape typed in a field reaches the editor too.
+    QTest::keyClick(f.TxtAsun, Qt::Key_Escape);
+    QVERIFY(!f.isVisible());
+    f.show();
     QTest::keyClick(&f, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
     QVERIFY(db.filas(QStringLiteral("SELECT id FROM tareas")).isEmpty());
