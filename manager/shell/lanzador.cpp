@@ -82,10 +82,15 @@ QString docManagerCommandLine()
 
 QString existingFile(const QString &ruta)
 {
-    const QString p = paths::local(ruta);
-    const QFileInfo fi(p);
-    if (fi.exists() && fi.isFile() && !fi.isHidden())
-        return fi.filePath();
+    // Programs are built here without the ".exe" ending: "x.exe" also finds "x".
+    QStringList candidates{ruta};
+    if (ruta.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        candidates << ruta.chopped(4);
+    for (const QString &c : candidates) {
+        const QFileInfo fi(paths::local(c));
+        if (fi.exists() && fi.isFile() && !fi.isHidden())
+            return fi.filePath();
+    }
     return {};
 }
 

@@ -127,6 +127,17 @@ private slots:
         QVERIFY(!ProgramaInstalado(6));
     }
 
+    // Programs are built without ".exe": a name the launcher writes with it finds them.
+    void existingFileWithoutExeEnding()
+    {
+        const QString base = QDir::toNativeSeparators(db->install).replace('/', '\\');
+        QVERIFY(bv::existingFile(base + "\\vazov.exe").isEmpty());
+        place("vazov");
+        QCOMPARE(QFileInfo(bv::existingFile(base + "\\vazov.exe")).fileName(), QString("vazov"));
+        QCOMPARE(QFileInfo(bv::existingFile(base + "\\VAZOV.EXE")).fileName(), QString("vazov"));
+        QVERIFY(bv::existingFile(base + "\\vazov.txt").isEmpty());
+    }
+
     void startsPayrollWithTheUserAndGeneralRegime()
     {
         bv::ScriptedDialogs dlg;
