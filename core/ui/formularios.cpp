@@ -5,6 +5,7 @@
 #include "iconstore.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 
@@ -112,10 +113,14 @@ void VestirFormulario(QWidget *form)
         return;
     if (!area())
         return;
-    const QRect a = area()(form);
+    // A child window of an MDI frame moves with its sub-window, not inside it.
+    QWidget *frame = form;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()); sub && sub->widget() == form)
+        frame = sub;
+    const QRect a = area()(frame);
     if (!a.isValid())
         return;
-    form->move(a.x() + (a.width() - form->width()) / 2, a.y() + (a.height() - form->height()) / 2);
+    frame->move(a.x() + (a.width() - frame->width()) / 2, a.y() + (a.height() - frame->height()) / 2);
 }
 
 void DescargarFormularios()

@@ -98,6 +98,8 @@ Frmini1::Frmini1(QWidget *parent)
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(Qt::white);
+    // The launcher fills the frame maximised; the windows opened over it keep their own size.
+    mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     setCentralWidget(mdiArea);
 
     StatusBar1 = new QStatusBar(this);

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -43,6 +45,7 @@ private slots:
     void dressNumberBeyondListRaises();
     void dressCentresUnlessLoginIsLast_data();
     void dressCentresUnlessLoginIsLast();
+    void dressMovesTheSubWindowOfAChild();
     void descargarUnloadsLastFirst();
     void progressOpenChangeClose();
     void progressCloseWithoutOpenLeavesNothing();
@@ -172,6 +175,34 @@ void TestFormularios::dressCentresUnlessLoginIsLast()
     form->move(7, 9);
     VestirFormulario(form);
     QCOMPARE(form->pos(), QPoint(7, 9));
+}
+
+void TestFormularios::dressMovesTheSubWindowOfAChild()
+{
+    QMdiArea mdi;
+    mdi.resize(1000, 800);
+    auto forms = loadForms({"Frmini1"});
+    auto *form = new QWidget;
+    form->setObjectName("FrmEmpresas");
+    bv::registerForm(form);
+    form->setFixedSize(400, 300);
+    QMdiSubWindow *sub = mdi.addSubWindow(form);
+    sub->adjustSize();
+    sub->move(5, 5);
+    mdi.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mdi));
+    const QPoint inside = form->pos();
+    QWidget *asked = nullptr;
+    bv::setDressingArea([&asked](QWidget *w) {
+        asked = w;
+        return QRect(100, 50, 800, 700);
+    });
+    VestirFormulario(form);
+    bv::setDressingArea(nullptr);
+    QCOMPARE(asked, sub);
+    QCOMPARE(form->pos(), inside);
+    QCOMPARE(sub->pos(), QPoint(100 + (800 - sub->width()) / 2, 50 + (700 - sub->height()) / 2));
+    delete sub;
 }
 
 void TestFormularios::descargarUnloadsLastFirst()

@@ -193,6 +193,24 @@ private slots:
         QVERIFY(d.messages.isEmpty());
     }
 
+    void childOverMaximisedLauncherKeepsItsSize()
+    {
+        QWidget *launcher = addLauncher();
+        launcher->parentWidget()->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *c = new QWidget;
+        c->setFixedSize(300, 200);
+        c->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = w->addChild(c);
+        sub->adjustSize();
+        sub->show();
+        QTRY_COMPARE(w->mdiArea->activeSubWindow(), sub);
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(sub->width() < w->mdiArea->viewport()->width());
+        QVERIFY(launcher->parentWidget()->isVisible());
+        sub->close();
+    }
+
     void mouseMessagesInTwips()
     {
         minimise();
