@@ -9,6 +9,7 @@
 #include "ficini.h"
 #include "formularios.h"
 #include "frmbase.h"
+#include "frmini1.h"
 #include "ganchos.h"
 #include "iconstore.h"
 #include "lanzador.h"
@@ -673,7 +674,9 @@ void instalarActualizaciones()
 {
     ShellHooks &h = shellHooks();
     h.checkUpdates = [](BvLabel7 *LblAvi) { return ComprobarActualizaciones(LblAvi); };
-    h.showUpdateWizard = [] { FrmAct::mostrar(FrmBase::instance()); };
+    // Over the main window: the launcher is disabled while the wizard is open, and a dialog
+    // owned by it would be disabled with it.
+    h.showUpdateWizard = [] { FrmAct::mostrar(Frmini1::instance(false)); };
 }
 
 } // namespace bv

@@ -7,7 +7,9 @@
 #include "controles.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "formularios.h"
 #include "frmact.h"
+#include "frmini1.h"
 #include "ganchos.h"
 #include "paths.h"
 #include "scrambler.h"
@@ -15,7 +17,10 @@
 
 #include "paginasact.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -530,6 +535,35 @@ void TstFrmAct::ganchos()
     bv::instalarActualizaciones();
     QVERIFY(bv::shellHooks().checkUpdates);
     QVERIFY(bv::shellHooks().showUpdateWizard);
+
+    // Opened from the launcher inside the main window: the launcher is blocked, the wizard not.
+    Frmini1 *main = Frmini1::instance();
+    auto *launcher = new QWidget;
+    launcher->setObjectName("FrmBase");
+    bv::registerForm(launcher);
+    main->addChild(launcher)->show();
+    main->setLauncher(launcher);
+    main->show();
+    bool abierto = false, asistenteActivo = false, lanzadorBloqueado = false;
+    QTimer espera;
+    espera.setInterval(20);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<FrmAct *>(QApplication::activeModalWidget());
+        if (!f || !f->isVisible())
+            return;
+        espera.stop();
+        abierto = true;
+        asistenteActivo = f->isEnabled() && f->Cmdsal->isEnabled();
+        lanzadorBloqueado = !launcher->isEnabled();
+        f->Cmdsal->click();
+    });
+    espera.start();
+    bv::shellHooks().showUpdateWizard();
+    QVERIFY(abierto);
+    QVERIFY(asistenteActivo);
+    QVERIFY(lanzadorBloqueado);
+    QVERIFY(launcher->isEnabled());
+    delete main;
 }
 
 QTEST_MAIN(TstFrmAct)
