@@ -11,23 +11,9 @@
 
 #include <QToolButton>
 
-namespace {
+#include "standinrecord.h"
 
-QString recorded(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<nothing>");
-    QList<QByteArray> parts = f.readAll().split('\0');
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    QStringList args;
-    for (const QByteArray &p : parts)
-        args << QString::fromUtf8(p);
-    return args.join(QLatin1Char(' '));
-}
-
-} // namespace
+using bv::test::recordedLine;
 
 class TstFrmEmpresas : public QObject
 {
@@ -323,7 +309,7 @@ private slots:
         situar(w.get(), 1, columna);
         w->Grid_DblClick();
         QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("; ")));
-        QTRY_COMPARE(recorded(out), args);
+        QTRY_COMPARE(recordedLine(out), args);
         if (columna == 7)
             QCOMPARE(LeerIni("Confi", "Regimen", t->db->fixed + "/Nomina.ini"), QString("M"));
     }
@@ -366,7 +352,7 @@ private slots:
         // the accounting code is shown empty to this user; the check by key still refuses it
         QVERIFY(!PermisoEmpresa("7", "C", ""));
         QCOMPARE(dialogs.texts(), QStringList({"No tiene acceso a la empresa o declaración: 7"}));
-        QCOMPARE(recorded(out), QString("<nothing>"));
+        QCOMPARE(recordedLine(out), QString("<nothing>"));
     }
 
     void olderInvoicingStartsWithoutArguments()
@@ -377,7 +363,7 @@ private slots:
         bv::ScriptedDialogs dialogs;
         situar(w.get(), 1, 4);
         w->Grid_DblClick();
-        QTRY_COMPARE(recorded(out), QString(""));
+        QTRY_COMPARE(recordedLine(out), QString(""));
         QVERIFY(dialogs.texts().isEmpty());
     }
 };

@@ -18,21 +18,9 @@
 #include "scrambler.h"
 #include "shelltestdb.h"
 
-namespace {
-QString recorded(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<nothing>");
-    QList<QByteArray> parts = f.readAll().split('\0');
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    QStringList args;
-    for (const QByteArray &p : parts)
-        args << QString::fromUtf8(p);
-    return args.join(QLatin1Char(' '));
-}
-} // namespace
+#include "standinrecord.h"
+
+using bv::test::recordedLine;
 
 class TstFrmBase : public QObject
 {
@@ -185,7 +173,7 @@ private slots:
             QTest::qWait(200);
             QVERIFY(!QFile::exists(out));
         } else {
-            QTRY_COMPARE(recorded(out), QString("001;Usuario;0"));
+            QTRY_COMPARE(recordedLine(out), QString("001;Usuario;0"));
         }
         QVERIFY(dlg.texts().isEmpty());
         QVERIFY(!b.HTML_ondblclick("otra"));
@@ -316,7 +304,7 @@ private slots:
         place("vudav.exe");
         FrmBase b(Frmini1::instance());
         b.LblDoc_Click();
-        QTRY_COMPARE(recorded(out), db->install + "\\DATOS;;;G;;;5;0;0;2011;S;002");
+        QTRY_COMPARE(recordedLine(out), db->install + "\\DATOS;;;G;;;5;0;0;2011;S;002");
         QVERIFY(Frmini1::instance()->windowState() & Qt::WindowMinimized);
 
         Frmini1::instance()->setWindowState(Qt::WindowNoState);
@@ -324,7 +312,7 @@ private slots:
         place("vazov.exe");
         db->createDatabase("Brivane");
         b.LblAge_Click();
-        QTRY_COMPARE(recorded(out), "002|S | " + appState().NomServidor);
+        QTRY_COMPARE(recordedLine(out), "002|S | " + appState().NomServidor);
         QVERIFY(dlg.texts().isEmpty());
     }
 

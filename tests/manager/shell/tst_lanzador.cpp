@@ -10,24 +10,9 @@
 #include "lanzador.h"
 #include "shelltestdb.h"
 
-namespace {
+#include "standinrecord.h"
 
-// The arguments the stand-in recorded, joined by blanks as the started program sees its line.
-QString recorded(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<nothing>");
-    QList<QByteArray> parts = f.readAll().split('\0');
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    QStringList args;
-    for (const QByteArray &p : parts)
-        args << QString::fromUtf8(p);
-    return args.join(QLatin1Char(' '));
-}
-
-} // namespace
+using bv::test::recordedLine;
 
 class TstLanzador : public QObject
 {
@@ -144,7 +129,7 @@ private slots:
         appState().NomUsu = "Zuv Idava";
         place("bvnom/nomsql10.exe");
         LanzarPrograma(3);
-        QTRY_COMPARE(recorded(out), QString("001;Zuv Idava;0"));
+        QTRY_COMPARE(recordedLine(out), QString("001;Zuv Idava;0"));
         QCOMPARE(regimen(), QString("G"));
         QVERIFY(dlg.texts().isEmpty());
         QVERIFY(Frmini1::instance()->windowState() & Qt::WindowMinimized);
@@ -209,7 +194,7 @@ private slots:
         place("Bvfac/Factur10.Exe");
         LanzarPrograma(2);
         QTRY_VERIFY(QFile::exists(out));
-        QCOMPARE(recorded(out), QString());
+        QCOMPARE(recordedLine(out), QString());
         QVERIFY(dlg.texts().isEmpty());
     }
 
@@ -234,7 +219,7 @@ private slots:
         QVERIFY(FacturacionNueva());
         place("Bvfac/Factur10.Exe");
         LanzarPrograma(2);
-        QTRY_COMPARE(recorded(out), QString("001;Usuario;0"));
+        QTRY_COMPARE(recordedLine(out), QString("001;Usuario;0"));
         QVERIFY(dlg.texts().isEmpty());
     }
 
@@ -267,7 +252,7 @@ private slots:
         QDir().mkpath(QFileInfo(exe).absolutePath());
         QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), exe));
         LanzarPrograma(5);
-        QTRY_COMPARE(recorded(out), QString("001;Usuario;0"));
+        QTRY_COMPARE(recordedLine(out), QString("001;Usuario;0"));
         QVERIFY(dlg.texts().isEmpty());
     }
 };

@@ -1,0 +1,26 @@
+#pragma once
+// What the stand-in program (tests/core/standin.cpp, target bv_standin) recorded: its
+// arguments, NUL-separated, in the file named by BV_STANDIN_OUT.
+
+#include <QFile>
+#include <QStringList>
+
+namespace bv::test {
+
+// The recorded arguments joined by blanks, as the started program saw its line;
+// "<nothing>" when the stand-in did not run.
+inline QString recordedLine(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<nothing>");
+    QList<QByteArray> parts = f.readAll().split('\0');
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QStringList args;
+    for (const QByteArray &p : parts)
+        args << QString::fromUtf8(p);
+    return args.join(QLatin1Char(' '));
+}
+
+} // namespace bv::test
