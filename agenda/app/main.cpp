@@ -6,12 +6,12 @@
 #include "singleinstance.h"
 #include "widgetdialogs.h"
 
-#include <QApplication>
+#include "aplicacion.h"
 #include <QStringList>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    bv::Aplicacion app(argc, argv);  // Spanish standard dialogs, errors shown and survived
     app.setApplicationName(QStringLiteral("vazov"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
     bv::installWidgetDialogs();

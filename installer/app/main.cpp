@@ -2,11 +2,11 @@
 #include "form1.h"
 #include "widgetdialogs.h"
 
-#include <QApplication>
+#include "aplicacion.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    bv::Aplicacion app(argc, argv);  // Spanish standard dialogs, errors shown and survived
     app.setApplicationName(QStringLiteral("bvsetup"));
     bv::installWidgetDialogs();
     bvsetup::Form1 form;

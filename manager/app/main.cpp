@@ -9,12 +9,12 @@
 #include "registro_usuarios.h"
 #include "widgetdialogs.h"
 
-#include <QApplication>
+#include "aplicacion.h"
 
 int main(int argc, char **argv)
 {
     bv::prepararNavegador();
-    QApplication app(argc, argv);
+    bv::Aplicacion app(argc, argv);  // Spanish standard dialogs, errors shown and survived
     app.setApplicationName(QStringLiteral("rovevuzu"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the notification area
     bv::installWidgetDialogs();
