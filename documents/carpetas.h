@@ -1,0 +1,22 @@
+#pragma once
+// The document store below the data folder: VuDav with General, a folder per company NIF
+// (holding the company's private folder, named like its NIF, and Privado with a folder per
+// client), a folder per client NIF and PlantillasDoc (templates, shipped with the installation).
+
+#include <QString>
+
+// Whether a NIF can name a folder of the store: not empty, not "." or "..", no separator, no
+// character Windows refuses in a name (< > : " | ? * and control characters) and no blank or
+// dot at its end (Windows would drop them and the name would meet another folder).
+bool NifValidoComoCarpeta(const QString &nif);
+
+// The store's root for a data folder as the command line gives it (Windows form accepted):
+// a path of this machine, an existing VuDav found without regard to case.
+QString RaizAlmacen(const QString &rutaDatos);
+
+// Empties CarpetaGeneral, CarpetaPublica and CarpetaPrivada of DocState and makes what is
+// missing of the store for its RutaDatos, SoloGenerales, NifEmpresa and NifCliente, setting the
+// three folders (paths of this machine) as it goes. False at the first step that fails: a
+// folder that cannot be made, or a NIF that cannot name a folder (refused with a message);
+// the fields not reached stay empty. Existing folders and files are never touched.
+bool PrepararCarpetas();
