@@ -1,0 +1,564 @@
+#include "archiver.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace bv::archiver {
+
+namespace {
+
+constexpr qint64 kBlock = 256 * 1024;
+
+QString cancelled() { return QStringLiteral("Operación cancelada."); }
+
+QString detail(archive *a)
+{
+    const char *s = a ? archive_error_string(a) : nullptr;
+    return s && *s ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(s)) : QString();
+}
+
+Result failure(const QString &why)
+{
+    Result r;
+    r.error = why;
+    return r;
+}
+
+QString display(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// ---------------------------------------------------------------- writing
+
+struct WriteSink
+{
+    QSaveFile *out = nullptr;
+    int lastErrno = 0;
+};
+
+la_ssize_t writeCallback(struct archive *, void *client, const void *buffer, size_t length)
+{
+    auto *sink = static_cast<WriteSink *>(client);
+    errno = 0;
+    const qint64 n = sink->out->write(static_cast<const char *>(buffer), qint64(length));
+    if (n != qint64(length)) {
+        sink->lastErrno = errno ? errno : EIO;
+        return -1;
+    }
+    return la_ssize_t(n);
+}
+
+int noSpace(int err) { return err == ENOSPC
+#ifdef EDQUOT
+                              || err == EDQUOT
+#endif
+                              ; }
+
+struct ReadCloser
+{
+    void operator()(struct archive *a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<struct archive, ReadCloser>;
+
+// Opens an archive for reading. Zip files are read through their central directory only,
+// so an archive cut short is refused when opened.
+Reader openReader(const QString &path, QString &error)
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("No se puede abrir el fichero comprimido '%1'.").arg(display(path));
+        return {};
+    }
+    const QByteArray head = probe.read(8);
+    probe.close();
+    Reader a(archive_read_new());
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) {
+        archive_read_support_format_zip_seekable(a.get());
+    } else if (head.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
+        archive_read_support_format_7zip(a.get());
+    } else if (head.startsWith("Rar!")) {
+        archive_read_support_format_rar(a.get());
+        archive_read_support_format_rar5(a.get());
+    } else {
+        archive_read_support_filter_all(a.get());
+        archive_read_support_format_all(a.get());
+    }
+    const QByteArray name = QFile::encodeName(path);
+    if (archive_read_open_filename(a.get(), name.constData(), 64 * 1024) != ARCHIVE_OK) {
+        error = QStringLiteral("No se puede abrir el fichero comprimido '%1': no es un fichero "
+                               "comprimido válido o está incompleto.%2")
+                    .arg(display(path), detail(a.get()));
+        return {};
+    }
+    return a;
+}
+
+QString entryName(archive_entry *e)
+{
+    if (const char *u = archive_entry_pathname_utf8(e))
+        return QString::fromUtf8(u);
+    if (const char *p = archive_entry_pathname(e))
+        return QString::fromLocal8Bit(p);
+    return {};
+}
+
+EntryType entryType(archive_entry *e)
+{
+    if (archive_entry_hardlink(e) || archive_entry_symlink(e))
+        return EntryType::Link;
+    switch (archive_entry_filetype(e)) {
+    case AE_IFREG: return EntryType::File;
+    case AE_IFDIR: return EntryType::Folder;
+    case AE_IFLNK: return EntryType::Link;
+    default: return EntryType::Other;
+    }
+}
+
+QString damaged(const QString &path, archive *a)
+{
+    return QStringLiteral("El fichero comprimido '%1' está dañado o incompleto: no se ha "
+                          "descomprimido nada.%2")
+        .arg(display(path), detail(a));
+}
+
+std::filesystem::path fsPath(const QString &p)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(p.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(p).toStdString());
+#endif
+}
+
+#ifdef Q_OS_UNIX
+mode_t currentUmask()
+{
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+#endif
+
+} // namespace
+
+// ---------------------------------------------------------------- public
+
+QString safeRelativePath(const QString &member, Layout layout)
+{
+    QString p = member;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.isEmpty() || p.startsWith(QLatin1Char('/')) || (p.size() >= 2 && p.at(1) == QLatin1Char(':')))
+        return {};
+    const bool folder = p.endsWith(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString &part : p.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return {};
+        if (part == QLatin1String("."))
+            continue;
+        if (part.contains(QChar(0)))
+            return {};
+        kept << part;
+    }
+    if (kept.isEmpty())
+        return {};
+    if (layout == Layout::FlatFiles && (kept.size() > 1 || folder))
+        return {};
+    return kept.join(QLatin1Char('/'));
+}
+
+Result writeZip(const QString &archivePath, const QStringList &files, const ProgressFn &progress,
+                const WriteOptions &options)
+{
+    Progress pr;
+    pr.filesTotal = int(files.size());
+    QHash<QString, QString> names;
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        if (!fi.isFile())
+            return failure(QStringLiteral("No existe el fichero '%1' que debe incluirse en la copia.")
+                               .arg(display(f)));
+        const QString key = fi.fileName().toLower();
+        if (names.contains(key))
+            return failure(QStringLiteral("Hay dos ficheros con el nombre '%1' en la copia.").arg(fi.fileName()));
+        names.insert(key, f);
+        pr.bytesTotal += fi.size();
+    }
+
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath)));
+    WriteSink sink{&out};
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_bytes_per_block(a, 64 * 1024);
+    archive_write_set_bytes_in_last_block(a, 1);
+    const int level = qBound(0, options.level, 9);
+    const QByteArray opts = level == 0 ? QByteArray("zip:compression=store,zip:hdrcharset=UTF-8")
+                                       : "zip:compression=deflate,zip:compression-level=" +
+                                             QByteArray::number(level) + ",zip:hdrcharset=UTF-8";
+    archive_write_set_options(a, opts.constData());
+
+    Result r;
+    auto fail = [&](const QString &why) {
+        archive_write_free(a);
+        out.cancelWriting();
+        r.ok = false;
+        r.error = why;
+        return r;
+    };
+    auto writeFailure = [&]() {
+        if (noSpace(sink.lastErrno))
+            return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero "
+                                  "comprimido '%1'.")
+                .arg(display(archivePath));
+        return QStringLiteral("No se puede escribir el fichero comprimido '%1'.%2")
+            .arg(display(archivePath), detail(a));
+    };
+    if (archive_write_open2(a, &sink, nullptr, writeCallback, nullptr, nullptr) != ARCHIVE_OK)
+        return fail(writeFailure());
+
+    QByteArray buf(kBlock, Qt::Uninitialized);
+    for (const QString &f : files) {
+        const QFileInfo fi(f);
+        QFile in(f);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("No se puede leer el fichero '%1'.").arg(display(f)));
+        pr.current = fi.fileName();
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, fi.fileName().toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, in.size());
+        archive_entry_set_mtime(e, fi.lastModified().toSecsSinceEpoch(), 0);
+        const int hr = archive_write_header(a, e);
+        archive_entry_free(e);
+        if (hr != ARCHIVE_OK)
+            return fail(writeFailure());
+        qint64 left = in.size();
+        while (left > 0) {
+            const qint64 n = in.read(buf.data(), qMin(left, kBlock));
+            if (n <= 0)
+                return fail(QStringLiteral("No se puede leer el fichero '%1'.").arg(display(f)));
+            if (archive_write_data(a, buf.constData(), size_t(n)) != n)
+                return fail(writeFailure());
+            left -= n;
+            pr.bytesDone += n;
+            r.bytes += n;
+            if (progress && !progress(pr))
+                return fail(cancelled());
+        }
+        if (archive_write_finish_entry(a) != ARCHIVE_OK)
+            return fail(writeFailure());
+        ++pr.filesDone;
+        ++r.files;
+        if (progress && !progress(pr))
+            return fail(cancelled());
+    }
+    if (archive_write_close(a) != ARCHIVE_OK)
+        return fail(writeFailure());
+    archive_write_free(a);
+    if (!out.commit()) {
+        r.error = noSpace(errno) ? QStringLiteral("No hay espacio suficiente en el disco para crear el "
+                                                  "fichero comprimido '%1'.")
+                                       .arg(display(archivePath))
+                                 : QStringLiteral("No se puede escribir el fichero comprimido '%1'.")
+                                       .arg(display(archivePath));
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+Result list(const QString &archivePath, QList<Entry> &entries)
+{
+    entries.clear();
+    QString error;
+    Reader a = openReader(archivePath, error);
+    if (!a)
+        return failure(error);
+    archive_entry *e = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        Entry en;
+        en.name = entryName(e);
+        en.type = entryType(e);
+        en.size = archive_entry_size_is_set(e) ? qint64(archive_entry_size(e)) : -1;
+        entries << en;
+        archive_read_data_skip(a.get());
+    }
+    if (rc != ARCHIVE_EOF)
+        return failure(damaged(archivePath, a.get()));
+    Result r;
+    r.ok = true;
+    r.files = int(entries.size());
+    return r;
+}
+
+namespace {
+
+// The one reading loop behind verify() and extract(): every entry's data is read to its end.
+// `onEntry` decides per entry (returns an error text to refuse the archive, and a file to
+// write the data to or nullptr), `onData` receives the blocks.
+struct ReadHooks
+{
+    std::function<QString(archive_entry *, QFile *&)> onEntry;
+    std::function<QString(QFile *, const char *, qint64)> onData;
+    std::function<QString(archive_entry *, QFile *)> onEnd;
+};
+
+Result readAll(const QString &archivePath, const ReadHooks &hooks, const ProgressFn &progress)
+{
+    QString error;
+    Reader a = openReader(archivePath, error);
+    if (!a)
+        return failure(error);
+    Progress pr;
+    pr.bytesTotal = QFileInfo(archivePath).size();
+    Result r;
+    QByteArray buf(kBlock, Qt::Uninitialized);
+    archive_entry *e = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        QFile *out = nullptr;
+        if (hooks.onEntry) {
+            const QString why = hooks.onEntry(e, out);
+            if (!why.isEmpty())
+                return failure(why);
+        }
+        pr.current = entryName(e);
+        qint64 got = 0;
+        la_ssize_t n;
+        while ((n = archive_read_data(a.get(), buf.data(), size_t(buf.size()))) > 0) {
+            got += n;
+            r.bytes += n;
+            if (hooks.onData) {
+                const QString why = hooks.onData(out, buf.constData(), qint64(n));
+                if (!why.isEmpty())
+                    return failure(why);
+            }
+            pr.bytesDone = archive_filter_bytes(a.get(), -1);
+            if (progress && !progress(pr))
+                return failure(cancelled());
+        }
+        // any warning here is a fault of the data (a CRC that does not match, a short entry)
+        if (n < 0)
+            return failure(damaged(archivePath, a.get()));
+        if (archive_entry_size_is_set(e) && archive_entry_filetype(e) == AE_IFREG &&
+            got != qint64(archive_entry_size(e)))
+            return failure(damaged(archivePath, a.get()));
+        if (hooks.onEnd) {
+            const QString why = hooks.onEnd(e, out);
+            if (!why.isEmpty())
+                return failure(why);
+        }
+        ++pr.filesDone;
+        ++r.files;
+    }
+    if (rc != ARCHIVE_EOF)
+        return failure(damaged(archivePath, a.get()));
+    if (r.files == 0)
+        return failure(QStringLiteral("El fichero comprimido '%1' no contiene ningún fichero.")
+                           .arg(display(archivePath)));
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+Result verify(const QString &archivePath, const ProgressFn &progress)
+{
+    return readAll(archivePath, {}, progress);
+}
+
+Result extract(const QString &archivePath, const QString &targetFolder, const ExtractOptions &options,
+               const ProgressFn &progress, QStringList *written)
+{
+    if (written)
+        written->clear();
+    if (!QDir().mkpath(targetFolder))
+        return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(targetFolder)));
+    const QString root = QDir(targetFolder).canonicalPath();
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+
+    // staging folder inside the target: same disk, so the final renames are atomic
+    const QString staging = root + QStringLiteral("/.bvdescomprimiendo-%1")
+                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!QDir().mkdir(staging))
+        return failure(QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root)));
+    struct Cleanup
+    {
+        QString dir;
+        ~Cleanup() { QDir(dir).removeRecursively(); }
+    } cleanup{staging};
+
+    struct Staged
+    {
+        QString rel;
+        QString temp;
+        bool executable = false;
+        qint64 mtime = -1;
+    };
+    QList<Staged> staged;
+    QHash<QString, int> byName;  // relative path (lower case) -> index in staged
+    QStringList folders;
+    std::unique_ptr<QFile> current;
+    qint64 total = 0;
+    int lastErrno = 0;
+
+    auto noSpaceText = [&]() {
+        return QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.")
+            .arg(display(archivePath), display(root));
+    };
+    auto refused = [&](const QString &what, const QString &name) {
+        return QStringLiteral("El fichero comprimido '%1' contiene %2 (%3): no se ha descomprimido nada.")
+            .arg(display(archivePath), what, name);
+    };
+
+    ReadHooks hooks;
+    hooks.onEntry = [&](archive_entry *e, QFile *&out) -> QString {
+        const QString name = entryName(e);
+        const EntryType type = entryType(e);
+        if (type == EntryType::Link)
+            return refused(QStringLiteral("un enlace"), name);
+        if (type == EntryType::Other)
+            return refused(QStringLiteral("un fichero especial"), name);
+        const QString rel = safeRelativePath(name, options.layout);
+        if (rel.isEmpty()) {
+            if (options.layout == Layout::FlatFiles && safeRelativePath(name, Layout::Tree).size())
+                return refused(QStringLiteral("carpetas"), name);
+            return refused(QStringLiteral("una ruta no permitida"), name);
+        }
+        if (type == EntryType::Folder) {
+            if (!options.accept || options.accept(rel))
+                folders << rel;
+            return {};
+        }
+        if (options.accept && !options.accept(rel))
+            return {};
+        if (archive_entry_size_is_set(e)) {
+            const qint64 size = archive_entry_size(e);
+            if (total + size > options.maxTotalBytes)
+                return QStringLiteral("El contenido de '%1' es desproporcionado para su tamaño: no "
+                                      "se ha descomprimido nada.")
+                    .arg(display(archivePath));
+            const qint64 avail = QStorageInfo(root).bytesAvailable();
+            if (avail >= 0 && avail < size + options.reserveBytes)
+                return noSpaceText();
+        }
+        Staged s;
+        s.rel = rel;
+        s.temp = staging + QStringLiteral("/%1").arg(staged.size());
+#ifdef Q_OS_UNIX
+        s.executable = options.layout == Layout::Tree && (archive_entry_perm(e) & 0111);
+#endif
+        if (archive_entry_mtime_is_set(e))
+            s.mtime = archive_entry_mtime(e);
+        current = std::make_unique<QFile>(s.temp);
+        if (!current->open(QIODevice::WriteOnly))
+            return QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root));
+        const QString key = rel.toLower();
+        if (byName.contains(key)) {
+            QFile::remove(staged[byName[key]].temp);  // a later entry of the same name wins
+            staged[byName[key]].temp.clear();
+        }
+        byName.insert(key, int(staged.size()));
+        staged << s;
+        out = current.get();
+        return {};
+    };
+    hooks.onData = [&](QFile *out, const char *data, qint64 n) -> QString {
+        if (!out)
+            return {};
+        total += n;
+        if (total > options.maxTotalBytes ||
+            (total > options.ratioFloor && archiveSize > 0 && double(total) / double(archiveSize) > options.maxRatio))
+            return QStringLiteral("El contenido de '%1' es desproporcionado para su tamaño: no se "
+                                  "ha descomprimido nada.")
+                .arg(display(archivePath));
+        errno = 0;
+        if (out->write(data, n) != n) {
+            lastErrno = errno;
+            if (noSpace(lastErrno))
+                return noSpaceText();
+            const qint64 avail = QStorageInfo(root).bytesAvailable();
+            if (avail >= 0 && avail < n)
+                return noSpaceText();
+            return QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root));
+        }
+        return {};
+    };
+    hooks.onEnd = [&](archive_entry *, QFile *out) -> QString {
+        if (!out)
+            return {};
+        errno = 0;
+        const bool ok = out->flush();
+        const int err = errno;
+        const Staged &s = staged.last();
+        if (ok && options.keepTimes && s.mtime >= 0)
+            out->setFileTime(QDateTime::fromSecsSinceEpoch(s.mtime), QFileDevice::FileModificationTime);
+        out->close();
+        current.reset();
+        if (!ok)
+            return noSpace(err) ? noSpaceText()
+                                : QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root));
+        return {};
+    };
+
+    Result r = readAll(archivePath, hooks, progress);
+    current.reset();
+    if (!r.ok)
+        return r;
+
+#ifdef Q_OS_UNIX
+    const mode_t mask = currentUmask();
+#endif
+    for (const QString &f : folders) {
+        if (!QDir().mkpath(root + QLatin1Char('/') + f))
+            return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(root + QLatin1Char('/') + f)));
+    }
+    for (const Staged &s : staged) {
+        if (s.temp.isEmpty())
+            continue;
+        const QString dest = root + QLatin1Char('/') + s.rel;
+        const QString parent = QFileInfo(dest).path();
+        if (!QDir().mkpath(parent))
+            return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(parent)));
+        // a folder reached through a link must still lie below the target
+        const QString canonParent = QDir(parent).canonicalPath();
+        if (canonParent != root && !canonParent.startsWith(root + QLatin1Char('/')))
+            return failure(QStringLiteral("El fichero comprimido '%1' contiene una ruta no permitida "
+                                          "(%2).")
+                               .arg(display(archivePath), s.rel));
+        if (QFileInfo(dest).isDir() && !QFileInfo(dest).isSymLink())
+            return failure(QStringLiteral("No se puede sustituir la carpeta '%1' por un fichero.").arg(display(dest)));
+#ifdef Q_OS_UNIX
+        ::chmod(QFile::encodeName(s.temp).constData(), (s.executable ? 0777 : 0666) & ~mask & ~mode_t(S_IWOTH));
+#endif
+        std::error_code ec;
+        std::filesystem::rename(fsPath(s.temp), fsPath(dest), ec);
+        if (ec)
+            return failure(QStringLiteral("No se puede escribir el fichero '%1'.").arg(display(dest)));
+        if (written)
+            *written << s.rel;
+    }
+    return r;
+}
+
+} // namespace bv::archiver

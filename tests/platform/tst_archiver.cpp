@@ -1,0 +1,379 @@
+// The archive layer: zip writing, listing, verification and safe extraction.
+
+#include "archiver.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace bv::archiver;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray noise(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (int i = 0; i < size; ++i)
+        b[i] = char(gen.generate() & 0xFF);
+    return b;
+}
+
+// A hand-made archive for the refusal cases: entries of any name and kind.
+struct Member
+{
+    QByteArray name;
+    int type = AE_IFREG;
+    QByteArray data;
+    QByteArray link;  // symlink target
+    int perm = 0644;
+};
+
+enum Format { Zip, SevenZip, Tar };
+
+void makeArchive(const QString &path, const QList<Member> &members, Format format = Zip)
+{
+    struct archive *a = archive_write_new();
+    if (format == SevenZip)
+        archive_write_set_format_7zip(a);
+    else if (format == Tar)
+        archive_write_set_format_pax_restricted(a);
+    else
+        archive_write_set_format_zip(a);
+    QVERIFY(archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK);
+    for (const Member &m : members) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, m.name.constData());
+        archive_entry_set_filetype(e, m.type);
+        archive_entry_set_perm(e, m.perm);
+        if (!m.link.isEmpty())
+            archive_entry_set_symlink(e, m.link.constData());
+        archive_entry_set_size(e, m.type == AE_IFREG ? m.data.size() : 0);
+        QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
+        if (m.type == AE_IFREG && !m.data.isEmpty())
+            QCOMPARE(archive_write_data(a, m.data.constData(), m.data.size()), la_ssize_t(m.data.size()));
+        archive_entry_free(e);
+    }
+    QCOMPARE(archive_write_close(a), ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TstArchiver : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_tmp;
+    QString m_src;
+    QStringList m_files;
+
+    QString path(const QString &name) const { return m_tmp.path() + QLatin1Char('/') + name; }
+
+private slots:
+    void initTestCase()
+    {
+        m_src = path(QStringLiteral("src"));
+        writeFile(m_src + "/a/Empre-1.fmt", "8.0\r\n2\r\n");
+        writeFile(m_src + "/b/EmpC-1.bak", noise(700 * 1024));
+        writeFile(m_src + QStringLiteral(u"/c/Año ñ.dat"), QByteArray(300 * 1024, 'x'));
+        writeFile(m_src + "/c/vacio.txt", QByteArray());
+        writeFile(m_src + "/d/EMPRE-1.FMT", "otra");
+        m_files = QStringList{m_src + "/a/Empre-1.fmt", m_src + "/b/EmpC-1.bak",
+                              m_src + QStringLiteral(u"/c/Año ñ.dat"), m_src + "/c/vacio.txt"};
+    }
+
+    void writeListExtract()
+    {
+        const QString zip = path("CopCT.zip");
+        QList<Progress> seen;
+        const Result w = writeZip(zip, m_files, [&](const Progress &p) {
+            seen << p;
+            return true;
+        });
+        QVERIFY2(w.ok, qPrintable(w.error));
+        QCOMPARE(w.files, 4);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().filesDone, 4);
+        QCOMPARE(seen.last().bytesDone, seen.last().bytesTotal);
+        QCOMPARE(seen.last().bytesTotal, qint64(700 + 300) * 1024 + 8);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end(),
+                               [](const Progress &x, const Progress &y) { return x.bytesDone < y.bytesDone; }));
+        // nothing but the archive in the destination
+        QCOMPARE(QDir(m_tmp.path()).entryList({"*CopCT*"}, QDir::Files | QDir::Hidden), QStringList{"CopCT.zip"});
+
+        QList<Entry> entries;
+        QVERIFY(list(zip, entries).ok);
+        QStringList names;
+        for (const Entry &e : entries)
+            names << e.name;
+        QCOMPARE(names, (QStringList{"Empre-1.fmt", "EmpC-1.bak", QStringLiteral(u"Año ñ.dat"), "vacio.txt"}));
+        QCOMPARE(entries[1].size, qint64(700 * 1024));
+        QVERIFY(verify(zip).ok);
+
+        const QString out = path("out");
+        QStringList written;
+        const Result x = extract(zip, out, {}, {}, &written);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QCOMPARE(written.size(), 4);
+        QStringList got = entriesOf(out);
+        got.sort();
+        QStringList want{"EmpC-1.bak", "Empre-1.fmt", QStringLiteral(u"Año ñ.dat"), "vacio.txt"};
+        want.sort();
+        QCOMPARE(got, want);
+        for (const QString &f : m_files)
+            QCOMPARE(readFile(out + QLatin1Char('/') + QFileInfo(f).fileName()), readFile(f));
+        // extracting again replaces the files
+        writeFile(out + "/Empre-1.fmt", "old");
+        QVERIFY(extract(zip, out).ok);
+        QCOMPARE(readFile(out + "/Empre-1.fmt"), QByteArray("8.0\r\n2\r\n"));
+    }
+
+    void writeFailuresKeepOldArchive_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QStringList{m_src + "/a/Empre-1.fmt", m_src + "/nada.dat"} << "No existe el fichero";
+        QTest::newRow("same bare name") << QStringList{m_src + "/a/Empre-1.fmt", m_src + "/d/EMPRE-1.FMT"}
+                                        << "Hay dos ficheros con el nombre";
+    }
+    void writeFailuresKeepOldArchive()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, message);
+        const QString zip = path("keep/CopOT.zip");
+        writeFile(zip, "previous archive");
+        const Result w = writeZip(zip, files);
+        QVERIFY(!w.ok);
+        QVERIFY2(w.error.contains(message), qPrintable(w.error));
+        QCOMPARE(readFile(zip), QByteArray("previous archive"));
+        QCOMPARE(entriesOf(path("keep")), QStringList{"CopOT.zip"});
+    }
+
+    void cancelledWriteLeavesNothing()
+    {
+        const QString zip = path("cancel/CopFT.zip");
+        QDir().mkpath(path("cancel"));
+        const Result w = writeZip(zip, m_files, [](const Progress &p) { return p.filesDone < 2; });
+        QVERIFY(!w.ok);
+        QCOMPARE(w.error, QStringLiteral("Operación cancelada."));
+        QCOMPARE(entriesOf(path("cancel")), QStringList());
+    }
+
+    void unwritableDestination()
+    {
+        const Result w = writeZip(path("no/such/folder/CopCT.zip"), m_files);
+        QVERIFY(!w.ok);
+        QVERIFY(w.error.startsWith(QStringLiteral("No se puede crear el fichero comprimido")));
+    }
+
+    void damagedArchivesRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated half") << "half";
+        QTest::newRow("truncated tail") << "tail";
+        QTest::newRow("flipped byte") << "flip";
+        QTest::newRow("not an archive") << "text";
+        QTest::newRow("empty file") << "empty";
+    }
+    void damagedArchivesRefused()
+    {
+        QFETCH(QString, damage);
+        const QString good = path("good.zip");
+        if (!QFile::exists(good))
+            QVERIFY(writeZip(good, m_files).ok);
+        QByteArray bytes = readFile(good);
+        if (damage == "half")
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == "tail")
+            bytes.chop(10);
+        else if (damage == "flip")
+            bytes[200 * 1024] = char(bytes[200 * 1024] ^ 0x55);  // inside the noise entry
+        else if (damage == "text")
+            bytes = "esto no es un fichero comprimido";
+        else
+            bytes.clear();
+        const QString bad = path("bad-" + damage + ".zip");
+        writeFile(bad, bytes);
+
+        const Result v = verify(bad);
+        QVERIFY(!v.ok);
+        QVERIFY(!v.error.isEmpty());
+        const QString out = path("bad-out-" + damage);
+        writeFile(out + "/Empre-1.fmt", "kept");
+        const Result x = extract(bad, out);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.contains(QStringLiteral("dañado")) || x.error.contains(QStringLiteral("No se puede abrir")) ||
+                     x.error.contains(QStringLiteral("no contiene")),
+                 qPrintable(x.error));
+        QCOMPARE(entriesOf(out), QStringList{"Empre-1.fmt"});
+        QCOMPARE(readFile(out + "/Empre-1.fmt"), QByteArray("kept"));
+    }
+
+    void unsafeEntriesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dot dot") << QByteArray("../fuera.bak") << int(AE_IFREG) << QByteArray() << true << "ruta no permitida";
+        QTest::newRow("dot dot tree") << QByteArray("a/../../fuera.bak") << int(AE_IFREG) << QByteArray() << false << "ruta no permitida";
+        QTest::newRow("absolute") << QByteArray("/tmp/fuera.bak") << int(AE_IFREG) << QByteArray() << false << "ruta no permitida";
+        QTest::newRow("drive") << QByteArray("C:\\fuera.bak") << int(AE_IFREG) << QByteArray() << false << "ruta no permitida";
+        QTest::newRow("backslash dot dot") << QByteArray("..\\fuera.bak") << int(AE_IFREG) << QByteArray() << false << "ruta no permitida";
+        QTest::newRow("folder part in a copy") << QByteArray("sub/EmpC-1.bak") << int(AE_IFREG) << QByteArray() << true << "carpetas";
+        QTest::newRow("folder entry in a copy") << QByteArray("sub/") << int(AE_IFDIR) << QByteArray() << true << "carpetas";
+        QTest::newRow("symlink") << QByteArray("enlace") << int(AE_IFLNK) << QByteArray("/etc/passwd") << false << "enlace";
+        QTest::newRow("fifo") << QByteArray("tuberia") << int(AE_IFIFO) << QByteArray() << false << "fichero especial";
+    }
+    void unsafeEntriesRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, type);
+        QFETCH(QByteArray, link);
+        QFETCH(bool, flat);
+        QFETCH(QString, message);
+        // zip cannot hold a FIFO: that case is a tar
+        const QString zip = path(type == AE_IFIFO ? "unsafe.tar" : "unsafe.zip");
+        QFile::remove(zip);
+        // a good entry first: it must not be left behind either
+        makeArchive(zip, {{"primero.bak", AE_IFREG, "datos", {}}, {name, type, "malo", link}},
+                    type == AE_IFIFO ? Tar : Zip);
+        const QString out = path("unsafe-out/inner");
+        QDir(path("unsafe-out")).removeRecursively();
+        ExtractOptions o;
+        o.layout = flat ? Layout::FlatFiles : Layout::Tree;
+        const Result x = extract(zip, out, o);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.contains(message), qPrintable(x.error));
+        QCOMPARE(entriesOf(out), QStringList());
+        QCOMPARE(entriesOf(path("unsafe-out")), QStringList{"inner"});
+    }
+
+    void safeRelativePaths_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("flat");
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("bare") << "a.bak" << "a.bak" << "a.bak";
+        QTest::newRow("dot") << "./a.bak" << "a.bak" << "a.bak";
+        QTest::newRow("folders") << "x\\y/a.bak" << "" << "x/y/a.bak";
+        QTest::newRow("dotdot") << "x/../a.bak" << "" << "";
+        QTest::newRow("abs") << "/a.bak" << "" << "";
+        QTest::newRow("drive") << "d:a.bak" << "" << "";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void safeRelativePaths()
+    {
+        QFETCH(QString, member);
+        QTEST(safeRelativePath(member, Layout::FlatFiles), "flat");
+        QTEST(safeRelativePath(member, Layout::Tree), "tree");
+    }
+
+    void treeLayoutModesAndFilter()
+    {
+        const QString zip = path("paquete.7z");
+        makeArchive(zip,
+                    {{"bin/", AE_IFDIR, {}, {}, 0755},
+                     {"bin/programa", AE_IFREG, "#!/bin/sh\n", {}, 04777},
+                     {"datos/leeme.txt", AE_IFREG, "hola", {}, 0666},
+                     {"datos/omitido.txt", AE_IFREG, "no", {}, 0644}},
+                    SevenZip);
+        const QString out = path("tree-out");
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        o.accept = [](const QString &rel) { return rel != QLatin1String("datos/omitido.txt"); };
+        const mode_t old = ::umask(0);
+        QStringList written;
+        const Result x = extract(zip, out, o, {}, &written);
+        ::umask(old);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QCOMPARE(written, (QStringList{"bin/programa", "datos/leeme.txt"}));
+        QCOMPARE(readFile(out + "/datos/leeme.txt"), QByteArray("hola"));
+        QVERIFY(!QFile::exists(out + "/datos/omitido.txt"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(out + "/bin/programa").constData(), &st), 0);
+        QVERIFY(st.st_mode & S_IXUSR);
+        QVERIFY(!(st.st_mode & (S_ISUID | S_ISGID | S_IWOTH)));
+        QCOMPARE(::stat(QFile::encodeName(out + "/datos/leeme.txt").constData(), &st), 0);
+        QVERIFY(!(st.st_mode & (S_IXUSR | S_IWOTH)));
+        QCOMPARE(entriesOf(out), (QStringList{"bin", "datos"}));
+
+        // the same package refused as a copy: it has folders
+        QVERIFY(!extract(zip, path("tree-flat")).ok);
+    }
+
+    void absurdExpansionRefused()
+    {
+        const QString big = path("ceros/ceros.bak");
+        writeFile(big, QByteArray(8 * 1024 * 1024, '\0'));
+        const QString zip = path("ceros.zip");
+        QVERIFY(writeZip(zip, {big}).ok);
+        QVERIFY(QFileInfo(zip).size() < 100 * 1024);
+        ExtractOptions o;
+        o.ratioFloor = 1024 * 1024;
+        o.maxRatio = 100;
+        Result x = extract(zip, path("ceros-out"), o);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.contains(QStringLiteral("desproporcionado")), qPrintable(x.error));
+        QCOMPARE(entriesOf(path("ceros-out")), QStringList());
+
+        ExtractOptions limit;
+        limit.maxTotalBytes = 1024 * 1024;
+        x = extract(zip, path("ceros-out"), limit);
+        QVERIFY(!x.ok);
+        QVERIFY(x.error.contains(QStringLiteral("desproporcionado")));
+        // within the default limits it is a normal archive
+        QVERIFY(extract(zip, path("ceros-out")).ok);
+    }
+
+    void fullDiskRefused()
+    {
+        const QString zip = path("CopCT-disk.zip");
+        QVERIFY(writeZip(zip, m_files).ok);
+        ExtractOptions o;
+        o.reserveBytes = std::numeric_limits<qint64>::max() / 4;  // no disk has that much left
+        const Result x = extract(zip, path("disk-out"), o);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(x.error));
+        QCOMPARE(entriesOf(path("disk-out")), QStringList());
+    }
+
+    void cancelledExtractionLeavesNothing()
+    {
+        const QString zip = path("CopCT-cancel.zip");
+        QVERIFY(writeZip(zip, m_files).ok);
+        const Result x = extract(zip, path("cancel-out"), {}, [](const Progress &p) { return p.filesDone < 2; });
+        QVERIFY(!x.ok);
+        QCOMPARE(entriesOf(path("cancel-out")), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstArchiver)
+#include "tst_archiver.moc"
