@@ -60,22 +60,6 @@ void LeerLineaComandos(const QString &linea)
     AgendaState.CadenaConexion = ConnectionPrefix(login) + kCatalogo + AgendaState.NomServidor;
 }
 
-QString SoloAlfanumericos(const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    for (const QChar c : texto) {
-        const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) out += c;
-    }
-    return out;
-}
-
-QString NombreEquipoUsuarioFiltrado(bool usuario)
-{
-    return SoloAlfanumericos(usuario ? bv::userName() : bv::computerName());
-}
-
 void CrearTablaTareas()
 {
     const QString &cadena = AgendaState.CadenaConexion;

@@ -3,6 +3,8 @@
 // ("<user>|<S or N>|<server>"), the one connection string every statement uses, and the
 // task table `tareas` of the main database.
 
+#include "nombres.h"  // NombreEquipoUsuarioFiltrado, SoloAlfanumericos
+
 #include <QString>
 #include <functional>
 
@@ -32,10 +34,6 @@ inline constexpr const char *kTituloPrograma = "VaZov";
 // Fills CodUsu, NomServidor and CadenaConexion (and NomUsu without a line) from the launch
 // line. A line with fewer than three fields raises BvError 9 after the fields it has.
 void LeerLineaComandos(const QString &linea);
-// The computer's (false) or the user's (true) name with everything but ASCII letters and
-// digits removed; empty when the system gives none.
-QString NombreEquipoUsuarioFiltrado(bool usuario);
-QString SoloAlfanumericos(const QString &texto);
 // Creates `tareas` when it does not answer, or adds its `usu` column (stamping every row with
 // the starting user). Errors reach the caller.
 void CrearTablaTareas();

@@ -40,6 +40,34 @@ QString NombreEquipoUsuario(bool usuario)
     return usuario ? bv::userName() : bv::computerName();
 }
 
+QString SoloAlfanumericos(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) out += c;
+    }
+    return out;
+}
+
+QString NombreEquipoUsuarioFiltrado(bool usuario)
+{
+    return SoloAlfanumericos(usuario ? bv::userName() : bv::computerName());
+}
+
+bool BorrarCarpetaCompleta(const QString &carpeta)
+{
+    const QFileInfo fi(carpeta);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    if (!fi.isDir() || fi.isSymLink())
+        return QFile::remove(carpeta);
+    if (hasReadOnlyContent(carpeta))
+        return false;
+    return QDir(carpeta).removeRecursively();
+}
+
 QString ServidorDeRuta(const QString &servidor)
 {
     const qsizetype slash = servidor.indexOf(QLatin1Char('\\'));

@@ -7,12 +7,21 @@
 // The logged-in user's name (True) or the computer's name (False); empty when unavailable.
 QString NombreEquipoUsuario(bool usuario);
 
+// The computer's (false) or the user's (true) name with everything but ASCII letters and
+// digits removed; empty when the system gives none.
+QString NombreEquipoUsuarioFiltrado(bool usuario);
+QString SoloAlfanumericos(const QString &texto);
+
 // The machine part of a server name machine\instance (the whole text without a backslash).
 QString ServidorDeRuta(const QString &servidor);
 
 // Creates the folder when missing (only its last level). True when it exists afterwards.
 // Windows paths are accepted.
 bool CrearCarpeta(const QString &carpeta);
+
+// Deletes the folder with everything in it. Read-only content is not forced: the folder is
+// then left as it was. True when the folder is gone (also when it never existed).
+bool BorrarCarpetaCompleta(const QString &carpeta);
 
 // An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
 // root is the fixed folder when the server runs on this computer (or is "local"), else the

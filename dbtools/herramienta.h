@@ -1,0 +1,92 @@
+#pragma once
+// What the two database tools share: the process-wide values, the start-up with its variant
+// per tool, the backup tool's default settings, the work folder on the database server's
+// machine, and the small shared routines.
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QWidget;
+
+namespace bv::sqltools {
+
+enum class Herramienta { Copias, Recupera };
+
+// The tool this process is (set by IniciarHerramienta; tests set it).
+Herramienta herramienta();
+void setHerramienta(Herramienta h);
+
+struct SqlToolValues
+{
+    QString NomEquipo;    // computer name, upper case (the restore tool: letters and digits only)
+    QString NomServidor;  // machine\instance
+    QString AutenSql;     // "S" or "N"
+    QString RutaCopias;   // backup folder
+    QString CopiasAuto, CopDir, Resumen;  // "S"/"N" (backup tool)
+    QString HoraInicio;   // "hh:mm:ss"
+    int Hora = 0, Minuto = 0;
+    QString Usuario, Clave;
+    QString CarpetaTrabajo;  // the work folder, empty when it could not be prepared
+    QString CarpetaDatos;    // restore tool: data folder of the chosen program
+};
+SqlToolValues &SqlToolState();
+void resetSqlToolState();
+
+// Started by the scheduled task (nobody in front of the screen): nothing may wait for an
+// answer. Messages are kept (mensajesDesatendidos) instead of shown, and a start that would
+// ask for the settings writes the failure into the summary log and ends.
+bool desatendido();
+void setDesatendido(bool on);
+QStringList mensajesDesatendidos();
+void limpiarMensajesDesatendidos();
+
+// How the settings form is shown modally (tests answer it without a screen). The default
+// opens frmConfi with exec().
+void setMostrarConfiguracion(std::function<void()> mostrar);
+void MostrarConfiguracion();
+
+// The program's entry. False when the program should end at once (another copy runs, or an
+// unattended start could not go on); otherwise the shell and the working window are shown.
+bool IniciarHerramienta(Herramienta h, bool programada);
+// Load and check the settings, test the connection, prepare the work folder. False only in
+// an unattended start whose settings are wrong (the failure is in the summary log).
+bool CargarConfiguracionCopias();
+// BackupSettings into SqlToolState, with the settings form as the fallback.
+bool LeerConfiguracionCopias();
+void ConfiguracionCopiasPorDefecto();
+
+// The work folder <root>\<NomEquipo>\CopSQL for a server, emptied, or the empty text. The
+// root is the fixed folder for a local server, else \\<machine>\C\dedazire. A folder that
+// another run is using (see BloqueoCarpetaTrabajo) is not emptied: a message says so.
+QString CarpetaTrabajoSql(const QString &servidor);
+// The root of the work folder for a server (no folder is made).
+QString RaizCarpetaTrabajo(const QString &servidor);
+
+// Held while a run uses the work folder; a second holder (either tool, another process) is
+// refused. The lock lives beside the folder (CopSQL.lock).
+class BloqueoCarpetaTrabajo
+{
+public:
+    explicit BloqueoCarpetaTrabajo(const QString &carpetaTrabajo);
+    ~BloqueoCarpetaTrabajo();
+    bool tomado() const { return m_tomado; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_tomado = false;
+};
+// The message of a work folder in use.
+QString mensajeCarpetaOcupada(const QString &carpeta);
+
+// Left = (shell width - form width) \ 2 - 100 twips, Top = (shell height - form height) \ 2 - 550.
+void CentrarEnPrincipal(QWidget *formulario);
+// Help hook: does nothing.
+void AyudaFormulario(QWidget *formulario, const QString &texto);
+
+// The settings file's time text "hh:mm:ss" of now.
+QString horaActual();
+
+} // namespace bv::sqltools

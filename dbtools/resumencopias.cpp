@@ -1,0 +1,111 @@
+#include "resumencopias.h"
+
+#include "bverror.h"
+#include "cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace bv::sqltools {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kOrigen = QStringLiteral("Copias");
+}
+
+QString NombreResumen(const QDate &fecha)
+{
+    return QStringLiteral("Copias%1%2%3.txt")
+        .arg(fecha.day())
+        .arg(fecha.month())
+        .arg(fecha.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString NombreDiaSemana(const QDate &fecha)
+{
+    static const char *const nombres[] = {"LUNES",   "MARTES", "MIERCOLES", "JUEVES",
+                                          "VIERNES", "SABADO", "DOMINGO"};
+    const int d = fecha.dayOfWeek();
+    return d >= 1 && d <= 7 ? QString::fromLatin1(nombres[d - 1]) : QString();
+}
+
+ResumenCopias::ResumenCopias(const QString &carpeta, const QDateTime &inicio)
+    : m_carpeta(carpeta), m_inicio(inicio)
+{
+}
+
+QString ResumenCopias::ruta() const
+{
+    return rutaEn(m_carpeta);
+}
+
+QString ResumenCopias::rutaEn(const QString &otraCarpeta) const
+{
+    return QDir(otraCarpeta).filePath(nombre());
+}
+
+void ResumenCopias::escribir(const QByteArray &bytes, bool nuevo)
+{
+    if (!QFileInfo(m_carpeta).isDir())
+        throw BvError(76, kOrigen, QStringLiteral("No se encuentra la ruta de acceso."));
+    QFile f(ruta());
+    if (nuevo && f.exists() && !f.remove())
+        throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size()
+        || !f.flush())
+        throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
+}
+
+void ResumenCopias::CrearResumen()
+{
+    const QString cabecera = kCrLf + kCrLf + kCrLf + QString(18, QLatin1Char(' '))
+                             + QStringLiteral("Resumen Copias Seguridad     Dia: ")
+                             + m_inicio.date().toString(QStringLiteral("dd/MM/yyyy")) + kCrLf
+                             + QString(80, QLatin1Char('=')) + kCrLf + kCrLf;
+    escribir(cp1252::encode(cabecera), true);
+}
+
+void ResumenCopias::AnadirResumen(const QString &texto)
+{
+    escribir(cp1252::encode(QLatin1Char(' ') + texto + kCrLf), false);
+}
+
+void ResumenCopias::CerrarResumen(int creados, int fallidos)
+{
+    if (creados == 0 && fallidos == 0) {
+        AnadirResumen(QStringLiteral("****** NO SE HAN ENCONTRADO FICHEROS PARA REALIZAR LAS "
+                                     "COPIAS. REVISE LA CONFIGURACION. *****"));
+        return;
+    }
+    const QString igual(29, QLatin1Char('='));
+    AnadirResumen(kCrLf + igual + QStringLiteral("- F I N  C O P I A S -") + igual + kCrLf);
+    AnadirResumen(QString(10, QLatin1Char(' ')) + QStringLiteral("%1").arg(creados, 10)
+                  + QStringLiteral(" Ficheros creados correctamente."));
+    if (fallidos > 0)
+        AnadirResumen(QString(10, QLatin1Char(' ')) + QStringLiteral("%1").arg(fallidos, 10)
+                      + QStringLiteral(" Ficheros no copiados."));
+}
+
+static QString quince(const QString &nombre)
+{
+    return nombre.left(15).leftJustified(15, QLatin1Char(' '));
+}
+
+QString ResumenCopias::entradaCreada(const QString &base, const QTime &hora)
+{
+    return QStringLiteral("= = = COPIA CREADA DEL FICHERO:  ") + quince(base)
+           + QStringLiteral(" a las ") + hora.toString(QStringLiteral("H:mm:ss"));
+}
+
+QString ResumenCopias::entradaSinFichero(const QString &base)
+{
+    return QStringLiteral("+ + + NO SE HA CREADO LA COPIA DEL FICHERO:  ") + quince(base);
+}
+
+QString ResumenCopias::entradaError(const QString &texto)
+{
+    return QStringLiteral("    ++ ") + texto + kCrLf;
+}
+
+} // namespace bv::sqltools
