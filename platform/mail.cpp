@@ -27,6 +27,7 @@ const QString kOrigen = QStringLiteral("CDO.Message.1");
 
 QString g_caFile;
 QString g_clientProgram;
+int g_implicitTlsPort = 465;
 
 void initCurl()
 {
@@ -108,6 +109,14 @@ QByteArray mimeType(const QString &path)
     return db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
 }
 
+// A line break in a header value would let the value add headers (or a body) of its own.
+void checkHeaderValue(const QString &value, const QString &what)
+{
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        throw BvError(ErrEnvio, kOrigen,
+                      QStringLiteral("El mensaje no se ha enviado: %1 contiene un salto de línea.").arg(what));
+}
+
 void checkReadable(const QString &path)
 {
     QFile f(path);
@@ -176,8 +185,24 @@ void setCaFile(const QString &path)
     g_caFile = path;
 }
 
+void setImplicitTlsPort(int port)
+{
+    g_implicitTlsPort = port > 0 ? port : 465;
+}
+
+int implicitTlsPort()
+{
+    return g_implicitTlsPort;
+}
+
 void send(const Account &account, const Message &message)
 {
+    checkHeaderValue(message.from, QStringLiteral("el remitente"));
+    checkHeaderValue(message.subject, QStringLiteral("el asunto"));
+    for (const QString &r : message.bcc)
+        checkHeaderValue(r, QStringLiteral("la lista de destinatarios"));
+    for (const RelatedPart &r : message.related)
+        checkHeaderValue(r.contentId, QStringLiteral("el nombre de una imagen"));
     for (const QString &p : message.attachments)
         checkReadable(p);
     for (const RelatedPart &r : message.related)
@@ -195,7 +220,7 @@ void send(const Account &account, const Message &message)
         throw BvError(ErrEnvio, kOrigen, QStringLiteral("No se pudo preparar el envío."));
     CURL *c = curl.get();
 
-    const bool implicitTls = account.ssl && account.port == 465;
+    const bool implicitTls = account.ssl && account.port == g_implicitTlsPort;
     const QByteArray url = (implicitTls ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://"))
                            + account.server.trimmed().toUtf8() + ':'
                            + QByteArray::number(account.port);

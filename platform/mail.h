@@ -25,7 +25,8 @@ struct Account
     bool authenticate = true;  // sends user and password when a user is given
     QString user;
     QString password;
-    bool ssl = false;          // port 465: TLS from the start; other ports: STARTTLS required
+    bool ssl = false;          // implicit-TLS port (465): TLS from the start; other ports:
+                               // STARTTLS required, and a server without it is refused
     int connectTimeout = 60;   // seconds; also the longest pause of a transfer
 };
 
@@ -50,13 +51,19 @@ struct Message
 // The addresses of a recipients text ("a@x.es; Name <b@y.es>, c@z.es").
 QStringList splitAddresses(const QString &text);
 
-// Sends the message. Files that cannot be read are refused before connecting. Throws BvError
+// Sends the message. Files that cannot be read and header values holding CR or LF (sender,
+// recipients, subject, image ids) are refused before connecting. Throws BvError
 // (numbers above) when the message was not accepted. While the transfer runs, the caller's
 // event loop keeps painting windows (user input is held back).
 void send(const Account &account, const Message &message);
 
 // A certificate bundle trusted besides the system's (a test server's own certificate).
 void setCaFile(const QString &path);
+
+// The port on which TLS starts with the connection: 465. Tests, whose server cannot listen on
+// a privileged port, move it; 0 puts 465 back.
+void setImplicitTlsPort(int port);
+int implicitTlsPort();
 
 // A message for the mail client.
 struct ClientMessage

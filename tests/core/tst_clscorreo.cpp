@@ -2,7 +2,9 @@
 // attachments, embedded images, receipt, login, TLS), the failure log, and the errors that
 // reach the caller before anything is sent.
 #include <QtTest>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include "appstate.h"
 #include "clock.h"
@@ -48,6 +50,7 @@ private slots:
         appState().RutaLogCorreo = tmp.path();
         QFile::remove(ClsCorreo::rutaLog());
         bv::mail::setCaFile({});
+        bv::mail::setImplicitTlsPort(0);
     }
 
     void defaults()
@@ -220,6 +223,161 @@ private slots:
         c.UsarSSL = ssl;
         QVERIFY(c.EnviarMail());
         QCOMPARE(server.messages().value(0).tls, tls);
+    }
+
+    void implicitTls_data()
+    {
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("ssl: TLS from the first byte") << true << true;
+        // Plain text to a TLS port: nobody speaks first; the time-out ends it.
+        QTest::newRow("no ssl: refused after the time-out") << false << false;
+    }
+    void implicitTls()
+    {
+        QFETCH(bool, ssl);
+        QFETCH(bool, sent);
+        QCOMPARE(bv::mail::implicitTlsPort(), 465);
+        QVERIFY(makeCertificate(tmp.path()));
+        bv::mail::setCaFile(tmp.filePath("cert.pem"));
+        SmtpTestServer server({"--smtps", tmp.filePath("cert.pem"), tmp.filePath("key.pem"),
+                               "--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        bv::mail::setImplicitTlsPort(server.port);  // stands for 465
+        ClsCorreo c;
+        fill(c, server.port);
+        c.ServidorSMTP = "localhost";
+        c.Usuario = "ofi";
+        c.Password = "secreto";
+        c.UsarSSL = ssl;
+        c.TiempoEspera = 2;
+        QCOMPARE(c.EnviarMail(), sent);
+        QCOMPARE(server.messages().size(), sent ? 1 : 0);
+        if (sent) {
+            QVERIFY(server.messages()[0].tls);
+            QCOMPARE(server.messages()[0].login, QStringLiteral("ofi"));
+        }
+    }
+
+    void requiredTlsNotOffered()
+    {
+        // The account asks for TLS and the server has no STARTTLS: nothing is sent in clear,
+        // neither the password nor the message.
+        SmtpTestServer server({"--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Usuario = "ofi";
+        c.Password = "secreto";
+        c.UsarSSL = true;
+        QVERIFY(!c.EnviarMail());
+        QVERIFY(server.messages().isEmpty());
+        const QStringList lines = logLines();
+        QCOMPARE(lines.value(1), QStringLiteral("Error número: %1").arg(bv::mail::ErrConexion));
+    }
+
+    void timeOut_data()
+    {
+        QTest::addColumn<bool>("greets");
+        QTest::newRow("server silent from the start") << false;
+        QTest::newRow("server stops after its greeting") << true;
+    }
+    void timeOut()
+    {
+        QFETCH(bool, greets);
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> conexiones;
+        QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *s = mudo.nextPendingConnection()) {
+                conexiones << s;
+                if (greets)
+                    s->write("220 mudo ESMTP\r\n");
+            }
+        });
+        ClsCorreo c;
+        fill(c, mudo.serverPort());
+        c.TiempoEspera = 2;
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(!c.EnviarMail());
+        QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY(reloj.elapsed() >= 1500);
+        QVERIFY(logLines().value(1).startsWith(QStringLiteral("Error número: ")));
+    }
+
+    void passwordNeverLogged_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("login refused") << "auth";
+        QTest::newRow("server not reached") << "closed";
+        QTest::newRow("TLS required, not offered") << "notls";
+    }
+    void passwordNeverLogged()
+    {
+        QFETCH(QString, mode);
+        const QString clave = QStringLiteral("Cl4ve-Secreta.ñ");
+        SmtpTestServer server({"--auth", "ofi:otra"});
+        QVERIFY(server.port);
+        int port = server.port;
+        if (mode == "closed") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+            probe.close();
+        }
+        ClsCorreo c;
+        fill(c, port);
+        c.Usuario = "ofi";
+        c.Password = clave;
+        c.UsarSSL = mode == "notls";
+        QVERIFY(!c.EnviarMail());
+        QFile f(ClsCorreo::rutaLog());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray log = f.readAll();
+        QVERIFY(!log.isEmpty());
+        for (const QByteArray &forma :
+             {clave.toUtf8(), bv::cp1252::encode(clave), clave.toUtf8().toBase64(),
+              QByteArray("\0ofi\0", 5).append(clave.toUtf8()).toBase64()})
+            QVERIFY2(!log.contains(forma), log.constData());
+    }
+
+    void lineBreaksInHeaders_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("sender with a Bcc") << "De" << "oficina@asesoria.es\r\nBcc: otro@fuera.es";
+        QTest::newRow("sender, LF alone") << "De" << "oficina@asesoria.es\nX-Spam: no";
+        QTest::newRow("subject") << "Asunto" << "Hola\r\n\r\ncuerpo falso";
+        QTest::newRow("recipients") << "Para" << "uno@a.es\r\nRCPT TO:<otro@fuera.es>";
+        QTest::newRow("image id") << "Imagen" << "logo>\r\nX-Otro: 1";
+    }
+    void lineBreaksInHeaders()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        if (campo == "De")
+            c.De = valor;
+        else if (campo == "Asunto")
+            c.Asunto = valor;
+        else if (campo == "Para")
+            c.Para = valor;
+        else {
+            const QString png = tmp.filePath("logo.png");
+            QFile f(png);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            c.ImgEmbebida(valor, png);
+        }
+        QVERIFY(!c.EnviarMail());
+        QVERIFY(server.messages().isEmpty());
+        QCOMPARE(logLines().value(1), QStringLiteral("Error número: %1").arg(bv::mail::ErrEnvio));
+        QVERIFY(logLines().value(2).contains(QStringLiteral("salto de línea")));
     }
 
     void failureLog_data()

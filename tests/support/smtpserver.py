@@ -73,7 +73,9 @@ class Store:
             f.write(envelope.mail_from + "\n")
             for r in envelope.rcpt_tos:
                 f.write(r + "\n")
-            f.write("TLS\n" if session.ssl else "PLAIN\n")
+            # STARTTLS sets session.ssl; a connection that began with TLS has an ssl object.
+            tls = session.ssl or server.transport.get_extra_info("ssl_object") is not None
+            f.write("TLS\n" if tls else "PLAIN\n")
             f.write("AUTH %s\n" % (session.auth_data.login.decode()
                                    if session.authenticated and session.auth_data else ""))
         with open(base + ".json", "w", encoding="utf-8") as f:

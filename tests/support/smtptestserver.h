@@ -1,5 +1,5 @@
 #pragma once
-// A loopback SMTP server (aiosmtpd, smtpserver.py beside this file) that stores every message
+// A loopback SMTP server (aiosmtpd, tests/support/smtpserver.py) that stores every message
 // it accepts; messages() gives their parsed summaries and envelopes.
 
 #include <QDir>
@@ -28,7 +28,7 @@ struct SmtpTestServer
 
     explicit SmtpTestServer(const QStringList &options = {})
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("smtpserver.py"));
+        const QString script = QStringLiteral(BV_SOURCE_DIR "/tests/support/smtpserver.py");
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         proc.start(QStringLiteral("/usr/bin/python3"), QStringList{script, dir.path()} + options);
         if (!proc.waitForStarted(5000))

@@ -1,6 +1,7 @@
 #pragma once
 // One HTML mail through an SMTP account. The caller fills the public members and calls
-// EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo. Shows nothing.
+// EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo (never with
+// the account's password). Shows nothing. No widgets and no database: every program links it.
 
 #include "mail.h"
 
@@ -28,6 +29,7 @@ public:
     bool UsarAutentificacion;
     bool UsarSSL;             // only with authentication
     bool AcuseRecibo;
+    int TiempoEspera = 60;    // seconds to reach the server, and the longest pause while sending
 
     // True when the server accepted the message. A failed send is logged and gives False;
     // errors before sending (a port that is not a number, an attachment that cannot be read,

@@ -56,7 +56,7 @@ bool ClsCorreo::EnviarMail()
     cuenta.server = ServidorSMTP;
     cuenta.port = puertoNumerico(Puerto);
     cuenta.authenticate = UsarAutentificacion;
-    cuenta.connectTimeout = 60;
+    cuenta.connectTimeout = TiempoEspera > 0 ? TiempoEspera : 60;
     if (UsarAutentificacion) {
         cuenta.user = Usuario;
         cuenta.password = Password;
@@ -111,7 +111,11 @@ void ClsCorreo::registrarFallo(const BvError &e) const
     if (Apli == QLatin1String("F"))
         entrada += QString::number(CodEmpresa) + QStringLiteral(" - ") + NomEmpresa + crlf;
     entrada += QStringLiteral("Error número: ") + QString::number(e.numero()) + crlf;
-    entrada += QStringLiteral("Descripción error: ") + e.descripcion() + crlf;
+    QString descripcion = e.descripcion();
+    // Whatever the server or the library echoed, the password stays out of the log.
+    if (Password.size() >= 3)
+        descripcion.replace(Password, QStringLiteral("********"));
+    entrada += QStringLiteral("Descripción error: ") + descripcion + crlf;
     entrada += crlf;
     // One write of the whole entry; a log that cannot be written loses it.
     QFile f(rutaLog());
