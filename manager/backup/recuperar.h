@@ -1,0 +1,77 @@
+#pragma once
+// Merging a restored copy's table export pairs into the live tables: the company walks of the
+// accounting, modules and invoicing programs, the program-wide walks (notes and notices, forms
+// tables, payroll, agenda tasks, income-tax addresses) and the merge of each pair.
+//
+// Every pair is loaded into a temporary table whose name no other merge uses, and its
+// statements run in one transaction on one connection: a failure leaves the live table as it
+// was, drops the temporary table, and reaches the caller as BvError naming the live table.
+// A walk stops at the first failure.
+
+#include <QString>
+#include <functional>
+
+namespace bv::backup {
+
+// What a walk shows and asks while it works: the restore wizard's progress bar (PBar), its
+// file label (LblFic or Lblpro) and the investments dialog. Every member may be empty.
+struct AvanceRecuperacion
+{
+    std::function<void()> mostrarEtiqueta;          // makes the label visible
+    std::function<void(const QString &)> etiqueta;  // the label's caption
+    std::function<int()> maximo;                    // PBar.Max (100 when not given)
+    std::function<void(int)> valor;                 // PBar.Value
+    // FrmReInv: true for "only the copy's year" (its Tag "S"), false for every year up to it.
+    // Not given: every year up to the copy's.
+    std::function<bool()> soloAnoCopia;
+};
+
+// The connection string of a company's own database ("BvCon", "BvOsi" or "BvEmp" + code).
+QString cadenaEmpresa(int codigo, const QString &letra);
+
+} // namespace bv::backup
+
+// Company walks (accounting "C", modules "O", invoicing "F"). The year is the copy's year, empty
+// for a copy of the whole company; `mantener` keeps live addresses present in the copy.
+void RecuperarContabilidad(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener,
+                           const bv::backup::AvanceRecuperacion &avance = {});
+void RecuperarModulos(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener,
+                      const bv::backup::AvanceRecuperacion &avance = {});
+void RecuperarFacturacion(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener,
+                          const bv::backup::AvanceRecuperacion &avance = {});
+
+// Program-wide walks.
+void RecuperarFicherosGenerales(const QString &carpeta, bool soloNotas, const QString &letra,
+                                const bv::backup::AvanceRecuperacion &avance = {});
+void RecuperarNomina(const QString &carpeta, bool soloNotas, const QString &ano,
+                     const bv::backup::AvanceRecuperacion &avance = {});
+void RecuperarAgenda(const QString &carpeta, const QString &ano, const bv::backup::AvanceRecuperacion &avance = {});
+void RecuperarRenta(const QString &carpeta, const bv::backup::AvanceRecuperacion &avance = {});
+
+// Merges of one pair.
+void RecuperarTablaEmpreConta(const QString &prefijo, const QString &tabla, qint32 codigo, const QString &ano,
+                              bool mantener);
+void RecuperarNotasAvisos(const QString &prefijo, const QString &tabla, const QString &letra, qint32 codigo,
+                          const QString &ano);
+void RecuperarTablaEjercicio(const QString &prefijo, const QString &tabla, qint32 codigo, const QString &ano);
+void RecuperarImpresosEmpresa(const QString &base, const QString &tabla, const QString &letra, qint32 codigo,
+                              const QString &ano);
+void RecuperarNotasAvisosPrograma(const QString &par, const QString &tabla, const QString &letra);
+void RecuperarImpresosCompleta(const QString &par, const QString &tabla, const QString &letra);
+void RecuperarImpresosNomina(const QString &par, const QString &tabla, const QString &ano);
+void RecuperarTareas(const QString &par, const QString &tabla, const QString &ano);
+void RecuperarDireccionesRenta(const QString &par, const QString &tabla);
+void RecuperarTablaEmpreContaModulos(const QString &prefijo, const QString &tabla, qint32 codigo,
+                                     const QString &ano, bool mantener);
+void RecuperarTablaEjercicioModulos(const QString &prefijo, const QString &tabla, qint32 codigo,
+                                    const QString &ano);
+void RecuperarTablaFacturacion(const QString &prefijo, const QString &tabla, qint32 codigo, bool mantener);
+
+namespace bv::backup {
+// The process-wide values the walks set: whether the company's own database exists (set at
+// the start of each company walk), and the last answer of the investments dialog.
+bool existeBaseEmpresa();
+void setExisteBaseEmpresa(bool existe);
+bool respuestaSoloAno();
+void setRespuestaSoloAno(bool soloAno);
+} // namespace bv::backup
