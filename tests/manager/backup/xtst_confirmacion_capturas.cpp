@@ -1,0 +1,53 @@
+// Screenshots of the critical-restore confirmation (both variants) and the investments
+// choice on a real X display.
+#include <QtTest>
+
+#include "controles.h"
+#include "frmconfirmacion.h"
+
+class XtstConfirmacionCapturas : public QObject
+{
+    Q_OBJECT
+
+    QString outDir() const
+    {
+        return qEnvironmentVariable("BV_SHOTS_DIR", QStringLiteral(BV_BINARY_DIR "/screenshots"));
+    }
+    void save(QWidget *w, const QString &name)
+    {
+        QDir().mkpath(outDir());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(150);
+        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+    }
+
+private slots:
+    void confirmaciones()
+    {
+        bv::frmConfirmacion copias;
+        copias.Tipo = QStringLiteral("G");
+        copias.Apli = QStringLiteral("C");
+        copias.show();
+        save(&copias, QStringLiteral("backup_frmConfirmacion"));
+
+        FrmConfirmacion herramientas;
+        herramientas.Tipo = QStringLiteral("M");
+        herramientas.Apli = QStringLiteral("O");
+        herramientas.show();
+        QTest::mouseClick(herramientas.chkContinua, Qt::LeftButton);
+        QVERIFY(herramientas.cmdAceptar->isEnabled());
+        save(&herramientas, QStringLiteral("dbtools_FrmConfirmacion"));
+    }
+
+    void inversiones()
+    {
+        FrmReInv f;
+        f.show();
+        QTest::mouseClick(f.chkAnoCopia, Qt::LeftButton);
+        save(&f, QStringLiteral("backup_FrmReInv"));
+        f.cmdAceptar->click();
+    }
+};
+
+QTEST_MAIN(XtstConfirmacionCapturas)
+#include "xtst_confirmacion_capturas.moc"
