@@ -1,7 +1,8 @@
 // The notification-area icon on a real X display with a tray (trayer): minimising hides the
 // main window behind the icon, a reminder switches the icon, a left click restores the window.
-// The screen with the icon (tray at the top right) goes to $BV_SHOTS_DIR (the build's screenshots folder when unset).
+// The screen with the icon (tray at the top right) goes to the screenshots folder (tests/support/capturas.h).
 
+#include "capturas.h"
 #include "agendatestdb.h"
 #include "clock.h"
 #include "frmalert.h"
@@ -50,11 +51,7 @@ void XtstAgendaBandeja::minimizarARestaurar()
     w.ComprobarAvisos();
     QCOMPARE(w.IconoBandeja->icon().pixmap(16).toImage(), w.iconoAviso().pixmap(16).toImage());
     QTest::qWait(400);
-    QString dir = qEnvironmentVariable("BV_SHOTS_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(BV_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/agenda_bandeja.png")));
+    QVERIFY(bv::test::saveScreen(QStringLiteral("agenda_bandeja")));
 
     emit w.IconoBandeja->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY(w.isVisible());

@@ -2,6 +2,7 @@
 // note), the availability grid and a sliding alert, on a real X display. Pictures go to
 // $BV_SHOTS_DIR (the build's screenshots folder when unset).
 
+#include "capturas.h"
 #include "agendatestdb.h"
 #include "clock.h"
 #include "controles.h"
@@ -28,23 +29,19 @@ private slots:
     void ventanas();
 
 private:
-    QString m_dir;
     void guardar(QWidget *w, const QString &nombre)
     {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
         const QPixmap pm = w->grab();
         QVERIFY(!pm.isNull());
-        QVERIFY(pm.save(m_dir + QLatin1Char('/') + nombre));
+        QVERIFY(bv::test::saveShot(pm, nombre));
     }
 };
 
 void XtstAgendaVentanas::initTestCase()
 {
-    m_dir = qEnvironmentVariable("BV_SHOTS_DIR");
-    if (m_dir.isEmpty())
-        m_dir = QStringLiteral(BV_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(m_dir);
+    bv::test::shotsDir();
 }
 
 void XtstAgendaVentanas::ventanas()

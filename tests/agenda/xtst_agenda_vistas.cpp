@@ -1,6 +1,7 @@
 // Screenshots of the agenda form (day list, month list, month calendar) and the date picker
-// on a real X display, saved under <build>/screenshots for a look.
+// on a real X display, saved to the screenshots folder for a look.
 
+#include "capturas.h"
 #include "agendatestdb.h"
 #include "clock.h"
 #include "frmagenda.h"
@@ -14,13 +15,11 @@ class XtstAgendaVistas : public QObject
 {
     Q_OBJECT
 
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

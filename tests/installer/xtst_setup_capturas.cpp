@@ -1,5 +1,6 @@
 // Screenshots of the installer's windows on a real X display: every wizard page, the partner
 // header, the progress window and the button's looks.
+#include "capturas.h"
 #include "controles.h"
 #include "dialogs.h"
 #include "form1.h"
@@ -20,12 +21,9 @@ class XtstSetupCapturas : public QObject
 {
     Q_OBJECT
 
-    QString m_out = QStringLiteral(BV_BINARY_DIR "/screenshots");
-
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(m_out);
-        QVERIFY(w->grab().save(m_out + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

@@ -1,4 +1,5 @@
 // Screenshot of the self-updater's window, as designed (the sequence never shows it).
+#include "capturas.h"
 #include "form1.h"
 
 #include <QDir>
@@ -19,9 +20,7 @@ private slots:
         QCOMPARE(form.Lblruta->text(), QStringLiteral("Instalando Actualización..."));
         // The text fits inside the window.
         QVERIFY(form.rect().contains(form.Lblruta->geometry()));
-        const QString dir = QStringLiteral(BV_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(form.grab().save(dir + QStringLiteral("/actubrivane_form1.png")));
+        QVERIFY(bv::test::saveShot(&form, QStringLiteral("actubrivane_form1")));
     }
 };
 

@@ -1,8 +1,8 @@
 // Screenshots of the interface kit on a real X server: the message box in every button style,
-// the input box, the progress window and the control library. Set BV_SHOTS_DIR to keep the
-// PNG files; otherwise they go to a temporary folder. The shaped window must let the desktop
-// show outside its balloon.
+// the input box, the progress window and the control library, saved to the screenshots folder
+// (tests/support/capturas.h). The shaped window must let the desktop show outside its balloon.
 
+#include "capturas.h"
 #include "bvbotbar7.h"
 #include "controles.h"
 #include "dialogs.h"
@@ -32,21 +32,16 @@ private slots:
     void controls();
 
 private:
-    QString path(const QString &name) const { return m_dir + QLatin1Char('/') + name + QStringLiteral(".png"); }
+    QString path(const QString &name) const { return bv::test::shotPath(name); }
     QImage grabScreenArea(const QRect &r) const
     {
         return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
     }
-    QTemporaryDir m_tmp;
-    QString m_dir;
 };
 
 void TestCapturas::initTestCase()
 {
-    m_dir = qEnvironmentVariable("BV_SHOTS_DIR");
-    if (m_dir.isEmpty())
-        m_dir = m_tmp.path();
-    QDir().mkpath(m_dir);
+    bv::test::shotsDir();
 }
 
 void TestCapturas::messageBox_data()

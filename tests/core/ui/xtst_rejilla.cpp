@@ -1,5 +1,6 @@
-// Screenshots under X of the picker and of a styled grid with its filter bar. The pictures go
-// to $BV_SHOTS_DIR (a temporary folder when unset).
+// Screenshots under X of the picker and of a styled grid with its filter bar, saved to the
+// screenshots folder (tests/support/capturas.h).
+#include "capturas.h"
 #include "../db/dbfixture.h"
 
 #include "controles.h"
@@ -17,17 +18,11 @@ class XtstRejilla : public QObject
 
     std::unique_ptr<DbFixture> fx;
     QString cadena;
-    QTemporaryDir m_tmp;
-    QString m_dir;
-
-    QString path(const QString &name) const { return m_dir + QLatin1Char('/') + name + QStringLiteral(".png"); }
+    QString path(const QString &name) const { return bv::test::shotPath(name); }
 
 private slots:
     void initTestCase()
     {
-        m_dir = qEnvironmentVariable("BV_SHOTS_DIR");
-        if (m_dir.isEmpty()) m_dir = m_tmp.path();
-        QDir().mkpath(m_dir);
         fx = std::make_unique<DbFixture>();
         cadena = DbFixture::create("Pruebas");
         EjecutarSql("CREATE TABLE clientes (cod nvarchar(5) NOT NULL, nom nvarchar(40) NULL, saldo money NULL, alta datetime NULL)", cadena);

@@ -1,5 +1,6 @@
 // Screenshots of every progress style on a real X display: the window is shown, grabbed and
-// saved under <build>/screenshots for a look.
+// saved to the screenshots folder for a look.
+#include "capturas.h"
 #include "xpprogressbar.h"
 
 #include <QDir>
@@ -54,10 +55,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(100);
 
-        QDir().mkpath(QStringLiteral(BV_BINARY_DIR "/screenshots"));
-        const QString file = QStringLiteral(BV_BINARY_DIR "/screenshots/xpprogressbar_styles.png");
         const QImage shot = window.grab().toImage();
-        QVERIFY(shot.save(file));
+        QVERIFY(bv::test::saveShot(shot, QStringLiteral("xpprogressbar_styles")));
         // What reached the screen is the back buffer, copied in one block.
         XP_ProgressBar *half = bars.at(1);
         const QImage onScreen = half->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,6 +1,8 @@
 // Screenshots of the company register (browsing and editing), the client search box and the
-// client card on a real X display, saved under <build>/screenshots for a look.
+// client card on a real X display, saved to the screenshots folder for a look.
 #include <QtTest>
+
+#include "capturas.h"
 
 #include "balloontip.h"
 #include "bvlabel7.h"
@@ -17,13 +19,11 @@ class XtstEmpresasCapturas : public QObject
 
     std::unique_ptr<EmpresasTestDb> t;
 
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

@@ -1,6 +1,8 @@
-// Screenshots of the users window's four pages on a real X display, saved under
-// <build>/screenshots for a look; the window is opened through the launcher's users hook.
+// Screenshots of the users window's four pages on a real X display, saved to the
+// screenshots folder for a look; the window is opened through the launcher's users hook.
 #include <QtTest>
+
+#include "capturas.h"
 
 #include <QComboBox>
 
@@ -20,13 +22,11 @@ class XtstUsuariosCapturas : public QObject
     std::unique_ptr<UsuariosTestDb> db;
     std::unique_ptr<bv::ScriptedDialogs> dlg;
 
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

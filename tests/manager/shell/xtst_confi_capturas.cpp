@@ -1,6 +1,8 @@
 // Screenshots of the settings dialog's five tabs, the server list in both variants and the
-// internet check on a real X display, saved under <build>/screenshots for a look.
+// internet check on a real X display, saved to the screenshots folder for a look.
 #include <QtTest>
+
+#include "capturas.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -24,13 +26,11 @@ class XtstConfiCapturas : public QObject
     std::unique_ptr<ShellTestDb> db;
     QUdpSocket responder;
 
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:
@@ -114,7 +114,7 @@ private slots:
         FrmConex f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(f.grab().save(outDir() + "/FrmConex.png"));
+        QVERIFY(bv::test::saveShot(&f, QStringLiteral("FrmConex")));
         QTRY_VERIFY(!f.isVisible());
     }
 };

@@ -7,6 +7,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "capturas.h"
 #include "appstate.h"
 #include "balloontip.h"
 #include "bvlabel7.h"
@@ -25,10 +26,8 @@ class XTstLanzador : public QObject
     Q_OBJECT
 
     std::unique_ptr<ShellTestDb> db;
-    QString shots = QStringLiteral(BV_BINARY_DIR "/capturas");
 
 private slots:
-    void initTestCase() { QDir().mkpath(shots); }
     void init()
     {
         db = std::make_unique<ShellTestDb>();
@@ -69,7 +68,7 @@ private slots:
         QTest::qWait(800);  // painted, the bridge connected
 
         const QImage shot = main->grab().toImage();
-        shot.save(shots + "/lanzador.png");
+        QVERIFY(bv::test::saveShot(shot, QStringLiteral("lanzador")));
         // The copy notice reads dark text on the panel's light frame, not on its navy edge.
         QVERIFY(b->LblCop->isVisible());
         const QPoint inLabel = b->LblCop->mapTo(main, QPoint(b->LblCop->width() - 3, 3));
@@ -95,14 +94,14 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QTest::qWait(200);
-        QVERIFY(f.grab().save(shots + "/frmano.png"));
+        QVERIFY(bv::test::saveShot(&f, QStringLiteral("frmano")));
         FrmAno g;
         g.Prog = 4;
         g.Form_Load();
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         QTest::qWait(200);
-        QVERIFY(g.grab().save(shots + "/frmano_renta.png"));
+        QVERIFY(bv::test::saveShot(&g, QStringLiteral("frmano_renta")));
     }
 };
 

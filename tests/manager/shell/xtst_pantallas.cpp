@@ -1,6 +1,8 @@
-// Screenshots of the splash, the login and the main window on a real X display, saved under
-// <build>/screenshots for a look; and the main window raised by a second start.
+// Screenshots of the splash, the login and the main window on a real X display, saved to the
+// screenshots folder for a look; and the main window raised by a second start.
 #include <QtTest>
+
+#include "capturas.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,13 +23,11 @@ class XtstPantallas : public QObject
     Q_OBJECT
 
     std::unique_ptr<ShellTestDb> db;
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

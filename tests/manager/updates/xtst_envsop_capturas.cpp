@@ -1,6 +1,8 @@
 // Screenshots of the support incident form, empty and filled in, on a real X display, saved
-// under <build>/screenshots for a look.
+// to the screenshots folder for a look.
 #include <QtTest>
+
+#include "capturas.h"
 
 #include <QTextEdit>
 
@@ -16,13 +18,11 @@ class XtstEnvSopCapturas : public QObject
 
     std::unique_ptr<ShellTestDb> db;
 
-    QString outDir() const { return QStringLiteral(BV_BINARY_DIR) + "/screenshots"; }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

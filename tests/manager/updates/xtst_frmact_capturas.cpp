@@ -1,6 +1,7 @@
-// Screenshots of the update wizard's four pages under a real X server. The pictures are kept
-// in <build>/capturas/ for a look.
+// Screenshots of the update wizard's four pages under a real X server, saved to the
+// screenshots folder for a look.
 
+#include "capturas.h"
 #include "actualizador.h"
 #include "appstate.h"
 #include "clock.h"
@@ -30,7 +31,6 @@ private slots:
 private:
     bool guardar(QWidget *w, const QString &name);
     QTemporaryDir m_dir, m_fixed;
-    QString m_out;
 };
 
 void XTstFrmActCapturas::initTestCase()
@@ -38,8 +38,6 @@ void XTstFrmActCapturas::initTestCase()
     qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
     appState().RutaInstalacion = m_dir.path();
     bv::paths::setInstallFolder(m_dir.path());
-    m_out = QStringLiteral(BV_BINARY_DIR "/capturas");
-    QDir().mkpath(m_out);
     for (const char *f : {"BvNom", "BvRen", "BvCon", "BvFac"})
         QDir(m_dir.path()).mkpath(f);
     bv::Clock::setFixed(QDateTime(QDate(2011, 5, 10), QTime(12, 0)));
@@ -56,7 +54,7 @@ bool XTstFrmActCapturas::guardar(QWidget *w, const QString &name)
     for (int y = 0; y < img.height(); y += 3)
         for (int x = 0; x < img.width(); x += 3)
             colours.insert(img.pixel(x, y));
-    return img.save(m_out + "/" + name + ".png") && colours.size() > 8;
+    return bv::test::saveShot(img, name) && colours.size() > 8;
 }
 
 void XTstFrmActCapturas::paginas()

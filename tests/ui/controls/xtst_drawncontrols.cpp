@@ -1,5 +1,6 @@
-// Screenshots of the drawn controls on a real X display, saved under <build>/screenshots:
+// Screenshots of the drawn controls on a real X display, saved to the screenshots folder:
 // the popup picker in each kind and the hover label at rest, hovered and with its balloon.
+#include "capturas.h"
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "colorchoice.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-QString shotPath(const QString &name)
-{
-    QDir().mkpath(QStringLiteral(BV_BINARY_DIR "/screenshots"));
-    return QStringLiteral(BV_BINARY_DIR "/screenshots/") + name;
-}
+using bv::test::shotPath;
 
 void moveTo(QWidget *w, QPoint pos)
 {
