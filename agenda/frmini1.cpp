@@ -9,6 +9,7 @@
 #include "mensajes.h"
 #include "process.h"
 #include "singleinstance.h"
+#include "ventanas.h"
 #include "vistaagenda.h"
 #include "clock.h"
 
@@ -79,17 +80,7 @@ void setEjecutorEditor(std::function<int(FrmTarea &)> ejecutor)
 
 bool volverAlGestor()
 {
-    // The running manager shows itself maximised when asked.
-    SingleInstance gestor(QStringLiteral("rovevuzu"));
-    if (gestor.askToShow(1500))
-        return true;
-    const QString ruta = carpetaPrograma() + QStringLiteral("/rovevuzu.exe");
-    const QString programa = bv::process::resolveProgram(ruta);
-    if (!programa.isEmpty() && QProcess::startDetached(programa, {}, carpetaPrograma()))
-        return true;
-    MostrarMensaje(QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones: ") + ruta, 16,
-                   kTitulo);
-    return false;
+    return VolverAlGestor(carpetaPrograma(), kTitulo);
 }
 
 } // namespace bv::agenda

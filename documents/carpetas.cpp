@@ -9,6 +9,15 @@
 
 namespace {
 
+QString *g_error = nullptr;
+
+bool fallo(const QString &texto)
+{
+    if (g_error)
+        *g_error = texto;
+    return false;
+}
+
 // Makes one level when it is missing; an existing folder of another case is reused.
 bool hacer(const QString &padre, const QString &nombre, QString &resultado)
 {
@@ -16,9 +25,9 @@ bool hacer(const QString &padre, const QString &nombre, QString &resultado)
     const QFileInfo fi(resultado);
     if (fi.isDir())
         return true;
-    if (fi.exists())
-        return false;  // a file in the folder's place
-    return QDir(padre).mkdir(QFileInfo(resultado).fileName());
+    if (fi.exists() || !QDir(padre).mkdir(QFileInfo(resultado).fileName()))
+        return fallo(QStringLiteral("No se ha podido crear la carpeta ") + resultado);
+    return true;
 }
 
 bool nifAceptado(const QString &nif, const QString &quien)
@@ -50,16 +59,20 @@ QString RaizAlmacen(const QString &rutaDatos)
     return bv::paths::findNoCase(bv::paths::local(rutaDatos), QStringLiteral("VuDav"));
 }
 
-bool PrepararCarpetas()
+bool PrepararCarpetas(QString *error)
 {
     DocValues &s = DocState;
     s.CarpetaPublica.clear();
     s.CarpetaPrivada.clear();
     s.CarpetaGeneral.clear();
+    if (error)
+        error->clear();
+    g_error = error;
+    struct Fin { ~Fin() { g_error = nullptr; } } fin;
 
     const QString datos = bv::paths::local(s.RutaDatos);
     if (s.RutaDatos.isEmpty() || !QFileInfo(datos).isDir())
-        return false;
+        return fallo(QStringLiteral("No existe la carpeta de datos ") + s.RutaDatos);
     QString raiz;
     if (!hacer(datos, QStringLiteral("VuDav"), raiz))
         return false;

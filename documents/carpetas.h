@@ -19,4 +19,6 @@ QString RaizAlmacen(const QString &rutaDatos);
 // three folders (paths of this machine) as it goes. False at the first step that fails: a
 // folder that cannot be made, or a NIF that cannot name a folder (refused with a message);
 // the fields not reached stay empty. Existing folders and files are never touched.
-bool PrepararCarpetas();
+// With `error`, a folder that cannot be made (or a missing data folder) is described there;
+// a refused NIF has already been reported and leaves it empty.
+bool PrepararCarpetas(QString *error = nullptr);

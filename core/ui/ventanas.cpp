@@ -1,10 +1,14 @@
 #include "ventanas.h"
 
 #include "formularios.h"
+#include "mensajes.h"
+#include "process.h"
+#include "singleinstance.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QWidget>
 
 namespace {
@@ -67,4 +71,20 @@ void TabularUltimoFormulario()
     QWidget *target = form->focusWidget() ? form->focusWidget() : form;
     QCoreApplication::postEvent(target,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+}
+
+bool VolverAlGestor(const QString &carpeta, const QString &titulo)
+{
+    // The running manager shows itself maximised when asked.
+    bv::SingleInstance gestor(QStringLiteral("rovevuzu"));
+    if (gestor.askToShow(1500))
+        return true;
+    const QString ruta = carpeta + QStringLiteral("/rovevuzu.exe");
+    const QString programa = bv::process::resolveProgram(ruta);
+    if (!programa.isEmpty() && QProcess::startDetached(programa, {}, carpeta))
+        return true;
+    QString t = titulo;
+    MostrarMensaje(QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones: ") + ruta, 16,
+                   &t);
+    return false;
 }

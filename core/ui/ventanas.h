@@ -19,3 +19,9 @@ void MostrarEscritorio();
 // Sends a Tab key to the form loaded last (to its focused control); nothing when no form is
 // loaded.
 void TabularUltimoFormulario();
+
+// Hands the desktop back to the application manager when a program started from it ends: the
+// running manager is asked to show itself maximised; when none answers, <carpeta>/rovevuzu.exe
+// (with or without ".exe") is started. False, after a message (style 16, `titulo`; empty: the
+// program's default title), when the manager could not be started.
+bool VolverAlGestor(const QString &carpeta, const QString &titulo = QString());
