@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <filesystem>
 #include <sqlite3.h>
 
 namespace bv::db {
@@ -453,6 +454,11 @@ QString SqliteEngine::instanceFolder(const QString &server)
     return bv::paths::findNoCase(bv::paths::fixedFolder(), QStringLiteral("sql/") + inst);
 }
 
+void SqliteEngine::createInstance(const QString &server)
+{
+    ensureMaster(instanceFolder(server));
+}
+
 QString SqliteEngine::databaseFile(const QString &server, const QString &database)
 {
     const QString folder = instanceFolder(server);
@@ -489,13 +495,31 @@ void SqliteEngine::clearTranslationCache()
 
 namespace {
 
+// Replaces `file` by `tmp` in one step: until then the old file stays as it was.
+bool replaceFile(const QString &tmp, const QString &file)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tmp.toStdU16String()), std::filesystem::path(file.toStdU16String()), ec);
+    return !ec;
+}
+
+// Writes what the connection's main file holds to the disk.
+bool syncFile(sqlite3 *db)
+{
+    sqlite3_file *f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
+    return f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK;
+}
+
+// Copies every page of `from` into `to`, in one write transaction on `to`. The caller holds a
+// read transaction on `from` when other connections may write to it meanwhile.
 void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
 {
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) raiseSqlite(to);
     int rc;
     do {
-        rc = sqlite3_backup_step(b, 256);
+        rc = sqlite3_backup_step(b, 1024);
         const int total = sqlite3_backup_pagecount(b);
         const int left = sqlite3_backup_remaining(b);
         if (progress && total > 0 && !progress(int(qint64(total - left) * 100 / total))) {
@@ -509,15 +533,83 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
     if (progress) progress(100);
 }
 
+// Refuses a file that is not a whole, sound database: empty, not a database, shorter than its
+// header says (cut off), or with damaged pages.
 void checkCopy(sqlite3 *db, const QString &file)
 {
+    const qint64 size = QFileInfo(file).size();
+    if (size == 0) raise(ErrSentencia, QStringLiteral("La copia '%1' está vacía.").arg(file));
+    QFile f(file);
+    QByteArray header;
+    if (f.open(QIODevice::ReadOnly)) header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3")))
+        raise(ErrSentencia, QStringLiteral("El archivo '%1' no es una copia de base de datos válida.").arg(file));
+    auto be32 = [&](int at) {
+        return quint32(quint8(header[at])) << 24 | quint32(quint8(header[at + 1])) << 16
+            | quint32(quint8(header[at + 2])) << 8 | quint32(quint8(header[at + 3]));
+    };
+    qint64 pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    if (pageSize == 1) pageSize = 65536;
+    const quint32 pages = be32(28);
+    // the page count in the header is valid when its change counter matches
+    if (pages > 0 && be32(24) == be32(92) && size < pageSize * pages)
+        raise(ErrSentencia, QStringLiteral("La copia '%1' está incompleta (el archivo está cortado).").arg(file));
     registerSqliteFunctions(db, QString());  // indexes use the engine's collations
     sqlite3_stmt *st = nullptr;
     const bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
         && sqlite3_step(st) == SQLITE_ROW
         && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
     sqlite3_finalize(st);
-    if (!ok) raise(ErrSentencia, QStringLiteral("El archivo '%1' no es una copia de base de datos válida.").arg(file));
+    if (!ok) raise(ErrSentencia, QStringLiteral("La copia '%1' está dañada o incompleta.").arg(file));
+}
+
+// The user tables of a database file (lower case).
+QStringList userTables(sqlite3 *db)
+{
+    QStringList names;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'",
+                           -1, &st, nullptr) != SQLITE_OK)
+        raiseSqlite(db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) raiseSqlite(db);
+    return names;
+}
+
+// Refuses a copy that cannot be of `database`: it lacks a table the live database has, or,
+// for a database without tables yet, it has none at all.
+void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFile, const QString &database)
+{
+    const QStringList have = userTables(copy);
+    QStringList live;
+    if (!liveFile.isEmpty() && QFileInfo::exists(liveFile)) {
+        sqlite3 *l = openFile(liveFile, false);
+        try {
+            live = userTables(l);
+        } catch (...) {
+            sqlite3_close(l);
+            throw;
+        }
+        sqlite3_close(l);
+    }
+    if (live.isEmpty()) {
+        if (have.isEmpty())
+            raise(ErrSentencia, QStringLiteral("La copia '%1' no contiene ninguna tabla: no se recupera sobre la base de datos '%2'.")
+                                    .arg(copyFile, database));
+        return;
+    }
+    QStringList missing;
+    for (const QString &t : std::as_const(live))
+        if (!have.contains(t)) missing << t;
+    if (missing.isEmpty()) return;
+    missing.sort();
+    const QString list = missing.size() > 10 ? missing.mid(0, 10).join(QLatin1String(", ")) + QLatin1String("...")
+                                             : missing.join(QLatin1String(", "));
+    raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': le faltan las tablas %3.")
+                            .arg(copyFile, database, list));
 }
 
 } // namespace
@@ -530,24 +622,35 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     const QString source = lookupFile(folder, database);
     if (source.isEmpty() || !QFileInfo::exists(source))
         raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
-    // written beside the target and renamed at the end: a failed copy leaves no half file
+    // written beside the target and renamed over it at the end: a failed or killed copy leaves
+    // the previous copy as it was
     const QString tmp = file + QLatin1String(".tmp");
     QFile::remove(tmp);
     sqlite3 *from = openFile(source, false);
     sqlite3 *to = nullptr;
     try {
+        // a read transaction for the whole copy: writers of other connections wait, and the copy
+        // is the database as it was when it started
+        exec(from, QStringLiteral("BEGIN"));
+        exec(from, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         to = openFile(tmp, true);
+        // a new file: no journal, no sync per page; synced once when whole
+        exec(to, QStringLiteral("PRAGMA journal_mode = OFF"));
+        exec(to, QStringLiteral("PRAGMA synchronous = OFF"));
+        exec(to, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
         copyPages(from, to, progress);
+        if (!syncFile(to)) raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
     } catch (...) {
         sqlite3_close(to);
+        sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(from);
         QFile::remove(tmp);
         throw;
     }
     sqlite3_close(to);
+    sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(from);
-    QFile::remove(file);
-    if (!QFile::rename(tmp, file)) {
+    if (!replaceFile(tmp, file)) {
         QFile::remove(tmp);
         raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
     }
@@ -653,9 +756,7 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
         throw;
     }
     sqlite3_close(db);
-    QFile::remove(formatFile);
-    QFile::remove(dataFile);
-    if (!QFile::rename(fmtTmp, formatFile) || !QFile::rename(datTmp, dataFile))
+    if (!replaceFile(fmtTmp, formatFile) || !replaceFile(datTmp, dataFile))
         raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
 }
 
@@ -665,14 +766,15 @@ void SqliteEngine::restore(const ConnectionString &cs, const QString &database, 
     const QString folder = instanceFolder(cs.server);
     ensureMaster(folder);
     if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
+    QString target = lookupFile(folder, database);
     sqlite3 *from = openFile(file, false);
     try {
         checkCopy(from, file);
+        checkCopyFits(from, file, target, database);
     } catch (...) {
         sqlite3_close(from);
         throw;
     }
-    QString target = lookupFile(folder, database);
     const bool isNew = target.isEmpty();
     if (isNew) target = folder + QLatin1Char('/') + database + QLatin1String(".mdf");
     releaseDatabase(folder, database);

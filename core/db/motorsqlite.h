@@ -26,6 +26,10 @@ public:
 
     // The folder of an instance of this computer; throws ErrConexion for another machine.
     static QString instanceFolder(const QString &server);
+    // Makes the instance (its folder and master) when it does not exist yet: the first start,
+    // the installer and the sample installation do. Throws ErrConexion for another machine or
+    // a name that is not a valid instance name.
+    static void createInstance(const QString &server);
     // The data file of a database of an instance; empty when the instance does not have it.
     static QString databaseFile(const QString &server, const QString &database);
     // Forgets the translations kept so far (benchmarks).

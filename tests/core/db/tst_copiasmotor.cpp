@@ -1,0 +1,270 @@
+// Backup and restore of the embedded engine when things go wrong: copies that must not replace a
+// live database, a backup while another connection writes, a backup killed half way.
+#include "dbfixture.h"
+
+#include "motorsqlite.h"
+
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Runs SQL on a file through its own SQLite handle (another program's connection).
+void rawExec(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(msg));
+}
+
+// Another connection inserting a pair of rows (one into each table, in one transaction) every
+// few milliseconds until stopped.
+class Writer : public QThread
+{
+public:
+    explicit Writer(QString file) : m_file(std::move(file)) {}
+    ~Writer() override
+    {
+        stop = true;
+        wait();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::atomic<int> failures{0};
+
+protected:
+    void run() override
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(m_file).constData(), &db);
+        sqlite3_busy_timeout(db, 20000);
+        for (int i = 0; !stop; ++i) {
+            const QByteArray sql = QByteArray("BEGIN; INSERT INTO pedidos (n) VALUES (") + QByteArray::number(i)
+                + "); INSERT INTO lineas (n) VALUES (" + QByteArray::number(i) + "); COMMIT;";
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) ++written;
+            else {
+                ++failures;
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            QThread::msleep(3);
+        }
+        sqlite3_close(db);
+    }
+
+private:
+    QString m_file;
+};
+
+} // namespace
+
+class TstCopiasMotor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbFixture> fx;
+    QString brivane;
+    bv::ConnectionString server;
+
+    QString brivaneFile() const { return bv::db::SqliteEngine::databaseFile(server.server, "Brivane"); }
+
+    // A sound copy of Brivane with one user row.
+    QString goodCopy()
+    {
+        const QString copy = fx->dir.path() + "/Brivane_C.bak";
+        bv::db::engine().backup(server, "Brivane", copy);
+        return copy;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<DbFixture>();
+        brivane = DbFixture::create(QStringLiteral("Brivane"));
+        server = bv::ConnectionString::parse(DbFixture::master());
+        EjecutarSql("CREATE TABLE usuarios (usu nvarchar(3) NOT NULL, nom nvarchar(30) NULL)", brivane);
+        EjecutarSql("CREATE TABLE permisos (usu nvarchar(3) NOT NULL, pro int NULL)", brivane);
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('001', 'Núñez')", brivane);
+    }
+    void cleanup() { fx.reset(); }
+
+    // Each bad copy is refused before anything is replaced, and the message says what is wrong.
+    void restoreRefusesBadCopies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0 bytes") << "empty" << "Brivane" << "está vacía";
+        QTest::newRow("not a database") << "junk" << "Brivane" << "no es una copia de base de datos válida";
+        QTest::newRow("another database") << "other" << "Brivane" << "le faltan las tablas permisos, usuarios";
+        QTest::newRow("one table missing") << "lacksone" << "Brivane" << "le faltan las tablas permisos";
+        QTest::newRow("cut off") << "truncated" << "Brivane" << "incompleta";
+        QTest::newRow("damaged page") << "corrupt" << "Brivane" << "dañada";
+        QTest::newRow("no tables into a new database") << "notables" << "Nueva" << "no contiene ninguna tabla";
+        QTest::newRow("0 bytes into a new database") << "empty" << "Nueva" << "está vacía";
+    }
+    void restoreRefusesBadCopies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, database);
+        QFETCH(QString, message);
+        const QString copy = fx->dir.path() + "/copia.bak";
+        if (kind == "empty") {
+            writeAll(copy, {});
+        } else if (kind == "junk") {
+            writeAll(copy, QByteArray(8192, 'x'));
+        } else if (kind == "other" || kind == "lacksone" || kind == "notables") {
+            const QString otro = DbFixture::create("Otra");
+            if (kind == "other") EjecutarSql("CREATE TABLE clientes (cod int NULL)", otro);
+            if (kind == "lacksone") EjecutarSql("CREATE TABLE USUARIOS (usu nvarchar(3) NULL)", otro);
+            bv::db::engine().backup(server, "Otra", copy);
+        } else {
+            // a copy big enough to have pages beyond the header's first ones
+            rawExec(brivaneFile(), "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                   "FROM c WHERE i < 3000) INSERT INTO relleno SELECT printf('%08d', i) FROM c;");
+            bv::db::engine().backup(server, "Brivane", copy);
+            QByteArray bytes = readAll(copy);
+            QVERIFY(bytes.size() >= 4 * 4096);
+            if (kind == "truncated") bytes.truncate(bytes.size() - 4096);
+            else bytes.replace(2 * 4096, 4096, QByteArray(4096, char(0xA5)));  // a whole page of garbage
+            writeAll(copy, bytes);
+        }
+        const QByteArray liveBefore = readAll(brivaneFile());
+        try {
+            bv::db::engine().restore(server, database, copy);
+            QFAIL("the copy was restored");
+        } catch (const BvError &e) {
+            QVERIFY2(e.descripcion().contains(message), qPrintable(e.descripcion()));
+            QVERIFY2(e.descripcion().contains(copy), qPrintable(e.descripcion()));
+        }
+        // nothing changed: the live database keeps its rows, no new database was listed
+        QCOMPARE(readAll(brivaneFile()), liveBefore);
+        QCOMPARE(DbFixture::rows("SELECT usu, nom FROM usuarios", brivane), QStringList{"001|Núñez"});
+        QVERIFY(!ExisteBaseDatos("NUEVA", DbFixture::master()));
+    }
+
+    // A copy of the same database with extra tables is still its copy.
+    void restoreAcceptsCopyWithMoreTables()
+    {
+        const QString copy = goodCopy();
+        EjecutarSql("DROP TABLE permisos", brivane);
+        EjecutarSql("DELETE FROM usuarios", brivane);
+        bv::db::engine().restore(server, "Brivane", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
+        QVERIFY(ExisteTabla("PERMISOS", brivane));
+    }
+
+    // Another connection commits a pair of rows every few milliseconds: the backup ends, and
+    // what it holds is one moment of the database (both tables agree).
+    void backupUnderConcurrentWrites()
+    {
+        // a few MB so the copy takes several steps
+        rawExec(brivaneFile(), "CREATE TABLE pedidos (n); CREATE TABLE lineas (n); CREATE TABLE relleno (b BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                               "WHERE i < 2000) INSERT INTO relleno SELECT zeroblob(4000) FROM c;");
+        bv::db::engine().closeAll();
+        Writer writer(brivaneFile());
+        writer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(writer.written >= 20, 20000);
+        const QString copy = fx->dir.path() + "/carga.bak";
+        QList<int> seen;
+        for (int round = 0; round < 3; ++round)
+            bv::db::engine().backup(server, "Brivane", copy, [&](int p) { seen << p; QThread::msleep(5); return true; });
+        const int before = writer.written;
+        const bool more = QTest::qWaitFor([&] { return writer.written >= before + 20; }, 20000);
+        writer.stop = true;
+        writer.wait();
+        QVERIFY(more);
+        QCOMPARE(writer.failures.load(), 0);
+        QVERIFY(seen.size() > 3);
+        QVERIFY(!QFile::exists(copy + ".tmp"));
+
+        bv::db::engine().restore(server, "Copia", copy);
+        const QString copia = DbFixture::db("Copia");
+        const QStringList counts = DbFixture::rows("SELECT (SELECT COUNT(*) FROM pedidos), (SELECT COUNT(*) FROM lineas)", copia);
+        QCOMPARE(counts.size(), 1);
+        const QStringList both = counts.first().split('|');
+        QCOMPARE(both[0], both[1]);
+        QVERIFY(both[0].toInt() >= 20);
+        QVERIFY(both[0].toInt() < writer.written);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", copia), QStringList{"001"});
+    }
+
+    // A backup that stops (or is killed) half way leaves the previous copy as it was.
+    void previousCopyKept()
+    {
+        rawExec(brivaneFile(), "CREATE TABLE relleno (b BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                               "WHERE i < 2000) INSERT INTO relleno SELECT zeroblob(4000) FROM c;");
+        const QString copy = goodCopy();
+        const QByteArray previous = readAll(copy);
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+
+        QVERIFY_THROWS_EXCEPTION(BvError, bv::db::engine().backup(server, "Brivane", copy, [](int p) { return p < 30; }));
+        QCOMPARE(readAll(copy), previous);
+        QVERIFY(!QFile::exists(copy + ".tmp"));
+
+#ifdef Q_OS_UNIX
+        bv::db::engine().closeAll();
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                bv::db::engine().backup(server, "Brivane", copy, [](int p) {
+                    if (p > 0 && p < 100) ::kill(::getpid(), SIGKILL);
+                    return true;
+                });
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(readAll(copy), previous);
+        // the next backup replaces both the left-over and the copy
+        bv::db::engine().backup(server, "Brivane", copy);
+        QVERIFY(!QFile::exists(copy + ".tmp"));
+        bv::db::engine().restore(server, "Copia", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
+#endif
+    }
+
+    // An export pair written over an older one replaces it whole.
+    void exportPairReplacesOlder()
+    {
+        const QString fmt = fx->dir.path() + "/Usu.fmt", dat = fx->dir.path() + "/Usu.dat";
+        writeAll(fmt, "viejo");
+        writeAll(dat, "viejo");
+        bv::db::engine().exportPair(server, "SELECT * FROM brivane..usuarios", "brivane..usuarios", fmt, dat);
+        QVERIFY(readAll(fmt).startsWith("8.0\r\n2\r\n"));
+        QVERIFY(readAll(dat).startsWith("SQLite format 3"));
+        QVERIFY(!QFile::exists(fmt + ".tmp"));
+        QVERIFY(!QFile::exists(dat + ".tmp"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCopiasMotor)
+#include "tst_copiasmotor.moc"
