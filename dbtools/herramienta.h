@@ -3,6 +3,7 @@
 // per tool, the backup tool's default settings, the work folder on the database server's
 // machine, and the small shared routines.
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -42,15 +43,20 @@ bool desatendido();
 void setDesatendido(bool on);
 QStringList mensajesDesatendidos();
 void limpiarMensajesDesatendidos();
+// Writes the kept messages into the summary log of a run started at `inicio`, in `carpeta`
+// (the fixed folder when it is not an existing folder), and forgets them.
+void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio);
 
 // How the settings form is shown modally (tests answer it without a screen). The default
-// opens frmConfi with exec().
-void setMostrarConfiguracion(std::function<void()> mostrar);
-void MostrarConfiguracion();
+// opens frmConfi with exec(). True when the form saved the settings.
+void setMostrarConfiguracion(std::function<bool()> mostrar);
+bool MostrarConfiguracion();
 
 // The program's entry. False when the program should end at once (another copy runs, or an
 // unattended start could not go on); otherwise the shell and the working window are shown.
 bool IniciarHerramienta(Herramienta h, bool programada);
+// Releases the single-instance lock (tests, end of program).
+void liberarInstancia();
 // Load and check the settings, test the connection, prepare the work folder. False only in
 // an unattended start whose settings are wrong (the failure is in the summary log).
 bool CargarConfiguracionCopias();

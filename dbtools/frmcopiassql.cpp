@@ -1,0 +1,442 @@
+#include "frmcopiassql.h"
+
+#include "basedatos.h"
+#include "carpetacopias.h"
+#include "clock.h"
+#include "nombres.h"
+#include "controles.h"
+#include "dialogs.h"
+#include "ejecucion.h"
+#include "formularios.h"
+#include "herramienta.h"
+#include "marcoherramienta.h"
+#include "mensajes.h"
+#include "paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace bv::sqltools {
+
+namespace {
+
+FrmCopiasSQL::Copiador g_copiador;
+std::function<bool(const QString &)> g_antesDeReemplazar;
+
+QString copiaReal(const QString &servidor, const QString &base, const QString &fichero,
+                  const std::function<void(int)> &progreso)
+{
+    try {
+        ConnectionString cs;
+        cs.server = servidor;
+        cs.integrated = true;  // the tools back up with the Windows login
+        db::engine().backup(cs, base, fichero, [&](int p) {
+            if (progreso)
+                progreso(p);
+            return true;
+        });
+        return {};
+    } catch (const BvError &e) {
+        return e.descripcion();
+    }
+}
+
+QLabel *texto(QWidget *parent, const QString &t, const QRect &r)
+{
+    auto *l = new QLabel(t, parent);
+    l->setGeometry(r);
+    l->setWordWrap(true);
+    return l;
+}
+
+const QStringList kSistema = {QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
+                              QStringLiteral("tempdb"), QStringLiteral("distribution")};
+
+} // namespace
+
+void copiarReemplazando(const QString &origen, const QString &destino)
+{
+    const QString origenDesc = QStringLiteral("Copias");
+    QFile in(origen);
+    if (!in.open(QIODevice::ReadOnly))
+        throw BvError(75, origenDesc, QStringLiteral("Error de acceso a la ruta o el archivo: ") + origen);
+    QSaveFile out(destino);
+    if (!out.open(QIODevice::WriteOnly))
+        throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
+    QByteArray buf;
+    while (!(buf = in.read(1 << 20)).isEmpty()) {
+        if (out.write(buf) != buf.size()) {
+            out.cancelWriting();
+            throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
+        }
+    }
+    if (in.error() != QFile::NoError) {
+        out.cancelWriting();
+        throw BvError(75, origenDesc, QStringLiteral("Error de acceso a la ruta o el archivo: ") + origen);
+    }
+    if (g_antesDeReemplazar && !g_antesDeReemplazar(destino)) {
+        out.cancelWriting();
+        throw BvError(75, origenDesc, QStringLiteral("Copia interrumpida: ") + destino);
+    }
+    if (!out.commit())
+        throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
+}
+
+void FrmCopiasSQL::setCopiador(Copiador copiador)
+{
+    g_copiador = std::move(copiador);
+}
+
+void FrmCopiasSQL::setAntesDeReemplazar(std::function<bool(const QString &)> hook)
+{
+    g_antesDeReemplazar = std::move(hook);
+}
+
+FrmCopiasSQL::FrmCopiasSQL(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmCopiasSQL"));
+    setWindowTitle(QStringLiteral("Copias Seguridad Bases de Datos SQL"));
+    setFixedSize(540, 330);
+
+    menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setGeometry(0, 0, width(), 24);
+    mnuConfi = menu->addAction(QStringLiteral("Configuración"));
+    mnuConfi->setObjectName(QStringLiteral("mnuConfi"));
+    mnuAyuda = menu->addAction(QStringLiteral("Ayuda"));
+    mnuAyuda->setObjectName(QStringLiteral("mnuAyuda"));
+    connect(mnuConfi, &QAction::triggered, this, &FrmCopiasSQL::menuConfiguracion);
+    connect(mnuAyuda, &QAction::triggered, this, &FrmCopiasSQL::menuAyuda);
+
+    auto *cabecera = new QLabel(QStringLiteral("Hacer Copias de Seguridad"), this);
+    cabecera->setGeometry(0, 24, width(), 44);
+    cabecera->setAutoFillBackground(true);
+    cabecera->setStyleSheet(QStringLiteral("QLabel { background: white; padding-left: 14px; "
+                                           "font-weight: bold; font-size: 13pt; border-bottom: 1px solid #a0a0a0; }"));
+
+    const QRect lugar(0, 70, width(), height() - 70);
+    auto panel = [&](const char *nombre) {
+        auto *p = new QWidget(this);
+        p->setObjectName(QString::fromLatin1(nombre));
+        p->setGeometry(lugar);
+        return p;
+    };
+
+    PicAviso = panel("PicAviso");
+    texto(PicAviso, QStringLiteral("Si desea modificar  los datos de  configuración pulse el boton de cancelar. "),
+          QRect(20, 16, width() - 40, 22));
+    texto(PicAviso, QStringLiteral("En caso contrario se iniciará la copia automáticamente."),
+          QRect(20, 40, width() - 40, 22));
+    lblTCopias = texto(PicAviso, QString(), QRect(20, 90, width() - 40, 26));
+    lblTCopias->setObjectName(QStringLiteral("lblTCopias"));
+    lblTCopias->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; font-size: 11pt; }"));
+    lblTCopias->setAlignment(Qt::AlignCenter);
+    cmdCancelar = new VeZaviv2(QStringLiteral("Cancelar"), PicAviso);
+    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
+    cmdCancelar->setGeometry(width() - 140, lugar.height() - 50, 120, 32);
+
+    PicConf = panel("PicConf");
+    texto(PicConf, QStringLiteral("Si desea modificar  los datos de  configuración pulse en el menú \"Configuración\"."),
+          QRect(20, 16, width() - 40, 22));
+    texto(PicConf, QStringLiteral("Si  desea  iniciar  la  copia manualmente  pulse  en  el  botón de \"Inicio Copia\"."),
+          QRect(20, 40, width() - 40, 22));
+    cmdInicioCopia = new VeZaviv2(QStringLiteral("Inicio Copia"), PicConf);
+    cmdInicioCopia->setObjectName(QStringLiteral("cmdInicioCopia"));
+    cmdInicioCopia->setGeometry(width() - 272, lugar.height() - 50, 120, 32);
+    Cmdsalir = new VeZaviv2(QStringLiteral("&Salir"), PicConf);
+    Cmdsalir->setObjectName(QStringLiteral("Cmdsalir"));
+    Cmdsalir->setGeometry(width() - 140, lugar.height() - 50, 120, 32);
+
+    picCopias = panel("picCopias");
+    auto *titulo = texto(picCopias, QStringLiteral("-. REALIZANDO COPIAS SQL .-"), QRect(20, 10, width() - 40, 24));
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #1f4e8c; }"));
+    Lblemp = texto(picCopias, QString(), QRect(20, 48, width() - 40, 22));
+    Lblemp->setObjectName(QStringLiteral("Lblemp"));
+    Pb = new QProgressBar(picCopias);
+    Pb->setObjectName(QStringLiteral("Pb"));
+    Pb->setGeometry(20, 74, width() - 40, 22);
+    Pb->setRange(0, 100);
+    Lblcuantas = texto(picCopias, QString(), QRect(20, 124, width() - 40, 22));
+    Lblcuantas->setObjectName(QStringLiteral("Lblcuantas"));
+    Pb1 = new QProgressBar(picCopias);
+    Pb1->setObjectName(QStringLiteral("Pb1"));
+    Pb1->setGeometry(20, 150, width() - 40, 22);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, &FrmCopiasSQL::Timer_Tick);
+    connect(cmdCancelar, &QAbstractButton::clicked, this, &FrmCopiasSQL::cmdCancelar_Click);
+    connect(cmdInicioCopia, &QAbstractButton::clicked, this, &FrmCopiasSQL::cmdInicioCopia_Click);
+    connect(Cmdsalir, &QAbstractButton::clicked, this, &FrmCopiasSQL::SalirPrograma);
+
+    bv::registerForm(this);
+
+    // Load
+    Timer->stop();
+    m_segundos = 10;
+    MostrarCuentaAtras();
+    if (SqlToolState().CopiasAuto == QLatin1String("S")) {
+        Timer->start();
+        mostrarPanel(PicAviso);
+    } else {
+        mostrarPanel(PicConf);
+    }
+}
+
+FrmCopiasSQL::~FrmCopiasSQL() = default;
+
+void FrmCopiasSQL::mostrarPanel(QWidget *panel)
+{
+    for (QWidget *p : {PicAviso, PicConf, picCopias})
+        p->setVisible(p == panel);
+}
+
+void FrmCopiasSQL::MostrarCuentaAtras()
+{
+    lblTCopias->setText(QStringLiteral("La copia se iniciará automáticamente en: %1 Seg.").arg(m_segundos));
+}
+
+void FrmCopiasSQL::Timer_Tick()
+{
+    m_segundos = qMax(0, m_segundos - 1);
+    MostrarCuentaAtras();
+    if (m_segundos > 0)
+        return;
+    Timer->stop();
+    mnuConfi->setEnabled(false);
+    mostrarPanel(picCopias);
+    RealizarCopias();
+    if (desatendido())
+        AnotarMensajesDesatendidos(m_destino, m_inicio);
+    MostrarResumen(m_destino);
+    SalirPrograma();
+}
+
+void FrmCopiasSQL::cmdCancelar_Click()
+{
+    Timer->stop();
+    mostrarPanel(PicConf);
+}
+
+void FrmCopiasSQL::cmdInicioCopia_Click()
+{
+    mnuConfi->setEnabled(false);
+    mostrarPanel(picCopias);
+    const bool ok = RealizarCopias();
+    mnuConfi->setEnabled(true);
+    mostrarPanel(PicConf);
+    if (SqlToolState().Resumen == QLatin1String("S") && ok)
+        MostrarResumen(m_destino);
+}
+
+void FrmCopiasSQL::SalirPrograma()
+{
+    if (Frmini1 *marco = Frmini1::actual())
+        marco->SalirPrograma();
+    else
+        close();
+}
+
+void FrmCopiasSQL::menuConfiguracion()
+{
+    if (MostrarConfiguracion())
+        CargarConfiguracionCopias();
+}
+
+void FrmCopiasSQL::menuAyuda()
+{
+    const QString pdf = paths::findNoCase(paths::installFolder(), QStringLiteral("AyudaCopiasSql.pdf"));
+    if (QFileInfo(pdf).isFile())
+        AbrirDocumento(pdf, 3);
+}
+
+QString FrmCopiasSQL::rutaResumen() const
+{
+    return ResumenCopias(m_destino, m_inicio).ruta();
+}
+
+void FrmCopiasSQL::MostrarResumen(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return;
+    const QString ruta = ResumenCopias(carpeta, m_inicio.isValid() ? m_inicio : Clock::now()).ruta();
+    if (QFileInfo(ruta).isFile())
+        AbrirDocumento(ruta, 3);
+}
+
+QStringList FrmCopiasSQL::ListarBasesUsuario(const QString &servidor)
+{
+    ConnectionString cs;
+    cs.server = servidor;
+    cs.integrated = true;
+    cs.catalog = QStringLiteral("master");
+    const db::Result r = db::engine().connect(cs)->run(
+        QStringLiteral("SELECT name FROM master.dbo.sysdatabases ORDER BY name"));
+    QStringList bases;
+    for (const QVariantList &fila : r.rows) {
+        const QString nombre = fila.value(0).toString();
+        if (!kSistema.contains(nombre, Qt::CaseInsensitive))
+            bases << nombre;
+    }
+    return bases;
+}
+
+bool FrmCopiasSQL::CopiarBaseDatos(const QString &base, const QString &fichero, QString &textoError)
+{
+    Pb->setValue(0);
+    Pb->show();
+    textoError.clear();
+    const Copiador &copiar = g_copiador ? g_copiador : Copiador(copiaReal);
+    textoError = copiar(SqlToolState().NomServidor, base, fichero, [this](int p) {
+        Pb->setValue(p);
+        QApplication::processEvents();
+    });
+    Pb->setValue(0);
+    Pb->hide();
+    return true;
+}
+
+bool FrmCopiasSQL::RealizarCopias()
+{
+    SqlToolValues &s = SqlToolState();
+    const QDateTime inicio = Clock::now();
+    const QString origen = QStringLiteral("Copias");
+    m_destino.clear();
+    m_inicio = inicio;
+    try {
+        // 1. destination, with its weekday folder
+        QString dest = paths::local(s.RutaCopias);
+        if (s.RutaCopias.trimmed().isEmpty() || !QFileInfo(dest).isDir())
+            throw BvError(76, origen, QStringLiteral("No se encuentra la ruta de acceso."));
+        if (s.CopDir == QLatin1String("S")) {
+            dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
+            if (!QFileInfo(dest).isDir() && !QDir().mkdir(dest))
+                throw BvError(70, origen, QStringLiteral("Permiso denegado: ") + dest);
+        }
+        m_destino = dest;
+        m_resumen = ResumenCopias(QString(), inicio);
+        // 2. write test
+        {
+            QFile prueba(dest + QStringLiteral("/prueba.pru"));
+            if (!prueba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw BvError(70, origen, QStringLiteral("Permiso denegado: ") + prueba.fileName());
+            prueba.close();
+            prueba.remove();
+        }
+        // 3. the work folder, held for the whole run
+        QString trabajo = s.CarpetaTrabajo;
+        if (trabajo.isEmpty()) {
+            const QString raiz = RaizCarpetaTrabajo(s.NomServidor);
+            trabajo = (raiz.startsWith(QLatin1String("\\\\"))
+                           ? QStringLiteral("//") + QString(raiz.mid(2)).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                           : paths::local(raiz))
+                      + QLatin1Char('/') + s.NomEquipo + QStringLiteral("/CopSQL");
+        }
+        BloqueoCarpetaTrabajo bloqueo(trabajo);
+        if (!bloqueo.tomado())
+            throw BvError(9997, origen, mensajeCarpetaOcupada(trabajo));
+        if (!BorrarCarpetaCompleta(trabajo))
+            throw BvError(75, origen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + trabajo);
+        if (!QDir().mkdir(trabajo))
+            throw BvError(76, origen, QStringLiteral("No se encuentra la ruta de acceso."));
+        s.CarpetaTrabajo = trabajo;
+        // 4. the log, named once for the whole run
+        m_resumen = ResumenCopias(trabajo, inicio);
+        m_resumen.CrearResumen();
+        // 5.-6. the user databases (always with the Windows login)
+        QStringList bases;
+        db::engine().connect([&] {
+            ConnectionString cs;
+            cs.server = s.NomServidor;
+            cs.integrated = true;
+            return cs;
+        }());
+        try {
+            bases = ListarBasesUsuario(s.NomServidor);
+        } catch (const BvError &e) {
+            StandardRequest r;
+            r.text = e.descripcion();
+            r.title = origen;
+            dialogs().standardBox(r);
+        }
+        // 7.-8. one database after another
+        const int n = bases.size();
+        Pb1->setRange(0, n);
+        int creados = 0, fallidos = 0;
+        for (int i = 1; i <= n; ++i) {
+            const QString &base = bases.at(i - 1);
+            Pb1->setValue(i);
+            Lblcuantas->setText(QStringLiteral("Copiando %1 de %2").arg(i).arg(n));
+            repaint();
+            Lblemp->setText(QStringLiteral("Copiando Bd: ") + base);
+            repaint();
+            QApplication::processEvents();
+            const QString fichero = trabajo + QLatin1Char('/') + base + QStringLiteral(".bak");
+            QString textoError;
+            QString entrada;
+            bool ok = false;
+            try {
+                ok = CopiarBaseDatos(base, fichero, textoError);
+            } catch (const BvError &e) {
+                textoError = e.descripcion();
+            }
+            if (ok && QFileInfo(fichero).isFile()) {
+                ++creados;
+                entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
+                copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
+            } else if (ok) {
+                entrada = ResumenCopias::entradaSinFichero(base);
+            } else {
+                ++fallidos;
+                m_resumen.CerrarResumen(creados, fallidos);
+                entrada = ResumenCopias::entradaError(textoError);
+            }
+            m_resumen.AnadirResumen(entrada);
+        }
+        // 9.-11.
+        m_resumen.CerrarResumen(creados, fallidos);
+        db::engine().closeAll();
+        copiarReemplazando(m_resumen.ruta(), m_resumen.rutaEn(dest));
+        // 12. the reminder dates, only when every database has its copy
+        if (n > 0 && creados == n) {
+            const QString fechas = paths::installFolder() + QStringLiteral("/datos/Copias.ini");
+            if (!copias::RegistrarFechasHerramienta(fechas))
+                MostrarMensaje(QStringLiteral("No se han podido anotar las fechas de las copias en ")
+                                   + QDir::toNativeSeparators(fechas),
+                               48);
+        }
+        return true;
+    } catch (const BvError &e) {
+        switch (e.numero()) {
+        case 70:
+            MostrarMensaje(QStringLiteral("No se puede escribir en el disco \r\n 1.- Compruebe que la unidad no "
+                                          "está protegida contra escritura.\r\n 2.- Verifique que la unidad de "
+                                          "red esté conectada."),
+                           16);
+            break;
+        case 75:
+            MostrarMensaje(QStringLiteral("No se pueden realizar las copias, Algún usuario está utilizando el "
+                                          "programa."),
+                           64);
+            break;
+        case 76:
+            MostrarMensaje(QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar."), 16);
+            break;
+        default:
+            MostrarMensaje(e.descripcion(), 64);
+        }
+        return false;
+    }
+}
+
+} // namespace bv::sqltools

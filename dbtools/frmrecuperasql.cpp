@@ -1,0 +1,363 @@
+#include "frmrecuperasql.h"
+
+#include "basedatos.h"
+#include "clock.h"
+#include "controles.h"
+#include "copiasrecuperables.h"
+#include "dialogs.h"
+#include "ejecucion.h"
+#include "ficini.h"
+#include "formularios.h"
+#include "frmconfirmacion.h"
+#include "herramienta.h"
+#include "marcoherramienta.h"
+#include "paths.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace bv::sqltools {
+
+namespace {
+
+FrmRecuperaSQL::Recuperador g_recuperador;
+
+QString recuperacionReal(const QString &servidor, const QString &base, const QString &ruta,
+                         const std::function<void(int)> &progreso)
+{
+    try {
+        ConnectionString cs;
+        cs.server = servidor;
+        cs.integrated = true;
+        db::Engine &motor = db::engine();
+        motor.connect(cs);  // the server must answer before anything is replaced
+        motor.closeAll();
+        motor.restore(cs, base, ruta, [&](int p) {
+            if (progreso)
+                progreso(p);
+            return true;
+        });
+        return {};
+    } catch (const BvError &e) {
+        return e.descripcion();
+    }
+}
+
+int aviso(const QString &texto, int flags)
+{
+    StandardRequest r;
+    r.text = texto;
+    r.flags = flags;
+    r.title = QStringLiteral("Copias");
+    return dialogs().standardBox(r);
+}
+
+QGroupBox *marco(QWidget *parent, const QString &titulo, const QRect &r)
+{
+    auto *g = new QGroupBox(titulo, parent);
+    g->setGeometry(r);
+    return g;
+}
+
+} // namespace
+
+void FrmRecuperaSQL::setRecuperador(Recuperador recuperador)
+{
+    g_recuperador = std::move(recuperador);
+}
+
+FrmRecuperaSQL::FrmRecuperaSQL(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmRecuperaSQL"));
+    setWindowTitle(QStringLiteral("Recuperar Copias de Seguridad (Bases de Datos SQL)"));
+    setFixedSize(780, 520);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF6, 0xF5, 0xF2));  // &H00F2F5F6&
+    setPalette(pal);
+
+    menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setGeometry(0, 0, width(), 24);
+    mnuConfi = menu->addAction(QStringLiteral("Configuración"));
+    mnuConfi->setObjectName(QStringLiteral("mnuConfi"));
+    connect(mnuConfi, &QAction::triggered, this, &FrmRecuperaSQL::menuConfiguracion);
+
+    auto *banda = new QLabel(QStringLiteral(" Recuperar Copias de Seguridad"), this);
+    banda->setGeometry(0, 24, width(), 40);
+    banda->setAutoFillBackground(true);
+    banda->setStyleSheet(QStringLiteral("QLabel { background: white; font-weight: bold; font-size: 13pt; "
+                                        "border-bottom: 1px solid #a0a0a0; }"));
+
+    auto *columna = new QWidget(this);
+    columna->setGeometry(0, 64, 150, height() - 64);
+    columna->setAutoFillBackground(true);
+    columna->setStyleSheet(QStringLiteral("background: #dfe6f2;"));
+    auto *tituloCol = new QLabel(QStringLiteral("Recuperar Copias"), columna);
+    tituloCol->setGeometry(10, 14, 130, 22);
+    tituloCol->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f4e8c;"));
+    Cmdrecup = new VeZaviv2(QStringLiteral("&Recuperar copia"), columna);
+    Cmdrecup->setObjectName(QStringLiteral("Cmdrecup"));
+    Cmdrecup->setGeometry(10, 50, 130, 32);
+    Cmdsalir = new VeZaviv2(QStringLiteral("&Salir"), columna);
+    Cmdsalir->setObjectName(QStringLiteral("Cmdsalir"));
+    Cmdsalir->setGeometry(10, 90, 130, 32);
+
+    const int x = 160, w = width() - x - 10;
+    auto *programa = marco(this, QStringLiteral(" Seleccione el programa del que desea recuperar la copia. "),
+                           QRect(x, 72, w, 60));
+    auto *lblProg = new QLabel(QStringLiteral("Programa. ...."), programa);
+    lblProg->setGeometry(12, 24, 100, 24);
+    cmbProg = new QComboBox(programa);
+    cmbProg->setObjectName(QStringLiteral("cmbProg"));
+    cmbProg->setGeometry(120, 24, 260, 26);
+    for (const ProgramaRecuperable &p : ProgramasRecuperables())
+        cmbProg->addItem(p.item);
+
+    auto *carpeta = marco(this, QStringLiteral(" Carpeta de la copias de seguridad "), QRect(x, 140, w, 60));
+    Txtdes = new txtLetras(carpeta);
+    Txtdes->setObjectName(QStringLiteral("Txtdes"));
+    Txtdes->setGeometry(12, 24, w - 170, 26);
+    Txtdes->setLupa(true);
+    Cmdleer = new VeZaviv2(QStringLiteral("&Leer Carpeta"), carpeta);
+    Cmdleer->setObjectName(QStringLiteral("Cmdleer"));
+    Cmdleer->setGeometry(w - 148, 22, 136, 30);
+
+    auto *lista = marco(this, QStringLiteral(" Seleccione la copia a descomprimir  "), QRect(x, 208, w, 250));
+    LstVrec = new QTreeWidget(lista);
+    LstVrec->setObjectName(QStringLiteral("LstVrec"));
+    LstVrec->setGeometry(10, 22, w - 20, 218);
+    LstVrec->setRootIsDecorated(false);
+    LstVrec->setHeaderLabels({QStringLiteral("M "), QStringLiteral("Contenido"), QStringLiteral("Fecha"),
+                              QStringLiteral("Fichero"), QStringLiteral("Ejercicio"),
+                              QStringLiteral("Tipo de copia")});
+    LstVrec->setColumnWidth(ColM, 32);
+    LstVrec->setColumnWidth(ColContenido, 190);
+    LstVrec->setColumnWidth(ColFecha, 84);
+    LstVrec->setColumnWidth(ColFichero, 100);
+    LstVrec->setColumnWidth(ColEjercicio, 70);
+
+    Lblpro = new QLabel(this);
+    Lblpro->setObjectName(QStringLiteral("Lblpro"));
+    Lblpro->setGeometry(x, 464, w, 20);
+    Lblpro->hide();
+    PBar = new QProgressBar(this);
+    PBar->setObjectName(QStringLiteral("PBar"));
+    PBar->setGeometry(x, 488, w, 20);
+    PBar->setRange(0, 100);
+    PBar->hide();
+
+    connect(cmbProg, &QComboBox::currentIndexChanged, this, &FrmRecuperaSQL::ElegirPrograma);
+    connect(Cmdleer, &QAbstractButton::clicked, this, [this] { LeerCarpetaCopias(m_letra); });
+    connect(Cmdrecup, &QAbstractButton::clicked, this, &FrmRecuperaSQL::Cmdrecup_Click);
+    connect(Cmdsalir, &QAbstractButton::clicked, this, &FrmRecuperaSQL::SalirPrograma);
+    connect(Txtdes, &bv::TextField::lupaClicked, this, &FrmRecuperaSQL::buscarCarpeta);
+
+    bv::registerForm(this);
+    InicializarFormulario();
+}
+
+void FrmRecuperaSQL::InicializarFormulario()
+{
+    cmbProg->setCurrentIndex(0);
+    ElegirPrograma();
+    Txtdes->setText(SqlToolState().RutaCopias);
+}
+
+void FrmRecuperaSQL::ElegirPrograma()
+{
+    const QString item = cmbProg->currentText();
+    const int i = cmbProg->currentIndex();
+    if (i < 0 || item.isEmpty())
+        return;
+    m_letra = ProgramasRecuperables().value(i).letra;
+    RutaDatosPrograma(m_letra);
+}
+
+void FrmRecuperaSQL::RutaDatosPrograma(QChar letra)
+{
+    const ProgramaRecuperable p = ProgramaDeLetra(letra);
+    if (p.letra.isNull())
+        return;
+    try {
+        SqlToolState().CarpetaDatos = LeerIni(QStringLiteral("Confi"), p.clave, p.ficheroIni);
+    } catch (const BvError &e) {
+        aviso(e.descripcion(), 16);
+    }
+}
+
+QStringList FrmRecuperaSQL::ListarFicherosCopia(const QStringList &patrones, const QString &carpeta)
+{
+    QStringList encontrados;
+    QDir dir(carpeta);
+    for (const QString &patron : patrones) {
+        // Names are matched without regard to case, as the system's file search does.
+        const QStringList nombres =
+            dir.entryList({patron}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        for (const QString &n : nombres)
+            if (!encontrados.contains(n))
+                encontrados << n;
+    }
+    return encontrados;
+}
+
+void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
+{
+    const ProgramaRecuperable p = ProgramaDeLetra(letra);
+    const QStringList patrones = PatronesPrograma(letra);
+    const QString base = BaseDatosPrograma(letra, Clock::today().year());
+    const QString datos = SqlToolState().CarpetaDatos;
+    const bool existeBase = !p.letra.isNull() && !datos.trimmed().isEmpty()
+                            && QFileInfo(paths::findNoCase(paths::local(datos), base)).isFile();
+    if (!existeBase) {
+        // The window stays: another program can be chosen.
+        aviso(QStringLiteral("No existe la base de datos de ") + p.nombreMensaje
+                  + QStringLiteral(" en el directorio seleccionado."),
+              64);
+        cmbProg->setFocus();
+        return;
+    }
+    QString carpeta = Txtdes->text().trimmed();
+    const QString local = paths::local(carpeta);
+    if (carpeta.isEmpty() || !QFileInfo(local).isDir()) {
+        aviso(QStringLiteral("No existe el directorio en donde buscar las copias de seguridad."), 64);
+        Txtdes->setFocus();
+        return;
+    }
+    if (!carpeta.endsWith(QLatin1Char('\\')) && !carpeta.endsWith(QLatin1Char('/')))
+        carpeta += QLatin1Char('\\');
+    const QStringList ficheros = ListarFicherosCopia(patrones, local);
+    if (ficheros.isEmpty()) {
+        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + carpeta, 64);
+        Txtdes->setFocus();
+        return;
+    }
+    LstVrec->clear();
+    try {
+        for (const QString &f : ficheros) {
+            const QFileInfo fi(QDir(local).filePath(f));
+            const QString nombre = f.left(f.size() - 4);
+            const DescripcionCopia d = DescribirCopia(nombre, letra);
+            auto *item = new QTreeWidgetItem(LstVrec);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(ColM, Qt::Unchecked);
+            item->setText(ColContenido, d.contenido);
+            item->setText(ColFecha, fi.lastModified().toString(QStringLiteral("dd/MM/yyyy")));
+            item->setText(ColFichero, nombre);
+            item->setText(ColEjercicio, d.ejercicio);
+            item->setText(ColTipo, d.tipo);
+            item->setData(ColM, RolCarpeta, local);  // restored from where it was read
+        }
+    } catch (const BvError &e) {
+        aviso(e.descripcion(), 0);
+        return;
+    }
+    if (LstVrec->topLevelItemCount() > 0)
+        LstVrec->setFocus();
+    else
+        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Ruta: ") + carpeta.toUpper(), 0);
+}
+
+bool FrmRecuperaSQL::RecuperarBaseDatos(const QString &carpeta, const QString &base, const QString &fichero,
+                                        QString &error)
+{
+    PBar->setValue(0);
+    PBar->show();
+    Lblpro->setText(QStringLiteral("Recupeando fichero: ") + base);
+    Lblpro->show();
+    repaint();
+    const Recuperador &recuperar = g_recuperador ? g_recuperador : Recuperador(recuperacionReal);
+    error = recuperar(SqlToolState().NomServidor, base, QDir(carpeta).filePath(fichero), [this](int p) {
+        PBar->setValue(p);
+        QApplication::processEvents();
+    });
+    PBar->setValue(0);
+    PBar->hide();
+    return error.isEmpty();
+}
+
+void FrmRecuperaSQL::Cmdrecup_Click()
+{
+    QList<QTreeWidgetItem *> marcados;
+    for (int i = 0; i < LstVrec->topLevelItemCount(); ++i)
+        if (LstVrec->topLevelItem(i)->checkState(ColM) == Qt::Checked)
+            marcados << LstVrec->topLevelItem(i);
+    if (marcados.isEmpty()) {
+        aviso(QStringLiteral("Debe elegir un fichero a recuperar"), 64);
+        LstVrec->setFocus();
+        return;
+    }
+    QStringList resultado;
+    for (QTreeWidgetItem *item : marcados) {
+        const QString contenido = item->text(ColContenido);
+        const QString fichero = item->text(ColFichero);
+        const QString pregunta = QStringLiteral("AL RECUPERAR LOS DATOS SE BORRARAN LOS DATOS ACTUALES\r\n\r\n"
+                                                "¿ Está seguro de recuperar los datos de la empresa: ")
+                                 + contenido + QStringLiteral("\r\ncuya fecha de copia es: ")
+                                 + item->text(ColFecha) + QStringLiteral(" ?");
+        if (aviso(pregunta, 32 + 4) != 6 || fichero.isEmpty())
+            continue;
+        if (!NombreBaseValido(fichero)) {
+            resultado << fichero + QStringLiteral(": no se recupera, el nombre no es válido para una base de datos.");
+            continue;
+        }
+        const QString mayus = fichero.toUpper();
+        if (mayus.startsWith(QLatin1String("BRIVANE")) || mayus == QLatin1String("MODELOS")) {
+            const QString tipo = mayus.startsWith(QLatin1String("BRIVANE")) ? QStringLiteral("G") : QStringLiteral("M");
+            if (!copias::ConfirmarRecuperacionCritica(ConfirmacionCritica::Variante::Herramientas, tipo,
+                                                      QString(m_letra), this))
+                continue;
+        }
+        QString error;
+        const QString carpeta = item->data(ColM, RolCarpeta).toString();
+        if (RecuperarBaseDatos(carpeta, fichero, fichero + QStringLiteral(".bak"), error))
+            resultado << fichero + QStringLiteral(": recuperada.");
+        else
+            resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
+        Lblpro->hide();
+        repaint();
+    }
+    if (!resultado.isEmpty())
+        aviso(QStringLiteral("Resultado de la recuperación:\r\n") + resultado.join(QStringLiteral("\r\n")),
+              resultado.join(QString()).contains(QLatin1String(": NO ")) ? 16 : 64);
+}
+
+void FrmRecuperaSQL::SalirPrograma()
+{
+    if (Frmini1 *m = Frmini1::actual())
+        m->SalirPrograma();
+    else
+        close();
+}
+
+void FrmRecuperaSQL::buscarCarpeta()
+{
+    Txtdes->setText(ElegirCarpeta(this, QStringLiteral("Directorio de Copias")));
+    Txtdes->setFocus();
+}
+
+void FrmRecuperaSQL::menuConfiguracion()
+{
+    if (MostrarConfiguracion())
+        CargarConfiguracionCopias();
+}
+
+void FrmRecuperaSQL::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        SalirPrograma();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+} // namespace bv::sqltools

@@ -1,0 +1,369 @@
+#include "herramienta.h"
+
+#include "ajustescopias.h"
+#include "basedatos.h"
+#include "clock.h"
+#include "dialogs.h"
+#include "ficini.h"
+#include "mensajes.h"
+#include "nombres.h"
+#include "paths.h"
+#include "resumencopias.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace bv::sqltools {
+
+namespace {
+
+Herramienta g_herramienta = Herramienta::Copias;
+SqlToolValues g_estado;
+
+// In an unattended start nothing may wait for an answer: every question gets its default
+// answer and its text is kept for the summary log.
+class DialogosDesatendidos : public DialogProvider
+{
+public:
+    QStringList textos;
+    DialogProvider *anterior = nullptr;
+
+    int messageBox(MessageRequest &r) override
+    {
+        textos << r.prompt;
+        return defaultMessageAnswer(r);
+    }
+    QVariant inputBox(const InputRequest &r) override
+    {
+        textos << r.prompt;
+        return {};
+    }
+    int standardBox(const StandardRequest &r) override
+    {
+        textos << r.text;
+        switch (r.flags & 7) {
+        case 2: return 3;
+        case 3:
+        case 4: return 6;
+        case 5: return 4;
+        default: return 1;
+        }
+    }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    QString chooseFile(const FileRequest &) override { return {}; }
+};
+
+DialogosDesatendidos &desatendidos()
+{
+    static DialogosDesatendidos d;
+    return d;
+}
+bool g_desatendido = false;
+
+const QString kConfi = QStringLiteral("Confi");
+
+QString normalizarAuten(const QString &a)
+{
+    return a == QLatin1String("S") ? a : QStringLiteral("N");
+}
+
+void fijarHora(SqlToolValues &s)
+{
+    if (s.HoraInicio.isEmpty())
+        s.HoraInicio = horaActual();
+    const QStringList p = s.HoraInicio.split(QLatin1Char(':'));
+    s.Hora = p.value(0).trimmed().toInt();
+    s.Minuto = p.value(1).trimmed().toInt();
+}
+
+// Every key the tool reads, with the start-up rules.
+void leerClaves()
+{
+    SqlToolValues &s = g_estado;
+    const AjustesCopias a = copias::leerAjustes();
+    s.NomServidor = a.NomServidor;
+    s.RutaCopias = a.RutaCopias;
+    s.AutenSql = normalizarAuten(a.AutenSql);
+    if (g_herramienta == Herramienta::Recupera)
+        return;
+    s.CopiasAuto = a.CopiasAuto;
+    s.CopDir = a.CopDir;
+    s.HoraInicio = a.HoraInicio;
+    s.Resumen = a.Resumen;
+    s.Usuario = a.Usuario;
+    s.Clave = a.Clave;
+    fijarHora(s);
+}
+
+bool carpetaExiste(const QString &carpeta)
+{
+    return !carpeta.trimmed().isEmpty() && QFileInfo(paths::local(carpeta)).isDir();
+}
+
+bool servidorLocal(const QString &servidor)
+{
+    const QString maquina = ServidorDeRuta(servidor).toUpper();
+    return servidor.toUpper() == QLatin1String("LOCAL")
+           || maquina == g_estado.NomEquipo.toUpper() || maquina == QLatin1String(".")
+           || maquina == QLatin1String("(LOCAL)") || maquina == QLatin1String("LOCALHOST")
+           || maquina == QLatin1String("127.0.0.1");
+}
+
+// An unattended start that cannot go on: the reason (the messages it would have shown) goes
+// into today's summary log, in the backup folder when there is one, else in the fixed folder.
+void falloDesatendido()
+{
+    const QDateTime ahora = Clock::now();
+    QString carpeta;
+    if (carpetaExiste(g_estado.RutaCopias)) {
+        carpeta = paths::local(g_estado.RutaCopias);
+        if (g_estado.CopDir == QLatin1String("S")) {
+            const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(ahora.date());
+            if (QFileInfo(dia).isDir() || QDir().mkdir(dia))
+                carpeta = dia;
+        }
+    }
+    desatendidos().textos << QStringLiteral(
+        "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****");
+    AnotarMensajesDesatendidos(carpeta, ahora);
+}
+
+} // namespace
+
+Herramienta herramienta()
+{
+    return g_herramienta;
+}
+
+void setHerramienta(Herramienta h)
+{
+    g_herramienta = h;
+}
+
+SqlToolValues &SqlToolState()
+{
+    return g_estado;
+}
+
+void resetSqlToolState()
+{
+    g_estado = SqlToolValues();
+}
+
+bool desatendido()
+{
+    return g_desatendido;
+}
+
+void setDesatendido(bool on)
+{
+    if (on == g_desatendido)
+        return;
+    DialogosDesatendidos &d = desatendidos();
+    g_desatendido = on;
+    if (on) {
+        d.anterior = &dialogs();
+        setDialogProvider(&d);
+    } else {
+        setDialogProvider(d.anterior);
+        d.anterior = nullptr;
+    }
+}
+
+QStringList mensajesDesatendidos()
+{
+    return desatendidos().textos;
+}
+
+void limpiarMensajesDesatendidos()
+{
+    desatendidos().textos.clear();
+}
+
+void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio)
+{
+    QStringList &textos = desatendidos().textos;
+    if (textos.isEmpty())
+        return;
+    const QString destino = !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? carpeta : paths::fixedFolder();
+    ResumenCopias r(destino, inicio);
+    try {
+        if (!QFileInfo::exists(r.ruta()))
+            r.CrearResumen();
+        for (QString m : std::as_const(textos)) {
+            m.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            m.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            r.AnadirResumen(m.trimmed());
+        }
+    } catch (const BvError &) {
+        // nowhere to write: the program ends all the same
+    }
+    textos.clear();
+}
+
+QString horaActual()
+{
+    return Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void ConfiguracionCopiasPorDefecto()
+{
+    SqlToolValues &s = g_estado;
+    for (const char *f : {"c:\\dedazire\\Facturas.ini", "c:\\dedazire\\Nomina.ini", "c:\\dedazire\\Conta.ini"}) {
+        const QString fichero = QString::fromLatin1(f);
+        if (QFileInfo(paths::local(fichero)).isFile()) {
+            s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), fichero);
+            s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), fichero);
+            break;
+        }
+    }
+    s.RutaCopias = QStringLiteral("C:\\CopiasSQL");
+    s.HoraInicio = horaActual();
+    fijarHora(s);
+    s.Usuario = NombreEquipoUsuario(true);
+    s.Clave.clear();
+    s.CopiasAuto = s.Resumen = s.CopDir = QStringLiteral("S");
+    s.AutenSql = normalizarAuten(s.AutenSql);
+}
+
+bool LeerConfiguracionCopias()
+{
+    SqlToolValues &s = g_estado;
+    if (g_herramienta == Herramienta::Recupera || copias::existenAjustes()) {
+        leerClaves();
+    } else {
+        if (desatendido()) {
+            desatendidos().textos << QStringLiteral("No existe el fichero de configuración ")
+                                         + QString::fromLatin1(copias::kFicheroAjustes);
+            falloDesatendido();
+            return false;
+        }
+        MostrarConfiguracion();
+        if (copias::existenAjustes())
+            leerClaves();
+    }
+    s.AutenSql = normalizarAuten(s.AutenSql);
+
+    if (!carpetaExiste(s.RutaCopias) || s.NomServidor.isEmpty()) {
+        MostrarMensaje(s.NomServidor.isEmpty() ? QStringLiteral(" La conexión al servidor no es correcta")
+                                               : QStringLiteral(" No Existe la carpeta de copias"),
+                       16);
+        if (desatendido()) {
+            falloDesatendido();
+            return false;
+        }
+        MostrarConfiguracion();
+        leerClaves();
+    }
+    return true;
+}
+
+bool CargarConfiguracionCopias()
+{
+    if (!LeerConfiguracionCopias())
+        return false;
+    SqlToolValues &s = g_estado;
+    if (!ProbarConexion(s.NomServidor, s.AutenSql)) {
+        if (desatendido()) {
+            falloDesatendido();
+            return false;
+        }
+        MostrarConfiguracion();
+        leerClaves();
+    }
+    s.CarpetaTrabajo = CarpetaTrabajoSql(s.NomServidor);
+    return true;
+}
+
+QString RaizCarpetaTrabajo(const QString &servidor)
+{
+    return servidorLocal(servidor)
+               ? QStringLiteral("C:\\Dedazire")
+               : QStringLiteral("\\\\") + ServidorDeRuta(servidor) + QStringLiteral("\\C\\dedazire");
+}
+
+QString mensajeCarpetaOcupada(const QString &carpeta)
+{
+    return QStringLiteral("La carpeta de trabajo ") + QDir::toNativeSeparators(carpeta)
+           + QStringLiteral(" está en uso por otra copia en curso. No se puede vaciar ahora; "
+                            "inténtelo cuando termine.");
+}
+
+QString CarpetaTrabajoSql(const QString &servidor)
+{
+    const bool remota = !servidorLocal(servidor);
+    const QString raizWin = RaizCarpetaTrabajo(servidor);
+    const QString raiz = remota ? QStringLiteral("//") + ServidorDeRuta(servidor) + QStringLiteral("/C/dedazire")
+                                : paths::local(raizWin);
+    const QString equipo = g_estado.NomEquipo;
+    auto sinRuta = [&] {
+        MostrarMensaje(QStringLiteral("No se encuentra la ruta de acceso.")
+                           + (remota ? QStringLiteral("\r\nPruebe a realizar las copias desde el servidor.")
+                                     : QString()),
+                       16);
+        return QString();
+    };
+    if (!QFileInfo(raiz).isDir()) {
+        if (!QFileInfo(QFileInfo(raiz).absolutePath()).isDir() || remota)
+            return sinRuta();
+        if (!QDir().mkdir(raiz))
+            return {};
+    }
+    const QString carpetaEquipo = raiz + QLatin1Char('/') + equipo;
+    if (!QFileInfo(carpetaEquipo).isDir() && !QDir().mkdir(carpetaEquipo))
+        return {};
+    const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
+    BloqueoCarpetaTrabajo bloqueo(trabajo);
+    if (!bloqueo.tomado()) {
+        MostrarMensaje(mensajeCarpetaOcupada(trabajo), 16);
+        return {};
+    }
+    if (!BorrarCarpetaCompleta(trabajo))
+        return {};
+    if (!QDir().mkdir(trabajo))
+        return {};
+    return trabajo;
+}
+
+BloqueoCarpetaTrabajo::BloqueoCarpetaTrabajo(const QString &carpetaTrabajo)
+    : m_lock(std::make_unique<QLockFile>(QDir::cleanPath(carpetaTrabajo) + QStringLiteral(".lock")))
+{
+    m_lock->setStaleLockTime(0);  // stale only when its process is gone
+    m_tomado = m_lock->tryLock(0);
+}
+
+BloqueoCarpetaTrabajo::~BloqueoCarpetaTrabajo()
+{
+    if (m_tomado)
+        m_lock->unlock();
+}
+
+void CentrarEnPrincipal(QWidget *formulario)
+{
+    if (!formulario)
+        return;
+    QWidget *marco = formulario->parentWidget();
+    QWidget *area = marco;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(marco)) {
+        area = sub->mdiArea() ? sub->mdiArea()->viewport() : sub->parentWidget();
+    } else {
+        marco = formulario;
+        area = formulario->parentWidget();
+    }
+    if (!area || !marco)
+        return;
+    // -100 and -550 twips at 15 twips a pixel; never above or left of the area.
+    const int x = (area->width() - marco->width()) / 2 - 100 / 15;
+    const int y = (area->height() - marco->height()) / 2 - 550 / 15;
+    marco->move(qMax(0, x), qMax(0, y));
+}
+
+void AyudaFormulario(QWidget *, const QString &)
+{
+}
+
+} // namespace bv::sqltools

@@ -1,0 +1,229 @@
+#include "marcoherramienta.h"
+
+#include "formularios.h"
+#include "frmcopiassql.h"
+#include "frmrecuperasql.h"
+#include "herramienta.h"
+#include "nombres.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+namespace bv::sqltools {
+
+namespace {
+
+Frmini1 *g_actual = nullptr;
+int g_bandejaForzada = -1;
+std::unique_ptr<SingleInstance> g_instancia;
+
+const QString kTitulo = QStringLiteral("Copias SQL.");
+
+} // namespace
+
+Frmini1::Frmini1(QWidget *parent) : QMainWindow(parent)
+{
+    g_actual = this;
+    setObjectName(QStringLiteral("Frmini1"));
+    setWindowTitle(kTitulo);
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+
+    mdi = new QMdiArea(this);
+    mdi->setObjectName(QStringLiteral("mdi"));
+    mdi->setBackground(QColor(0x7A, 0x96, 0xDF));  // &H00DF967A&
+    setCentralWidget(mdi);
+
+    for (const QString &t : {QStringLiteral(" Brivane - Contabilidad"), QStringLiteral("Servidor:")}) {
+        auto *panel = new QLabel(t, this);
+        panel->setObjectName(QStringLiteral("Stb%1").arg(Stb.size() + 1));
+        panel->setMinimumWidth(Stb.isEmpty() ? 220 : 300);
+        panel->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(panel, Stb.isEmpty() ? 0 : 1);
+        Stb << panel;
+    }
+    statusBar()->setObjectName(QStringLiteral("Stb"));
+
+    // Shown only from the notification-area icon.
+    mnu = new QMenu(QStringLiteral("Cerrar"), this);
+    mnu->setObjectName(QStringLiteral("mnu"));
+    mnuCerrar = mnu->addAction(QStringLiteral("Cerrar aplicación"));
+    mnuCerrar->setObjectName(QStringLiteral("mnuCerrar"));
+    connect(mnuCerrar, &QAction::triggered, this, &Frmini1::SalirPrograma);
+
+    bv::registerForm(this);
+}
+
+Frmini1::~Frmini1()
+{
+    quitarIcono();
+    if (g_actual == this)
+        g_actual = nullptr;
+}
+
+Frmini1 *Frmini1::actual()
+{
+    return g_actual;
+}
+
+QMdiSubWindow *Frmini1::setTrabajo(QWidget *formulario)
+{
+    m_trabajo = formulario;
+    // A fixed child: a caption without buttons, not resized by the user.
+    m_sub = mdi->addSubWindow(formulario, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_sub->setObjectName(formulario->objectName() + QStringLiteral("Marco"));
+    m_sub->setAttribute(Qt::WA_DeleteOnClose);
+    m_sub->setWindowTitle(formulario->windowTitle());
+    m_sub->setWindowIcon(formulario->windowIcon());
+    m_sub->setOption(QMdiSubWindow::RubberBandResize);
+    m_sub->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Closing the working window ends the program, as its Salir does.
+    connect(m_sub, &QObject::destroyed, this, [this] {
+        m_sub = nullptr;
+        m_trabajo = nullptr;
+        if (!property("cerrando").toBool())
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+    m_sub->show();
+    CentrarEnPrincipal(formulario);
+    return m_sub;
+}
+
+void Frmini1::setBandejaForzada(int disponible)
+{
+    g_bandejaForzada = disponible;
+}
+
+bool Frmini1::bandejaDisponible() const
+{
+    if (g_bandejaForzada >= 0)
+        return g_bandejaForzada == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool Frmini1::iconoEnBandeja() const
+{
+    return IconoBandeja != nullptr;
+}
+
+void Frmini1::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, &Frmini1::minimizado);
+}
+
+void Frmini1::minimizado()
+{
+    if (!(windowState() & Qt::WindowMinimized) || !bandejaDisponible())
+        return;  // without a notification area the window stays minimised as usual
+    if (!IconoBandeja) {
+        IconoBandeja = new QSystemTrayIcon(windowIcon(), this);
+        IconoBandeja->setObjectName(QStringLiteral("IconoBandeja"));
+        IconoBandeja->setToolTip(QStringLiteral("NorSql de Brivane"));
+        IconoBandeja->setContextMenu(nullptr);
+        connect(IconoBandeja, &QSystemTrayIcon::activated, this, &Frmini1::mensajeBandeja);
+        IconoBandeja->show();
+    }
+    hide();
+}
+
+void Frmini1::quitarIcono()
+{
+    if (IconoBandeja) {
+        IconoBandeja->hide();
+        delete IconoBandeja;
+        IconoBandeja = nullptr;
+    }
+}
+
+void Frmini1::mensajeBandeja(QSystemTrayIcon::ActivationReason razon)
+{
+    if (isVisible() && !(windowState() & Qt::WindowMinimized))
+        return;
+    if (razon == QSystemTrayIcon::Trigger || razon == QSystemTrayIcon::DoubleClick)
+        restaurar();
+    else if (razon == QSystemTrayIcon::Context)
+        mnu->popup(QCursor::pos());
+}
+
+void Frmini1::restaurar()
+{
+    quitarIcono();
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+    if (m_sub) {
+        m_sub->show();
+        m_sub->raise();
+    }
+}
+
+void Frmini1::SalirPrograma()
+{
+    close();
+}
+
+void Frmini1::closeEvent(QCloseEvent *e)
+{
+    setProperty("cerrando", true);
+    quitarIcono();
+    // Every loaded form goes, the last loaded first.
+    const QList<QWidget *> formas = bv::loadedForms();
+    for (int i = formas.size() - 1; i >= 0; --i) {
+        QWidget *f = formas.at(i);
+        if (f != this && f)
+            f->close();
+    }
+    e->accept();
+    deleteLater();
+}
+
+bool IniciarHerramienta(Herramienta h, bool programada)
+{
+    setHerramienta(h);
+    g_instancia = std::make_unique<SingleInstance>(
+        h == Herramienta::Copias ? QStringLiteral("dazivoreza") : QStringLiteral("bvrecuperasql"));
+    if (!g_instancia->tryStart()) {
+        g_instancia.reset();
+        return false;  // another copy runs: end at once, silently
+    }
+    setDesatendido(programada);
+
+    auto *marco = new Frmini1;
+    if (QScreen *s = marco->screen())
+        marco->setGeometry(s->availableGeometry());
+    marco->showMaximized();
+
+    SqlToolState().NomEquipo =
+        (h == Herramienta::Copias ? NombreEquipoUsuario(false) : NombreEquipoUsuarioFiltrado(false)).toUpper();
+    if (!CargarConfiguracionCopias()) {
+        marco->setProperty("cerrando", true);
+        delete marco;
+        return false;
+    }
+    if (h == Herramienta::Copias)
+        marco->setTrabajo(new FrmCopiasSQL);
+    else
+        marco->setTrabajo(new FrmRecuperaSQL);
+    return true;
+}
+
+void liberarInstancia()
+{
+    g_instancia.reset();
+}
+
+} // namespace bv::sqltools

@@ -1,0 +1,60 @@
+#pragma once
+// The database tools' shell window "Copias SQL.": the frame that holds the tool's working
+// window, its status bar, and its one notification-area icon while minimised.
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace bv::sqltools {
+
+class Frmini1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Frmini1(QWidget *parent = nullptr);
+    ~Frmini1() override;
+
+    // The live shell (null when there is none).
+    static Frmini1 *actual();
+
+    // Puts the working window inside the shell and shows it; the shell owns it.
+    QMdiSubWindow *setTrabajo(QWidget *formulario);
+    QWidget *trabajo() const { return m_trabajo; }
+
+    // Left button on the icon: maximised, shown, with the working window.
+    void restaurar();
+    void mensajeBandeja(QSystemTrayIcon::ActivationReason razon);
+    // "Cerrar aplicación": closes the shell, which ends the program.
+    void SalirPrograma();
+
+    // Tests: whether a notification area is taken to exist (-1 the platform's answer).
+    static void setBandejaForzada(int disponible);
+    bool iconoEnBandeja() const;
+
+    QMdiArea *mdi = nullptr;
+    QList<QLabel *> Stb;  // the two status panels
+    QMenu *mnu = nullptr;
+    QAction *mnuCerrar = nullptr;
+    QSystemTrayIcon *IconoBandeja = nullptr;  // only while minimised
+
+protected:
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void minimizado();
+    void quitarIcono();
+    bool bandejaDisponible() const;
+
+    QWidget *m_trabajo = nullptr;
+    QMdiSubWindow *m_sub = nullptr;
+};
+
+} // namespace bv::sqltools

@@ -1,0 +1,88 @@
+#pragma once
+// A workstation for the database tools: an embedded instance with user databases, a fixed
+// folder with Copias.ini, a backup folder, an installation folder for the reminder dates, a
+// crontab stand-in, scripted answers, and a fixed clock.
+
+#include "../core/db/dbfixture.h"
+
+#include "ajustescopias.h"
+#include "clock.h"
+#include "crontabstandin.h"
+#include "dialogs.h"
+#include "ficini.h"
+#include "herramienta.h"
+#include "paths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+struct HerramientaTest
+{
+    DbFixture db;  // fixed folder, instance .\PRUEBA
+    QTemporaryDir copias;
+    QTemporaryDir instalacion;
+    bv::test::CrontabStandIn cron;
+    bv::ScriptedDialogs dialogos;
+
+    explicit HerramientaTest(bv::sqltools::Herramienta h = bv::sqltools::Herramienta::Copias)
+    {
+        bv::Clock::setFixed(QDateTime(QDate(2011, 6, 21), QTime(10, 5, 3)));  // a Tuesday
+        bv::paths::setInstallFolder(instalacion.path());
+        QDir(instalacion.path()).mkdir(QStringLiteral("datos"));
+        bv::sqltools::setHerramienta(h);
+        bv::sqltools::resetSqlToolState();
+        bv::sqltools::setDesatendido(false);
+        bv::sqltools::limpiarMensajesDesatendidos();
+        bv::sqltools::SqlToolState().NomEquipo = QStringLiteral("PC1");
+        bv::sqltools::setMostrarConfiguracion([this] {
+            ++formularios;
+            return false;
+        });
+    }
+    ~HerramientaTest()
+    {
+        bv::sqltools::setMostrarConfiguracion({});
+        bv::sqltools::setDesatendido(false);
+        bv::Clock::reset();
+    }
+
+    int formularios = 0;  // settings forms that would have been shown
+
+    // Copias.ini with the server of the fixture and the backup folder.
+    void ajustes(const QString &copiasAuto = QStringLiteral("S"), const QString &copDir = QStringLiteral("S"),
+                 const QString &ruta = QString())
+    {
+        AjustesCopias a;
+        a.NomServidor = appState().NomServidor;
+        a.RutaCopias = ruta.isNull() ? copias.path() : ruta;
+        a.AutenSql = QStringLiteral("N");
+        a.CopiasAuto = copiasAuto;
+        a.CopDir = copDir;
+        a.Resumen = QStringLiteral("S");
+        a.HoraInicio = QStringLiteral("22:30:00");
+        a.Usuario = QStringLiteral("ana");
+        QVERIFY(bv::copias::grabarAjustes(a, bv::copias::OrdenClaves::Herramienta));
+    }
+
+    // A user database with one table and a few rows.
+    static void base(const QString &nombre, int filas = 3)
+    {
+        const QString cs = DbFixture::create(nombre);
+        EjecutarSql(QStringLiteral("CREATE TABLE datos (id int, texto nvarchar(40))"), cs);
+        for (int i = 1; i <= filas; ++i)
+            EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'fila %1 de %2')")
+                            .arg(i)
+                            .arg(nombre),
+                        cs);
+    }
+
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString fixture(const QString &name)
+    {
+        return QStringLiteral(BV_SOURCE_DIR "/tests/fixtures/dbtools/") + name;
+    }
+};

@@ -1,0 +1,335 @@
+// The backup run on an embedded instance: every user database into the (weekday) folder, the
+// summary log byte for byte, the reminder dates, and the faults: a folder that cannot be
+// written, a backup that fails, two runs at once, a copy interrupted before it replaces the
+// previous one, a run across midnight.
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "frmcopiassql.h"
+#include "marcoherramienta.h"
+#include "resumencopias.h"
+
+#include "motorsqlite.h"
+#include "process.h"
+
+#include <QLabel>
+#include <QLockFile>
+#include <QProgressBar>
+
+using namespace bv::sqltools;
+
+class TstCopiasSql : public QObject
+{
+    Q_OBJECT
+
+    static QString fechasIni()
+    {
+        return bv::paths::installFolder() + QStringLiteral("/datos/Copias.ini");
+    }
+    static QString fecha(const QString &clave)
+    {
+        return LeerIni(QStringLiteral("Copias"), clave, fechasIni());
+    }
+    // State as the start-up leaves it.
+    static void cargar(HerramientaTest &t)
+    {
+        QVERIFY(CargarConfiguracionCopias());
+        QVERIFY(!SqlToolState().CarpetaTrabajo.isEmpty());
+    }
+
+private slots:
+    void cleanup()
+    {
+        FrmCopiasSQL::setCopiador({});
+        FrmCopiasSQL::setAntesDeReemplazar({});
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QDate>("fecha");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("dia");
+        QTest::newRow("21 June 2011") << QDate(2011, 6, 21) << "Copias21611.txt" << "MARTES";
+        QTest::newRow("5 June 2011") << QDate(2011, 6, 5) << "Copias5611.txt" << "DOMINGO";
+        QTest::newRow("Saturday") << QDate(2011, 6, 25) << "Copias25611.txt" << "SABADO";
+        QTest::newRow("Wednesday, 2009") << QDate(2009, 12, 30) << "Copias301209.txt" << "MIERCOLES";
+        QTest::newRow("Monday") << QDate(2011, 6, 20) << "Copias20611.txt" << "LUNES";
+        QTest::newRow("Thursday, Friday") << QDate(2011, 6, 23) << "Copias23611.txt" << "JUEVES";
+        QTest::newRow("Friday") << QDate(2011, 6, 24) << "Copias24611.txt" << "VIERNES";
+    }
+    void names()
+    {
+        QFETCH(QDate, fecha);
+        QFETCH(QString, log);
+        QFETCH(QString, dia);
+        QLocale::setDefault(QLocale(QLocale::English));  // the folder names do not follow the language
+        QCOMPARE(NombreResumen(fecha), log);
+        QCOMPARE(NombreDiaSemana(fecha), dia);
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // The whole run, unattended, from the start of the program: countdown, backups into the
+    // weekday folder, the log, the reminder dates, the end of the program.
+    void unattendedRunBacksUpEveryDatabase()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.base(QStringLiteral("Comun"), 5);
+        t.base(QStringLiteral("BvCon0001"), 2);
+        t.ajustes();
+        bv::process::setOpener(QStringLiteral("/bin/true"));  // the summary is handed over, not shown
+        QVERIFY(IniciarHerramienta(Herramienta::Copias, true));
+        Frmini1 *marco = Frmini1::actual();
+        QVERIFY(marco);
+        QPointer<Frmini1> vivo(marco);
+        auto *f = qobject_cast<FrmCopiasSQL *>(marco->trabajo());
+        QVERIFY(f);
+        QVERIFY(f->Timer->isActive());
+        QVERIFY(f->PicAviso->isVisibleTo(f));
+        QCOMPARE(f->lblTCopias->text(), QStringLiteral("La copia se iniciará automáticamente en: 10 Seg."));
+        for (int i = 9; i >= 1; --i) {
+            f->Timer_Tick();
+            QCOMPARE(f->lblTCopias->text(), QStringLiteral("La copia se iniciará automáticamente en: %1 Seg.").arg(i));
+        }
+        f->Timer_Tick();  // 0: the run, then the end
+
+        const QString dia = t.copias.filePath(QStringLiteral("MARTES"));
+        for (const QString &b : {QStringLiteral("Brivane"), QStringLiteral("Comun"), QStringLiteral("BvCon0001")}) {
+            QVERIFY2(QFileInfo(dia + "/" + b + ".bak").isFile(), qPrintable(b));
+        }
+        const QString log = QString::fromLatin1(t.bytes(dia + QStringLiteral("/Copias21611.txt")));
+        QVERIFY(log.contains(QLatin1String("3 Ficheros creados correctamente.")));
+        QVERIFY(!log.contains(QLatin1String("no copiados")));
+        for (const char *k : {"FechaNomina", "FechaOsi", "FechaContabilidad", "FechaFactura", "FechaRenta"})
+            QCOMPARE(fecha(QString::fromLatin1(k)), QStringLiteral("21/06/2011"));
+        QVERIFY(fecha(QStringLiteral("FechaCopias")).isEmpty());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        QTRY_VERIFY(vivo.isNull());  // the program ends
+        liberarInstancia();
+        bv::process::setOpener(QStringLiteral("xdg-open"));
+
+        // The copy holds the database's rows.
+        bv::db::engine().closeAll();
+        EjecutarSql(QStringLiteral("DELETE FROM datos"), DbFixture::db(QStringLiteral("Comun")));
+        bv::ConnectionString cs;
+        cs.server = appState().NomServidor;
+        cs.integrated = true;
+        bv::db::engine().restore(cs, QStringLiteral("Comun"), dia + QStringLiteral("/Comun.bak"));
+        QCOMPARE(DbFixture::rows(QStringLiteral("SELECT COUNT(*) FROM datos"), DbFixture::db(QStringLiteral("Comun"))),
+                 QStringList{QStringLiteral("5")});
+    }
+
+    void summaryLogByteForByte_data()
+    {
+        QTest::addColumn<QStringList>("bases");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("two copies, one without file")
+            << QStringList{"Brivane", "BvCon0001ConMuchoNombre", "Comun"} << "resumen_dos_creadas_una_sin_fichero.txt";
+        QTest::newRow("a backup ended by an error") << QStringList{"Brivane", "BvCon0001ConMuchoNombre"}
+                                                  << "resumen_con_error.txt";
+        QTest::newRow("no databases") << QStringList{} << "resumen_sin_ficheros.txt";
+    }
+    void summaryLogByteForByte()
+    {
+        QFETCH(QStringList, bases);
+        QFETCH(QString, golden);
+        HerramientaTest t;
+        for (const QString &b : bases)
+            t.base(b);
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const bool conError = golden.contains(QLatin1String("error"));
+        FrmCopiasSQL::setCopiador([&](const QString &, const QString &base, const QString &fichero,
+                                      const std::function<void(int)> &) -> QString {
+            if (base == QLatin1String("Comun"))
+                return QStringLiteral("No se encuentra la Base de Datos: Comun");  // no file
+            if (base.startsWith(QLatin1String("BvCon"))) {
+                if (conError)
+                    throw BvError(9999, QStringLiteral("Copias"), QStringLiteral("Sin conexión"));
+                bv::Clock::setFixed(QDateTime(QDate(2011, 6, 21), QTime(9, 7, 4)));
+            }
+            QFile f(fichero);
+            f.open(QIODevice::WriteOnly);
+            f.write("copia");
+            return {};
+        });
+        FrmCopiasSQL f;
+        QCOMPARE(f.RealizarCopias(), true);
+        const QByteArray esperado = t.bytes(t.fixture(golden));
+        QVERIFY(!esperado.isEmpty());
+        QCOMPARE(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))), esperado);
+        // Dates only when every database has its copy: never in these three runs.
+        QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
+    }
+
+    void destinationThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("copDir");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("message");
+        const QString e70 = QStringLiteral("No se puede escribir en el disco \r\n 1.- Compruebe que la unidad no "
+                                           "está protegida contra escritura.\r\n 2.- Verifique que la unidad de "
+                                           "red esté conectada.");
+        QTest::newRow("missing folder") << "N" << false
+                                        << "La carpeta donde haremos la copia, no existe. Imposible continuar.";
+        QTest::newRow("write refused") << "N" << true << e70;
+        QTest::newRow("weekday folder cannot be made") << "S" << true << e70;
+    }
+    void destinationThatCannotBeWritten()
+    {
+        QFETCH(QString, copDir);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, message);
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), copDir);
+        cargar(t);
+        if (!folderExists) {
+            SqlToolState().RutaCopias = t.copias.filePath(QStringLiteral("no/existe"));
+        } else if (copDir == QLatin1String("S")) {
+            QFile(t.copias.filePath(QStringLiteral("MARTES"))).open(QIODevice::WriteOnly);  // a file in the way
+        } else {
+            QDir(t.copias.path()).mkdir(QStringLiteral("prueba.pru"));  // the write test cannot create its file
+        }
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QCOMPARE(f.RealizarCopias(), false);
+        QCOMPARE(t.dialogos.texts(), QStringList{message});
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+        QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
+    }
+
+    void aDatabaseWhoseBackupFailsLeavesNoStamps()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.base(QStringLiteral("Roto"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        // The database's file is damaged: the engine refuses to back it up.
+        bv::db::engine().closeAll();
+        QFile roto(bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("Roto")));
+        QVERIFY(roto.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        roto.write(QByteArray(4096, 'x'));
+        roto.close();
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY(log.contains(QLatin1String(" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Roto           \r\n")));
+        QVERIFY(log.contains(QLatin1String("         1 Ficheros creados correctamente.")));
+        QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("Brivane.bak"))).isFile());
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Roto.bak"))));
+        QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
+    }
+
+    void secondRunOnTheSameWorkFolderRefuses()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const QString trabajo = SqlToolState().CarpetaTrabajo;
+        QFile otro(trabajo + QStringLiteral("/Otra.bak"));  // the other run's file
+        QVERIFY(otro.open(QIODevice::WriteOnly));
+        otro.close();
+        {
+            BloqueoCarpetaTrabajo otraCopia(trabajo);  // the other run holds the folder
+            QVERIFY(otraCopia.tomado());
+            t.dialogos.clear();
+            FrmCopiasSQL f;
+            QCOMPARE(f.RealizarCopias(), false);
+            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QVERIFY(QFileInfo(otro.fileName()).isFile());
+            // Neither tool's start empties it meanwhile.
+            t.dialogos.clear();
+            QVERIFY(CarpetaTrabajoSql(appState().NomServidor).isEmpty());
+            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QVERIFY(QFileInfo(otro.fileName()).isFile());
+        }
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QVERIFY(!QFileInfo::exists(otro.fileName()));
+    }
+
+    void interruptedCopyKeepsThePreviousGoodOne()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const QString anterior = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+        }
+        const QByteArray buena = t.bytes(anterior);
+        QVERIFY(buena.size() > 0);
+        EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (99, 'nueva')"), DbFixture::db(QStringLiteral("Brivane")));
+        FrmCopiasSQL::setAntesDeReemplazar([](const QString &) { return false; });  // dies here
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QCOMPARE(f.RealizarCopias(), false);
+        QCOMPARE(t.bytes(anterior), buena);
+        QCOMPARE(QDir(t.copias.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("Brivane.bak"), QStringLiteral("Copias21611.txt")}));
+    }
+
+    void aRunAcrossMidnightWritesOneLog()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.base(QStringLiteral("Comun"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        bv::Clock::setFixed(QDateTime(QDate(2011, 6, 21), QTime(23, 59, 59)));
+        FrmCopiasSQL::setCopiador([](const QString &s, const QString &base, const QString &fichero,
+                                     const std::function<void(int)> &) -> QString {
+            bv::Clock::advance(60 * 1000);  // each backup takes a minute
+            bv::ConnectionString cs;
+            cs.server = s;
+            cs.integrated = true;
+            bv::db::engine().backup(cs, base, fichero);
+            return {};
+        });
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QCOMPARE(QDir(t.copias.path()).entryList({QStringLiteral("Copias*.txt")}),
+                 QStringList{QStringLiteral("Copias21611.txt")});
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY(log.contains(QLatin1String("2 Ficheros creados correctamente.")));
+    }
+
+    void manualRunShowsTheSummaryOnlyWhenAsked()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        FrmCopiasSQL f;
+        QVERIFY(f.PicConf->isVisibleTo(&f));
+        QVERIFY(!f.Timer->isActive());
+        QTemporaryDir abiertos;
+        const QString registro = abiertos.filePath(QStringLiteral("abierto.txt"));
+        QFile opener(abiertos.filePath(QStringLiteral("abrir")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(registro).toUtf8());
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        bv::process::setOpener(opener.fileName());
+        f.cmdInicioCopia_Click();
+        QTRY_COMPARE(QString::fromUtf8(t.bytes(registro)).trimmed(), t.copias.filePath(QStringLiteral("Copias21611.txt")));
+        QVERIFY(f.PicConf->isVisibleTo(&f));
+        QVERIFY(f.mnuConfi->isEnabled());
+        SqlToolState().Resumen = QStringLiteral("N");
+        QFile::remove(registro);
+        f.cmdInicioCopia_Click();
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(registro));
+        bv::process::setOpener(QStringLiteral("xdg-open"));
+    }
+};
+
+QTEST_MAIN(TstCopiasSql)
+#include "tst_copiassql.moc"
