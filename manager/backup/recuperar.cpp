@@ -89,6 +89,13 @@ void fusionar(const Carga &c, const std::function<void(const QString &, const QS
 
 void sql(const QString &sentencia, const QString &cadena) { EjecutarSql(sentencia, cadena); }
 
+// An index on the key of a temporary table that a correlated EXISTS looks rows up in: without
+// it the embedded engine compares every live row with every copied row.
+void indexar(const QString &t, const QString &columnas, const QString &cadena)
+{
+    sql(q("CREATE INDEX IX_") + t + q(" ON ") + t + q(" (") + columnas + q(")"), cadena);
+}
+
 // The address-book merge of accounting and modules: the copy's rows replace the live rows of
 // the same tax identifier and address number (with `mantener`, existing ones stay); an
 // incoming principal address of a tax identifier that has one is stored as not principal.
@@ -98,6 +105,7 @@ void fusionDircon(const QString &t, const QString &cols, const QString &cadena, 
         sql(q("DELETE FROM ") + t + q(" WHERE EXISTS (SELECT 1 FROM dircon d WHERE d.dir_nif = ") + t
                 + q(".dir_nif And d.dir_ndir = ") + t + q(".dir_ndir)"),
             cadena);
+    indexar(t, q("dir_nif, dir_ndir"), cadena);
     sql(q("DELETE FROM dircon WHERE EXISTS (SELECT 1 FROM ") + t
             + q(" c WHERE c.dir_nif = dircon.dir_nif And c.dir_ndir = dircon.dir_ndir)"),
         cadena);
@@ -133,6 +141,7 @@ void fusionEmpreConta(const QString &prefijo, const QString &tabla, qint32 codig
                 cadena);
         } else if (T == q("PARTCOMU")) {
             // owner and year compared as a pair, not as joined text
+            indexar(t, q("cod, ejer"), cadena);
             sql(q("DELETE FROM PartComu WHERE emp = ") + code + q(" And apli = '") + L + q("' And EXISTS (SELECT 1 FROM ") + t
                     + q(" c WHERE c.emp = ") + code + q(" And c.apli = '") + L
                     + q("' And c.cod = PartComu.cod And c.ejer = PartComu.ejer)"),
@@ -175,6 +184,7 @@ void fusionEjercicio(const QString &prefijo, const QString &tabla, qint32 codigo
         } else if (T == q("AMORTIZA")) {
             const QString op = g_soloAno ? q("= ") : q("<= ");
             // account and day compared as a tuple, not as joined text
+            indexar(t, q("amo_cta"), cadena);
             sql(q("DELETE FROM amortiza WHERE EXISTS (SELECT 1 FROM ") + t + q(" c WHERE year(c.amo_fec) ") + op + ano
                     + q(" And c.amo_cta = amortiza.amo_cta And year(c.amo_fec) = year(amortiza.amo_fec)"
                         " And month(c.amo_fec) = month(amortiza.amo_fec) And day(c.amo_fec) = day(amortiza.amo_fec))"),
@@ -362,9 +372,9 @@ void RecuperarNotasAvisos(const QString &prefijo, const QString &tabla, const QS
             } else {
                 // letter, regime, line and company compared as a tuple
                 sql(q("INSERT INTO Avisos (") + cols + q(") SELECT ") + cols + q(" FROM ") + t
-                        + q(" WHERE NOT EXISTS (SELECT 1 FROM Avisos a WHERE ISNULL(a.apli,'') = ISNULL(") + t
-                        + q(".apli,'') And ISNULL(a.regimen,'') = ISNULL(") + t + q(".regimen,'') And ISNULL(a.linea,-1) = ISNULL(")
-                        + t + q(".linea,-1) And ISNULL(a.ope,-1) = ISNULL(") + t + q(".ope,-1))"),
+                        + q(" WHERE apli IS NOT NULL And ope IS NOT NULL And NOT EXISTS (SELECT 1 FROM Avisos a WHERE a.apli = ")
+                        + t + q(".apli And a.ope = ") + t + q(".ope And ISNULL(a.regimen,'') = ISNULL(") + t + q(".regimen,'') And ISNULL(a.linea,-1) = ISNULL(")
+                        + t + q(".linea,-1))"),
                     cadena);
             }
         }
@@ -495,6 +505,7 @@ void RecuperarTablaFacturacion(const QString &prefijo, const QString &tabla, qin
                 sql(q("DELETE FROM ") + t + q(" WHERE EXISTS (SELECT 1 FROM Empreconta.dbo.DirCon d WHERE d.dir_nif = ") + t
                         + q(".dir_nif And d.dir_ndir = ") + t + q(".dir_ndir)"),
                     cadena);
+            indexar(t, q("dir_nif, dir_ndir"), cadena);
             sql(q("DELETE FROM Empreconta.dbo.DirCon WHERE EXISTS (SELECT 1 FROM ") + t
                     + q(" c WHERE c.dir_nif = DirCon.dir_nif And c.dir_ndir = DirCon.dir_ndir)"),
                 cadena);
@@ -603,6 +614,7 @@ void RecuperarDireccionesRenta(const QString &par, const QString &tabla)
             sql(q("DELETE FROM ") + t + q(" WHERE EXISTS (SELECT 1 FROM dircon d WHERE d.dir_prin='S' And d.dir_nif = ") + t
                     + q(".dir_nif And d.dir_ndir = ") + t + q(".dir_ndir)"),
                 cadena);
+        indexar(t, q("dir_nif, dir_ndir"), cadena);
         sql(q("DELETE FROM dircon WHERE EXISTS (SELECT 1 FROM ") + t
                 + q(" c WHERE c.dir_nif = dircon.dir_nif And c.dir_ndir = dircon.dir_ndir)"),
             cadena);
