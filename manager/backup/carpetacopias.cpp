@@ -185,6 +185,39 @@ QStringList ListaCopia::leer(const QString &ruta)
     return out;
 }
 
+// ---------------------------------------------------------------- the archive
+
+bv::archiver::Result CrearArchivoCopia(const ListaCopia &lista, const QString &destino, const QString &nombre,
+                                       const bv::archiver::ProgressFn &progreso)
+{
+    const QStringList faltan = lista.faltan();
+    if (!faltan.isEmpty()) {
+        bv::archiver::Result r;
+        r.error = QStringLiteral("El fichero de Copia NO se generó: faltan los ficheros\n") + faltan.join(QLatin1Char('\n'));
+        return r;
+    }
+    if (lista.ficheros().isEmpty()) {
+        bv::archiver::Result r;
+        r.error = QStringLiteral("El fichero de Copia NO se generó: la copia no contiene ningún fichero.");
+        return r;
+    }
+    QStringList files;
+    for (const QString &f : lista.ficheros())
+        files << bv::paths::local(f);
+    QString folder = destino;
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return bv::archiver::writeZip(bv::paths::local(folder + nombre + extensionCopia()), files, progreso);
+}
+
+bv::archiver::Result DescomprimirCopia(const QString &archivo, const QString &carpeta,
+                                       const bv::archiver::ProgressFn &progreso)
+{
+    bv::archiver::ExtractOptions o;
+    o.layout = bv::archiver::Layout::FlatFiles;
+    return bv::archiver::extract(bv::paths::local(archivo), bv::paths::local(carpeta), o, progreso);
+}
+
 // ---------------------------------------------------------------- reminder dates
 
 namespace {

@@ -3,6 +3,8 @@
 // archive name (built by the copy wizard, read back by the restore wizard), the copy reminder
 // dates and the copy wizard's last destination.
 
+#include "archiver.h"
+
 #include <QDate>
 #include <QFile>
 #include <QString>
@@ -92,6 +94,19 @@ private:
     QFile m_file;
     QStringList m_lista;
 };
+
+// ---------------------------------------------------------------- the archive
+
+// Packs the files of the copy list into <destino><nombre>.zip (destino ends in a separator),
+// each under its bare name; an archive of that name is replaced only once the new one is
+// complete. Refused, naming them, when listed files are missing: a copy never claims a file
+// it does not hold.
+bv::archiver::Result CrearArchivoCopia(const ListaCopia &lista, const QString &destino, const QString &nombre,
+                                       const bv::archiver::ProgressFn &progreso = {});
+// Extracts a copy archive (.zip; old .rar; .7z) into the work folder: bare names only, after
+// the whole archive has been read without a fault.
+bv::archiver::Result DescomprimirCopia(const QString &archivo, const QString &carpeta,
+                                       const bv::archiver::ProgressFn &progreso = {});
 
 // ---------------------------------------------------------------- reminder dates
 

@@ -167,6 +167,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(BvError, ListaCopia lista2{QString()});
     }
 
+    void archivoCopia()
+    {
+        const QString work = m_tmp.path() + QStringLiteral("/arc/zoRazU");
+        const QString dest = m_tmp.path() + QStringLiteral("/arc/destino");
+        QDir().mkpath(work);
+        QDir().mkpath(dest);
+        for (const char *n : {"Empre-12.fmt", "Empre-12.dat", "EmpC-12.bak"}) {
+            QFile f(work + QLatin1Char('/') + QLatin1String(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(n);
+        }
+        ListaCopia lista(work);
+        lista.anadir(work + "/Empre-12.fmt");
+        lista.anadir(work + "/Empre-12.dat");
+        lista.anadir(work + "/EmpC-12.bak");
+        lista.cerrar();
+        QList<int> files;
+        const auto w = CrearArchivoCopia(lista, dest + "/", "CopCU-12", [&](const bv::archiver::Progress &p) {
+            files << p.filesDone;
+            return true;
+        });
+        QVERIFY2(w.ok, qPrintable(w.error));
+        QCOMPARE(files.last(), 3);
+        QVERIFY(QFile::exists(dest + "/CopCU-12.zip"));
+
+        // restored into an emptied work folder: every file directly in it
+        QDir(work).removeRecursively();
+        const auto x = DescomprimirCopia(dest + "/CopCU-12.zip", work);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QStringList got = QDir(work).entryList(QDir::Files);
+        got.sort();
+        QCOMPARE(got, (QStringList{"EmpC-12.bak", "Empre-12.dat", "Empre-12.fmt"}));
+
+        // a listed file that was not made: no archive, the old one stays, the file is named
+        ListaCopia otra(work);
+        otra.anadir(work + "/Empre-12.fmt");
+        otra.anadir(work + "/Diario-12.dat");
+        const QByteArray before = [&] {
+            QFile f(dest + "/CopCU-12.zip");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const auto bad = CrearArchivoCopia(otra, dest + "/", "CopCU-12");
+        QVERIFY(!bad.ok);
+        QVERIFY2(bad.error.contains("Diario-12.dat") && !bad.error.contains("Empre-12.fmt"), qPrintable(bad.error));
+        QFile f(dest + "/CopCU-12.zip");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void fechas_data()
     {
         QTest::addColumn<QString>("letra");
