@@ -4,7 +4,9 @@
 #include "basedatos.h"
 #include "bverror.h"
 #include "cargabcp.h"
+#include "frmconfirmacion.h"
 #include "mensajes.h"
+#include "modbcp.h"
 #include "paths.h"
 
 #include <QCoreApplication>
@@ -168,7 +170,7 @@ void fusionEmpreConta(const QString &prefijo, const QString &tabla, qint32 codig
 void fusionEjercicio(const QString &prefijo, const QString &tabla, qint32 codigo, const QString &ano, const QString &letra)
 {
     if (!g_existeBaseEmpresa) return;
-    const QString cadena = cadenaEmpresa(codigo, letra);
+    const QString cadena = CadenaConexionEmpresa(codigo, letra);
     const QString T = tabla.toUpper();
     Carga c{tabla, prefijo + q("-") + num(codigo), cadena, q("tempCopias"), false, {}};
     fusionar(c, [&](const QString &t, const QString &cols) {
@@ -253,8 +255,6 @@ struct FilaDespacho
     std::function<void(const QString &prefijo, const QString &tabla)> fusion;
 };
 
-enum class Impresos { Si, No };
-
 // The walk of one company's files (accounting, modules, invoicing).
 void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, const AvanceRecuperacion &avance,
                      const QList<FilaDespacho> &filas, const QString &letraImpresos, bool existeBase)
@@ -305,13 +305,74 @@ void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, 
                        0, QString(), true, 0);
 }
 
-std::function<void(const QString &, const QString &)> preguntarInversiones(const AvanceRecuperacion &avance,
-                                                                          std::function<void(const QString &, const QString &)> fusion)
+// The investments dialog is asked whenever the depreciation file is met, then the merge runs.
+std::function<void(const QString &, const QString &)> preguntarInversiones(std::function<void(const QString &, const QString &)> fusion)
 {
-    return [&avance, fusion](const QString &p, const QString &t) {
-        g_soloAno = avance.soloAnoCopia ? avance.soloAnoCopia() : false;
+    return [fusion](const QString &p, const QString &t) {
+        g_soloAno = bv::copias::ElegirRecuperacionInversiones() == q("S");
         fusion(p, t);
     };
+}
+
+// A company's own database.
+QString baseEmpresa(QChar letra, qint32 codigo) { return NombreBaseEmpresa(letra, num(codigo)); }
+
+enum class Via { Empresa, NotasAvisos, Ejercicio, Inversiones };
+
+struct Ruta
+{
+    const char *prefijo;
+    const char *tabla;
+    Via via;
+};
+
+// The company walks' dispatch: file prefix, live table and the merge that takes it.
+const QList<Ruta> &rutas(QChar letra)
+{
+    static const QList<Ruta> contabilidad = {
+        {"empre", "empconta", Via::Empresa},      {"ejerconta", "ejerconta", Via::Empresa},
+        {"comu", "comuneros", Via::Empresa},      {"parcom", "PartComu", Via::Empresa},
+        {"mascaras", "mascarasconta", Via::Empresa}, {"mascaras2010", "mascarasconta2010", Via::Empresa},
+        {"prorrata", "prorrata", Via::Empresa},   {"dir", "dircon", Via::Empresa},
+        {"not", "notas", Via::NotasAvisos},       {"avi", "avisos", Via::NotasAvisos},
+        {"diario", "diario", Via::Ejercicio},     {"vencim", "vencim", Via::Ejercicio},
+        {"reginv", "reginv", Via::Ejercicio},     {"amort", "amortiza", Via::Inversiones},
+        {"mayor", "mayor", Via::Ejercicio},       {"plan", "plan", Via::Ejercicio},
+        {"fpago", "fpagos", Via::Ejercicio},      {"predefin", "predefin", Via::Ejercicio},
+    };
+    static const QList<Ruta> modulos = {
+        {"empre", "empconta", Via::Empresa},      {"comu", "comuneros", Via::Empresa},
+        {"parcom", "PartComu", Via::Empresa},     {"dir", "dircon", Via::Empresa},
+        {"activi", "ramas", Via::Empresa},        {"indice", "indice", Via::Empresa},
+        {"varia", "Variaciones", Via::Empresa},   {"not", "notas", Via::NotasAvisos},
+        {"avi", "avisos", Via::NotasAvisos},      {"diario", "diario", Via::Ejercicio},
+        {"vencim", "vencim", Via::Ejercicio},     {"reginv", "reginv", Via::Ejercicio},
+        {"amort", "amortiza", Via::Inversiones},  {"mayor", "mayor", Via::Ejercicio},
+        {"fpago", "fpagos", Via::Ejercicio},      {"regper", "regper", Via::Ejercicio},
+        {"ope", "ope", Via::Ejercicio},
+    };
+    static const QList<Ruta> facturacion = {
+        {"empre", "empresas", Via::Empresa},   {"dir", "dircon", Via::Empresa},     {"dirbis", "dircon", Via::Empresa},
+        {"repres", "repres", Via::Empresa},    {"series", "series", Via::Empresa},  {"config", "config", Via::Empresa},
+        {"traconfig", "traconfig", Via::Empresa}, {"bancose", "bancose", Via::Empresa}, {"bancos", "bancos", Via::Empresa},
+        {"not", "notas", Via::NotasAvisos},    {"avi", "avisos", Via::NotasAvisos},
+    };
+    static const QList<Ruta> ninguna;
+    const QChar l = letra.toUpper();
+    return l == QLatin1Char('C') ? contabilidad : l == QLatin1Char('O') ? modulos : l == QLatin1Char('F') ? facturacion : ninguna;
+}
+
+using Fusion = std::function<void(const QString &, const QString &)>;
+
+QList<FilaDespacho> despacho(QChar letra, const Fusion &empresa, const Fusion &notas, const Fusion &ejercicio)
+{
+    QList<FilaDespacho> filas;
+    for (const Ruta &r : rutas(letra)) {
+        Fusion f = r.via == Via::Empresa ? empresa : r.via == Via::NotasAvisos ? notas
+            : r.via == Via::Ejercicio ? ejercicio : preguntarInversiones(ejercicio);
+        filas << FilaDespacho{q(r.prefijo), q(r.tabla), f};
+    }
+    return filas;
 }
 
 } // namespace
@@ -320,11 +381,11 @@ std::function<void(const QString &, const QString &)> preguntarInversiones(const
 
 namespace bv::backup {
 
-QString cadenaEmpresa(int codigo, const QString &letra)
+QStringList prefijosRecuperados(QChar letra)
 {
-    const QString u = letra.toUpper();
-    const QString prefijo = u == q("C") ? q("BvCon") : u == q("O") ? q("BvOsi") : u == q("F") ? q("BvEmp") : q("Bv");
-    return bv::ConnectionString::build(appState().AutenSql, prefijo + num(codigo), appState().NomServidor);
+    QStringList out;
+    for (const Ruta &r : rutas(letra)) out << q(r.prefijo);
+    return out;
 }
 
 bool existeBaseEmpresa() { return g_existeBaseEmpresa; }
@@ -406,30 +467,11 @@ void RecuperarImpresosEmpresa(const QString &base, const QString &tabla, const Q
 void RecuperarContabilidad(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener,
                            const AvanceRecuperacion &avance)
 {
-    const bool existe = ExisteBaseDatos(q("BvCon") + num(codigo), appState().Conexiones.EmpreConta);
+    const bool existe = ExisteBaseDatos(baseEmpresa(QLatin1Char('C'), codigo), appState().Conexiones.EmpreConta);
     auto empre = [&](const QString &p, const QString &t) { RecuperarTablaEmpreConta(p, t, codigo, ano, mantener); };
     auto notas = [&](const QString &p, const QString &t) { RecuperarNotasAvisos(p, t, q("C"), codigo, ano); };
     auto ejercicio = [&](const QString &p, const QString &t) { RecuperarTablaEjercicio(p, t, codigo, ano); };
-    const QList<FilaDespacho> filas = {
-        {q("empre"), q("empconta"), empre},
-        {q("ejerconta"), q("ejerconta"), empre},
-        {q("comu"), q("comuneros"), empre},
-        {q("parcom"), q("PartComu"), empre},
-        {q("mascaras"), q("mascarasconta"), empre},
-        {q("mascaras2010"), q("mascarasconta2010"), empre},
-        {q("prorrata"), q("prorrata"), empre},
-        {q("dir"), q("dircon"), empre},
-        {q("not"), q("notas"), notas},
-        {q("avi"), q("avisos"), notas},
-        {q("diario"), q("diario"), ejercicio},
-        {q("vencim"), q("vencim"), ejercicio},
-        {q("reginv"), q("reginv"), ejercicio},
-        {q("amort"), q("amortiza"), preguntarInversiones(avance, ejercicio)},
-        {q("mayor"), q("mayor"), ejercicio},
-        {q("plan"), q("plan"), ejercicio},
-        {q("fpago"), q("fpagos"), ejercicio},
-        {q("predefin"), q("predefin"), ejercicio},
-    };
+    const QList<FilaDespacho> filas = despacho(QLatin1Char('C'), empre, notas, ejercicio);
     recorrerEmpresa(carpeta, codigo, ano, avance, filas, q("C"), existe);
 }
 
@@ -448,29 +490,11 @@ void RecuperarTablaEjercicioModulos(const QString &prefijo, const QString &tabla
 
 void RecuperarModulos(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener, const AvanceRecuperacion &avance)
 {
-    const bool existe = ExisteBaseDatos(q("BvOsi") + num(codigo), appState().Conexiones.EmpreConta);
+    const bool existe = ExisteBaseDatos(baseEmpresa(QLatin1Char('O'), codigo), appState().Conexiones.EmpreConta);
     auto empre = [&](const QString &p, const QString &t) { RecuperarTablaEmpreContaModulos(p, t, codigo, ano, mantener); };
     auto notas = [&](const QString &p, const QString &t) { RecuperarNotasAvisos(p, t, q("O"), codigo, ano); };
     auto ejercicio = [&](const QString &p, const QString &t) { RecuperarTablaEjercicioModulos(p, t, codigo, ano); };
-    const QList<FilaDespacho> filas = {
-        {q("empre"), q("empconta"), empre},
-        {q("comu"), q("comuneros"), empre},
-        {q("parcom"), q("PartComu"), empre},
-        {q("dir"), q("dircon"), empre},
-        {q("activi"), q("ramas"), empre},
-        {q("indice"), q("indice"), empre},
-        {q("varia"), q("Variaciones"), empre},
-        {q("not"), q("notas"), notas},
-        {q("avi"), q("avisos"), notas},
-        {q("diario"), q("diario"), ejercicio},
-        {q("vencim"), q("vencim"), ejercicio},
-        {q("reginv"), q("reginv"), ejercicio},
-        {q("amort"), q("amortiza"), preguntarInversiones(avance, ejercicio)},
-        {q("mayor"), q("mayor"), ejercicio},
-        {q("fpago"), q("fpagos"), ejercicio},
-        {q("regper"), q("regper"), ejercicio},
-        {q("ope"), q("ope"), ejercicio},
-    };
+    const QList<FilaDespacho> filas = despacho(QLatin1Char('O'), empre, notas, ejercicio);
     recorrerEmpresa(carpeta, codigo, ano, avance, filas, q("O"), existe);
 }
 
@@ -531,15 +555,10 @@ void RecuperarTablaFacturacion(const QString &prefijo, const QString &tabla, qin
 void RecuperarFacturacion(const QString &carpeta, qint32 codigo, const QString &ano, bool mantener,
                           const AvanceRecuperacion &avance)
 {
-    const bool existe = ExisteBaseDatos(q("BvEmp") + num(codigo), appState().Conexiones.Master);
+    const bool existe = ExisteBaseDatos(baseEmpresa(QLatin1Char('F'), codigo), appState().Conexiones.Master);
     auto fac = [&](const QString &p, const QString &t) { RecuperarTablaFacturacion(p, t, codigo, mantener); };
     auto notas = [&](const QString &p, const QString &t) { RecuperarNotasAvisos(p, t, q("F"), codigo, QString()); };
-    const QList<FilaDespacho> filas = {
-        {q("empre"), q("empresas"), fac},   {q("dir"), q("dircon"), fac},       {q("dirbis"), q("dircon"), fac},
-        {q("repres"), q("repres"), fac},    {q("series"), q("series"), fac},    {q("config"), q("config"), fac},
-        {q("traconfig"), q("traconfig"), fac}, {q("bancose"), q("bancose"), fac}, {q("bancos"), q("bancos"), fac},
-        {q("not"), q("notas"), notas},      {q("avi"), q("avisos"), notas},
-    };
+    const QList<FilaDespacho> filas = despacho(QLatin1Char('F'), fac, notas, {});
     recorrerEmpresa(carpeta, codigo, ano, avance, filas, QString(), existe);
 }
 

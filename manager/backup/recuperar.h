@@ -9,25 +9,21 @@
 // A walk stops at the first failure.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace bv::backup {
 
-// What a walk shows and asks while it works: the restore wizard's progress bar (PBar), its
-// file label (LblFic or Lblpro) and the investments dialog. Every member may be empty.
+// What a walk shows while it works: the restore wizard's progress bar (PBar) and its file label
+// (LblFic or Lblpro). Every member may be empty. The investments choice is asked through
+// bv::copias::ElegirRecuperacionInversiones (FrmReInv).
 struct AvanceRecuperacion
 {
     std::function<void()> mostrarEtiqueta;          // makes the label visible
     std::function<void(const QString &)> etiqueta;  // the label's caption
     std::function<int()> maximo;                    // PBar.Max (100 when not given)
     std::function<void(int)> valor;                 // PBar.Value
-    // FrmReInv: true for "only the copy's year" (its Tag "S"), false for every year up to it.
-    // Not given: every year up to the copy's.
-    std::function<bool()> soloAnoCopia;
 };
-
-// The connection string of a company's own database ("BvCon", "BvOsi" or "BvEmp" + code).
-QString cadenaEmpresa(int codigo, const QString &letra);
 
 } // namespace bv::backup
 
@@ -68,6 +64,9 @@ void RecuperarTablaEjercicioModulos(const QString &prefijo, const QString &tabla
 void RecuperarTablaFacturacion(const QString &prefijo, const QString &tabla, qint32 codigo, bool mantener);
 
 namespace bv::backup {
+// The file prefixes a company walk of program C, O or F merges ("empre" for Empre-12.dat...).
+QStringList prefijosRecuperados(QChar letra);
+
 // The process-wide values the walks set: whether the company's own database exists (set at
 // the start of each company walk), and the last answer of the investments dialog.
 bool existeBaseEmpresa();

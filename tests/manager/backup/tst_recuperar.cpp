@@ -5,7 +5,9 @@
 #include "fusiontestdb.h"
 
 #include "bverror.h"
+#include "contenido.h"
 #include "dialogs.h"
+#include "frmconfirmacion.h"
 #include "recuperar.h"
 
 #include <QtTest>
@@ -25,6 +27,24 @@ class TstRecuperar : public QObject
     Q_OBJECT
 
 private slots:
+    // Every company pair a copy of C, O or F makes is one the company walk of that program
+    // merges: the restore finds the files the copy writes.
+    void cadaParDeLaCopiaSeRecupera()
+    {
+        for (const QChar letra : {QLatin1Char('C'), QLatin1Char('O'), QLatin1Char('F')}) {
+            const QStringList prefijos = prefijosRecuperados(letra);
+            int pares = 0;
+            for (const bv::copias::EntradaCopia &e : bv::copias::contenidoCopia(letra)) {
+                if (e.clase != bv::copias::Clase::Par || !e.porEmpresa) continue;
+                QVERIFY2(e.fichero.endsWith(QStringLiteral("-<code>")), qPrintable(e.fichero));
+                const QString prefijo = e.fichero.section(QLatin1Char('-'), 0, 0);
+                QVERIFY2(prefijos.contains(prefijo, Qt::CaseInsensitive), qPrintable(QString(letra) + ": " + e.fichero));
+                ++pares;
+            }
+            QVERIFY(pares > 5);
+        }
+    }
+
     // Company-level tables of an accounting company: companies, joint owners and years only
     // when missing; owners' shares replaced by owner and year (compared as a pair: owner 1 of
     // year 12 is not owner 11 of year 2); masks replaced for the company.
@@ -153,12 +173,12 @@ private slots:
                                                                            {"mayor", "Mayor-12"}, {"[plan]", "Plan-12"}})
             f.par(copia, tabla, prefijo);
         int preguntas = 0;
-        AvanceRecuperacion avance;
-        avance.soloAnoCopia = [&]() {
+        bv::copias::setRespuestaInversiones([&](FrmReInv &frm) {
             ++preguntas;
-            return soloAno;
-        };
-        RecuperarContabilidad(f.trabajo.path(), 12, "2010", false, avance);
+            frm.Tag = soloAno ? "S" : "N";
+        });
+        RecuperarContabilidad(f.trabajo.path(), 12, "2010", false);
+        bv::copias::setRespuestaInversiones({});
         QCOMPARE(preguntas, 1);
         QCOMPARE(filas("SELECT ejer, dia_asi FROM diario ORDER BY ejer", vivo), (QStringList{"2009|1", "2010|3"}));
         QCOMPARE(filas("SELECT ven_eje FROM vencim ORDER BY ven_eje", vivo), (QStringList{"2009", "2011"}));
@@ -184,9 +204,12 @@ private slots:
         f.par(copiaC, "diario", "Diario-12");
         f.par(copiaC, "amortiza", "Amort-12");
         int preguntas = 0;
-        AvanceRecuperacion avance;
-        avance.soloAnoCopia = [&]() { return ++preguntas > 0; };
-        RecuperarContabilidad(f.trabajo.path(), 12, "2010", false, avance);
+        bv::copias::setRespuestaInversiones([&](FrmReInv &frm) {
+            ++preguntas;
+            frm.Tag = "S";
+        });
+        RecuperarContabilidad(f.trabajo.path(), 12, "2010", false);
+        bv::copias::setRespuestaInversiones({});
         QCOMPARE(preguntas, 1);  // asked even so
         QCOMPARE(filas("SELECT emp, ejer FROM EjerConta", vivo), QStringList{"12|2010"});
         QCOMPARE(dlg.texts(), QStringList{"Empresa 12\r\n\r\nNo se recuperaron los datos del ejercicio 2010\r\nLa Bd no existe.\r\n\r\n"
