@@ -44,6 +44,11 @@ QString entradaDeAviso(int almacenado)
     return entradas.first();
 }
 
+QString sqlMinutosAviso()
+{
+    return QStringLiteral("(CASE WHEN tiempo_aviso BETWEEN 1 AND 10 THEN tiempo_aviso * 60 ELSE tiempo_aviso END)");
+}
+
 QStringList franjasHorarias()
 {
     QStringList out;
@@ -68,16 +73,13 @@ QString texto(const QString &t)
     return bv::sqlText(SinNulo(t));
 }
 
-BvError noCoinciden()
-{
-    return BvError(13, QStringLiteral("ClsTarea"), QStringLiteral("No coinciden los tipos"));
-}
-
 QDateTime fechaHora(const QString &dia, const QString &hora)
 {
     const QDateTime d = QDateTime::fromString(dia.trimmed() + QLatin1Char(' ') + hora.trimmed(),
                                               QStringLiteral("dd/MM/yyyy HH:mm"));
-    if (!d.isValid()) throw noCoinciden();
+    if (!d.isValid())
+        throw BvError(13, QStringLiteral("ClsTarea"),
+                      QStringLiteral("La fecha de la tarea no es válida: ") + dia.trimmed());
     return d;
 }
 
@@ -134,35 +136,47 @@ void ClsTarea::Grabar(bool desdeFormulario)
 {
     if (desdeFormulario) LeerDelFormulario();
     const QString &cadena = AgendaState.CadenaConexion;
+    const QString usu = texto(AgendaState.CodUsu);
+    bv::db::Transaction tx(cadena);
     if (Anadir) {
-        // The next number and the insert in one transaction, so that two workstations saving
-        // at once cannot be given the same number.
-        bv::db::Transaction tx(cadena);
+        // The next number is read and used by the insert itself, so that two workstations
+        // saving at once are not given the same number.
+        const QString sql = QStringLiteral(" INSERT INTO Tareas (id,usu,Asunto,fecha_comienzo,fecha_fin,aviso,"
+                                           "tiempo_aviso,fecha_aviso,estado,nota) SELECT "
+                                           "ISNULL(MAX(cast([tareas].[Id] as bigint)),0) + 1,'")
+            + usu + QStringLiteral("','") + texto(Asunto) + QStringLiteral("','") + fecha(Fecha_Comienzo)
+            + QStringLiteral("','") + fecha(Fecha_Fin) + QStringLiteral("','") + texto(Aviso) + QStringLiteral("',")
+            + QString::number(Tiempo_Aviso) + QStringLiteral(",'") + fecha(Fecha_Comienzo) + QStringLiteral("','")
+            + texto(Estado) + QStringLiteral("','") + texto(Nota) + QStringLiteral("' FROM [tareas]");
+        EjecutarSql(sql, cadena);
         Recordset rs;
-        AbrirConsulta(rs, QStringLiteral("SELECT MAX(cast([tareas].[Id] as bigint) ) AS T FROM [tareas] "),
+        AbrirConsulta(rs,
+                      QStringLiteral("SELECT MAX(cast([tareas].[Id] as bigint)) AS T FROM [tareas] WHERE usu = '")
+                          + usu + QStringLiteral("'"),
                       adOpenForwardOnly, cadena);
         const QVariant t = rs.EOF_() ? QVariant() : rs.value(0);
         CerrarConsulta(rs);
-        const long nuevo = (t.isValid() && !t.isNull()) ? long(t.toLongLong() + 1) : 1;
-        const QString sql = QStringLiteral(" INSERT INTO Tareas (id,usu,Asunto,fecha_comienzo,fecha_fin,aviso,"
-                                           "tiempo_aviso,fecha_aviso,estado,nota) VALUES ('")
-            + QString::number(nuevo) + QStringLiteral("','") + texto(AgendaState.CodUsu) + QStringLiteral("','")
-            + texto(Asunto) + QStringLiteral("','") + fecha(Fecha_Comienzo) + QStringLiteral("','")
-            + fecha(Fecha_Fin) + QStringLiteral("','") + texto(Aviso) + QStringLiteral("',")
-            + QString::number(Tiempo_Aviso) + QStringLiteral(",'") + fecha(Fecha_Comienzo) + QStringLiteral("','")
-            + texto(Estado) + QStringLiteral("','") + texto(Nota) + QStringLiteral("')");
-        EjecutarSql(sql, cadena);
         tx.commit();
-        Id = nuevo;
+        Id = long(t.toLongLong());
     } else {
+        // Another workstation may have deleted the task meanwhile: say so rather than report
+        // a save that changed nothing.
+        if (!HayRegistros(QStringLiteral("SELECT id FROM Tareas WHERE id = ") + QString::number(Id), cadena))
+            throw BvError(kTareaBorrada, QStringLiteral("ClsTarea"),
+                          QStringLiteral("La tarea ya no existe: se ha borrado desde otro puesto."));
+        const QString inicio = fecha(Fecha_Comienzo);
         const QString sql = QStringLiteral("UPDATE Tareas SET asunto = '") + texto(Asunto)
-            + QStringLiteral("',           fecha_comienzo='") + fecha(Fecha_Comienzo)
+            + QStringLiteral("',           fecha_comienzo='") + inicio
             + QStringLiteral("',fecha_fin='") + fecha(Fecha_Fin) + QStringLiteral("',             aviso='")
             + texto(Aviso) + QStringLiteral("',tiempo_aviso='") + QString::number(Tiempo_Aviso)
             + QStringLiteral("', estado='") + texto(Estado) + QStringLiteral("',nota='") + texto(Nota)
-            + QStringLiteral("',                 usu='") + texto(AgendaState.CodUsu)
+            // A task moved to another start takes its reminder along.
+            + QStringLiteral("',fecha_aviso = CASE WHEN fecha_comienzo = '") + inicio
+            + QStringLiteral("' THEN fecha_aviso ELSE '") + inicio + QStringLiteral("' END")
+            + QStringLiteral(",                 usu='") + usu
             + QStringLiteral("' WHERE id = ") + QString::number(Id);
         EjecutarSql(sql, cadena);
+        tx.commit();
     }
     Anadir = false;
 }
@@ -194,7 +208,9 @@ void ClsTarea::LeerDelFormulario()
     Asunto = control<QLineEdit>(f, "TxtAsun")->text();
     const QString dia = control<QLineEdit>(f, "TxtFec")->text();
     Fecha_Comienzo = fechaHora(dia, control<QComboBox>(f, "CmbC")->currentText());
-    Fecha_Fin = fechaHora(dia, control<QComboBox>(f, "CmbT")->currentText());
+    // A task that ends on a later day (written elsewhere) keeps its end day.
+    Fecha_Fin = fechaHora(dia, control<QComboBox>(f, "CmbT")->currentText())
+                    .addDays(f->property("DiasFin").toInt());
     Aviso = control<QCheckBox>(f, "ChkAvi")->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     Tiempo_Aviso = bv::agenda::avisoDeEntrada(control<QComboBox>(f, "CmbAvi")->currentText());
     Estado = control<QComboBox>(f, "CmbTarea")->currentText().left(1);
@@ -207,6 +223,9 @@ void ClsTarea::PasarAlFormulario()
     control<QLineEdit>(f, "txtId")->setText(QString::number(Id));
     control<QLineEdit>(f, "TxtAsun")->setText(Asunto);
     control<QLineEdit>(f, "TxtFec")->setText(Fecha_Comienzo.toString(QStringLiteral("dd/MM/yyyy")));
+    // Days from the start's day to the end's (a night task ends on the next day); the editor
+    // keeps it so that the times are not forced into one day.
+    f->setProperty("DiasFin", int(Fecha_Comienzo.date().daysTo(Fecha_Fin.date())));
     auto *cmbC = control<QComboBox>(f, "CmbC");
     auto *cmbT = control<QComboBox>(f, "CmbT");
     // A time off the half-hour list (a task written elsewhere) joins both lists in its place,

@@ -20,6 +20,9 @@ QString entradaDeAviso(int almacenado);
 QStringList entradasAviso();
 // The 26 half-hour entries "08:00" to "20:30".
 QStringList franjasHorarias();
+// The stored interval in minutes as a SQL expression over the column tiempo_aviso, with the
+// same reading as minutosDeAviso (every statement that counts with the column uses it).
+QString sqlMinutosAviso();
 } // namespace bv::agenda
 
 class ClsTarea
@@ -42,11 +45,16 @@ public:
     QWidget *Formulario = nullptr;
 
     // Reads the editor first when desdeFormulario; then inserts (Anadir) or updates the row.
-    // The new number and the insert run in one transaction. Errors reach the caller.
+    // The new number is taken by the insert itself. An update whose start differs from the
+    // stored one moves the reminder to the new start, as an insert sets it. An update of a
+    // row that is no longer there raises BvError (kTareaBorrada). Errors reach the caller.
     void Grabar(bool desdeFormulario);
     // Loads the row `id` (members unchanged when there is none), then fills the editor when
     // desdeFormulario. Errors reach the caller.
     void CargarValores(long id, bool desdeFormulario);
+
+    // Error number of an update whose row another workstation deleted.
+    static constexpr long kTareaBorrada = 3021;
 
 private:
     QWidget *formulario() const;

@@ -5,6 +5,7 @@
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "clock.h"
+#include "clstarea.h"
 #include "comuncal.h"
 #include "controles.h"
 #include "conversion.h"
@@ -522,9 +523,8 @@ void FrmAgenda::Cargagrid(bool vistaMes, bool avisos)
     if (avisos) {
         // The lead of rows that hold an hour entry as 1..10 counts in hours.
         sql = columnasMes + usu
-            + QStringLiteral(" AND aviso = 1 and dateadd(minute,-(CASE WHEN tiempo_aviso BETWEEN 1 AND 10 THEN "
-                             "tiempo_aviso * 60 ELSE tiempo_aviso END),fecha_aviso) <= getdate() and fecha_fin >= "
-                             "getdate() and estado = 'P'Order by fecha_comienzo");
+            + QStringLiteral(" AND aviso = 1 and dateadd(minute,-") + bv::agenda::sqlMinutosAviso()
+            + QStringLiteral(",fecha_aviso) <= getdate() and fecha_fin >= getdate() and estado = 'P'Order by fecha_comienzo");
         anchos = {1800, 800, 1305.071, 305.071};
         LlbTar->setText(QStringLiteral("Avisos pendientes"));
     } else if (vistaMes) {

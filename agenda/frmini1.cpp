@@ -12,6 +12,7 @@
 #include "ventanas.h"
 #include "vistaagenda.h"
 #include "clock.h"
+#include "clstarea.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -517,12 +518,14 @@ void Frmini1::ComprobarAvisos()
             return;
         }
         botones[10]->setVisible(true);
-        if (!isMaximized())
+        // A window hidden in the notification area keeps its maximised state: it is not
+        // "maximised" on the screen.
+        if (!isMaximized() || isHidden() || isMinimized())
             IconoBandeja->setIcon(iconoAviso());
         MostrarAviso(QStringLiteral("Existen avisos pendientes"));
-        EjecutarSql(QStringLiteral("UPDATE tareas SET fecha_aviso = dateadd(minute,tiempo_aviso,getdate()) "
-                                   "WHERE usu = ")
-                        + usu + condicion,
+        // The interval read as everywhere else (old rows hold hour entries as 1..10).
+        EjecutarSql(QStringLiteral("UPDATE tareas SET fecha_aviso = dateadd(minute,") + bv::agenda::sqlMinutosAviso()
+                        + QStringLiteral(",getdate()) WHERE usu = ") + usu + condicion,
                     AgendaState.CadenaConexion);
     } catch (const BvError &e) {
         // The server could not be asked: the next tick tries again.

@@ -11,6 +11,7 @@
 #include "mensajes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -112,6 +113,11 @@ FrmTarea::FrmTarea(QWidget *parent)
     CmdDisp = new VeZaviv2(QStringLiteral("Disponibilidad"), this);
     CmdDisp->setObjectName(QStringLiteral("CmdDisp"));
     CmdDisp->setGeometry(tw(6500), tw(y2) - 2, tw(1700), 26);
+    LblDiaFin = new QLabel(this);
+    LblDiaFin->setObjectName(QStringLiteral("LblDiaFin"));
+    LblDiaFin->setGeometry(tw(8300), tw(y2), width() - tw(8300) - 4, 22);
+    LblDiaFin->setStyleSheet(QStringLiteral("color: %1;").arg(bv::oleColor(0x00964B24).name()));
+    LblDiaFin->hide();
 
     ChkAvi = new BvCheck2(this);
     ChkAvi->setObjectName(QStringLiteral("ChkAvi"));
@@ -135,7 +141,13 @@ FrmTarea::FrmTarea(QWidget *parent)
 
     connect(CmbC, &QComboBox::currentIndexChanged, this, &FrmTarea::inicioCambiado);
     connect(CmbT, &QComboBox::currentIndexChanged, this, &FrmTarea::finCambiado);
-    connect(ChkAvi, &QAbstractButton::clicked, this, [this] { CmbAvi->setEnabled(ChkAvi->value() == 1); });
+    connect(ChkAvi, &QAbstractButton::clicked, this, [this] {
+        CmbAvi->setEnabled(ChkAvi->value() == 1);
+        // A reminder with no interval chosen would repeat at every check.
+        if (ChkAvi->value() == 1 && CmbAvi->currentIndex() < 0 && CmbAvi->count() > 1)
+            CmbAvi->setCurrentIndex(1);
+    });
+    connect(TxtFec, &QLineEdit::textChanged, this, [this] { setDiasFin(m_diasFin); });
     connect(CmdDisp, &QAbstractButton::clicked, this, &FrmTarea::Disponibilidad);
     for (QWidget *w : {static_cast<QWidget *>(CmbC), static_cast<QWidget *>(CmbT),
                        static_cast<QWidget *>(CmbAvi), static_cast<QWidget *>(CmbTarea)})
@@ -214,10 +226,32 @@ void FrmTarea::showEvent(QShowEvent *e)
     activar();
 }
 
+void FrmTarea::setDiasFin(int dias)
+{
+    m_diasFin = dias;
+    const QDate dia = bv::DateField::parse(TxtFec->text());
+    LblDiaFin->setVisible(dias != 0 && dia.isValid());
+    if (dia.isValid())
+        LblDiaFin->setText(QStringLiteral("Fin: ") + dia.addDays(dias).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QString FrmTarea::textoInicio() const
+{
+    return TxtFec->text() + QLatin1Char(' ') + CmbC->currentText();
+}
+
+QString FrmTarea::textoFin() const
+{
+    const QDate dia = bv::DateField::parse(TxtFec->text());
+    const QString fecha = (dia.isValid() && m_diasFin != 0)
+        ? dia.addDays(m_diasFin).toString(QStringLiteral("dd/MM/yyyy")) : TxtFec->text();
+    return fecha + QLatin1Char(' ') + CmbT->currentText();
+}
+
 void FrmTarea::inicioCambiado()
 {
     const int ini = CmbC->currentIndex();
-    if (ini < 0)
+    if (ini < 0 || m_diasFin != 0)
         return;
     if (Nueva && CmbT->currentIndex() <= ini)
         CmbT->setCurrentIndex(qMin(ini + 1, CmbT->count() - 1));
@@ -228,18 +262,51 @@ void FrmTarea::inicioCambiado()
 void FrmTarea::finCambiado()
 {
     const int fin = CmbT->currentIndex();
-    if (fin >= 0 && fin < CmbC->currentIndex())
+    if (fin >= 0 && m_diasFin == 0 && fin < CmbC->currentIndex())
         CmbC->setCurrentIndex(fin);
+}
+
+void FrmTarea::fechaEscrita(bool alSalir)
+{
+    Q_UNUSED(alSalir);
+    // The date field empties a text that is no date; keep what was typed so that the save
+    // can say what is wrong with it.
+    const QString t = TxtFec->text();
+    if (t.trimmed().isEmpty() || bv::DateField::parse(t).isValid())
+        return;
+    m_fechaMala = t;
+    QMetaObject::invokeMethod(this, [this] {
+        if (TxtFec->text().isEmpty() && !m_fechaMala.isEmpty())
+            TxtFec->setText(m_fechaMala);
+        m_fechaMala.clear();
+    }, Qt::QueuedConnection);
 }
 
 bool FrmTarea::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape
-        && o->isWidgetType() && static_cast<QWidget *>(o)->window() == this) {
+    const bool enVentana = o->isWidgetType() && static_cast<QWidget *>(o)->window() == this;
+    if (enVentana && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+        // An Escape whose press closed an open list or menu (the popup took the press) goes
+        // no further: only an Escape pressed in the window closes it.
         e->accept();
-        CerrarTarea();
+        if (e->type() == QEvent::KeyPress) {
+            m_escapePulsado = true;
+            return true;
+        }
+        if (static_cast<QKeyEvent *>(e)->isAutoRepeat())
+            return true;
+        const bool cerrar = m_escapePulsado;
+        m_escapePulsado = false;
+        if (cerrar)
+            CerrarTarea();
         return true;
     }
+    if (o == TxtFec && e->type() == QEvent::FocusOut)
+        fechaEscrita(true);
+    if (o == TxtFec && e->type() == QEvent::KeyPress
+        && (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent *>(e)->key() == Qt::Key_Enter))
+        fechaEscrita(false);
     if (o == ImgFec && e->type() == QEvent::MouseButtonRelease) {
         ElegirFecha();
         return true;
@@ -269,6 +336,8 @@ void FrmTarea::keyPressEvent(QKeyEvent *e)
 {
     // Escape acts on release; Enter does not close the dialog.
     if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (e->key() == Qt::Key_Escape)
+            m_escapePulsado = true;
         e->accept();
         return;
     }
@@ -279,6 +348,9 @@ void FrmTarea::keyReleaseEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
         e->accept();
+        if (e->isAutoRepeat() || !m_escapePulsado)
+            return;
+        m_escapePulsado = false;
         CerrarTarea();
         return;
     }
@@ -313,6 +385,7 @@ void FrmTarea::Disponibilidad()
         const QDate d = bv::DateField::parse(TxtFec->text());
         if (d.isValid())
             Fecha = d;
+        setDiasFin(0);  // the grid's span lies within the day
         CmbC->setCurrentIndex(0);
         CmbT->setCurrentIndex(0);
         CmbC->setCurrentIndex(CmbC->findText(franjas.value(dispo->Ini)));
@@ -347,8 +420,18 @@ bool FrmTarea::seSolapa(const QString &inicio, const QString &fin, long id)
 
 void FrmTarea::GrabarTarea()
 {
-    const QString inicio = TxtFec->text() + QLatin1Char(' ') + CmbC->currentText();
-    const QString fin = TxtFec->text() + QLatin1Char(' ') + CmbT->currentText();
+    if (!bv::DateField::parse(TxtFec->text()).isValid()) {
+        const QString escrita = TxtFec->text().trimmed();
+        MostrarMensaje(escrita.isEmpty()
+                           ? QStringLiteral("Escriba la fecha de la tarea en el campo «Comienza» (dd/mm/aaaa).")
+                           : QStringLiteral("La fecha del campo «Comienza» no es válida: ") + escrita
+                                 + QStringLiteral(". Escríbala como dd/mm/aaaa."),
+                       48, QString::fromLatin1(kTituloAgenda));
+        TxtFec->setFocus();
+        return;
+    }
+    const QString inicio = textoInicio();
+    const QString fin = textoFin();
     try {
         if (seSolapa(inicio, fin, Nueva ? 0 : tarea().Id)) {
             QString titulo = QString::fromLatin1(kTituloAgenda);

@@ -26,6 +26,9 @@ class NotaHtml;
 class FrmTarea : public QDialog
 {
     Q_OBJECT
+    // Days from the start's day to the end's: 0 for a task within one day, 1 for a night task
+    // (kept as loaded; the start and end rules only apply within one day).
+    Q_PROPERTY(int DiasFin READ diasFin WRITE setDiasFin)
 
 public:
     explicit FrmTarea(QWidget *parent = nullptr);
@@ -50,6 +53,12 @@ public:
     void Disponibilidad();
     void ElegirFecha();
 
+    int diasFin() const { return m_diasFin; }
+    void setDiasFin(int dias);
+    // The start and end as dd/mm/yyyy hh:mm texts (the end on its own day).
+    QString textoInicio() const;
+    QString textoFin() const;
+
     // The task record behind the dialog.
     ClsTarea &tarea();
 
@@ -67,6 +76,7 @@ public:
     QComboBox *CmbAvi = nullptr;
     QComboBox *CmbTarea = nullptr;
     txtNum2 *txtId = nullptr;
+    QLabel *LblDiaFin = nullptr;  // the end's day when it is not the start's
     bv::agenda::EditorNota *Nota = nullptr;
     bv::agenda::NotaHtml *WebBrowser1 = nullptr;
 
@@ -84,6 +94,10 @@ private:
     void CargarListas();
     void inicioCambiado();
     void finCambiado();
+    void fechaEscrita(bool alSalir);
     std::unique_ptr<ClsTarea> m_tarea;
     bool m_cargado = false;
+    int m_diasFin = 0;
+    bool m_escapePulsado = false;  // an Escape was pressed in the window (not in a popup)
+    QString m_fechaMala;           // a typed date that is no date, kept as typed
 };

@@ -3,6 +3,7 @@
 
 #include "agendatestdb.h"
 #include "clock.h"
+#include "clstarea.h"
 #include "dialogs.h"
 #include "formularios.h"
 #include "frmalert.h"
@@ -141,6 +142,9 @@ private slots:
     void avisos_data();
     void avisos();
     void avisoRepiteTrasIntervalo();
+    void intervaloLeidoComoEnLaLista_data();
+    void intervaloLeidoComoEnLaLista();
+    void iconoDeAvisoConVentanaMaximizadaEnBandeja();
     void sinAvisoConEditorAbierto();
     void alertasApiladas();
     void clickEnAlerta();
@@ -507,6 +511,50 @@ void TstAgendaPrincipal::avisoRepiteTrasIntervalo()
     w.ComprobarAvisos();
     QCOMPARE(alertas().size(), 1);
     QVERIFY(w.botones[10]->isVisible());
+}
+
+void TstAgendaPrincipal::intervaloLeidoComoEnLaLista_data()
+{
+    QTest::addColumn<int>("almacenado");
+    QTest::addColumn<QString>("siguiente");
+    QTest::newRow("0") << 0 << "15/03/2026 10:00";
+    QTest::newRow("2, hora de filas antiguas") << 2 << "15/03/2026 12:00";
+    QTest::newRow("15") << 15 << "15/03/2026 10:15";
+    QTest::newRow("60") << 60 << "15/03/2026 11:00";
+    QTest::newRow("600") << 600 << "15/03/2026 20:00";
+}
+
+void TstAgendaPrincipal::intervaloLeidoComoEnLaLista()
+{
+    // The re-arm reads the stored interval as the editor and the reminder list do.
+    QFETCH(int, almacenado);
+    AgendaTestDb db;
+    tarea(1, "15/03/2026 09:30:00", "15/03/2026 23:00:00", "1", almacenado, "P", "15/03/2026 09:30:00");
+    Frmini1 w;
+    w.show();
+    QCOMPARE(alertas().size(), 1);
+    QTEST(::fechaAviso(), "siguiente");
+}
+
+void TstAgendaPrincipal::iconoDeAvisoConVentanaMaximizadaEnBandeja()
+{
+    // Maximised, then hidden in the notification area: a due reminder switches the icon.
+    AgendaTestDb db;
+    Frmini1::setBandejaForzada(1);
+    Frmini1 w;
+    VistaFalsa *v = new VistaFalsa;
+    w.setVista(v);
+    w.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    QTRY_VERIFY(w.isHidden());
+    QVERIFY(w.iconoEnBandeja());
+    const QImage propio = w.windowIcon().pixmap(16).toImage();
+    QCOMPARE(w.IconoBandeja->icon().pixmap(16).toImage(), propio);
+    tarea(1, "15/03/2026 09:30:00", "15/03/2026 12:00:00", "1", 15, "P", "15/03/2026 09:30:00");
+    w.ComprobarAvisos();
+    QCOMPARE(w.IconoBandeja->icon().pixmap(16).toImage(), w.iconoAviso().pixmap(16).toImage());
+    cerrarAlertas();
 }
 
 void TstAgendaPrincipal::sinAvisoConEditorAbierto()

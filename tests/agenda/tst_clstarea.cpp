@@ -103,12 +103,23 @@ private slots:
         QCOMPARE(FechaValida(rs.value(0)), dt("10/03/2026 10:00"));
     }
 
-    void updateKeepsReminderAndTakesOwnership()
+    void updateTakesOwnershipAndMovesReminder_data()
     {
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("aviso");
+        // A start that did not change keeps the reminder where the check left it.
+        QTest::newRow("same start") << "01/02/2026 09:00" << "01/02/2026 08:45";
+        // A moved task takes its reminder to the new start, later or earlier.
+        QTest::newRow("later day") << "05/02/2026 12:00" << "05/02/2026 12:00";
+        QTest::newRow("earlier") << "28/01/2026 16:30" << "28/01/2026 16:30";
+    }
+    void updateTakesOwnershipAndMovesReminder()
+    {
+        QFETCH(QString, inicio);
         AgendaTestDb db;
         db.ejecutar(QStringLiteral("INSERT INTO tareas (id, usu, Asunto, Fecha_Comienzo, Fecha_aviso) VALUES "
                                    "(3, '002', 'vieja', '01/02/2026 09:00:00', '01/02/2026 08:45:00')"));
-        ClsTarea t = nueva(QStringLiteral("cambiada"), dt("05/02/2026 12:00"));
+        ClsTarea t = nueva(QStringLiteral("cambiada"), QDateTime::fromString(inicio, QStringLiteral("dd/MM/yyyy HH:mm")));
         t.Id = 3;
         t.Grabar(false);
         QCOMPARE(db.filas(QStringLiteral("SELECT usu, Asunto FROM tareas WHERE id = 3")),
@@ -116,8 +127,22 @@ private slots:
         Recordset rs;
         AbrirConsulta(rs, QStringLiteral("SELECT Fecha_Comienzo, Fecha_aviso FROM tareas WHERE id = 3"),
                       adOpenForwardOnly, db.cadena());
-        QCOMPARE(FechaValida(rs.value(0)), dt("05/02/2026 12:00"));
-        QCOMPARE(FechaValida(rs.value(1)), dt("01/02/2026 08:45"));
+        QCOMPARE(FechaValida(rs.value(0)).toString(QStringLiteral("dd/MM/yyyy HH:mm")), inicio);
+        QTEST(FechaValida(rs.value(1)).toString(QStringLiteral("dd/MM/yyyy HH:mm")), "aviso");
+    }
+
+    void updateOfDeletedRowIsAnError()
+    {
+        AgendaTestDb db;
+        ClsTarea t = nueva(QStringLiteral("perdida"), dt("10/03/2026 09:00"));
+        t.Id = 12;
+        try {
+            t.Grabar(false);
+            QFAIL("no error");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), ClsTarea::kTareaBorrada);
+        }
+        QVERIFY(db.filas(QStringLiteral("SELECT id FROM tareas")).isEmpty());
     }
 
     void apostrophesAreKept()

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -53,6 +54,12 @@ private slots:
     void dispoSeleccionYAplicar();
     void dispoDesdeEditor();
     void fallosDeLaBase();
+    void tareaNocturna();
+    void tareaBorradaEnOtroPuesto();
+    void avisoSinIntervalo();
+    void escapeEnListaAbierta_data();
+    void escapeEnListaAbierta();
+    void fechaImposible();
 };
 
 void TstFrmTarea::nuevaTarea()
@@ -485,6 +492,170 @@ void TstFrmTarea::fallosDeLaBase()
     QCOMPARE(dlg.messages.size(), 3);
     QVERIFY(dlg.messages[2].prompt.startsWith(QStringLiteral("No se ha podido grabar la tarea")));
     QVERIFY(f.isVisible());
+}
+
+void TstFrmTarea::tareaNocturna()
+{
+    // A task from 23:00 to 01:00 of the next day (written elsewhere) opens and saves with its
+    // own start and end.
+    AgendaTestDb db;
+    bv::ScriptedDialogs dlg;
+    tarea(1, QStringLiteral("15/03/2026 23:00:00"), QStringLiteral("16/03/2026 01:00:00"));
+    FrmTarea f;
+    f.Id = 1;
+    f.cargar(db.dir.path());
+    f.activar();
+    QCOMPARE(f.CmbC->currentText(), QStringLiteral("23:00"));
+    QCOMPARE(f.CmbT->currentText(), QStringLiteral("01:00"));
+    QCOMPARE(f.diasFin(), 1);
+    QCOMPARE(f.LblDiaFin->text(), QStringLiteral("Fin: 16/03/2026"));
+    f.GrabarTarea();
+    QVERIFY(dlg.messages.isEmpty());
+    const QString formato = QStringLiteral("SELECT convert(VARCHAR,Fecha_Comienzo,103)+' '+convert(VARCHAR(5),"
+                                           "Fecha_Comienzo,8), convert(VARCHAR,Fecha_Fin,103)+' '+"
+                                           "convert(VARCHAR(5),Fecha_Fin,8) FROM tareas");
+    QCOMPARE(db.filas(formato), QStringList{QStringLiteral("15/03/2026 23:00|16/03/2026 01:00")});
+
+    // Moving it to another day moves both ends; the grid's span puts it back within one day.
+    FrmTarea g;
+    g.Id = 1;
+    g.cargar(db.dir.path());
+    g.activar();
+    g.TxtFec->setText(QStringLiteral("20/03/2026"));
+    QCOMPARE(g.LblDiaFin->text(), QStringLiteral("Fin: 21/03/2026"));
+    g.GrabarTarea();
+    QCOMPARE(db.filas(formato), QStringList{QStringLiteral("20/03/2026 23:00|21/03/2026 01:00")});
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<FrmDispo *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->CmbC->setCurrentIndex(4);
+        d->CmbT->setCurrentIndex(6);
+        d->CmdApli->click();
+    });
+    g.Disponibilidad();
+    QCOMPARE(g.diasFin(), 0);
+    QVERIFY(g.LblDiaFin->isHidden());
+    QCOMPARE(g.textoFin(), QStringLiteral("20/03/2026 11:00"));
+}
+
+void TstFrmTarea::tareaBorradaEnOtroPuesto()
+{
+    AgendaTestDb db;
+    bv::ScriptedDialogs dlg;
+    tarea(1, QStringLiteral("15/03/2026 10:00:00"), QStringLiteral("15/03/2026 11:00:00"));
+    FrmTarea f;
+    f.Id = 1;
+    f.cargar(db.dir.path());
+    f.activar();
+    f.show();
+    db.ejecutar(QStringLiteral("DELETE FROM tareas WHERE id = 1"));
+    f.TxtAsun->setText(QStringLiteral("cambiada"));
+    f.GrabarTarea();
+    // Said, not saved, and what was typed is still there.
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY(dlg.messages[0].prompt.contains(QStringLiteral("ya no existe")));
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.TxtAsun->text(), QStringLiteral("cambiada"));
+    QVERIFY(db.filas(QStringLiteral("SELECT id FROM tareas")).isEmpty());
+}
+
+void TstFrmTarea::avisoSinIntervalo()
+{
+    // Ticking "Aviso" with no interval chosen offers 15 minutes, not 0 (every minute).
+    AgendaTestDb db;
+    bv::ScriptedDialogs dlg;
+    FrmTarea f;
+    f.Nueva = true;
+    f.Fecha = QDate(2026, 3, 15);
+    f.cargar(db.dir.path());
+    f.show();
+    QCOMPARE(f.CmbAvi->currentIndex(), -1);
+    f.ChkAvi->click();
+    QVERIFY(f.CmbAvi->isEnabled());
+    QCOMPARE(f.CmbAvi->currentText(), QStringLiteral("15 minutos"));
+    // A choice already made is kept when the box is ticked again.
+    f.CmbAvi->setCurrentIndex(5);
+    f.ChkAvi->click();
+    f.ChkAvi->click();
+    QCOMPARE(f.CmbAvi->currentText(), QStringLiteral("2 Horas"));
+    f.GrabarTarea();
+    QCOMPARE(db.filas(QStringLiteral("SELECT Aviso, Tiempo_Aviso FROM tareas")), QStringList{QStringLiteral("1|120")});
+}
+
+void TstFrmTarea::escapeEnListaAbierta_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("lista de aviso") << "CmbAvi";
+    QTest::newRow("hora de inicio") << "CmbC";
+    QTest::newRow("menú de la nota") << "WebBrowser1";
+}
+
+void TstFrmTarea::escapeEnListaAbierta()
+{
+    // The Escape that closes an open list or menu leaves the editor and what was typed alone.
+    QFETCH(QString, control);
+    AgendaTestDb db;
+    FrmTarea f;
+    f.Nueva = true;
+    f.Fecha = QDate(2026, 3, 15);
+    f.cargar(db.dir.path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.TxtAsun->setText(QStringLiteral("escrito"));
+    QWidget *w = f.findChild<QWidget *>(control);
+    QVERIFY(w);
+    w->setFocus();
+    QMenu menu;
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        c->setEnabled(true);
+        c->showPopup();
+    } else {
+        menu.addAction(QStringLiteral("Copiar"));
+        menu.popup(w->mapToGlobal(QPoint(5, 5)));
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    // The popup takes the press and closes; the release reaches the field below it.
+    QTest::keyPress(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTest::keyRelease(w, Qt::Key_Escape);
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.TxtAsun->text(), QStringLiteral("escrito"));
+    // An Escape of the window's own still closes it.
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(!f.isVisible());
+}
+
+void TstFrmTarea::fechaImposible()
+{
+    // 29/02/2027 is kept as typed, and the save says which field holds it.
+    AgendaTestDb db;
+    bv::ScriptedDialogs dlg;
+    FrmTarea f;
+    f.Nueva = true;
+    f.Fecha = QDate(2026, 3, 15);
+    f.cargar(db.dir.path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.TxtFec->setFocus();
+    f.TxtFec->selectAll();
+    QTest::keyClicks(f.TxtFec, QStringLiteral("29/02/2027"));
+    f.TxtAsun->setFocus();
+    QTRY_COMPARE(f.TxtFec->text(), QStringLiteral("29/02/2027"));
+    QTest::qWait(10);
+    QCOMPARE(f.TxtFec->text(), QStringLiteral("29/02/2027"));
+    f.GrabarTarea();
+    QCOMPARE(dlg.messages.size(), 1);
+    QVERIFY(dlg.messages[0].prompt.contains(QStringLiteral("«Comienza»")));
+    QVERIFY(dlg.messages[0].prompt.contains(QStringLiteral("29/02/2027")));
+    QVERIFY(!dlg.messages[0].prompt.contains(QStringLiteral("No coinciden")));
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.TxtFec->text(), QStringLiteral("29/02/2027"));
+    QVERIFY(db.filas(QStringLiteral("SELECT id FROM tareas")).isEmpty());
+    // Mended, it saves.
+    f.TxtFec->setText(QStringLiteral("28/02/2027"));
+    f.GrabarTarea();
+    QCOMPARE(db.filas(QStringLiteral("SELECT convert(VARCHAR,Fecha_Comienzo,103) FROM tareas")),
+             QStringList{QStringLiteral("28/02/2027")});
 }
 
 QTEST_MAIN(TstFrmTarea)
