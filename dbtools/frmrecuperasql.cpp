@@ -297,6 +297,7 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         return;
     }
     QStringList resultado;
+    bool fallo = false;
     for (QTreeWidgetItem *item : marcados) {
         const QString contenido = item->text(ColContenido);
         const QString fichero = item->text(ColFichero);
@@ -308,6 +309,7 @@ void FrmRecuperaSQL::Cmdrecup_Click()
             continue;
         if (!NombreBaseValido(fichero)) {
             resultado << fichero + QStringLiteral(": no se recupera, el nombre no es válido para una base de datos.");
+            fallo = true;
             continue;
         }
         const QString mayus = fichero.toUpper();
@@ -321,14 +323,16 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         const QString carpeta = item->data(ColM, RolCarpeta).toString();
         if (RecuperarBaseDatos(carpeta, fichero, fichero + QStringLiteral(".bak"), error))
             resultado << fichero + QStringLiteral(": recuperada.");
-        else
+        else {
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
+            fallo = true;
+        }
         Lblpro->hide();
         repaint();
     }
     if (!resultado.isEmpty())
         aviso(QStringLiteral("Resultado de la recuperación:\r\n") + resultado.join(QStringLiteral("\r\n")),
-              resultado.join(QString()).contains(QLatin1String(": NO ")) ? 16 : 64);
+              fallo ? 16 : 64);
 }
 
 void FrmRecuperaSQL::SalirPrograma()

@@ -1,0 +1,187 @@
+// The tools' settings form: what it shows from the file (or the defaults), what Aceptar
+// writes, the daily task in the user's crontab with its real result, the folder check, and the
+// restore tool's reduced form.
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "confiherramienta.h"
+#include "controles.h"
+
+#include "nombres.h"
+
+#include <QRadioButton>
+
+using namespace bv::sqltools;
+
+class TstConfiHerramienta : public QObject
+{
+    Q_OBJECT
+
+    static QString ini() { return QString::fromLatin1(bv::copias::kFicheroAjustes); }
+    static QString leer(const char *clave) { return LeerIni("Confi", QString::fromLatin1(clave), ini()); }
+    // The backup tool where the task expects it.
+    static void programa()
+    {
+        QFile t(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza"));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.close();
+        t.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private slots:
+    void opensWithTheDefaultsWithoutAFile()
+    {
+        HerramientaTest t;
+        frmConfi f(Herramienta::Copias, nullptr);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Configuración de las Copias de Seguridad."));
+        QCOMPARE(f.txtRCopias->text(), QStringLiteral("C:\\CopiasSQL"));
+        QCOMPARE(f.chkCopias->value() + f.chkCopDir->value() + f.chkRes->value(), 3);
+        QCOMPARE(f.txtHora->text(), QStringLiteral("10"));
+        QCOMPARE(f.txtMin->text(), QStringLiteral("05"));
+        QCOMPARE(f.txtUsuario->text(), NombreEquipoUsuario(true));
+        QVERIFY(f.optConnType[0]->isChecked());
+        QVERIFY(!f.txtClave->isEnabled());
+    }
+
+    void showsTheFile_data()
+    {
+        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<QString>("copDir");
+        QTest::addColumn<int>("chkRes");
+        QTest::addColumn<int>("chkCopDir");
+        QTest::newRow("lower-case n keeps the summary") << "n" << "s" << 1 << 0;
+        QTest::newRow("N and S") << "N" << "S" << 0 << 1;
+    }
+    void showsTheFile()
+    {
+        QFETCH(QString, resumen);
+        QFETCH(QString, copDir);
+        QFETCH(int, chkRes);
+        QFETCH(int, chkCopDir);
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"), copDir);
+        SqlToolState().Resumen = resumen;  // the form keeps the value held
+        QVERIFY(GrabarIni("Confi", "AutenSql", "S", ini()));
+        frmConfi f(Herramienta::Copias, nullptr);
+        QCOMPARE(f.chkRes->value(), chkRes);
+        QCOMPARE(f.chkCopDir->value(), chkCopDir);
+        QCOMPARE(f.chkCopias->value(), 0);
+        QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("22:30"));
+        QVERIFY(f.optConnType[1]->isChecked());
+        QCOMPARE(f.txtRCopias->text(), t.copias.path());
+    }
+
+    void fileWithoutServerProposesThisComputer()
+    {
+        HerramientaTest t;
+        t.ajustes();
+        QVERIFY(GrabarIni("Confi", "NomServidor", "", ini()));
+        frmConfi f(Herramienta::Copias, nullptr);
+        QCOMPARE(f.txtConfSer->text(), NombreEquipoUsuario(false));
+        QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("10:05"));
+    }
+
+    void aceptarSavesAndSchedulesOneTask()
+    {
+        HerramientaTest t;
+        programa();
+        t.ajustes();
+        for (int vez = 0; vez < 2; ++vez) {
+            frmConfi f(Herramienta::Copias, nullptr);
+            f.txtHora->setText(QStringLiteral("7"));
+            f.txtMin->setText(vez == 0 ? QStringLiteral("5") : QStringLiteral("45"));
+            f.chkCopDir->setValue(0);
+            f.chkRes->setValue(0);
+            t.dialogos.clear();
+            f.Aceptar();
+            QVERIFY(f.guardado());
+            QCOMPARE(t.dialogos.texts(),
+                     QStringList{QStringLiteral("Se ha creado una tarea programada con la ejecución del programa de "
+                                                "copias.\r\nDebe revisar que el proceso se ejecuta correctamente.")});
+            QCOMPARE(t.dialogos.messages.first().caption, QStringLiteral("Tareas Programadas"));
+        }
+        QCOMPARE(leer("HoraInicio"), QStringLiteral("07:45:00"));
+        QCOMPARE(leer("CopDir") + leer("Resumen") + leer("CopiasAuto") + leer("AutenSql"), QStringLiteral("NNSN"));
+        QVERIFY(leer("Clave").isEmpty());
+        QCOMPARE(t.cron.text().count(QLatin1String("RerozaDudevurIZE")), 1);
+        QVERIFY(bv::scheduler::entry(QStringLiteral("RerozaDudevurIZE")).startsWith(QLatin1String("45 7 * * * ")));
+    }
+
+    void aRefusedTaskIsReported()
+    {
+        HerramientaTest t;
+        programa();
+        t.ajustes();
+        qputenv("CRONTAB_FAIL", "sin permiso");
+        frmConfi f(Herramienta::Copias, nullptr);
+        f.Aceptar();
+        qunsetenv("CRONTAB_FAIL");
+        QCOMPARE(t.dialogos.texts().size(), 1);
+        QVERIFY(t.dialogos.texts().first().startsWith(
+            QStringLiteral("Error creando Tarea Programada. \r\nDebe crear manualmente una tarea programada para la "
+                           "ejecución del programa de copias.\r\n")));
+        QVERIFY(t.dialogos.texts().first().contains(QLatin1String("sin permiso")));
+        QCOMPARE(t.dialogos.messages.first().caption, QStringLiteral("Creando Tareas Programadas"));
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+        QVERIFY(f.guardado());  // the settings are saved all the same
+    }
+
+    void decliningToCreateTheFolderWritesNothing()
+    {
+        HerramientaTest t;
+        frmConfi f(Herramienta::Copias, nullptr);
+        f.txtRCopias->setText(t.copias.filePath(QStringLiteral("nueva")));
+        t.dialogos.messageAnswers << 7;
+        f.Aceptar();
+        QVERIFY(!f.guardado());
+        QVERIFY(!bv::copias::existenAjustes());
+        QVERIFY(t.cron.text().isEmpty());
+        // Yes creates it and saves.
+        programa();
+        t.dialogos.messageAnswers << 6;
+        f.Aceptar();
+        QVERIFY(f.guardado());
+        QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("nueva"))).isDir());
+        QCOMPARE(leer("RutaCopias"), t.copias.filePath(QStringLiteral("nueva")));
+    }
+
+    void connectionTest_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("embedded instance") << ".\\PRUEBA" << "Prueba de conexión CORRECTA";
+        QTest::newRow("another machine") << "OTRA\\X" << "Prueba de conexión INCORRECTA";
+    }
+    void connectionTest()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(QString, resultado);
+        HerramientaTest t;
+        frmConfi f(Herramienta::Recupera, nullptr);
+        f.txtConfSer->setText(servidor);
+        f.Bvpru->click();
+        QCOMPARE(t.dialogos.texts().last(), resultado);
+    }
+
+    void restoreFormSavesOnlyServerAndAuthentication()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        t.ajustes();
+        frmConfi f(Herramienta::Recupera, nullptr);
+        QVERIFY(!f.completo());
+        QVERIFY(!f.txtRCopias);
+        QCOMPARE(f.txtConfSer->text(), appState().NomServidor);
+        f.txtConfSer->setText(QStringLiteral("SRV\\OTRA"));
+        f.optConnType[1]->setChecked(true);
+        f.Cmdaceptar->click();
+        QVERIFY(f.guardado());
+        QCOMPARE(leer("NomServidor") + "|" + leer("AutenSql"), QStringLiteral("SRV\\OTRA|S"));
+        QCOMPARE(leer("RutaCopias"), t.copias.path());
+        QCOMPARE(leer("HoraInicio"), QStringLiteral("22:30:00"));
+        QVERIFY(t.cron.text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstConfiHerramienta)
+#include "tst_confiherramienta.moc"

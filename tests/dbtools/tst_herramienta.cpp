@@ -1,0 +1,239 @@
+// The tools' start-up: the work folder and its root, the defaults, the checks of the settings
+// with their messages and the settings form, one copy per program, and an unattended start
+// whose settings are wrong (written into the summary log, never waiting).
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "marcoherramienta.h"
+#include "resumencopias.h"
+#include "singleinstance.h"
+
+#include "nombres.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+
+using namespace bv::sqltools;
+
+class TstHerramienta : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workFolderRoot_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("equipo");
+        QTest::addColumn<QString>("raiz");
+        QTest::newRow("local, any case") << "local" << "PC1" << "C:\\Dedazire";
+        QTest::newRow("this computer") << "pc1\\BRIVANE" << "PC1" << "C:\\Dedazire";
+        QTest::newRow("dot") << ".\\PRUEBA" << "PC1" << "C:\\Dedazire";
+        QTest::newRow("another computer") << "SRV\\BRIVANE" << "PC1" << "\\\\SRV\\C\\dedazire";
+        QTest::newRow("restore tool on PC-01") << "PC-01\\BRIVANE" << "PC01" << "\\\\PC-01\\C\\dedazire";
+    }
+    void workFolderRoot()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(QString, equipo);
+        QFETCH(QString, raiz);
+        HerramientaTest t;
+        SqlToolState().NomEquipo = equipo;
+        QCOMPARE(RaizCarpetaTrabajo(servidor), raiz);
+    }
+
+    void workFolderIsEmptiedAtEachPreparation()
+    {
+        HerramientaTest t;
+        const QString trabajo = CarpetaTrabajoSql(QStringLiteral("LOCAL"));
+        QCOMPARE(trabajo, bv::paths::fixedFolder() + QStringLiteral("/PC1/CopSQL"));
+        QFile viejo(trabajo + QStringLiteral("/viejo.bak"));
+        QVERIFY(viejo.open(QIODevice::WriteOnly));
+        viejo.close();
+        QCOMPARE(CarpetaTrabajoSql(QStringLiteral("LOCAL")), trabajo);
+        QVERIFY(!viejo.exists());
+        QVERIFY(t.dialogos.texts().isEmpty());
+    }
+
+    void remoteRootThatCannotBeReached_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("remote") << "SRV\\BRIVANE"
+                                << "No se encuentra la ruta de acceso.\r\nPruebe a realizar las copias desde el servidor.";
+    }
+    void remoteRootThatCannotBeReached()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(QString, mensaje);
+        HerramientaTest t;
+        QVERIFY(CarpetaTrabajoSql(servidor).isEmpty());
+        QCOMPARE(t.dialogos.texts(), QStringList{mensaje});
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+    }
+
+    void defaults_data()
+    {
+        QTest::addColumn<QStringList>("inis");  // settings files present, in this order of search
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("auten");
+        QTest::newRow("invoicing first") << QStringList{"Conta.ini", "Facturas.ini"} << "FAC\\X" << "S";
+        QTest::newRow("payroll before accounting") << QStringList{"Conta.ini", "Nomina.ini"} << "NOM\\X" << "N";
+        QTest::newRow("none") << QStringList{} << "" << "N";
+    }
+    void defaults()
+    {
+        QFETCH(QStringList, inis);
+        QFETCH(QString, servidor);
+        QFETCH(QString, auten);
+        HerramientaTest t;
+        const QMap<QString, QPair<QString, QString>> valores = {
+            {"Facturas.ini", {"FAC\\X", "S"}}, {"Nomina.ini", {"NOM\\X", "x"}}, {"Conta.ini", {"CON\\X", "S"}}};
+        for (const QString &ini : inis) {
+            const QString f = QStringLiteral("c:\\dedazire\\") + ini;
+            QVERIFY(GrabarIni("Confi", "NomServidor", valores[ini].first, f));
+            QVERIFY(GrabarIni("Confi", "AutenSql", valores[ini].second, f));
+        }
+        ConfiguracionCopiasPorDefecto();
+        const SqlToolValues &s = SqlToolState();
+        QCOMPARE(s.NomServidor, servidor);
+        QCOMPARE(s.AutenSql, auten);
+        QCOMPARE(s.RutaCopias, QStringLiteral("C:\\CopiasSQL"));
+        QCOMPARE(s.HoraInicio, QStringLiteral("10:05:03"));
+        QCOMPARE(s.CopiasAuto + s.Resumen + s.CopDir, QStringLiteral("SSS"));
+        QVERIFY(s.Clave.isEmpty());
+    }
+
+    void settingsChecks_data()
+    {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<bool>("carpeta");
+        QTest::addColumn<QStringList>("mensajes");
+        QTest::addColumn<int>("formularios");
+        QTest::newRow("good") << ".\\PRUEBA" << true << QStringList{} << 0;
+        QTest::newRow("empty server and no folder: only the server message")
+            << "" << false << QStringList{" La conexión al servidor no es correcta"} << 1;
+        QTest::newRow("no folder") << ".\\PRUEBA" << false << QStringList{" No Existe la carpeta de copias"} << 1;
+    }
+    void settingsChecks()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(bool, carpeta);
+        QFETCH(QStringList, mensajes);
+        QFETCH(int, formularios);
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("S"), QStringLiteral("S"),
+                  carpeta ? t.copias.path() : t.copias.filePath(QStringLiteral("falta")));
+        QVERIFY(GrabarIni("Confi", "NomServidor", servidor, QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        QVERIFY(GrabarIni("Confi", "HoraInicio", "", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        QVERIFY(LeerConfiguracionCopias());
+        QStringList vistos = t.dialogos.texts();
+        QCOMPARE(vistos, mensajes);
+        QCOMPARE(t.formularios, formularios);
+        // An empty start time is now's.
+        QCOMPARE(SqlToolState().HoraInicio, QStringLiteral("10:05:03"));
+        QCOMPARE(SqlToolState().Hora, 10);
+        QCOMPARE(SqlToolState().Minuto, 5);
+    }
+
+    void failedConnectionOpensTheFormOnce()
+    {
+        HerramientaTest t;
+        t.ajustes();
+        QVERIFY(GrabarIni("Confi", "NomServidor", "OTRA\\MAQUINA", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        QVERIFY(CargarConfiguracionCopias());
+        QCOMPARE(t.formularios, 1);
+        QCOMPARE(t.dialogos.texts().size(), 2);  // the connection's own error, then the work folder's
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+    }
+
+    // A scheduled start with wrong settings writes why into the log and ends, asking nothing.
+    void unattendedStartWithBadSettings_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("carpetaLog");  // "copias" (its weekday folder) or "fija"
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("no settings file") << "sin fichero" << "fija"
+                                          << " No existe el fichero de configuración c:\\dedazire\\Copias.ini";
+        QTest::newRow("backup folder missing") << "sin carpeta" << "fija" << " No Existe la carpeta de copias";
+        QTest::newRow("server down") << "sin servidor" << "copias" << " [DBNETLIB]";
+    }
+    void unattendedStartWithBadSettings()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, carpetaLog);
+        QFETCH(QString, motivo);
+        HerramientaTest t;
+        if (caso == QLatin1String("sin carpeta"))
+            t.ajustes(QStringLiteral("S"), QStringLiteral("S"), t.copias.filePath(QStringLiteral("falta")));
+        else if (caso == QLatin1String("sin servidor")) {
+            t.ajustes();
+            QVERIFY(GrabarIni("Confi", "NomServidor", "OTRA\\MAQUINA", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        }
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, true));
+        QVERIFY(!Frmini1::actual());
+        QCOMPARE(t.formularios, 0);
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString carpeta = carpetaLog == QLatin1String("fija") ? bv::paths::fixedFolder()
+                                                                    : t.copias.filePath(QStringLiteral("MARTES"));
+        const QString log = QString::fromLatin1(HerramientaTest::bytes(carpeta + QStringLiteral("/Copias21611.txt")));
+        QVERIFY2(log.contains(QStringLiteral("Resumen Copias Seguridad     Dia: 21/06/2011")), qPrintable(log));
+        QVERIFY2(log.contains(motivo), qPrintable(log));
+        QVERIFY(log.endsWith(QStringLiteral(" ****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****\r\n")));
+        liberarInstancia();
+    }
+
+    void oneCopyPerProgram()
+    {
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"));
+        bv::SingleInstance otra(QStringLiteral("dazivoreza"));
+        QVERIFY(otra.tryStart());
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, false));
+        QVERIFY(!Frmini1::actual());
+        // The restore tool is another program: it may run meanwhile.
+        QVERIFY(IniciarHerramienta(Herramienta::Recupera, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        QVERIFY(marco);
+        QCOMPARE(marco->windowTitle(), QStringLiteral("Copias SQL."));
+        QCOMPARE(marco->Stb.at(0)->text(), QStringLiteral(" Brivane - Contabilidad"));
+        QCOMPARE(marco->Stb.at(1)->text(), QStringLiteral("Servidor:"));
+        QVERIFY(marco->trabajo());
+        QCOMPARE(marco->trabajo()->objectName(), QStringLiteral("FrmRecuperaSQL"));
+        QCOMPARE(SqlToolState().NomEquipo, NombreEquipoUsuarioFiltrado(false).toUpper());
+        marco->mnuCerrar->trigger();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+    }
+
+    void trayIconOnlyWhileMinimised()
+    {
+        HerramientaTest t;
+        Frmini1::setBandejaForzada(1);
+        Frmini1 marco;
+        marco.show();
+        QVERIFY(!marco.iconoEnBandeja());
+        marco.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(marco.iconoEnBandeja());
+        QVERIFY(!marco.isVisible());
+        QCOMPARE(marco.IconoBandeja->toolTip(), QStringLiteral("NorSql de Brivane"));
+        marco.mensajeBandeja(QSystemTrayIcon::Trigger);
+        QVERIFY(marco.isVisible());
+        QVERIFY(!marco.iconoEnBandeja());  // removed on restore
+        for (int i = 0; i < 3; ++i) {  // minimised again and again: still one icon
+            marco.setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(marco.iconoEnBandeja());
+            QCOMPARE(marco.findChildren<QSystemTrayIcon *>().size(), 1);
+            marco.restaurar();
+        }
+        Frmini1::setBandejaForzada(0);  // no notification area: minimised as usual
+        marco.setWindowState(Qt::WindowMinimized);
+        QTest::qWait(50);
+        QVERIFY(!marco.iconoEnBandeja());
+        Frmini1::setBandejaForzada(-1);
+    }
+};
+
+QTEST_MAIN(TstHerramienta)
+#include "tst_herramienta.moc"

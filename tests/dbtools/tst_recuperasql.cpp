@@ -1,0 +1,310 @@
+// The restore tool: the backup-file kinds and patterns, the scan of a folder, and restores on
+// an embedded instance from copies the backup tool made (confirmation, the folder a row was
+// read from, failures reported, names that cannot be databases refused, long lists).
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "copiasrecuperables.h"
+#include "frmconfirmacion.h"
+#include "frmcopiassql.h"
+#include "frmrecuperasql.h"
+
+#include "controles.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+using namespace bv::sqltools;
+
+class TstRecuperaSql : public QObject
+{
+    Q_OBJECT
+
+    // A data folder holding the program's database file, named in the program's settings.
+    static void programa(HerramientaTest &t, const QString &ini, const QString &clave, const QString &mdf)
+    {
+        const QString datos = t.copias.filePath(QStringLiteral("datos"));
+        QDir().mkpath(datos);
+        QFile(datos + QLatin1Char('/') + mdf).open(QIODevice::WriteOnly);
+        QVERIFY(GrabarIni(QStringLiteral("Confi"), clave, datos, QStringLiteral("c:\\dedazire\\") + ini));
+    }
+    // Backups made by the backup tool into `carpeta`.
+    static void copiar(const QString &carpeta)
+    {
+        SqlToolState().RutaCopias = carpeta;
+        SqlToolState().CopDir = QStringLiteral("N");
+        setHerramienta(Herramienta::Copias);
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        setHerramienta(Herramienta::Recupera);
+    }
+    static QStringList filas(QTreeWidget *l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->topLevelItemCount(); ++i) {
+            QStringList c;
+            for (int col = 1; col < l->columnCount(); ++col)
+                c << l->topLevelItem(i)->text(col);
+            out << c.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static void marcar(QTreeWidget *l, const QString &fichero)
+    {
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            if (l->topLevelItem(i)->text(FrmRecuperaSQL::ColFichero) == fichero)
+                l->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    }
+    static QStringList datos(const QString &base)
+    {
+        return DbFixture::rows(QStringLiteral("SELECT id, texto FROM datos ORDER BY id"), DbFixture::db(base));
+    }
+
+private slots:
+    void cleanup()
+    {
+        bv::copias::setRespuestaConfirmacion({});
+        FrmRecuperaSQL::setRecuperador({});
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<QString>("descripcion");
+        QTest::newRow("payroll year") << "Nomina11" << "N" << "Nomina|11|Solo Datos";
+        QTest::newRow("invoicing base") << "BvEmpBase" << "F" << "Fic Base Facturas|Todos|Datos Comunes";
+        QTest::newRow("invoicing company") << "BvEmp007" << "F" << "Empresa 7 Facturación|Todos|Solo Datos";
+        QTest::newRow("accounting company") << "BvCon12" << "C" << "Empresa 12 Contabilidad|Todos|Solo Datos";
+        QTest::newRow("modules company") << "bvosi3" << "O" << "Empresa 3 Estimación|Todos|Solo Datos";
+        QTest::newRow("common") << "Comun" << "C" << "Fichero Comun|Todos|Datos Comunes";
+        QTest::newRow("main") << "Brivane" << "N" << "Brivane|Todos|Datos Comunes";
+        QTest::newRow("forms") << "MODELOS" << "R" << "Fichero de Impresos|Todos|Datos Comunes";
+        QTest::newRow("companies") << "Empresas" << "F" << "Empresas Facturación|Todos|Datos Empresa";
+        QTest::newRow("addresses, accounting") << "EmpreConta" << "C" << "Empresas Contabilidad|Todos|Datos Empresa";
+        QTest::newRow("addresses, modules") << "EmpreConta" << "O" << "Empresas Estimación|Todos|Datos Empresa";
+        QTest::newRow("addresses, income tax") << "EmpreConta" << "R" << "Direcciones Renta|Todos|Datos Empresa";
+        QTest::newRow("addresses, payroll") << "EmpreConta" << "N" << "|Todos|Datos Empresa";
+        QTest::newRow("income tax year") << "Renta10" << "R" << "Ejercicio 2010 de Renta|Todos|Datos Declarantes";
+    }
+    void kinds()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, letra);
+        QFETCH(QString, descripcion);
+        const DescripcionCopia d = DescribirCopia(nombre, letra.at(0));
+        QCOMPARE(QStringList({d.contenido, d.ejercicio, d.tipo}).join(QLatin1Char('|')), descripcion);
+    }
+
+    void codeThatIsNotANumber()
+    {
+        QVERIFY_THROWS_EXCEPTION(BvError, DescribirCopia(QStringLiteral("BvEmpX1"), QLatin1Char('F')));
+    }
+
+    void programFiles_data()
+    {
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<int>("ano");
+        QTest::addColumn<QString>("mdf");
+        QTest::addColumn<QString>("patrones");
+        QTest::newRow("income tax 2011") << "R" << 2011 << "Renta10.mdf"
+                                         << "Renta*.bak Comun.bak Modelos.bak EmpreConta.bak Brivane.bak";
+        QTest::newRow("income tax 2010") << "R" << 2010 << "Renta9.mdf"
+                                         << "Renta*.bak Comun.bak Modelos.bak EmpreConta.bak Brivane.bak";
+        QTest::newRow("invoicing") << "F" << 2011 << "empresas.mdf" << "BvEmp*.bak Comun.bak Empresas.bak Brivane.bak";
+        QTest::newRow("payroll") << "N" << 2011 << "Brivane.mdf" << "Nomina*.bak Comun.bak Modelos.bak Brivane.bak";
+        QTest::newRow("unknown") << "X" << 2011 << "" << "";
+    }
+    void programFiles()
+    {
+        QFETCH(QString, letra);
+        QFETCH(int, ano);
+        QFETCH(QString, mdf);
+        QFETCH(QString, patrones);
+        QCOMPARE(BaseDatosPrograma(letra.at(0), ano), mdf);
+        QCOMPARE(PatronesPrograma(letra.at(0)).join(QLatin1Char(' ')), patrones);
+    }
+
+    void databaseNames_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("plain") << "Nomina11" << true;
+        QTest::newRow("underscore") << "Renta_10" << true;
+        QTest::newRow("blank") << "Nomina 11" << false;
+        QTest::newRow("bracket") << "Nomina]; DROP DATABASE Brivane --" << false;
+        QTest::newRow("quote") << "Nom'ina" << false;
+        QTest::newRow("path") << "../Brivane" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void databaseNames()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(bool, valido);
+        QCOMPARE(NombreBaseValido(nombre), valido);
+    }
+
+    void scanListsTheProgramsCopies()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("brivane.MDF"));
+        const QString dir = t.copias.filePath(QStringLiteral("leer"));
+        QDir().mkpath(dir);
+        for (const char *f : {"Nomina11.bak", "comun.BAK", "Brivane.bak", "BvCon3.bak", "Otro.txt"})
+            QFile(dir + QLatin1Char('/') + QLatin1String(f)).open(QIODevice::WriteOnly);
+        SqlToolState().RutaCopias = dir;
+        FrmRecuperaSQL f;
+        QCOMPARE(f.Txtdes->text(), dir);
+        f.cmbProg->setCurrentIndex(2);  // 3.- Nómina
+        QCOMPARE(f.letra(), QLatin1Char('N'));
+        f.LeerCarpetaCopias(f.letra());
+        QCOMPARE(filas(f.LstVrec),
+                 QStringList({QStringLiteral("Nomina|21/06/2011|Nomina11|11|Solo Datos"),
+                              QStringLiteral("Fichero Comun|21/06/2011|comun|Todos|Datos Comunes"),
+                              QStringLiteral("Brivane|21/06/2011|Brivane|Todos|Datos Comunes")})
+                     .replaceInStrings(QStringLiteral("21/06/2011"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+        QVERIFY(t.dialogos.texts().isEmpty());
+
+        // The other program has no database here: said, and the window stays for another choice.
+        f.cmbProg->setCurrentIndex(3);  // 4.- Renta: Renta10.mdf in 2011
+        f.LeerCarpetaCopias(f.letra());
+        QCOMPARE(t.dialogos.texts(), QStringList{QStringLiteral("No existe la base de datos de Renta en el directorio seleccionado.")});
+        QCOMPARE(f.LstVrec->topLevelItemCount(), 3);
+    }
+
+    void scanMessages()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        programa(t, QStringLiteral("Conta.ini"), QStringLiteral("RutaCon"), QStringLiteral("empreConta.mdf"));
+        const QString vacia = t.copias.filePath(QStringLiteral("vacia"));
+        QDir().mkpath(vacia);
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(4);
+        f.Txtdes->setText(t.copias.filePath(QStringLiteral("no-existe")));
+        f.LeerCarpetaCopias(f.letra());
+        f.Txtdes->setText(vacia);
+        f.LeerCarpetaCopias(f.letra());
+        f.Cmdrecup_Click();
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList({QStringLiteral("No existe el directorio en donde buscar las copias de seguridad."),
+                              QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + vacia + "\\",
+                              QStringLiteral("Debe elegir un fichero a recuperar")}));
+    }
+
+    void moreThan255FilesAreListed()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        programa(t, QStringLiteral("Facturas.ini"), QStringLiteral("RutaInf"), QStringLiteral("empresas.mdf"));
+        const QString dir = t.copias.filePath(QStringLiteral("muchas"));
+        QDir().mkpath(dir);
+        for (int i = 1; i <= 300; ++i)
+            QFile(dir + QStringLiteral("/BvEmp%1.bak").arg(i, 3, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(1);
+        f.Txtdes->setText(dir);
+        f.LeerCarpetaCopias(f.letra());
+        QCOMPARE(f.LstVrec->topLevelItemCount(), 300);
+        QCOMPARE(f.LstVrec->topLevelItem(299)->text(FrmRecuperaSQL::ColContenido), QStringLiteral("Empresa 300 Facturación"));
+        QVERIFY(t.dialogos.texts().isEmpty());
+    }
+
+    // The whole way: the backup tool's copies are listed and one is restored after the
+    // question; the database equals the copy again.
+    void restoresACopyOfTheBackupTool()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        HerramientaTest::base(QStringLiteral("Comun"), 4);
+        HerramientaTest::base(QStringLiteral("Brivane"), 2);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        QVERIFY(CargarConfiguracionCopias());
+        const QString carpeta = t.copias.filePath(QStringLiteral("lunes"));
+        QDir().mkpath(carpeta);
+        copiar(carpeta);
+        const QStringList copiaComun = datos(QStringLiteral("Comun"));
+        const QStringList copiaBrivane = datos(QStringLiteral("Brivane"));
+        EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
+        EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (7, 'despues')"), DbFixture::db(QStringLiteral("Brivane")));
+
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(2);
+        f.Txtdes->setText(carpeta);
+        f.LeerCarpetaCopias(f.letra());
+        QCOMPARE(f.LstVrec->topLevelItemCount(), 2);
+        // The field changes after the scan: the rows still come from where they were read.
+        f.Txtdes->setText(t.copias.path());
+        marcar(f.LstVrec, QStringLiteral("Comun"));
+        marcar(f.LstVrec, QStringLiteral("Brivane"));
+        t.dialogos.clear();
+        t.dialogos.standardAnswers << 6 << 6;  // yes to both questions
+        QStringList confirmaciones;
+        bv::copias::setRespuestaConfirmacion([&](bv::ConfirmacionCritica &c) {
+            confirmaciones << c.lblTit->text() + QLatin1Char('|') + c.Apli;
+            c.CmdSal->click();  // not the main database after all
+        });
+        f.Cmdrecup_Click();
+        QCOMPARE(confirmaciones, QStringList{QStringLiteral("Recuperando B.D. Brivane|N")});
+        QCOMPARE(datos(QStringLiteral("Comun")), copiaComun);
+        QVERIFY(datos(QStringLiteral("Brivane")) != copiaBrivane);  // skipped
+        const QStringList textos = t.dialogos.texts();
+        QCOMPARE(textos.size(), 3);
+        QVERIFY(textos.at(0).startsWith(QStringLiteral("AL RECUPERAR LOS DATOS SE BORRARAN LOS DATOS ACTUALES\r\n\r\n"
+                                                       "¿ Está seguro de recuperar los datos de la empresa: Fichero Comun\r\n"
+                                                       "cuya fecha de copia es: ")));
+        QCOMPARE(textos.at(2), QStringLiteral("Resultado de la recuperación:\r\nComun: recuperada."));
+        QVERIFY(f.PBar->isHidden());
+
+        // Confirmed this time.
+        bv::copias::setRespuestaConfirmacion([](bv::ConfirmacionCritica &c) {
+            c.chkContinua->click();
+            c.cmdAceptar->click();
+        });
+        for (int i = 0; i < f.LstVrec->topLevelItemCount(); ++i)
+            f.LstVrec->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        marcar(f.LstVrec, QStringLiteral("Brivane"));
+        t.dialogos.clear();
+        t.dialogos.standardAnswers << 6;
+        f.Cmdrecup_Click();
+        QCOMPARE(datos(QStringLiteral("Brivane")), copiaBrivane);
+    }
+
+    void failuresAndOddNamesAreReported()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        HerramientaTest::base(QStringLiteral("Comun"), 2);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        QVERIFY(CargarConfiguracionCopias());
+        const QString carpeta = t.copias.filePath(QStringLiteral("rotas"));
+        QDir().mkpath(carpeta);
+        QFile roto(carpeta + QStringLiteral("/Comun.bak"));
+        QVERIFY(roto.open(QIODevice::WriteOnly));
+        roto.write("esto no es una copia");
+        roto.close();
+        QFile(carpeta + QStringLiteral("/Nomina 11.bak")).open(QIODevice::WriteOnly);
+        const QStringList antes = datos(QStringLiteral("Comun"));
+
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(2);
+        f.Txtdes->setText(carpeta);
+        f.LeerCarpetaCopias(f.letra());
+        marcar(f.LstVrec, QStringLiteral("Comun"));
+        marcar(f.LstVrec, QStringLiteral("Nomina 11"));
+        t.dialogos.clear();
+        t.dialogos.standardAnswers << 6 << 6;
+        f.Cmdrecup_Click();
+        const QString resultado = t.dialogos.texts().last();
+        QVERIFY2(resultado.startsWith(QStringLiteral("Resultado de la recuperación:\r\n")), qPrintable(resultado));
+        QVERIFY2(resultado.contains(QStringLiteral("Nomina 11: no se recupera, el nombre no es válido para una base de datos.")),
+                 qPrintable(resultado));
+        QVERIFY2(resultado.contains(QStringLiteral("Comun: NO se ha recuperado. ")), qPrintable(resultado));
+        QCOMPARE(t.dialogos.standards.last().flags, 16);
+        QCOMPARE(datos(QStringLiteral("Comun")), antes);
+    }
+};
+
+QTEST_MAIN(TstRecuperaSql)
+#include "tst_recuperasql.moc"

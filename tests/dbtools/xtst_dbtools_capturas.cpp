@@ -1,0 +1,99 @@
+// Screenshots of both database tools on a real X display: the backup tool's shell with its
+// working window in its three states, the restore tool's shell with a listed folder, and the
+// settings form of each.
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "capturas.h"
+#include "confiherramienta.h"
+#include "frmcopiassql.h"
+#include "frmrecuperasql.h"
+#include "marcoherramienta.h"
+
+#include "controles.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+using namespace bv::sqltools;
+
+class XtstDbtoolsCapturas : public QObject
+{
+    Q_OBJECT
+
+    static void shot(QWidget *w, const QString &name)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(200);
+        QVERIFY(bv::test::saveShot(w, name));
+    }
+
+private slots:
+    void backupTool()
+    {
+        HerramientaTest t;
+        HerramientaTest::base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("S"), QStringLiteral("S"));
+        QVERIFY(IniciarHerramienta(Herramienta::Copias, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        auto *f = qobject_cast<FrmCopiasSQL *>(marco->trabajo());
+        QVERIFY(f);
+        f->Timer_Tick();
+        f->Timer_Tick();
+        shot(marco, QStringLiteral("dbtools_dazivoreza_cuenta_atras"));
+        f->cmdCancelar_Click();
+        shot(marco, QStringLiteral("dbtools_dazivoreza_espera"));
+        f->PicConf->hide();
+        f->picCopias->show();
+        f->Lblemp->setText(QStringLiteral("Copiando Bd: Brivane"));
+        f->Lblcuantas->setText(QStringLiteral("Copiando 1 de 3"));
+        f->Pb->setValue(60);
+        f->Pb1->setRange(0, 3);
+        f->Pb1->setValue(1);
+        shot(marco, QStringLiteral("dbtools_dazivoreza_copiando"));
+
+        frmConfi confi(Herramienta::Copias, nullptr);
+        confi.show();
+        confi.txtUsuario->setFocus();
+        shot(&confi, QStringLiteral("dbtools_dazivoreza_frmConfi"));
+        confi.close();
+        marco->close();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+    }
+
+    void restoreTool()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        t.ajustes();
+        const QString datos = t.copias.filePath(QStringLiteral("datos"));
+        QDir().mkpath(datos);
+        QFile(datos + QStringLiteral("/Brivane.mdf")).open(QIODevice::WriteOnly);
+        QVERIFY(GrabarIni("Confi", "RutaNom", datos, "c:\\dedazire\\Nomina.ini"));
+        for (const char *n : {"Nomina11.bak", "Nomina10.bak", "Comun.bak", "Modelos.bak", "Brivane.bak"})
+            QFile(t.copias.filePath(QString::fromLatin1(n))).open(QIODevice::WriteOnly);
+        QVERIFY(IniciarHerramienta(Herramienta::Recupera, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        auto *f = qobject_cast<FrmRecuperaSQL *>(marco->trabajo());
+        QVERIFY(f);
+        f->cmbProg->setCurrentIndex(2);
+        f->LeerCarpetaCopias(f->letra());
+        f->LstVrec->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        shot(marco, QStringLiteral("dbtools_bvrecuperasql"));
+
+        frmConfi confi(Herramienta::Recupera, nullptr);
+        confi.show();
+        shot(&confi, QStringLiteral("dbtools_bvrecuperasql_frmConfi"));
+        confi.close();
+        marco->close();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+    }
+};
+
+QTEST_MAIN(XtstDbtoolsCapturas)
+#include "xtst_dbtools_capturas.moc"
