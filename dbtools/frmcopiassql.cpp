@@ -2,6 +2,7 @@
 
 #include "basedatos.h"
 #include "carpetacopias.h"
+#include "clsbackuprestore.h"
 #include "clock.h"
 #include "nombres.h"
 #include "controles.h"
@@ -31,22 +32,17 @@ namespace {
 FrmCopiasSQL::Copiador g_copiador;
 std::function<bool(const QString &)> g_antesDeReemplazar;
 
+// The tools' database backup class, connected with the Windows login.
 QString copiaReal(const QString &servidor, const QString &base, const QString &fichero,
                   const std::function<void(int)> &progreso)
 {
-    try {
-        ConnectionString cs;
-        cs.server = servidor;
-        cs.integrated = true;  // the tools back up with the Windows login
-        db::engine().backup(cs, base, fichero, [&](int p) {
-            if (progreso)
-                progreso(p);
-            return true;
-        });
-        return {};
-    } catch (const BvError &e) {
-        return e.descripcion();
-    }
+    clsBackupRestoreHerramienta clase;
+    clase.PercentComplete = progreso;
+    QString texto = clase.Connect(servidor, QString(), QString(), true);
+    if (texto.isEmpty())
+        texto = clase.BackupDatabaseToFile(base, fichero);
+    clase.Disconnect();
+    return texto;
 }
 
 QLabel *texto(QWidget *parent, const QString &t, const QRect &r)

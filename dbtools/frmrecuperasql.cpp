@@ -2,6 +2,7 @@
 
 #include "basedatos.h"
 #include "clock.h"
+#include "clsbackuprestore.h"
 #include "controles.h"
 #include "copiasrecuperables.h"
 #include "dialogs.h"
@@ -31,25 +32,20 @@ namespace {
 
 FrmRecuperaSQL::Recuperador g_recuperador;
 
+// The tools' database backup class, connected with the Windows login; a connection that
+// fails is the file's failure.
 QString recuperacionReal(const QString &servidor, const QString &base, const QString &ruta,
                          const std::function<void(int)> &progreso)
 {
-    try {
-        ConnectionString cs;
-        cs.server = servidor;
-        cs.integrated = true;
-        db::Engine &motor = db::engine();
-        motor.connect(cs);  // the server must answer before anything is replaced
-        motor.closeAll();
-        motor.restore(cs, base, ruta, [&](int p) {
-            if (progreso)
-                progreso(p);
-            return true;
-        });
-        return {};
-    } catch (const BvError &e) {
-        return e.descripcion();
+    clsBackupRestoreHerramienta clase;
+    clase.PercentComplete = progreso;
+    QString texto = clase.Connect(servidor, QString(), QString(), true);
+    if (texto.isEmpty()) {
+        const QFileInfo fi(ruta);
+        texto = clase.RestoreDatabaseFromFile(fi.path(), base, fi.fileName());
     }
+    clase.Disconnect();
+    return texto;
 }
 
 int aviso(const QString &texto, int flags)
