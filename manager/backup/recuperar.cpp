@@ -22,6 +22,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool g_existeBaseEmpresa = false;
 bool g_soloAno = false;
+std::function<void(const QString &)> g_trasCargar;
 
 QString q(const char *s) { return QString::fromLatin1(s); }
 QString num(qint64 n) { return QString::number(n); }
@@ -76,6 +77,7 @@ void fusionar(const Carga &c, const std::function<void(const QString &, const QS
         }
         cargarPar(temp.nombre(), c.par, c.cadena);
         const QString cols = ColumnasComunes(temp.nombre(), c.tabla, c.cadena);
+        if (g_trasCargar) g_trasCargar(temp.nombre());
         // the embedded engine joins other databases to a connection only outside a transaction
         for (const QString &t : c.alcanzar) HayRegistros(q("SELECT 1 FROM ") + t + q(" WHERE 1 = 0"), c.cadena);
         bv::db::Transaction tx(c.cadena);
@@ -387,6 +389,8 @@ QStringList prefijosRecuperados(QChar letra)
     for (const Ruta &r : rutas(letra)) out << q(r.prefijo);
     return out;
 }
+
+void setTrasCargarPar(std::function<void(const QString &)> llamada) { g_trasCargar = std::move(llamada); }
 
 bool existeBaseEmpresa() { return g_existeBaseEmpresa; }
 void setExisteBaseEmpresa(bool existe) { g_existeBaseEmpresa = existe; }

@@ -69,6 +69,10 @@ QStringList prefijosRecuperados(QChar letra);
 
 // The process-wide values the walks set: whether the company's own database exists (set at
 // the start of each company walk), and the last answer of the investments dialog.
+// Tests: called in every merge once its pair is loaded into its temporary table (named in the
+// argument), before the merge's transaction starts. An empty function removes it.
+void setTrasCargarPar(std::function<void(const QString &temporal)> llamada);
+
 bool existeBaseEmpresa();
 void setExisteBaseEmpresa(bool existe);
 bool respuestaSoloAno();

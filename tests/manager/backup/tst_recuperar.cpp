@@ -10,6 +10,7 @@
 #include "frmconfirmacion.h"
 #include "recuperar.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace bv::backup;
@@ -388,6 +389,41 @@ private slots:
         }
         QCOMPARE(FusionTestDb::tablas(vivo, "tmpCopias"), QStringList{"tmpCopias"});
         QCOMPARE(filas("SELECT mascara FROM tmpCopias", vivo), QStringList{"ajena"});
+    }
+
+    // Two workstations merging at once: while this merge has loaded its pair, another process
+    // loads, merges and drops its own into the same database on its own connection; neither
+    // sees the other's temporary rows.
+    void dosConexiones()
+    {
+        FusionTestDb f;
+        const QString vivo = f.empreconta();
+        const QString copia = f.copia("empreconta");
+        FusionTestDb::run({"INSERT INTO mascarasconta VALUES (12, 1, 'doce')", "INSERT INTO mascarasconta VALUES (13, 1, 'trece')",
+                           "INSERT INTO mascarasconta VALUES (13, 2, N'trece bis, Ñ')"},
+                          copia);
+        f.par(copia, "mascarasconta", "mascaras-12", "emp = 12");
+        f.par(copia, "mascarasconta", "mascaras-13", "emp = 13");
+        int llamadas = 0;
+        QStringList propias;
+        QString salida;
+        int codigo = -1;
+        setTrasCargarPar([&](const QString &temporal) {
+            if (++llamadas > 1) return;
+            QProcess otro;
+            otro.start(QStringLiteral(BV_FUSIONAPARTE), {f.trabajo.path(), "mascaras", "mascarasconta", "13"});
+            otro.waitForFinished(60000);
+            codigo = otro.exitCode();
+            salida = QString::fromUtf8(otro.readAllStandardError());
+            propias = filas("SELECT emp FROM " + temporal, vivo);
+        });
+        RecuperarTablaEmpreConta("mascaras", "mascarasconta", 12, QString(), false);
+        setTrasCargarPar({});
+        QVERIFY2(codigo == 0, qPrintable(salida));
+        QCOMPARE(propias, QStringList{"12"});
+        QCOMPARE(filas("SELECT emp, cod, mascara FROM mascarasconta ORDER BY emp, cod", vivo),
+                 (QStringList{"12|1|doce", "13|1|trece", "13|2|trece bis, Ñ"}));
+        QVERIFY(FusionTestDb::tablas(vivo, "tmpCopias").isEmpty());
     }
 
     // The program-wide pass of notes and notices replaces the program's rows only; the forms
