@@ -226,12 +226,6 @@ void crearTablaImpresos(const QString &tabla, const QString &par, const QString 
 
 // ---------------------------------------------------------------- walks
 
-struct Fichero
-{
-    QString nombre;  // as the folder lists it
-    QString base;    // without ".dat"
-};
-
 QStringList listarCarpeta(const QString &carpeta)
 {
     return QDir(bv::paths::local(carpeta)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);

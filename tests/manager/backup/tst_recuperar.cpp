@@ -19,8 +19,6 @@ namespace {
 
 QStringList filas(const QString &sql, const QString &cadena) { return FusionTestDb::rows(sql, cadena); }
 
-const QString kTrabajo = QStringLiteral("trabajo");
-
 } // namespace
 
 class TstRecuperar : public QObject
