@@ -1,6 +1,8 @@
 // The application manager.
 #include "actualizador.h"
 #include "frmbase.h"
+#include "frmasiscopias.h"
+#include "frmasisrec.h"
 #include "frmconfi.h"
 #include "frmempresas.h"
 #include "frmenvsop.h"
@@ -24,6 +26,8 @@ int main(int argc, char **argv)
     bv::instalarEmpresas();
     bv::instalarActualizaciones();
     bv::instalarCorreo();
+    bv::instalarCopias();
+    bv::instalarRecuperacion();
     if (!Main())
         return 0;
     // The main window deletes itself when it closes: that ends the program.

@@ -1,0 +1,161 @@
+#include "copiasasistente.h"
+
+#include "appstate.h"
+#include "archiver.h"
+#include "bverror.h"
+#include "carpetacopias.h"
+#include "copiasprogramas.h"
+#include "motorcopia.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace bv::copias {
+
+namespace {
+
+QString nativo(const QString &ruta)
+{
+    // Destinations are typed as the user sees them; "\" is a separator here too.
+    QString r = ruta;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return r;
+}
+
+ResultadoCopia fallo(ResultadoCopia r, const QString &mensaje, int estilo = 16)
+{
+    r.correcta = false;
+    r.mensaje = mensaje;
+    r.estilo = estilo;
+    return r;
+}
+
+} // namespace
+
+QString TextoEmpresas(const QString &ambito, const QStringList &empresas)
+{
+    if (ambito == QLatin1String("T"))
+        return QStringLiteral("Todas");
+    QString t;
+    for (const QString &c : empresas)
+        t += c + QLatin1Char(' ');
+    return t;
+}
+
+void VaciarCarpetaTrabajo(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return;
+    QDir d(carpeta);
+    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        d.remove(f);
+}
+
+ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
+{
+    ResultadoCopia r;
+    const QString letra = p.letra;
+    const bool nomina = letra == QLatin1String("N");
+    const bool resto = nomina || letra == QLatin1String("R") || letra == QLatin1String("A");
+    const QString ano = (resto ? p.anoResto : p.anoCon).trimmed();
+
+    // The destination must exist and take a file.
+    const QString destino = nativo(p.destino);
+    if (!QFileInfo(destino).isDir())
+        return fallo(r, QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar"));
+    {
+        QFile prueba(destino + QStringLiteral("prueba.pru"));
+        const bool escribe = prueba.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        prueba.close();
+        prueba.remove();
+        if (!escribe)
+            return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
+    }
+
+    // An empty work folder and the copy list in it.
+    const QString trabajo = PrepararCarpetaTrabajo();
+    if (trabajo.isEmpty())
+        return fallo(r, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."));
+
+    // The archive name.
+    DatosNombreCopia datos;
+    datos.letra = letra.isEmpty() ? QChar() : letra.at(0);
+    if (nomina) {
+        if (ano.isEmpty()) {
+            p.general = true;
+            p.impresos = true;
+        }
+        p.ambito = ano.isEmpty() ? QStringLiteral("T") : QStringLiteral("U");
+        datos.generales = p.general;
+        datos.impresos = p.impresos;
+        datos.ejercicio = p.anoResto;
+    } else {
+        datos.ejercicio = resto ? p.anoResto : p.anoCon;
+    }
+    datos.alcance = p.ambito;
+    if (p.ambito == QLatin1String("U") && !nomina && !p.empresas.isEmpty())
+        datos.empresa = p.empresas.last();
+    r.ambito = p.ambito;
+    r.nombreCopia = NombreArchivoCopia(datos);
+    r.archivo = destino + r.nombreCopia + extensionCopia();
+
+    try {
+        ListaCopia lista(trabajo);
+        if (progreso.total)
+            progreso.total(QStringLiteral("Total"), 0, p.empresas.isEmpty() ? 100 : p.empresas.size());
+        CopiaPrograma(p, ano, lista, progreso);
+        lista.cerrar();
+
+        // Every listed file must be there: a copy with a missing file is not a copy.
+        const QStringList faltan = lista.faltan();
+        if (!faltan.isEmpty()) {
+            QStringList nombres;
+            for (const QString &f : faltan)
+                nombres << QFileInfo(f).fileName();
+            return fallo(r, QStringLiteral("El fichero de Copia NO se generó: no se ha podido crear ")
+                                + nombres.join(QStringLiteral(", ")));
+        }
+
+        // Pack, then read back before anything says the copy was made.
+        if (progreso.comprimiendo)
+            progreso.comprimiendo(true);
+        auto cede = [](const archiver::Progress &) {
+            QCoreApplication::processEvents();
+            return true;
+        };
+        // Written and checked under a temporary name: an older archive of the same name is
+        // replaced only by a good one.
+        const QString temporal = destino + QStringLiteral(".") + r.nombreCopia + QStringLiteral(".parcial")
+                                 + extensionCopia();
+        archiver::Result a = archiver::writeZip(temporal, lista.ficheros(), cede);
+        if (a)
+            a = archiver::verify(temporal, cede);
+        if (a && ::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(r.archivo).constData()) != 0)
+            a = archiver::Result{false, QStringLiteral("No se ha podido dar su nombre a la copia ") + r.archivo};
+        if (progreso.comprimiendo)
+            progreso.comprimiendo(false);
+        if (!a) {
+            QFile::remove(temporal);
+            return fallo(r, QStringLiteral("El fichero de Copia NO se generó") + QStringLiteral("\r\n") + a.error, 64);
+        }
+
+        // The copy is in place: stamp the reminder dates and write the log and summary.
+        if (!RegistrarFechasCopia(datos.letra)) {
+            r.mensaje = QStringLiteral("No se han podido guardar las fechas de la última copia.");
+            r.estilo = 48;
+        }
+        const QString empresas = TextoEmpresas(p.ambito, p.empresas);
+        EscribirLogCopias(empresas, QStringLiteral("HAC"), p.destino.trimmed(), datos.letra);
+        ResumenCopia(p.destino.trimmed(), r.nombreCopia, empresas, ano, datos.letra);
+    } catch (const BvError &e) {
+        return fallo(r, QStringLiteral("Error: ") + e.descripcion());
+    }
+    r.correcta = true;
+    return r;
+}
+
+} // namespace bv::copias

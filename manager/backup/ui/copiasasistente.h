@@ -1,0 +1,60 @@
+#pragma once
+// The copy wizard's run without its window: what the user chose goes in, the archive in the
+// destination (verified) and the copy log and summary come out. The window shows the progress
+// through the callbacks and lets its events run there.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace bv::copias {
+
+struct PeticionCopia
+{
+    QString letra;        // C, O, F, R, A, N, T
+    QString destino;      // destination folder with its trailing separator
+    QString ambito;       // copy scope from the type page ("T", "U", "V", "R", "A"; empty for N and T)
+    QString anoCon;       // year field of the accounting/modules page, as typed
+    QString anoResto;     // year field of the payroll/income tax/agenda page, as typed
+    bool general = false; // payroll: general data
+    bool impresos = false;// forms ("Realizar copia de impresos", or payroll's "Copia de impresos")
+    QStringList empresas; // codes of the ticked companies, in list order
+};
+
+struct ProgresoCopia
+{
+    // The wizard whose controls (Lblpro, PBar) the backups move; none in headless runs.
+    QWidget *asistente = nullptr;
+    // The step in progress: caption (null: unchanged), bar value (-1: unchanged), bar maximum
+    // (0: unchanged).
+    std::function<void(const QString &texto, int valor, int maximo)> paso;
+    // The overall bar: caption (null hides the caption and the bar), value, maximum.
+    std::function<void(const QString &texto, int valor, int maximo)> total;
+    // Packing starts (true) or ends (false).
+    std::function<void(bool)> comprimiendo;
+};
+
+struct ResultadoCopia
+{
+    bool correcta = false;
+    QString nombreCopia;  // archive name without extension
+    QString ambito;       // the scope the run used (payroll sets it)
+    QString archivo;      // full path of the archive made
+    QString mensaje;      // what went wrong, for the message box
+    int estilo = 64;
+};
+
+// Runs a copy: write test of the destination, the work folder and copy list, the program's
+// copy, the archive (written beside the old one and renamed over it, then read back), and
+// only then the reminder dates, the copy log and the summary.
+ResultadoCopia EjecutarCopia(PeticionCopia peticion, const ProgresoCopia &progreso);
+
+// Deletes the files (not folders) of the work folder.
+void VaciarCarpetaTrabajo(const QString &carpeta);
+
+// "Todas" for a complete copy; otherwise every ticked code followed by one blank.
+QString TextoEmpresas(const QString &ambito, const QStringList &empresas);
+
+} // namespace bv::copias
