@@ -62,14 +62,15 @@ void copiarReemplazando(const QString &origen, const QString &destino)
 {
     const QString origenDesc = QStringLiteral("Copias");
     QFile in(origen);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw BvError(75, origenDesc, QStringLiteral("Error de acceso a la ruta o el archivo: ") + origen);
     QSaveFile out(destino);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
-    QByteArray buf;
-    while (!(buf = in.read(1 << 20)).isEmpty()) {
-        if (out.write(buf) != buf.size()) {
+    QByteArray buf(4 << 20, Qt::Uninitialized);
+    qint64 leidos;
+    while ((leidos = in.read(buf.data(), buf.size())) > 0) {
+        if (out.write(buf.constData(), leidos) != leidos) {
             out.cancelWriting();
             throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
         }

@@ -14,7 +14,10 @@
 #include "process.h"
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QLockFile>
+#include <QProcess>
+#include <QThread>
 #include <QProgressBar>
 
 using namespace bv::sqltools;
@@ -276,6 +279,39 @@ private slots:
                  QStringList({QStringLiteral("Brivane.bak"), QStringLiteral("Copias21611.txt")}));
     }
 
+    void killedRunKeepsThePreviousGoodCopy()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"), 50);
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        const QString anterior = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        QFile buena(anterior);
+        QVERIFY(buena.open(QIODevice::WriteOnly));
+        buena.write("la copia buena de ayer");
+        buena.close();
+        bv::db::engine().closeAll();
+
+        QProcess hijo;
+        hijo.setProgram(QCoreApplication::applicationFilePath());
+        hijo.setArguments({QStringLiteral("--hijo")});
+        hijo.start();
+        QVERIFY(hijo.waitForStarted());
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!hijo.readAllStandardOutput().contains("LISTO") && reloj.elapsed() < 30000)
+            hijo.waitForReadyRead(200);
+        QVERIFY2(hijo.state() == QProcess::Running, hijo.readAllStandardError().constData());
+        hijo.kill();  // SIGKILL: no chance to tidy up
+        QVERIFY(hijo.waitForFinished());
+        QCOMPARE(t.bytes(anterior), QByteArray("la copia buena de ayer"));
+        // Nothing else took the final name; the killed copy's own work is not in the way of the next run.
+        FrmCopiasSQL::setAntesDeReemplazar({});
+        QVERIFY(CargarConfiguracionCopias());
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QVERIFY(t.bytes(anterior).size() > 1000);
+    }
+
     void aRunAcrossMidnightWritesOneLog()
     {
         HerramientaTest t;
@@ -331,5 +367,34 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCopiasSql)
+// The child of killedRunKeepsThePreviousGoodCopy: a run on the workstation the parent made,
+// stopped for good just before its copy would replace the one in the backup folder.
+static int copiaHija()
+{
+    bv::db::setEngineKind(bv::db::EngineKind::Embedded);
+    setHerramienta(Herramienta::Copias);
+    SqlToolState().NomEquipo = QStringLiteral("PC1");
+    bv::ScriptedDialogs dialogos;
+    if (!CargarConfiguracionCopias())
+        return 2;
+    FrmCopiasSQL::setAntesDeReemplazar([](const QString &) {
+        fputs("LISTO\n", stdout);
+        fflush(stdout);
+        QThread::sleep(120);  // killed here
+        return true;
+    });
+    FrmCopiasSQL f;
+    f.RealizarCopias();
+    return 3;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--hijo") == 0)
+        return copiaHija();
+    TstCopiasSql t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_copiassql.moc"
