@@ -123,6 +123,31 @@ private slots:
                  QStringList{QStringLiteral("5")});
     }
 
+    // Nobody is there to answer: the run's error goes into the log and the program ends.
+    void unattendedRunErrorIsWrittenNotAsked()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        QDir(t.copias.path()).mkdir(QStringLiteral("prueba.pru"));  // the write test cannot create its file
+        bv::process::setOpener(QStringLiteral("/bin/true"));
+        QVERIFY(IniciarHerramienta(Herramienta::Copias, true));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        auto *f = qobject_cast<FrmCopiasSQL *>(marco->trabajo());
+        for (int i = 0; i < 10; ++i)
+            f->Timer_Tick();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+        bv::process::setOpener(QStringLiteral("xdg-open"));
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY2(log.endsWith(QStringLiteral(" No se puede escribir en el disco   1.- Compruebe que la unidad no "
+                                             "est\xe1 protegida contra escritura.  2.- Verifique que la unidad de red "
+                                             "est\xe9 conectada.\r\n")),
+                 qPrintable(log));
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+    }
+
     void summaryLogByteForByte_data()
     {
         QTest::addColumn<QStringList>("bases");
