@@ -1,0 +1,154 @@
+// The scheduled copy: what the window shows with and without settings, what it writes, and the
+// daily task registered in the user's crontab (a stand-in crontab on PATH).
+
+#include "ajustescopias.h"
+#include "appstate.h"
+#include "controles.h"
+#include "crontabstandin.h"
+#include "dialogs.h"
+#include "ficini.h"
+#include "frmprgcop.h"
+#include "nombres.h"
+#include "paths.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstFrmPrgCop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sinAjustes();
+    void ajustesGuardados();
+    void carpetaQueNoExiste();
+    void aceptar();
+    void tareaFallida();
+
+private:
+    QString ajustes(const QString &clave) const
+    {
+        return LeerIni(QStringLiteral("Confi"), clave, bv::copias::ficheroAjustes());
+    }
+    std::unique_ptr<QTemporaryDir> m_fixed;
+    std::unique_ptr<bv::test::CrontabStandIn> m_cron;
+    std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
+    QString m_copias;
+};
+
+void TstFrmPrgCop::init()
+{
+    m_fixed = std::make_unique<QTemporaryDir>();
+    qputenv("DEDAZIRE_DIR", m_fixed->path().toUtf8());
+    m_copias = m_fixed->path() + QStringLiteral("/copiassql");
+    // The backup tool the task starts.
+    QFile tool(m_fixed->path() + QStringLiteral("/dazivoreza"));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_cron = std::make_unique<bv::test::CrontabStandIn>();
+    m_dialogs = std::make_unique<bv::ScriptedDialogs>();
+    resetAppState();
+    appState().NomServidor = QStringLiteral("SERVIDOR\\BRIVANE");
+    appState().AutenSql = QStringLiteral("N");
+}
+
+void TstFrmPrgCop::cleanup()
+{
+    m_dialogs.reset();
+    m_cron.reset();
+    m_fixed.reset();
+}
+
+void TstFrmPrgCop::sinAjustes()
+{
+    FrmPrgCop f;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Programar Copias Seguridad"));
+    QCOMPARE(f.txtRCopias->text(), QStringLiteral("C:\\COPIASSQL"));
+    QVERIFY(f.chkCopDir->isChecked());
+    QVERIFY(f.chkRes->isChecked());
+    QCOMPARE(f.txtHora->text(), QStringLiteral("12"));
+    QCOMPARE(f.txtMin->text(), QString());
+    QCOMPARE(f.txtUsuario->text(), NombreEquipoUsuario(true));
+}
+
+void TstFrmPrgCop::ajustesGuardados()
+{
+    const QString fichero = bv::copias::ficheroAjustes();
+    GrabarIni("Confi", "RutaCopias", m_copias, fichero);
+    GrabarIni("Confi", "CopDir", "s", fichero);    // only "S" ticks the box
+    GrabarIni("Confi", "Resumen", "n", fichero);   // only "N" clears it
+    GrabarIni("Confi", "HoraInicio", "07:05:00", fichero);
+    GrabarIni("Confi", "Usuario", "asesor", fichero);
+    FrmPrgCop f;
+    QCOMPARE(f.txtRCopias->text(), m_copias);
+    QVERIFY(!f.chkCopDir->isChecked());
+    QVERIFY(f.chkRes->isChecked());
+    QCOMPARE(f.txtHora->text(), QStringLiteral("07"));
+    QCOMPARE(f.txtMin->text(), QStringLiteral("05"));
+    QCOMPARE(f.txtUsuario->text(), QStringLiteral("asesor"));
+}
+
+void TstFrmPrgCop::carpetaQueNoExiste()
+{
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(m_copias);
+    m_dialogs->messageAnswers = {7};  // no, do not create it
+    f.cmdAceptar->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{" No existe la Carpeta de copias\r\n¿Desea crear la carpeta?"});
+    QVERIFY(!QFile::exists(bv::copias::ficheroAjustes()));
+    QVERIFY(m_cron->text().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_copias));
+}
+
+void TstFrmPrgCop::aceptar()
+{
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(m_copias);
+    f.txtHora->setText(QStringLiteral("9"));
+    f.txtMin->setText(QStringLiteral("5"));
+    f.txtClave->setText(QStringLiteral("secreta"));
+    m_dialogs->messageAnswers = {6};  // create the folder
+    f.cmdAceptar->click();
+    QVERIFY(QFileInfo(m_copias).isDir());
+    QCOMPARE(m_dialogs->texts().last(),
+             QStringLiteral("Se ha creado una tarea programada con la ejecución del programa de copias.\r\n"
+                            "Debe revisar que el proceso se ejecuta correctamente."));
+    QCOMPARE(ajustes("NomServidor"), QStringLiteral("SERVIDOR\\BRIVANE"));
+    QCOMPARE(ajustes("RutaCopias"), m_copias);
+    QCOMPARE(ajustes("AutenSql"), QStringLiteral("N"));
+    QCOMPARE(ajustes("HoraInicio"), QStringLiteral("09:05:00"));
+    QCOMPARE(ajustes("CopiasAuto"), QStringLiteral("S"));
+    // The account's password is never kept: not in the settings, not in the task.
+    QCOMPARE(ajustes("Clave"), QString());
+    QVERIFY(!m_cron->text().contains(QStringLiteral("secreta")));
+    QVERIFY(m_cron->text().contains(QStringLiteral("5 9 * * *")));
+    // A second save replaces the task: one entry.
+    f.txtHora->setText(QStringLiteral("22"));
+    f.cmdAceptar->click();
+    QCOMPARE(m_cron->text().count(QStringLiteral("RerozaDudevurIZE")), 1);
+    QVERIFY(m_cron->text().contains(QStringLiteral("5 22 * * *")));
+}
+
+void TstFrmPrgCop::tareaFallida()
+{
+    QDir().mkpath(m_copias);
+    qputenv("CRONTAB_FAIL", "no se permite");
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(m_copias);
+    f.cmdAceptar->click();
+    QVERIFY(m_dialogs->texts().last().startsWith(QStringLiteral("Error creando Tarea Programada. \r\n")));
+    QCOMPARE(m_dialogs->messages.last().caption, QStringLiteral("Creando Tareas Programadas"));
+    // The settings are written before the task, as they are.
+    QCOMPARE(ajustes("RutaCopias"), m_copias);
+}
+
+QTEST_MAIN(TstFrmPrgCop)
+#include "tst_frmprgcop.moc"
