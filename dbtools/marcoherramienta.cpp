@@ -86,6 +86,7 @@ QMdiSubWindow *Frmini1::setTrabajo(QWidget *formulario)
     m_sub->setWindowIcon(formulario->windowIcon());
     m_sub->setOption(QMdiSubWindow::RubberBandResize);
     m_sub->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_sub->installEventFilter(this);  // not movable
     // Closing the working window ends the program, as its Salir does.
     connect(m_sub, &QObject::destroyed, this, [this] {
         m_sub = nullptr;
@@ -96,6 +97,14 @@ QMdiSubWindow *Frmini1::setTrabajo(QWidget *formulario)
     m_sub->show();
     CentrarEnPrincipal(formulario);
     return m_sub;
+}
+
+bool Frmini1::eventFilter(QObject *watched, QEvent *e)
+{
+    // The working window stays where it was centred: its caption cannot drag it.
+    if (watched == m_sub && e->type() == QEvent::MouseMove)
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void Frmini1::setBandejaForzada(int disponible)
