@@ -84,7 +84,13 @@ void fijarHora(SqlToolValues &s)
 void leerClaves()
 {
     SqlToolValues &s = g_estado;
-    const AjustesCopias a = copias::leerAjustes();
+    AjustesCopias a;
+    try {
+        a = copias::leerAjustes();
+    } catch (const BvError &e) {
+        // An unreadable file reads as empty values: the checks that follow ask for the settings.
+        MostrarMensaje(e.descripcion() + QStringLiteral(": ") + copias::ficheroAjustes(), 16);
+    }
     s.NomServidor = a.NomServidor;
     s.RutaCopias = a.RutaCopias;
     s.AutenSql = normalizarAuten(a.AutenSql);

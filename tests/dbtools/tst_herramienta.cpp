@@ -137,6 +137,18 @@ private slots:
         QCOMPARE(SqlToolState().Minuto, 5);
     }
 
+    void unreadableSettingsAreReportedNotFatal()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        QVERIFY(QDir().mkpath(bv::copias::ficheroAjustes()));  // cannot be read as a file
+        QVERIFY(LeerConfiguracionCopias());
+        const QStringList textos = t.dialogos.texts();
+        QCOMPARE(textos.size(), 3);  // read, the check, the read after the form
+        QVERIFY2(textos.at(0).endsWith(bv::copias::ficheroAjustes()), qPrintable(textos.at(0)));
+        QCOMPARE(textos.at(1), QStringLiteral(" La conexión al servidor no es correcta"));
+        QCOMPARE(t.formularios, 1);
+    }
+
     void failedConnectionOpensTheFormOnce()
     {
         HerramientaTest t;
