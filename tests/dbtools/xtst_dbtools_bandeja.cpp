@@ -1,0 +1,68 @@
+// The tools' notification-area icon on a real X display with a tray (trayer): minimising hides
+// the shell behind one icon, its menu offers "Cerrar aplicación", a left click restores the
+// shell with its working window and removes the icon.
+#include <QtTest>
+
+#include "herramientatest.h"
+
+#include "capturas.h"
+#include "marcoherramienta.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace bv::sqltools;
+
+class XtstDbtoolsBandeja : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void minimizarARestaurar()
+    {
+        const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+        if (trayer.isEmpty())
+            QSKIP("trayer is not installed");
+        QProcess bandeja;
+        bandeja.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                               QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                               QStringLiteral("--height"), QStringLiteral("24")});
+        QVERIFY(bandeja.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"));
+        QVERIFY(IniciarHerramienta(Herramienta::Copias, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        QVERIFY(QTest::qWaitForWindowExposed(marco));
+        for (int i = 0; i < 2; ++i) {
+            marco->showMinimized();
+            QTRY_VERIFY(marco->isHidden());
+            QVERIFY(marco->iconoEnBandeja());
+            QCOMPARE(marco->findChildren<QSystemTrayIcon *>().size(), 1);
+            if (i == 0) {
+                QTest::qWait(400);
+                QVERIFY(bv::test::saveScreen(QStringLiteral("dbtools_bandeja")));
+                emit marco->IconoBandeja->activated(QSystemTrayIcon::Context);
+                QTRY_VERIFY(marco->mnu->isVisible());
+                QVERIFY(QTest::qWaitForWindowExposed(marco->mnu));
+                QTest::qWait(400);
+                QVERIFY(bv::test::saveScreen(QStringLiteral("dbtools_bandeja_menu")));
+                marco->mnu->hide();
+            }
+            emit marco->IconoBandeja->activated(QSystemTrayIcon::Trigger);
+            QTRY_VERIFY(marco->isVisible());
+            QVERIFY(!marco->iconoEnBandeja());
+            QVERIFY(marco->trabajo()->isVisible());
+        }
+        marco->mnuCerrar->trigger();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+        bandeja.kill();
+        bandeja.waitForFinished();
+    }
+};
+
+QTEST_MAIN(XtstDbtoolsBandeja)
+#include "xtst_dbtools_bandeja.moc"
