@@ -365,7 +365,12 @@ FrmAsisCopias::FrmAsisCopias(QWidget *parent)
     PrepararPagina();
 }
 
-FrmAsisCopias::~FrmAsisCopias() = default;
+FrmAsisCopias::~FrmAsisCopias()
+{
+    // The window below is usable again.
+    FrmAsisCopias *self = this;
+    RehabilitarFormulario(self);
+}
 
 void FrmAsisCopias::mostrar(QWidget *parent)
 {

@@ -267,7 +267,12 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
     Lblser->setText(QStringLiteral("servidor: ") + appState().NomServidor);
 }
 
-FrmAsisRec::~FrmAsisRec() = default;
+FrmAsisRec::~FrmAsisRec()
+{
+    // The window below is usable again.
+    FrmAsisRec *self = this;
+    RehabilitarFormulario(self);
+}
 
 void FrmAsisRec::mostrar(QWidget *parent)
 {

@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "controles.h"
 #include "dialogs.h"
+#include "formularios.h"
 #include "ficini.h"
 #include "frmasiscopias.h"
 #include "paths.h"
@@ -36,6 +37,7 @@ private slots:
     void sinEmpresas();
     void avisoCtrlQ();
     void escape();
+    void ventanaDeDebajo();
 
 private:
     void elegir(FrmAsisCopias &f, const QString &letra);
@@ -273,6 +275,19 @@ void TstFrmAsisCopias::escape()
     f.show();
     QTest::keyClick(&f, Qt::Key_Escape);
     QVERIFY(!f.isVisible());
+}
+
+void TstFrmAsisCopias::ventanaDeDebajo()
+{
+    // The launcher below is blocked while the wizard is open and usable again once it closes.
+    QWidget lanzador;
+    lanzador.setObjectName(QStringLiteral("FrmBase"));
+    bv::registerForm(&lanzador);
+    {
+        FrmAsisCopias f;
+        QVERIFY(!lanzador.isEnabled());
+    }
+    QVERIFY(lanzador.isEnabled());
 }
 
 QTEST_MAIN(TstFrmAsisCopias)
