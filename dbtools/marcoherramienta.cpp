@@ -1,6 +1,10 @@
 #include "marcoherramienta.h"
 
+#include "clock.h"
 #include "formularios.h"
+#include "mensajes.h"
+#include "paths.h"
+#include "resumencopias.h"
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
 #include "herramienta.h"
@@ -8,6 +12,9 @@
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
@@ -28,6 +35,21 @@ int g_bandejaForzada = -1;
 std::unique_ptr<SingleInstance> g_instancia;
 
 const QString kTitulo = QStringLiteral("Copias SQL.");
+
+void anotarSinPantalla()
+{
+    const SqlToolValues &s = SqlToolState();
+    QString carpeta = paths::local(s.RutaCopias);
+    if (s.CopDir == QLatin1String("S") && QFileInfo(carpeta).isDir()) {
+        const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(Clock::today());
+        if (QFileInfo(dia).isDir() || QDir().mkdir(dia))
+            carpeta = dia;
+    }
+    MostrarMensaje(QStringLiteral("Copias automáticas desactivadas (\"Hacer copias al ejecutar el programa.\" "
+                                  "no está marcado) y no hay pantalla: no se han realizado las copias."),
+                   64);
+    AnotarMensajesDesatendidos(carpeta, Clock::now());
+}
 
 } // namespace
 
@@ -219,6 +241,14 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     SqlToolState().NomEquipo =
         (h == Herramienta::Copias ? NombreEquipoUsuario(false) : NombreEquipoUsuarioFiltrado(false)).toUpper();
     if (!CargarConfiguracionCopias()) {
+        marco->setProperty("cerrando", true);
+        delete marco;
+        return false;
+    }
+    // A scheduled run with no screen to show its window cannot wait for anybody.
+    if (programada && h == Herramienta::Copias && SqlToolState().CopiasAuto != QLatin1String("S")
+        && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        anotarSinPantalla();
         marco->setProperty("cerrando", true);
         delete marco;
         return false;

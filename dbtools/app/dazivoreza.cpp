@@ -9,13 +9,20 @@
 
 int main(int argc, char **argv)
 {
+    bool programada = false;
+    for (int i = 1; i < argc; ++i)
+        programada = programada || qstrcmp(argv[i], bv::copias::kArgumentoTarea) == 0;
+    // The scheduled run also backs up when nobody is logged in: without a display it runs
+    // without windows.
+    if (programada && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen"
+                                                                              : "wayland;xcb;offscreen");
     bv::Aplicacion app(argc, argv);  // Spanish standard dialogs, escaping errors shown and survived
     app.setApplicationName(QStringLiteral("dazivoreza"));
     app.setQuitOnLastWindowClosed(false);  // the shell hides behind its notification-area icon
     bv::installWidgetDialogs().setWidthFactorEnabled(false);
     bv::setDefaultMessageTitle(QStringLiteral("Copias"));
 
-    const bool programada = app.arguments().contains(QString::fromLatin1(bv::copias::kArgumentoTarea));
     if (!bv::sqltools::IniciarHerramienta(bv::sqltools::Herramienta::Copias, programada))
         return 0;
     QObject::connect(bv::sqltools::Frmini1::actual(), &QObject::destroyed, &app, &QApplication::quit);

@@ -196,6 +196,29 @@ private slots:
         liberarInstancia();
     }
 
+    // Started by the task where no screen can show the window: with the automatic run off it
+    // says so in the log and ends instead of waiting for nobody.
+    void unattendedWithoutScreenAndAutomaticRunOff()
+    {
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"), QStringLiteral("S"));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, true));
+        QVERIFY(!Frmini1::actual());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString log = QString::fromLatin1(
+            HerramientaTest::bytes(t.copias.filePath(QStringLiteral("MARTES/Copias21611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("Copias automáticas desactivadas")), qPrintable(log));
+        liberarInstancia();
+        // Started by hand it waits as usual.
+        QVERIFY(IniciarHerramienta(Herramienta::Copias, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        QVERIFY(marco);
+        marco->close();
+        QTRY_VERIFY(marco.isNull());
+        liberarInstancia();
+    }
+
     void oneCopyPerProgram()
     {
         HerramientaTest t;
