@@ -16,6 +16,7 @@
 #include "ganchos.h"
 #include "iconstore.h"
 #include "lanzador.h"
+#include "marcoasistente.h"
 #include "mensajes.h"
 #include "nombres.h"
 #include "xpprogressbar.h"
@@ -35,40 +36,9 @@
 
 namespace {
 
-const QColor kHecho(28, 137, 22);   // a step already done
-const QColor kActual(128, 0, 0);    // the step shown
-
-QLabel *texto(QWidget *parent, const QString &t, int x, int y, int w, int h, bool bold = false,
-              const char *name = nullptr)
-{
-    auto *l = new QLabel(t, parent);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(x, y, w, h);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-QLabel *titulo(QWidget *parent, const QString &t)
-{
-    QLabel *l = texto(parent, t, 16, 10, 420, 20, true);
-    QFont f = l->font();
-    f.setPointSizeF(9.75);
-    l->setFont(f);
-    return l;
-}
-
-QWidget *panel(QWidget *parent, const char *name, const QRect &r)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(r);
-    w->hide();
-    return w;
-}
+using bv::asistente::panel;
+using bv::asistente::texto;
+using bv::asistente::titulo;
 
 QPixmap imagenLanzador(bool ok)
 {
@@ -124,61 +94,16 @@ FrmAsisCopias::FrmAsisCopias(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAsisCopias"));
     setWindowTitle(QStringLiteral("Asistente para copias de Seguridad"));
-    setFixedSize(640, 430);
-    setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    // Side panel with the four steps.
-    auto *lado = new QWidget(this);
-    lado->setObjectName(QStringLiteral("PicLat"));
-    lado->setGeometry(0, 0, 170, 370);
-    lado->setAutoFillBackground(true);
-    QPalette lp = lado->palette();
-    lp.setColor(QPalette::Window, QColor(236, 240, 246));
-    lado->setPalette(lp);
-    QLabel *cab = texto(lado, QStringLiteral("Realizar copia"), 14, 16, 150, 20, true);
-    QFont cf = cab->font();
-    cf.setPointSizeF(9.75);
-    cab->setFont(cf);
-    const char *pasos[5] = {"", "Seleccionar destino", "Seleccionar tipo", "Realizando", "Terminada"};
-    for (int i = 1; i <= 4; ++i) {
-        ImgLat[i] = new QLabel(lado);
-        ImgLat[i]->setObjectName(QStringLiteral("ImgLat%1").arg(i));
-        ImgLat[i]->setGeometry(14, 40 + i * 30, 16, 16);
-        ImgLat[i]->setPixmap(bv::IconStore::imgLbot2(8).scaled(16, 16, Qt::KeepAspectRatio,
-                                                               Qt::SmoothTransformation));
-        LblLat[i] = texto(lado, QString::fromUtf8(pasos[i]), 36, 38 + i * 30, 130, 20, true);
-        LblLat[i]->setObjectName(QStringLiteral("LblLat%1").arg(i));
-    }
-
-    // Button bar.
-    auto *barra = new QWidget(this);
-    barra->setGeometry(0, 370, width(), 60);
-    barra->setAutoFillBackground(true);
-    QPalette bp = barra->palette();
-    bp.setColor(QPalette::Window, QColor(236, 240, 246));
-    barra->setPalette(bp);
+    QWidget *barra = bv::asistente::vestir(this, 640, QStringLiteral("Realizar copia"),
+                                           {QStringLiteral("Seleccionar destino"), QStringLiteral("Seleccionar tipo"),
+                                            QStringLiteral("Realizando"), QStringLiteral("Terminada")},
+                                           LblLat, ImgLat);
     Lblser = texto(barra, QStringLiteral("Servidor: "), 14, 20, 180, 18, false, "Lblser");
-    CmbProg = new RiZodoz(QStringLiteral("Prog. Copias"), barra);
-    CmbProg->setObjectName(QStringLiteral("CmbProg"));
+    CmbProg = bv::asistente::boton(barra, "CmbProg", QStringLiteral("Prog. Copias"), 3, 196);
     CmbProg->setToolTip(QStringLiteral("Programar copias seguridad"));
-    CmbProg->setIdImg(3);
-    CmbProg->setGeometry(196, 16, 104, 28);
-    CmdAnt = new RiZodoz(QStringLiteral("Anterior"), barra);
-    CmdAnt->setObjectName(QStringLiteral("CmdAnt"));
-    CmdAnt->setIdImg(7);
-    CmdAnt->setGeometry(308, 16, 104, 28);
-    CmdSig = new RiZodoz(QStringLiteral("Siguiente >"), barra);
-    CmdSig->setObjectName(QStringLiteral("CmdSig"));
-    CmdSig->setIdImg(8);
-    CmdSig->setGeometry(418, 16, 104, 28);
-    Cmdsal = new RiZodoz(QStringLiteral("Cancelar"), barra);
-    Cmdsal->setObjectName(QStringLiteral("Cmdsal"));
-    Cmdsal->setIdImg(9);
-    Cmdsal->setGeometry(528, 16, 100, 28);
+    CmdAnt = bv::asistente::boton(barra, "CmdAnt", QStringLiteral("Anterior"), 7, 308);
+    CmdSig = bv::asistente::boton(barra, "CmdSig", QStringLiteral("Siguiente >"), 8, 418);
+    Cmdsal = bv::asistente::boton(barra, "Cmdsal", QStringLiteral("Cancelar"), 9, 528, 100);
 
     const QRect area(170, 0, 470, 370);
     // Page 1: destination.
@@ -398,11 +323,8 @@ QString FrmAsisCopias::textoAno() const
 
 void FrmAsisCopias::PrepararPagina()
 {
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 4; ++i)
         Pag[i]->hide();
-        LblLat[i]->hide();
-        ImgLat[i]->hide();
-    }
     PictureCon->hide();
     PicResto->hide();
     PicTodos->hide();
@@ -411,13 +333,7 @@ void FrmAsisCopias::PrepararPagina()
     CmdSig->setEnabled(true);
     Cmdsal->setEnabled(true);
     CmbProg->setEnabled(false);
-    for (int i = 1; i <= m_pagina; ++i) {
-        QPalette p = LblLat[i]->palette();
-        p.setColor(QPalette::WindowText, i < m_pagina ? kHecho : kActual);
-        LblLat[i]->setPalette(p);
-        LblLat[i]->show();
-        ImgLat[i]->show();
-    }
+    bv::asistente::mostrarPasos(LblLat, ImgLat, m_pagina);
     Pag[m_pagina]->show();
     const QString letra = letraPrograma();
     switch (m_pagina) {

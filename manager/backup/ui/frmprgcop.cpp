@@ -7,6 +7,7 @@
 #include "controles.h"
 #include "ejecucion.h"
 #include "formularios.h"
+#include "marcoasistente.h"
 #include "mensajes.h"
 #include "nombres.h"
 
@@ -16,16 +17,7 @@
 
 namespace {
 
-QLabel *texto(QWidget *parent, const QString &t, int x, int y, int w, int h, bool bold = false)
-{
-    auto *l = new QLabel(t, parent);
-    l->setGeometry(x, y, w, h);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
+using bv::asistente::texto;
 
 QLabel *grupo(QWidget *parent, const QString &t, const QRect &r)
 {
