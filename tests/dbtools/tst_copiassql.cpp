@@ -6,6 +6,7 @@
 
 #include "herramientatest.h"
 
+#include "controles.h"
 #include "frmcopiassql.h"
 #include "marcoherramienta.h"
 #include "resumencopias.h"
@@ -319,6 +320,9 @@ private slots:
         QProcess hijo;
         hijo.setProgram(QCoreApplication::applicationFilePath());
         hijo.setArguments({QStringLiteral("--hijo")});
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        hijo.setProcessEnvironment(entorno);
         hijo.start();
         QVERIFY(hijo.waitForStarted());
         QElapsedTimer reloj;
@@ -360,6 +364,24 @@ private slots:
                  QStringList{QStringLiteral("Copias21611.txt")});
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
         QVERIFY(log.contains(QLatin1String("2 Ficheros creados correctamente.")));
+    }
+
+    void cancellingTheCountdownWaits()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        cargar(t);
+        FrmCopiasSQL f;
+        QVERIFY(f.Timer->isActive());
+        f.Timer_Tick();
+        f.cmdCancelar->click();
+        QVERIFY(!f.Timer->isActive());
+        QVERIFY(f.PicConf->isVisibleTo(&f));
+        QVERIFY(!f.PicAviso->isVisibleTo(&f));
+        QTest::qWait(1200);  // the countdown does not start again
+        QCOMPARE(f.segundos(), 9);
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
 
     void manualRunShowsTheSummaryOnlyWhenAsked()
