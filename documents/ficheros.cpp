@@ -1,0 +1,251 @@
+#include "ficheros.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace bv::docs {
+
+namespace {
+
+fs::path ruta(const QString &p)
+{
+    return fs::path(p.toStdU16String());
+}
+
+ResultadoFichero deCodigo(const std::error_code &ec)
+{
+    return errorDeSistema(ec.value());
+}
+
+ResultadoFichero noExiste()
+{
+    return errorDeSistema(ENOENT);
+}
+
+ResultadoFichero sinCarpeta()
+{
+    return ResultadoFichero::error(76, QStringLiteral("No se ha encontrado la ruta de acceso"));
+}
+
+// Whether a file is there (a dangling link counts: it has a name).
+bool existe(const QString &p)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(ruta(p), ec));
+}
+
+// The read-only mark: no write permission for anyone (what the user sets; the super-user's
+// right to write anyway does not make a file writable here).
+bool soloLectura(const QString &p)
+{
+    const QFileInfo fi(p);
+    return fi.exists()
+           && !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+// Renames `de` to `a` without replacing anything at `a`: a hard link then the old name's
+// removal (fails with EEXIST when `a` exists); where links are not supported, a rename after
+// a last check.
+std::error_code renombrarSinReemplazar(const fs::path &de, const fs::path &a)
+{
+    std::error_code ec;
+    fs::create_hard_link(de, a, ec);
+    if (!ec) {
+        fs::remove(de, ec);
+        if (ec) {  // the old name stays: take the new one back, nothing has moved
+            std::error_code ignorado;
+            fs::remove(a, ignorado);
+        }
+        return ec;
+    }
+    if (ec == std::errc::file_exists || ec == std::errc::cross_device_link
+        || ec == std::errc::no_such_file_or_directory || ec == std::errc::no_space_on_device)
+        return ec;
+    if (fs::exists(fs::symlink_status(a)))
+        return std::make_error_code(std::errc::file_exists);
+    ec.clear();
+    fs::rename(de, a, ec);
+    return ec;
+}
+
+// Writes a copy of origen under a temporary name in destino's folder and returns that name
+// (empty on failure, with the error in `r`).
+QString copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
+{
+    QFile in(origen);
+    if (!in.open(QIODevice::ReadOnly)) {
+        r = existe(origen) ? errorDeSistema(EACCES) : noExiste();
+        return {};
+    }
+    const QFileInfo fiDestino(destino);
+    QTemporaryFile tmp(fiDestino.absolutePath() + QStringLiteral("/.") + fiDestino.fileName()
+                       + QStringLiteral(".XXXXXX"));
+    if (!tmp.open()) {
+        r = errorDeSistema(tmp.error() == QFileDevice::ResourceError ? ENOSPC : EACCES);
+        return {};
+    }
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            r = ResultadoFichero::error(57, QStringLiteral("Error de E/S en el dispositivo"));
+            return {};
+        }
+        if (n == 0) break;
+        if (tmp.write(buf.constData(), n) != n) {
+            r = errorDeSistema(ENOSPC);
+            return {};
+        }
+    }
+    if (!tmp.flush()) {
+        r = errorDeSistema(ENOSPC);
+        return {};
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(tmp.handle()) != 0) {
+        r = errorDeSistema(errno);
+        return {};
+    }
+#endif
+    tmp.close();
+    std::error_code ec;
+    const fs::path t = ruta(tmp.fileName());
+    fs::permissions(t, fs::status(ruta(origen), ec).permissions(), ec);
+    fs::last_write_time(t, fs::last_write_time(ruta(origen), ec), ec);
+    tmp.setAutoRemove(false);
+    return tmp.fileName();
+}
+
+} // namespace
+
+ResultadoFichero errorDeSistema(int codigo)
+{
+    switch (codigo) {
+    case ENOENT:
+        return ResultadoFichero::error(53, QStringLiteral("No se ha encontrado el archivo"));
+    case EEXIST:
+    case ENOTEMPTY:
+        return ResultadoFichero::error(58, QStringLiteral("El archivo ya existe"));
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return ResultadoFichero::error(61, QStringLiteral("Disco lleno"));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+        return ResultadoFichero::error(70, QStringLiteral("Permiso denegado"));
+    case ENOTDIR:
+        return ResultadoFichero::error(76, QStringLiteral("No se ha encontrado la ruta de acceso"));
+    default:
+        return ResultadoFichero::error(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    }
+}
+
+ResultadoFichero copiarFichero(const QString &origen, const QString &destino, bool reemplazar)
+{
+    if (!QFileInfo(origen).isFile()) return noExiste();
+    if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
+    if (existe(destino)) {
+        if (!reemplazar) return errorDeSistema(EEXIST);
+        if (soloLectura(destino)) return errorDeSistema(EACCES);
+    }
+    ResultadoFichero r;
+    const QString tmp = copiaTemporal(origen, destino, r);
+    if (tmp.isEmpty()) return r;
+    std::error_code ec;
+    if (reemplazar)
+        fs::rename(ruta(tmp), ruta(destino), ec);
+    else
+        ec = renombrarSinReemplazar(ruta(tmp), ruta(destino));
+    if (ec) {
+        std::error_code ignorado;
+        fs::remove(ruta(tmp), ignorado);
+        return deCodigo(ec);
+    }
+    return r;
+}
+
+ResultadoFichero moverFichero(const QString &origen, const QString &destino, bool reemplazar)
+{
+    if (!QFileInfo(origen).isFile()) return noExiste();
+    if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
+    if (QFileInfo(origen).absoluteFilePath() == QFileInfo(destino).absoluteFilePath())
+        return errorDeSistema(EEXIST);
+    if (existe(destino)) {
+        if (!reemplazar) return errorDeSistema(EEXIST);
+        if (soloLectura(destino)) return errorDeSistema(EACCES);
+    }
+    std::error_code ec;
+    if (reemplazar)
+        fs::rename(ruta(origen), ruta(destino), ec);
+    else
+        ec = renombrarSinReemplazar(ruta(origen), ruta(destino));
+    if (!ec) return {};
+    if (ec != std::errc::cross_device_link) return deCodigo(ec);
+
+    // another file system: copy, then delete the source once the copy is in place
+    ResultadoFichero r = copiarFichero(origen, destino, reemplazar);
+    if (!r.ok) return r;
+    fs::remove(ruta(origen), ec);
+    if (ec) {
+        ResultadoFichero e = deCodigo(ec);
+        e.descripcion = QStringLiteral("El fichero se ha copiado pero no se ha podido borrar del "
+                                       "origen: ")
+                        + e.descripcion;
+        return e;
+    }
+    return r;
+}
+
+ResultadoFichero renombrarFichero(const QString &origen, const QString &destino)
+{
+    if (!existe(origen)) return noExiste();
+    if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
+    const std::error_code ec = renombrarSinReemplazar(ruta(origen), ruta(destino));
+    return ec ? deCodigo(ec) : ResultadoFichero();
+}
+
+ResultadoFichero borrarFichero(const QString &p)
+{
+    if (!existe(p)) return noExiste();
+    if (soloLectura(p)) return errorDeSistema(EACCES);
+    std::error_code ec;
+    fs::remove(ruta(p), ec);
+    return ec ? deCodigo(ec) : ResultadoFichero();
+}
+
+QString comprobarNombre(const QString &nombre)
+{
+    const QString n = nombre.trimmed();
+    if (n.isEmpty()) return QStringLiteral("Debe especificar un nombre.");
+    if (n == QLatin1String(".") || n == QLatin1String(".."))
+        return QStringLiteral("El nombre \"%1\" no es válido.").arg(n);
+    if (nombre.contains(QLatin1Char('/')) || nombre.contains(QLatin1Char('\\'))
+        || nombre.contains(QChar(0)))
+        return QStringLiteral("El nombre no puede contener los caracteres / ni \\.");
+    return {};
+}
+
+QString unirRuta(const QString &carpeta, const QString &nombre)
+{
+    if (carpeta.endsWith(QLatin1Char('/')) || carpeta.endsWith(QLatin1Char('\\')))
+        return carpeta + nombre;
+    return carpeta + QLatin1Char('/') + nombre;
+}
+
+} // namespace bv::docs

@@ -1,0 +1,369 @@
+// The browser's shared routines on real folders: copies and moves with their overwrite
+// question, failures that must leave every file as it was, deletion, folder creation, the
+// lazily read trees, walking a tree along a path and the incremental search.
+
+#include "comunges.h"
+#include "dialogs.h"
+#include "docsprueba.h"
+#include "docstate.h"
+#include "listaficheros.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+using namespace docsprueba;
+using bv::docs::claveNodo;
+
+class TstComunGes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void copiarMover_data();
+    void copiarMover();
+    void fallosQueNoTocanNada_data();
+    void fallosQueNoTocanNada();
+    void moverEntreSistemasDeFicheros();
+    void borrar();
+    void crearCarpeta_data();
+    void crearCarpeta();
+    void arbolPublicoPerezoso();
+    void irARutaPorCarpeta();
+    void seleccionarNodoUltimo();
+    void buscar_data();
+    void buscar();
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_origen, m_destino;
+};
+
+void TstComunGes::init()
+{
+    QVERIFY(m_tmp.isValid());
+    static int n = 0;
+    m_origen = m_tmp.path() + QStringLiteral("/origen ") + QString::number(++n);
+    m_destino = m_origen + QStringLiteral("-destino");
+    QVERIFY(QDir().mkpath(m_origen));
+    QVERIFY(QDir().mkpath(m_destino));
+    DocState = DocValues();
+}
+
+void TstComunGes::copiarMover_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<bool>("mover");
+    QTest::addColumn<bool>("existe");
+    QTest::addColumn<int>("respuesta");
+    QTest::addColumn<bool>("resultado");
+    QTest::addColumn<QByteArray>("quedaEnDestino");
+    QTest::addColumn<bool>("quedaOrigen");
+
+    QTest::newRow("copia") << "acta ñandú.pdf" << false << false << 0 << true << QByteArray("nuevo") << true;
+    QTest::newRow("copia, destino existe, No") << "Informe técnico..pdf" << false << true << 7 << false << QByteArray("viejo") << true;
+    QTest::newRow("copia, destino existe, Sí") << "con espacios .txt" << false << true << 6 << true << QByteArray("nuevo") << true;
+    QTest::newRow("mover") << "año 2024.v2.doc" << true << false << 0 << true << QByteArray("nuevo") << false;
+    QTest::newRow("mover, destino existe, No") << "Ñ.xls" << true << true << 7 << false << QByteArray("viejo") << true;
+    QTest::newRow("mover, destino existe, Sí") << "b..c" << true << true << 6 << true << QByteArray("nuevo") << false;
+}
+
+void TstComunGes::copiarMover()
+{
+    QFETCH(QString, nombre);
+    QFETCH(bool, mover);
+    QFETCH(bool, existe);
+    QFETCH(int, respuesta);
+    QFETCH(bool, resultado);
+    QFETCH(QByteArray, quedaEnDestino);
+    QFETCH(bool, quedaOrigen);
+
+    QVERIFY(escribir(m_origen + '/' + nombre, "nuevo"));
+    const QDateTime hace = QDateTime::currentDateTime().addDays(-40);
+    {
+        QFile f(m_origen + '/' + nombre);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(hace, QFileDevice::FileModificationTime));
+    }
+    if (existe) QVERIFY(escribir(m_destino + '/' + nombre, "viejo"));
+
+    bv::ScriptedDialogs d;
+    if (respuesta) d.messageAnswers << respuesta;
+    // the source folder may be given with its trailing separator
+    QCOMPARE(CopiarMoverFichero(nombre, m_origen + '/', m_destino, mover), resultado);
+
+    if (existe) {
+        QCOMPARE(d.messages.size(), 1);
+        QCOMPARE(d.messages.first().prompt,
+                 QStringLiteral("El fichero ") + nombre + QStringLiteral(" ya existe.\n\n¿ Desea sobreescribirlo ?"));
+        QCOMPARE(d.messages.first().flags, 36);
+    } else {
+        QVERIFY(d.messages.isEmpty());
+    }
+    QCOMPARE(leer(m_destino + '/' + nombre), quedaEnDestino);
+    QCOMPARE(QFileInfo::exists(m_origen + '/' + nombre), quedaOrigen);
+    if (resultado)  // the copy keeps the date the list shows
+        QCOMPARE(QFileInfo(m_destino + '/' + nombre).lastModified().toSecsSinceEpoch(), hace.toSecsSinceEpoch());
+    QCOMPARE(contenido(m_destino), QStringList{nombre});  // no temporary copy left behind
+}
+
+void TstComunGes::fallosQueNoTocanNada_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<bool>("mover");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("copia a carpeta de solo lectura") << "carpeta" << false << "70\nPermiso denegado";
+    QTest::newRow("movimiento a carpeta de solo lectura") << "carpeta" << true << "70\nPermiso denegado";
+    QTest::newRow("copia sobre fichero de solo lectura") << "fichero" << false << "70\nPermiso denegado";
+    QTest::newRow("movimiento sobre fichero de solo lectura") << "fichero" << true << "70\nPermiso denegado";
+    QTest::newRow("copia de un fichero que ha desaparecido") << "desaparecido" << false << "53\nNo se ha encontrado el archivo";
+    QTest::newRow("movimiento de un fichero que ha desaparecido") << "desaparecido" << true << "53\nNo se ha encontrado el archivo";
+    QTest::newRow("carpeta de destino inexistente") << "sin carpeta" << false << "76\nNo se ha encontrado la ruta de acceso";
+}
+
+void TstComunGes::fallosQueNoTocanNada()
+{
+    QFETCH(QString, caso);
+    QFETCH(bool, mover);
+    QFETCH(QString, mensaje);
+    const QString nombre = QStringLiteral("factura ñ.pdf");
+    QString destino = m_destino;
+    bv::ScriptedDialogs d;
+    if (caso != QLatin1String("desaparecido")) QVERIFY(escribir(m_origen + '/' + nombre, "nuevo"));
+    if (caso == QLatin1String("fichero")) {
+        QVERIFY(escribir(m_destino + '/' + nombre, "viejo"));
+        QVERIFY(QFile::setPermissions(m_destino + '/' + nombre, QFile::ReadOwner | QFile::ReadUser));
+        d.messageAnswers << 6;  // yes, replace it
+    }
+    if (caso == QLatin1String("sin carpeta")) destino += QStringLiteral("/no hay");
+    const QStringList antes = contenido(m_destino);
+    if (caso == QLatin1String("carpeta") && !soloLectura(m_destino, true))
+        QSKIP("this file system cannot make a folder read-only here");
+
+    const bool r = CopiarMoverFichero(nombre, m_origen, destino, mover);
+    if (caso == QLatin1String("carpeta")) soloLectura(m_destino, false);
+
+    QVERIFY(!r);
+    QVERIFY(!d.messages.isEmpty());
+    QCOMPARE(d.messages.last().prompt, mensaje);
+    QCOMPARE(contenido(m_destino), antes);
+    if (caso == QLatin1String("fichero")) QCOMPARE(leer(m_destino + '/' + nombre), QByteArray("viejo"));
+    if (caso != QLatin1String("desaparecido")) QCOMPARE(leer(m_origen + '/' + nombre), QByteArray("nuevo"));
+}
+
+void TstComunGes::moverEntreSistemasDeFicheros()
+{
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) QSKIP("no second file system");
+    QTemporaryDir otro(QStringLiteral("/dev/shm/bvdocs-XXXXXX"));
+    QVERIFY(otro.isValid());
+    std::error_code ec;
+    if (std::filesystem::space(otro.path().toStdString(), ec).capacity
+        == std::filesystem::space(m_destino.toStdString(), ec).capacity)
+        QSKIP("/dev/shm is on the same file system here");
+
+    const QString nombre = QStringLiteral("escritura pública.pdf");
+    QVERIFY(escribir(otro.path() + '/' + nombre, QByteArray(3 << 20, 'x')));  // several blocks
+    QVERIFY(escribir(m_destino + '/' + nombre, "viejo"));
+    bv::ScriptedDialogs d;
+    d.messageAnswers << 6;
+    QVERIFY(CopiarMoverFichero(nombre, otro.path(), m_destino, true));
+    QCOMPARE(leer(m_destino + '/' + nombre), QByteArray(3 << 20, 'x'));
+    QVERIFY(!QFileInfo::exists(otro.path() + '/' + nombre));
+    QCOMPARE(contenido(m_destino), QStringList{nombre});
+
+    // a read-only target folder on the other side: the source stays where it was
+    QVERIFY(escribir(otro.path() + '/' + nombre, "segundo"));
+    QVERIFY(QFile::remove(m_destino + '/' + nombre));
+    if (!soloLectura(m_destino, true)) QSKIP("cannot make a folder read-only here");
+    const bool r = CopiarMoverFichero(nombre, otro.path(), m_destino, true);
+    soloLectura(m_destino, false);
+    QVERIFY(!r);
+    QCOMPARE(leer(otro.path() + '/' + nombre), QByteArray("segundo"));
+    QVERIFY(contenido(m_destino).isEmpty());
+}
+
+void TstComunGes::borrar()
+{
+    bv::ScriptedDialogs d;
+    QVERIFY(escribir(m_origen + QStringLiteral("/nómina enero.pdf"), "x"));
+    QVERIFY(BorrarFichero(QStringLiteral("nómina enero.pdf"), m_origen + '/'));
+    QVERIFY(!QFileInfo::exists(m_origen + QStringLiteral("/nómina enero.pdf")));
+    QVERIFY(d.messages.isEmpty());
+
+    // gone already (another workstation): reported, and still counts as deleted
+    QVERIFY(BorrarFichero(QStringLiteral("nómina enero.pdf"), m_origen));
+    QCOMPARE(d.texts(), QStringList{QStringLiteral("El fichero especificado no existe")});
+
+    // a read-only file is not forced
+    d.clear();
+    QVERIFY(escribir(m_origen + QStringLiteral("/protegido.txt"), "x"));
+    QVERIFY(QFile::setPermissions(m_origen + QStringLiteral("/protegido.txt"), QFile::ReadOwner));
+    QVERIFY(!BorrarFichero(QStringLiteral("protegido.txt"), m_origen));
+    QCOMPARE(d.texts(), QStringList{QStringLiteral("70\nPermiso denegado")});
+    QVERIFY(QFileInfo::exists(m_origen + QStringLiteral("/protegido.txt")));
+}
+
+void TstComunGes::crearCarpeta_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<bool>("creada");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("nueva") << "Contratos 2024 ñ" << true << "";
+    QTest::newRow("dos puntos dentro") << "a..b" << true << "";
+    QTest::newRow("existe") << "Existe" << false << "Ya existe una carpeta con el mismo nombre en el mismo directorio";
+    QTest::newRow("vacío") << "" << false << "Debe especificar un nombre.";
+    QTest::newRow("blancos") << "   " << false << "Debe especificar un nombre.";
+    QTest::newRow("punto") << "." << false << "El nombre \".\" no es válido.";
+    QTest::newRow("dos puntos") << ".." << false << "El nombre \"..\" no es válido.";
+    QTest::newRow("carpeta de arriba inexistente") << "a/b" << false << "No se ha encontrado la ruta de acceso";
+    QTest::newRow("barra invertida") << "a\\b" << false << "El nombre no puede contener los caracteres / ni \\.";
+}
+
+void TstComunGes::crearCarpeta()
+{
+    QFETCH(QString, nombre);
+    QFETCH(bool, creada);
+    QFETCH(QString, mensaje);
+    QVERIFY(QDir().mkpath(m_origen + QStringLiteral("/Existe")));
+    const QStringList antes = contenido(m_origen);
+    bv::ScriptedDialogs d;
+    const QString ruta = nombre.contains('/') ? m_origen + '/' + nombre : m_origen + '/' + nombre;
+    QCOMPARE(CrearCarpetaDocumentos(ruta), creada);
+    if (creada) {
+        QVERIFY(QFileInfo(ruta).isDir());
+        QVERIFY(d.messages.isEmpty());
+    } else {
+        QCOMPARE(d.texts(), QStringList{mensaje});
+        QCOMPARE(contenido(m_origen), antes);
+        if (nombre == QLatin1String("Existe")) QCOMPARE(int(d.messages.first().ancho), 2);
+    }
+}
+
+void TstComunGes::arbolPublicoPerezoso()
+{
+    const QString empresa = m_origen + QStringLiteral("/B12345678");
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/Contratos/a")));
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/Contratos/B")));
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/Vacía")));
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/privado/x")));
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/b12345678/y")));
+    QVERIFY(escribir(empresa + QStringLiteral("/suelto.pdf"), "x"));
+    DocState.NifEmpresa = QStringLiteral("B12345678");
+    DocState.CarpetaPublica = empresa;
+
+    QTreeWidget tree;
+    tree.setObjectName(QStringLiteral("Tree"));
+    IniciarArbol(&tree);
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem *raiz = tree.topLevelItem(0);
+    QCOMPARE(raiz->text(0), QStringLiteral("Documentos Públicos"));
+    QCOMPARE(claveNodo(raiz), empresa);
+    QCOMPARE(raiz->childCount(), 2);  // PRIVADO and the company's own folder never show
+    QCOMPARE(raiz->child(0)->text(0), QStringLiteral("Contratos"));
+    QCOMPARE(raiz->child(1)->text(0), QStringLiteral("Vacía"));
+    QVERIFY(bv::docs::tienePendiente(raiz->child(0)));
+    QCOMPARE(raiz->child(1)->childCount(), 0);
+
+    // a folder made after the tree was read shows at the first expansion
+    QVERIFY(QDir().mkpath(empresa + QStringLiteral("/Contratos/ceros")));
+    bv::docs::expandirPendiente(&tree, raiz->child(0));
+    QTreeWidgetItem *contratos = raiz->child(0);
+    QStringList hijos;
+    for (int i = 0; i < contratos->childCount(); ++i) hijos << contratos->child(i)->text(0);
+    QCOMPARE(hijos, (QStringList{"a", "B", "ceros"}));
+    QCOMPARE(claveNodo(contratos->child(1)), empresa + QStringLiteral("/Contratos/B"));
+
+    // the general tree: root picture differs, same reading
+    DocState.CarpetaGeneral = empresa + QStringLiteral("/Contratos");
+    QTreeWidget gen;
+    gen.setObjectName(QStringLiteral("TreeGen"));
+    IniciarArbol(&gen);
+    QCOMPARE(gen.topLevelItem(0)->text(0), QStringLiteral("Documentos Generales"));
+    QCOMPARE(gen.topLevelItem(0)->childCount(), 3);
+
+    // a root folder that is missing shows its root alone
+    DocState.CarpetaPrivada = m_origen + QStringLiteral("/no existe");
+    QTreeWidget priv;
+    priv.setObjectName(QStringLiteral("Treex"));
+    IniciarArbol(&priv);
+    QCOMPARE(priv.topLevelItemCount(), 1);
+    QCOMPARE(priv.topLevelItem(0)->childCount(), 0);
+}
+
+void TstComunGes::irARutaPorCarpeta()
+{
+    const QString priv = m_origen + QStringLiteral("/priv");
+    QVERIFY(QDir().mkpath(priv + QStringLiteral("/A/B/C")));
+    QVERIFY(QDir().mkpath(priv + QStringLiteral("/X/C")));  // another C elsewhere, read later
+    DocState.CarpetaPrivada = priv;
+    QTreeWidget tree;
+    tree.setObjectName(QStringLiteral("Treex"));
+    IniciarArbol(&tree);
+
+    QTreeWidgetItem *n = IrARuta(&tree, priv + QStringLiteral("/A/B/C"), priv + QStringLiteral("/A/B/C"), QStringLiteral("X"));
+    QVERIFY(n);
+    QCOMPARE(claveNodo(n), priv + QStringLiteral("/A/B/C"));
+    QCOMPARE(tree.currentItem(), n);
+    QVERIFY(n->parent()->isExpanded());
+
+    // once X is read too, walking to A/B/C still lands on A's C, and a parent is reachable
+    bv::docs::expandirPendiente(&tree, bv::docs::nodoPorClave(&tree, priv + QStringLiteral("/X")));
+    n = IrARuta(&tree, priv + QStringLiteral("/A/B/C"), priv + QStringLiteral("/A/B"), QStringLiteral("X"));
+    QCOMPARE(claveNodo(n), priv + QStringLiteral("/A/B"));
+
+    // after a rebuild the folder to return to has gone: the deepest folder reached is chosen
+    QVERIFY(QDir(priv + QStringLiteral("/A/B/C")).removeRecursively());
+    IniciarArbol(&tree);
+    n = IrARuta(&tree, priv + QStringLiteral("/A/B/C"), priv + QStringLiteral("/A/B/C"), QStringLiteral("X"));
+    QCOMPARE(claveNodo(n), priv + QStringLiteral("/A/B"));
+}
+
+void TstComunGes::seleccionarNodoUltimo()
+{
+    const QString pub = m_origen + QStringLiteral("/pub");
+    QVERIFY(QDir().mkpath(pub + QStringLiteral("/Actas/Notas")));
+    QVERIFY(QDir().mkpath(pub + QStringLiteral("/Notas")));
+    DocState.CarpetaPublica = pub;
+    QTreeWidget tree;
+    tree.setObjectName(QStringLiteral("Tree"));
+    IniciarArbol(&tree);
+    bv::docs::expandirPendiente(&tree, tree.topLevelItem(0)->child(0));
+    SeleccionarNodo(&tree, nullptr, QStringLiteral("notas"));
+    // the last match in the tree's collection: the one read last
+    QCOMPARE(claveNodo(tree.currentItem()), pub + QStringLiteral("/Actas/Notas"));
+}
+
+void TstComunGes::buscar_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("fila");
+    QTest::newRow("vacío: la primera") << "" << 0;
+    QTest::newRow("empieza, sin mayúsculas") << "inf" << 1;
+    QTest::newRow("empieza, mayúsculas") << "INF" << 1;
+    QTest::newRow("contiene") << "%2024" << 2;
+    QTest::newRow("contiene, otra caja") << "%ÑANDÚ" << 3;
+    QTest::newRow("solo %") << "%" << 0;
+    QTest::newRow("sin coincidencia") << "zz" << -1;
+}
+
+void TstComunGes::buscar()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, fila);
+    bv::docs::ListaFicheros lista;
+    lista.cargar({{"acta.pdf", 0, 4}, {"Informe.doc", 0, 19}, {"mod 2024.txt", 0, 27}, {"ñandú.xls", 0, 18}});
+    lista.seleccionar(3);
+    lista.seleccionar(0);
+    QCOMPARE(BuscarEnFicheros(texto, &lista), fila >= 0);
+    if (fila >= 0)
+        QCOMPARE(lista.filasSeleccionadas(), QList<int>{fila});
+    else
+        QCOMPARE(lista.filasSeleccionadas(), (QList<int>{0, 3}));  // unchanged
+}
+
+QTEST_MAIN(TstComunGes)
+#include "tst_comunges.moc"
