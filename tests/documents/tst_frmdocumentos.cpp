@@ -1,0 +1,646 @@
+// The document browser on a real store in a temporary folder: its views, the file list with
+// its filter, sort and search, and every document and folder command with the dialogs it
+// opens (driven through the modal seam) and the questions it asks (answered by the dialog seam).
+
+#include "carpetas.h"
+#include "comunges.h"
+#include "controles.h"
+#include "dialogosdoc.h"
+#include "dialogs.h"
+#include "docsprueba.h"
+#include "docstate.h"
+#include "frmcreadoc.h"
+#include "frmdocumentos.h"
+#include "frmpidedato.h"
+#include "frmselfic.h"
+#include "frmselruta.h"
+#include "idioma.h"
+#include "listaficheros.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace docsprueba;
+using bv::docs::claveNodo;
+
+namespace {
+void fechar(const QString &ruta, const QDateTime &cuando)
+{
+    QFile f(ruta);
+    if (f.open(QIODevice::ReadWrite)) f.setFileTime(cuando, QFileDevice::FileModificationTime);
+}
+
+QStringList nombres(const bv::docs::ListaFicheros *l)
+{
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i) r << l->nombre(i);
+    return r;
+}
+
+QStringList hijos(QTreeWidgetItem *n)
+{
+    QStringList r;
+    for (int i = 0; i < n->childCount(); ++i) r << n->child(i)->text(0);
+    return r;
+}
+} // namespace
+
+class TstFrmDocumentos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void vistaGeneral();
+    void vistaEmpresaConCliente();
+    void sinCarpetaPrivada();
+    void patron_data();
+    void patron();
+    void ordenPorFecha();
+    void borrarLasFilasElegidas();
+    void importar_data();
+    void importar();
+    void renombrar_data();
+    void renombrar();
+    void anadirYBorrarCarpeta();
+    void carpetaDelSistema();
+    void nuevoDocumento();
+    void exportar();
+    void buscarYSalir();
+    void traduccion();
+
+private:
+    void preparar(bool soloGenerales, const QString &cliente = QString());
+    QString pub() const { return DocState.CarpetaPublica; }
+    QTemporaryDir *m_tmp = nullptr;
+    frmDocumentos *m_w = nullptr;
+};
+
+void TstFrmDocumentos::init()
+{
+    m_tmp = new QTemporaryDir;
+    QVERIFY(m_tmp->isValid());
+}
+
+void TstFrmDocumentos::cleanup()
+{
+    delete m_w;
+    m_w = nullptr;
+    bv::docs::setEjecutorModal({});
+    delete m_tmp;
+}
+
+void TstFrmDocumentos::preparar(bool soloGenerales, const QString &cliente)
+{
+    resetDocState();
+    DocState.RutaDatos = m_tmp->path();
+    DocState.LetraAplicacion = QStringLiteral("G");
+    DocState.NifEmpresa = QStringLiteral("B11111111");
+    DocState.NomEmpresa = QStringLiteral("Construcciones Añón");
+    DocState.NifCliente = cliente;
+    DocState.NomCliente = cliente.isEmpty() ? QString() : QStringLiteral("María Núñez");
+    DocState.SoloGenerales = soloGenerales;
+    QVERIFY(PrepararCarpetas());
+    QVERIFY(escribir(DocState.CarpetaGeneral + QStringLiteral("/circular.pdf"), "g"));
+    QVERIFY(QDir().mkpath(DocState.CarpetaGeneral + QStringLiteral("/Modelos")));
+    if (!soloGenerales) {
+        QVERIFY(escribir(pub() + QStringLiteral("/contrato.doc"), "c"));
+        QVERIFY(QDir().mkpath(pub() + QStringLiteral("/Facturas/2024")));
+        QVERIFY(escribir(DocState.CarpetaPrivada + QStringLiteral("/nómina.pdf"), "n"));
+    }
+    m_w = new frmDocumentos;
+    m_w->show();
+}
+
+void TstFrmDocumentos::vistaGeneral()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    QVERIFY(m_w->fraGeneral->isVisible());
+    QVERIFY(!m_w->fraAptdo->isVisible());
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("G"));
+    QCOMPARE(m_w->TreeGen->topLevelItem(0)->text(0), QStringLiteral("Documentos Generales"));
+    QCOMPARE(hijos(m_w->TreeGen->topLevelItem(0)), QStringList{"Modelos"});
+    QCOMPARE(nombres(m_w->ListV), QStringList{"circular.pdf"});
+    QCOMPARE(m_w->Lbldes->text(), QStringLiteral("Documentación general. "));
+    QVERIFY(!m_w->LblEmp->isVisible());
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("Gestión documental"));
+    // the root cannot be deleted; with files the document buttons are on, mail is not set up
+    QVERIFY(!m_w->botonesGen[2]->isEnabled());
+    QVERIFY(m_w->botonesDoc[2]->isEnabled());
+    QVERIFY(!m_w->botonesDoc[7]->isEnabled());
+    QVERIFY(d.messages.isEmpty());
+}
+
+void TstFrmDocumentos::vistaEmpresaConCliente()
+{
+    bv::ScriptedDialogs d;
+    preparar(false, QStringLiteral("12345678Z"));
+    QVERIFY(m_w->fraAptdo->isVisible());
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("P"));
+    QCOMPARE(claveNodo(m_w->Tree->topLevelItem(0)), pub());
+    QVERIFY(pub().endsWith(QStringLiteral("/12345678Z")));  // the client's public folder
+    QCOMPARE(m_w->Lbldes->text(), QStringLiteral("Documentos del Nif 12345678Z - María Núñez"));
+    QVERIFY(m_w->SSTab->tabBar()->isVisible());
+
+    m_w->SSTab_Click(1);
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("X"));
+    QCOMPARE(nombres(m_w->ListV), QStringList{"nómina.pdf"});
+    QVERIFY(!m_w->LblCarpeta->isVisible());
+    m_w->SSTab_Click(0);
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("P"));
+    QVERIFY(m_w->LblCarpeta->isVisible());
+
+    // General header and back
+    m_w->CambiarVista(true);
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("G"));
+    QVERIFY(m_w->fraGeneral->isVisible());
+    m_w->CambiarVista(false);
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("P"));
+}
+
+void TstFrmDocumentos::sinCarpetaPrivada()
+{
+    bv::ScriptedDialogs d;
+    resetDocState();
+    DocState.RutaDatos = m_tmp->path();
+    DocState.LetraAplicacion = QStringLiteral("G");
+    DocState.CarpetaPublica = m_tmp->path();
+    m_w = new frmDocumentos;
+    m_w->show();
+    QVERIFY(!m_w->SSTab->tabBar()->isVisible());
+    QCOMPARE(m_w->Treex->topLevelItemCount(), 0);
+    QCOMPARE(m_w->ArbolActivo, QStringLiteral("P"));
+}
+
+void TstFrmDocumentos::patron_data()
+{
+    QTest::addColumn<QList<int>>("marcadas");
+    QTest::addColumn<QString>("patron");
+    QTest::addColumn<QStringList>("lista");
+    QTest::newRow("ninguna") << QList<int>{} << "*.*" << QStringList{"a.DOC", "b.pdf", "c.FDF", "d.txt", "e.tif", "f"};
+    QTest::newRow("pdf") << QList<int>{1} << "*.Pdf;*.fdf" << QStringList{"b.pdf", "c.FDF"};
+    QTest::newRow("todas") << QList<int>{0, 1, 2, 3} << "*.Doc;*.Pdf;*.fdf;*.txt;*.tif"
+                           << QStringList{"a.DOC", "b.pdf", "c.FDF", "d.txt", "e.tif"};
+}
+
+void TstFrmDocumentos::patron()
+{
+    QFETCH(QList<int>, marcadas);
+    QFETCH(QString, patron);
+    QFETCH(QStringList, lista);
+    bv::ScriptedDialogs d;
+    preparar(true);
+    for (const char *n : {"a.DOC", "b.pdf", "c.FDF", "d.txt", "e.tif", "f"})
+        QVERIFY(escribir(DocState.CarpetaGeneral + "/Modelos/" + n, "x"));
+    m_w->NodeClick(m_w->TreeGen, m_w->TreeGen->topLevelItem(0)->child(0));
+    QCOMPARE(m_w->PatronTipos(), QStringLiteral("*.*"));  // greyed at load
+    for (int i : marcadas) m_w->chkTipo[i]->click();
+    QCOMPARE(m_w->PatronTipos(), patron);
+    QCOMPARE(nombres(m_w->ListV), lista);
+}
+
+void TstFrmDocumentos::ordenPorFecha()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString c = DocState.CarpetaGeneral;
+    QVERIFY(escribir(c + "/z año viejo.pdf", "x"));
+    QVERIFY(escribir(c + "/a año nuevo.pdf", "x"));
+    fechar(c + "/z año viejo.pdf", QDateTime(QDate(2023, 12, 31), QTime(10, 0)));
+    fechar(c + "/a año nuevo.pdf", QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    fechar(c + "/circular.pdf", QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    m_w->CargarFicheros();
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"a año nuevo.pdf", "circular.pdf", "z año viejo.pdf"}));
+    m_w->ColumnClick(2);
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"circular.pdf", "a año nuevo.pdf", "z año viejo.pdf"}));
+    m_w->ColumnClick(2);
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"z año viejo.pdf", "a año nuevo.pdf", "circular.pdf"}));
+    QCOMPARE(m_w->ListV->model()->index(0, 2).data().toString(), QStringLiteral("31/12/23"));
+}
+
+void TstFrmDocumentos::borrarLasFilasElegidas()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString c = DocState.CarpetaGeneral;
+    int dia = 1;
+    for (const char *n : {"b.pdf", "a.pdf", "d.pdf", "c.pdf", "e.txt"}) {
+        QVERIFY(escribir(c + '/' + n, "x"));
+        fechar(c + '/' + n, QDateTime(QDate(2024, 3, dia++), QTime(9, 0)));
+    }
+    m_w->chkTipo[1]->click();  // only PDF: a filtered list
+    m_w->ColumnClick(2);       // and sorted by date, newest first
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"circular.pdf", "c.pdf", "d.pdf", "a.pdf", "b.pdf"}));
+
+    // nothing selected: nothing asked
+    m_w->ListV->limpiarSeleccion();
+    m_w->BorrarDocumentos();
+    QVERIFY(d.messages.isEmpty());
+
+    m_w->ListV->seleccionar(2);
+    m_w->ListV->seleccionar(4);
+    d.messageAnswers << 7;
+    m_w->BorrarDocumentos();
+    QCOMPARE(d.texts(), QStringList{"¿ Desea borrar los ficheros seleccionados ?"});
+    QCOMPARE(d.messages.first().flags, 292);
+    QCOMPARE(contenido(c).size(), 7);
+
+    d.clear();
+    d.messageAnswers << 6;
+    m_w->BorrarDocumentos();
+    QVERIFY(!QFileInfo::exists(c + "/d.pdf"));
+    QVERIFY(!QFileInfo::exists(c + "/b.pdf"));
+    QCOMPARE(contenido(c), (QStringList{"Modelos", "a.pdf", "c.pdf", "circular.pdf", "e.txt"}));
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"a.pdf", "c.pdf", "circular.pdf"}));
+
+    d.clear();
+    d.messageAnswers << 6;
+    m_w->ListV->seleccionarSolo(0);
+    m_w->BorrarDocumentos();
+    QCOMPARE(d.texts(), QStringList{"¿ Desea borrar el fichero seleccionado ?"});
+    QVERIFY(!QFileInfo::exists(c + "/a.pdf"));
+}
+
+void TstFrmDocumentos::importar_data()
+{
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<bool>("quedanEnOrigen");
+    QTest::newRow("copiar") << "Cmdtras" << true;
+    QTest::newRow("mover") << "cmdMover" << false;
+}
+
+void TstFrmDocumentos::importar()
+{
+    QFETCH(QString, boton);
+    QFETCH(bool, quedanEnOrigen);
+    bv::ScriptedDialogs d;
+    preparar(false);
+    const QString origen = m_tmp->path() + QStringLiteral("/escáner");
+    for (const char *n : {"uno ñ.pdf", "dos..doc", "tres.tif"}) QVERIFY(escribir(origen + '/' + n, n));
+    QString etiqueta;
+    bool sinElegir = false;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *f = qobject_cast<FrmselFic *>(&dlg);
+        QVERIFY(f);
+        etiqueta = f->LblDocu->text();
+        QVERIFY(f->Dir1->setPath(origen));
+        QCOMPARE(f->ListView1->topLevelItemCount(), 3);
+        QCOMPARE(f->ListView1->topLevelItem(0)->text(0), QStringLiteral("dos..doc"));
+        QCOMPARE(f->ListView1->topLevelItem(0)->text(1), QStringLiteral("8"));
+        QCOMPARE(FrmselFic::IconoFichero(QStringLiteral("a.b.PDF")), 4);
+        // nothing chosen: the message, and the dialog stays
+        f->findChild<QAbstractButton *>(boton)->click();
+        sinElegir = f->isVisible();
+        f->ListView1->topLevelItem(0)->setSelected(true);
+        f->ListView1->topLevelItem(1)->setSelected(true);
+        f->findChild<QAbstractButton *>(boton)->click();
+    });
+    m_w->ImportarDocumentos();
+    QVERIFY(sinElegir);
+    QCOMPARE(d.texts(), QStringList{"Debe seleccionar al menos un archivo a copiar"});
+    QCOMPARE(etiqueta, QStringLiteral("( Documentos Públicos )"));
+    QCOMPARE(leer(pub() + "/dos..doc"), QByteArray("dos..doc"));
+    QCOMPARE(leer(pub() + "/tres.tif"), QByteArray("tres.tif"));
+    QVERIFY(!QFileInfo::exists(pub() + QStringLiteral("/uno ñ.pdf")));
+    QCOMPARE(QFileInfo::exists(origen + "/dos..doc"), quedanEnOrigen);
+    QCOMPARE(nombres(m_w->ListV), (QStringList{"contrato.doc", "dos..doc", "tres.tif"}));
+
+    // again, onto the same names: No keeps both files
+    d.clear();
+    if (!quedanEnOrigen) {
+        QVERIFY(escribir(origen + "/dos..doc", "otro"));
+        QVERIFY(escribir(origen + "/tres.tif", "otro"));
+    }
+    d.messageAnswers << 7 << 7;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *f = qobject_cast<FrmselFic *>(&dlg);
+        QVERIFY(f->Dir1->setPath(origen));
+        f->ListView1->topLevelItem(0)->setSelected(true);
+        f->ListView1->topLevelItem(1)->setSelected(true);
+        f->findChild<QAbstractButton *>(boton)->click();
+    });
+    m_w->ImportarDocumentos();
+    QCOMPARE(d.messages.size(), 2);
+    QCOMPARE(d.messages.first().prompt, QStringLiteral("El fichero dos..doc ya existe.\n\n¿ Desea sobreescribirlo ?"));
+    QCOMPARE(leer(pub() + "/dos..doc"), QByteArray("dos..doc"));
+    QVERIFY(QFileInfo::exists(origen + "/dos..doc"));
+
+    // the picker's exit: nothing happens
+    d.clear();
+    bv::docs::setEjecutorModal([](QDialog &dlg) { dlg.findChild<QAbstractButton *>("Cmdsalir")->click(); });
+    m_w->ImportarDocumentos();
+    QVERIFY(d.messages.isEmpty());
+}
+
+void TstFrmDocumentos::renombrar_data()
+{
+    QTest::addColumn<QString>("fichero");
+    QTest::addColumn<QString>("tecleado");
+    QTest::addColumn<QString>("resultado");  // empty: nothing renamed
+    QTest::addColumn<QStringList>("mensajes");
+    QTest::newRow("conserva la extensión") << "informe.pdf" << "resumen ñ" << "resumen ñ.pdf" << QStringList{};
+    QTest::newRow("extensión tecleada") << "informe.pdf" << "resumen.PDF" << "resumen.PDF" << QStringList{};
+    QTest::newRow("otra extensión") << "informe.pdf" << "resumen.txt" << "resumen.txt.pdf" << QStringList{};
+    QTest::newRow("dos extensiones") << "acta.2024.pdf" << "acta.2025.pdf" << "acta.2025.pdf.2024.pdf" << QStringList{};
+    QTest::newRow("sin extensión") << "notas" << "nuevo" << "nuevo" << QStringList{};
+    QTest::newRow("mismo nombre") << "informe.pdf" << "informe" << "informe.pdf" << QStringList{};
+    QTest::newRow("nombre existente") << "informe.pdf" << "otro" << ""
+                                      << QStringList{"Error 58\nEl archivo ya existe", "No se ha podido cambiar el nombre del fichero"};
+    QTest::newRow("vacío") << "informe.pdf" << "" << "" << QStringList{"Debe especificar un nombre."};
+    QTest::newRow("con separador") << "informe.pdf" << "../fuera" << ""
+                                   << QStringList{"El nombre no puede contener los caracteres / ni \\."};
+}
+
+void TstFrmDocumentos::renombrar()
+{
+    QFETCH(QString, fichero);
+    QFETCH(QString, tecleado);
+    QFETCH(QString, resultado);
+    QFETCH(QStringList, mensajes);
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString c = DocState.CarpetaGeneral;
+    QVERIFY(escribir(c + '/' + fichero, "doc"));
+    QVERIFY(escribir(c + "/otro.pdf", "otro"));
+    m_w->CargarFicheros();
+    QString mostrado;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *r = qobject_cast<frmSelRuta *>(&dlg);
+        QVERIFY(r);
+        mostrado = r->txtCarpeta->text();
+        QCOMPARE(r->windowTitle(), QStringLiteral("Teclee el nuevo nombre del fichero"));
+        r->txtCarpeta->setText(tecleado);
+        QTest::keyClick(r->txtCarpeta, Qt::Key_Return);
+        if (r->isVisible()) QTest::keyClick(r->txtCarpeta, Qt::Key_Escape);  // refused: leave
+    });
+    m_w->CambiarNombreFichero(c, fichero);
+    QCOMPARE(mostrado, fichero.left(fichero.indexOf('.') < 0 ? fichero.size() : fichero.indexOf('.')));
+    QCOMPARE(d.texts(), mensajes);
+    QCOMPARE(leer(c + "/otro.pdf"), QByteArray("otro"));
+    if (resultado.isEmpty()) {
+        QCOMPARE(leer(c + '/' + fichero), QByteArray("doc"));
+    } else {
+        QCOMPARE(leer(c + '/' + resultado), QByteArray("doc"));
+        QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{resultado});
+        if (resultado != fichero) QVERIFY(!QFileInfo::exists(c + '/' + fichero));
+    }
+}
+
+void TstFrmDocumentos::anadirYBorrarCarpeta()
+{
+    bv::ScriptedDialogs d;
+    preparar(false);
+    QTreeWidgetItem *facturas = m_w->Tree->topLevelItem(0)->child(0);
+    QCOMPARE(facturas->text(0), QStringLiteral("Facturas"));
+    m_w->NodeClick(m_w->Tree, facturas);
+
+    QString nombre = QStringLiteral("Trimestre ñ");
+    QString apartado;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *p = qobject_cast<frmPideDato *>(&dlg);
+        QVERIFY(p);
+        apartado = p->LblCarpeta->text();
+        p->Cmdcrear->click();  // empty: refused, stays open
+        QVERIFY(p->isVisible());
+        p->txtCarpeta->setText(nombre);
+        QTest::keyClick(p->txtCarpeta, Qt::Key_Return);
+    });
+    m_w->AnadirCarpeta();
+    QCOMPARE(d.texts(), QStringList{"Debe especificar el Nombre de la Carpeta"});
+    QCOMPARE(apartado, pub() + QStringLiteral("/Facturas"));
+    QVERIFY(QFileInfo(pub() + QStringLiteral("/Facturas/Trimestre ñ")).isDir());
+    // the folder stays current and the new folder is among its subfolders
+    QCOMPARE(m_w->CarpetaActual, pub() + QStringLiteral("/Facturas"));
+    QCOMPARE(hijos(m_w->NodoActual), (QStringList{"2024", "Trimestre ñ"}));
+
+    // the same name again: reported, nothing made
+    d.clear();
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *p = qobject_cast<frmPideDato *>(&dlg);
+        p->txtCarpeta->setText(nombre);
+        p->Cmdcrear->click();
+    });
+    m_w->AnadirCarpeta();
+    QCOMPARE(d.texts(), QStringList{"Ya existe una carpeta con el mismo nombre en el mismo directorio"});
+
+    // ".." is refused by the dialog
+    d.clear();
+    nombre = QStringLiteral("..");
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *p = qobject_cast<frmPideDato *>(&dlg);
+        p->txtCarpeta->setText(nombre);
+        p->Cmdcrear->click();
+        QVERIFY(p->isVisible());
+        p->Cmdsalir->click();
+    });
+    m_w->AnadirCarpeta();
+    QCOMPARE(d.texts(), QStringList{"El nombre \"..\" no es válido."});
+
+    // deleting: a folder holding an empty subfolder is not empty
+    d.clear();
+    d.messageAnswers << 6;
+    m_w->BorrarCarpeta();
+    QCOMPARE(d.texts().size(), 2);
+    QCOMPARE(d.texts().first(),
+             QStringLiteral("¿ Desea borrar el apartado seleccionado ?\n\nDocumentos Públicos\\Facturas"));
+    QCOMPARE(d.texts().last(), QStringLiteral("Imposible borrar el apartado. NO está vacío"));
+    QVERIFY(QFileInfo(pub() + QStringLiteral("/Facturas")).isDir());
+
+    // an empty folder goes; its parent becomes current
+    d.clear();
+    m_w->NodeClick(m_w->Tree, bv::docs::nodoPorClave(m_w->Tree, pub() + QStringLiteral("/Facturas/Trimestre ñ")));
+    d.messageAnswers << 6;
+    m_w->BorrarCarpeta();
+    QVERIFY(!QFileInfo::exists(pub() + QStringLiteral("/Facturas/Trimestre ñ")));
+    QCOMPARE(m_w->CarpetaActual, pub() + QStringLiteral("/Facturas"));
+    QCOMPARE(claveNodo(m_w->Tree->currentItem()), pub() + QStringLiteral("/Facturas"));
+    QCOMPARE(hijos(m_w->NodoActual), QStringList{"2024"});
+}
+
+void TstFrmDocumentos::carpetaDelSistema()
+{
+    bv::ScriptedDialogs d;
+    preparar(false);
+    // a folder named like the company's NIF inside a user folder
+    QVERIFY(QDir().mkpath(pub() + QStringLiteral("/Facturas/B11111111x")));
+    QVERIFY(QDir().mkpath(DocState.CarpetaPrivada + QStringLiteral("/B11111111")));
+    m_w->SSTab_Click(1);
+    IniciarArbol(m_w->Treex);
+    QTreeWidgetItem *raiz = m_w->Treex->topLevelItem(0);
+    // the company NIF folder never shows in a tree; a node of that text would be refused
+    QCOMPARE(raiz->childCount(), 0);
+    raiz->setText(0, DocState.NifEmpresa);
+    m_w->NodeClick(m_w->Treex, raiz);
+    m_w->BorrarCarpeta();
+    QCOMPARE(d.texts(), QStringList{"NO se puede borrar la carpeta B11111111\n\nEs una carpeta del sistema"});
+}
+
+void TstFrmDocumentos::nuevoDocumento()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString plantillas = RaizAlmacen(DocState.RutaDatos) + QStringLiteral("/PlantillasDoc");
+    QVERIFY(escribir(plantillas + "/Plantilla.txt", "texto"));
+    QVERIFY(escribir(plantillas + "/Plantilla.XLS", "hoja"));
+    QVERIFY(escribir(DocState.CarpetaGeneral + "/informe.xls", "ya estaba"));
+    QList<bool> habilitados;
+    int intentos = 0;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *c = qobject_cast<frmCreaDoc *>(&dlg);
+        QVERIFY(c);
+        habilitados.clear();
+        for (QRadioButton *b : c->Documento) habilitados << b->isEnabled();
+        c->Documento[2]->setChecked(true);
+        c->Documento[2]->setFocus();
+        c->txtNomFic->setText(QStringLiteral("informe"));
+        c->Cmdcrear->click();  // exists: the dialog stays with the full name
+        QVERIFY(c->isVisible());
+        QCOMPARE(c->txtNomFic->text(), QStringLiteral("informe.xls"));
+        c->txtNomFic->setText(QStringLiteral("presupuesto Núñez"));
+        ++intentos;
+        QTest::keyClick(c->txtNomFic, Qt::Key_Return);
+    });
+    m_w->NuevoDocumento();
+    QCOMPARE(intentos, 1);
+    QCOMPARE(habilitados, (QList<bool>{true, false, true, false, false, false, false}));
+    QCOMPARE(d.texts(), QStringList{"Ya existe un fichero con el mismo nombre."});
+    QCOMPARE(leer(DocState.CarpetaGeneral + QStringLiteral("/presupuesto Núñez.xls")), QByteArray("hoja"));
+    QCOMPARE(leer(DocState.CarpetaGeneral + "/informe.xls"), QByteArray("ya estaba"));
+    QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{QStringLiteral("presupuesto Núñez.xls")});
+
+    // the chosen kind's template went away: the error, then the caller's message
+    d.clear();
+    QVERIFY(QFile::remove(plantillas + "/Plantilla.txt"));
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *c = qobject_cast<frmCreaDoc *>(&dlg);
+        c->txtNomFic->setText(QStringLiteral("nota"));
+        c->Cmdcrear->click();
+    });
+    m_w->NuevoDocumento();
+    QCOMPARE(d.texts().size(), 2);
+    QVERIFY(d.texts().first().startsWith(QStringLiteral("Error Nº: 53\n")));
+    QCOMPARE(d.texts().last(), QStringLiteral("No se ha podido crear el fichero."));
+    QVERIFY(!QFileInfo::exists(DocState.CarpetaGeneral + "/nota.txt"));
+
+    // the window's close box is a way out like "Salir": nothing is opened or reported
+    d.clear();
+    bv::docs::setEjecutorModal([](QDialog &dlg) { dlg.close(); });
+    m_w->NuevoDocumento();
+    QVERIFY(d.messages.isEmpty());
+}
+
+void TstFrmDocumentos::exportar()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString c = DocState.CarpetaGeneral;
+    const QString destino = m_tmp->path() + QStringLiteral("/exportación");
+    QVERIFY(QDir().mkpath(destino));
+    for (const char *n : {"a.pdf", "b ñ.pdf", "c.pdf"}) QVERIFY(escribir(c + '/' + n, n));
+    QVERIFY(escribir(destino + "/c.pdf", "ya estaba"));
+    m_w->CargarFicheros();
+
+    // nothing selected: nothing copied, and said so
+    m_w->ListV->limpiarSeleccion();
+    d.folderAnswers << destino;
+    m_w->ExportarFicheros();
+    QCOMPARE(d.texts(), QStringList{"No hay ningún fichero seleccionado: no se ha copiado nada."});
+    QCOMPARE(d.folderTitles, QStringList{"Carpeta de Exportación:"});
+
+    d.clear();
+    for (int i = 0; i < 3; ++i) m_w->ListV->seleccionar(i);
+    d.folderAnswers << destino;
+    m_w->ExportarFicheros();
+    QCOMPARE(d.texts(), QStringList{"Ficheros copiados: 2\n\nNo se han copiado (ya existen en la carpeta de destino o "
+                                    "no se encuentran):\nc.pdf"});
+    QCOMPARE(leer(destino + "/a.pdf"), QByteArray("a.pdf"));
+    QCOMPARE(leer(destino + QStringLiteral("/b ñ.pdf")), QByteArray("b ñ.pdf"));
+    QCOMPARE(leer(destino + "/c.pdf"), QByteArray("ya estaba"));
+
+    // cancelled chooser: nothing at all
+    d.clear();
+    d.folderAnswers << QString();
+    m_w->ExportarFicheros();
+    QVERIFY(d.messages.isEmpty());
+}
+
+void TstFrmDocumentos::buscarYSalir()
+{
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString c = DocState.CarpetaGeneral;
+    for (const char *n : {"acta.pdf", "Informe 2024.doc", "modelo 303.pdf"}) QVERIFY(escribir(c + '/' + n, "x"));
+    m_w->CargarFicheros();
+    QVERIFY(m_w->txtBus->isEnabled());
+    m_w->txtBus->setText(QStringLiteral("%2024%"));
+    m_w->BuscarTecleado();
+    QCOMPARE(m_w->txtBus->text(), QStringLiteral("%2024"));
+    QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{"Informe 2024.doc"});
+    m_w->txtBus->setText(QStringLiteral("MOD"));
+    m_w->BuscarTecleado();
+    QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{"modelo 303.pdf"});
+
+    // an empty folder: search box emptied and off, document buttons off, new document on
+    m_w->NodeClick(m_w->TreeGen, m_w->TreeGen->topLevelItem(0)->child(0));
+    QVERIFY(!m_w->txtBus->isEnabled());
+    QVERIFY(m_w->txtBus->text().isEmpty());
+    for (int b : {2, 4, 5, 7}) QVERIFY(!m_w->botonesDoc[b]->isEnabled());
+    QVERIFY(m_w->botonesDoc[1]->isEnabled());
+    QVERIFY(m_w->botonesDoc[9]->isEnabled());
+
+    QSignalSpy salir(m_w, &frmDocumentos::salir);
+    QTest::keyClick(m_w->ListV, Qt::Key_Escape);
+    QCOMPARE(salir.size(), 1);
+}
+
+void TstFrmDocumentos::traduccion()
+{
+    bv::ScriptedDialogs d;
+    const QString ini = m_tmp->path() + QStringLiteral("/VerodUdu.ini");
+    QVERIFY(escribir(ini, "[frmDocumentos]\r\nTooldocu5=$Exportar a otra carpeta\r\nListV#2=Documento\r\n"
+                          "[FRMCREADOC]\r\nDocumento#1=Word\r\nCMDCREAR=C&rear ya\r\n"
+                          "[modulos]\r\n.id4=  No est\xe1""  \r\n"));
+    preparar(true);
+    delete m_w;
+    DocState.FicheroIdioma = ini;
+    m_w = new frmDocumentos;
+    m_w->show();
+    QCOMPARE(m_w->botonesDoc[5]->toolTip(), QStringLiteral("Exportar a otra carpeta"));
+    QCOMPARE(m_w->botonesDoc[4]->toolTip(), QStringLiteral("Abrir Documento"));
+    QCOMPARE(m_w->ListV->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Documento"));
+
+    BorrarFichero(QStringLiteral("no hay.pdf"), DocState.CarpetaGeneral);
+    QCOMPARE(d.texts(), QStringList{QStringLiteral("No está")});
+
+    bool exportado = false;
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        auto *c = qobject_cast<frmCreaDoc *>(&dlg);
+        QCOMPARE(c->Documento[1]->text(), QStringLiteral("Word"));
+        QCOMPARE(c->Cmdcrear->caption(), QStringLiteral("C&rear ya"));
+        c->activateWindow();
+        QApplication::setActiveWindow(c);
+        QTest::keyClick(c->txtNomFic, Qt::Key_F9);
+        exportado = true;
+        c->Cmdsalir->click();
+    });
+    m_w->NuevoDocumento();
+    QVERIFY(exportado);
+    const QByteArray escrito = leer(ini);
+    QVERIFY(escrito.contains("Documento#0=Bloc de notas"));
+    QVERIFY(escrito.contains("Cmdcrear=&Crear") || escrito.contains("CMDCREAR=C&rear ya"));
+    DocState.FicheroIdioma.clear();
+}
+
+QTEST_MAIN(TstFrmDocumentos)
+#include "tst_frmdocumentos.moc"
