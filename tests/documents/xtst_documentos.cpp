@@ -2,6 +2,7 @@
 // tabs), the import picker, the rename and folder-name dialogs and the new-document window, on
 // a real X display. Pictures go to $BV_SHOTS_DIR (the build's screenshots folder when unset).
 
+#include "capturas.h"
 #include "carpetas.h"
 #include "controles.h"
 #include "dialogosdoc.h"
@@ -27,27 +28,16 @@ class XtstDocumentos : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void ventanas();
 
 private:
-    QString m_dir;
     void guardar(QWidget *w, const QString &nombre)
     {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        const QPixmap pm = w->grab();
-        QVERIFY(!pm.isNull());
-        QVERIFY(pm.save(m_dir + QLatin1Char('/') + nombre));
+        QVERIFY(bv::test::saveShot(w, nombre));
     }
 };
-
-void XtstDocumentos::initTestCase()
-{
-    m_dir = qEnvironmentVariable("BV_SHOTS_DIR");
-    if (m_dir.isEmpty()) m_dir = QStringLiteral(BV_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(m_dir);
-}
 
 void XtstDocumentos::ventanas()
 {
