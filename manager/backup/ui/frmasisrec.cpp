@@ -5,6 +5,7 @@
 #include "basedatos.h"
 #include "bverror.h"
 #include "carpetacopias.h"
+#include "clsbackuprestore.h"
 #include "controles.h"
 #include "ejecucion.h"
 #include "ficherosrecuperar.h"
@@ -15,7 +16,6 @@
 #include "iconstore.h"
 #include "motorcopia.h"
 #include "mensajes.h"
-#include "motor.h"
 #include "paths.h"
 #include "recuperar.h"
 #include "xpprogressbar.h"
@@ -803,27 +803,22 @@ bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero,
     Lblpro->show();
     Lblpro->setText(QStringLiteral("Recuperando fichero: ") + base);
     ceder();
-    const QString destino = base.compare(QLatin1String("IMPRESOS"), Qt::CaseInsensitive) == 0 ? QStringLiteral("modelos")
-                                                                                               : base;
     const QString ruta = enTrabajo(fichero);
     QString error;
     if (ruta.isEmpty()) {
         error = QStringLiteral("no está en la copia");
     } else {
-        try {
-            // Connections to the database are closed first; the engine restores into a new
-            // file, checks it and only then puts it in place.
-            bv::db::engine().closeAll();
-            bv::db::engine().restore(bv::ConnectionString::parse(appState().Conexiones.Master), destino, ruta,
-                                     [this](int pct) {
-                                         PBar->setValue(pct);
-                                         ceder();
-                                         return true;
-                                     });
-        } catch (const BvError &e) {
-            error = e.descripcion();
-        }
-        bv::db::engine().closeAll();
+        // The class restores into the live name only a copy that was read whole and checked,
+        // in one step, with the database's connections released first: a failure or a kill
+        // leaves the live database as it was. Connections reopen on their next use.
+        const AppState &s = appState();
+        const bool sa = s.AutenSql == QLatin1String("S");
+        clsBackupRestore b;
+        b.PercentComplete = [this](int pct) { PBar->setValue(pct); };
+        if (!b.Connect(s.NomServidor, QStringLiteral("sa"), sa ? QStringLiteral("kd7243m") : QStringLiteral("sa"), !sa)
+            || !b.RestoreDatabaseFromFile(base, QFileInfo(ruta).fileName()))
+            error = b.ultimoError();
+        b.Disconnect();
     }
     PBar->setValue(0);
     if (!error.isEmpty()) {
