@@ -18,6 +18,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 class TstFrmAsisRec : public QObject
 {
     Q_OBJECT
@@ -35,9 +38,17 @@ private slots:
     void recuperarEmpresaCompleta();
     void recuperarConUnNo();
     void copiaAjena();
+    void recuperarAgenda();
+    void recuperarNomina();
+    void recuperarEmpresaConAno();
+    void confirmacionCritica_data();
+    void confirmacionCritica();
+    void archivoHostil_data();
+    void archivoHostil();
 
 private:
     QString copiar(const QString &letra, const QString &ambito, QStringList empresas = {}, const QString &ano = {});
+    QString copiar(bv::copias::PeticionCopia p);
     void hastaPagina3(FrmAsisRec &f, const QString &archivo);
     QStringList filas(QTreeWidget *l, int columna);
     static QStringList valores(const QString &sql, const QString &cadena);
@@ -57,7 +68,7 @@ void TstFrmAsisRec::init()
     bv::runSchema(QStringLiteral("muestra"), appState().Conexiones.Principal);
     appState().CodUsu = QStringLiteral("001");
     appState().NomUsu = QStringLiteral("Administrador");
-    for (const char *d : {"BvCon", "BvOsi"})
+    for (const char *d : {"BvCon", "BvOsi", "BvNom"})
         QDir(m_db->install).mkpath(QString::fromLatin1(d));
     m_destino = m_db->tmp.path() + QStringLiteral("/copias/");
     QDir().mkpath(m_destino);
@@ -75,13 +86,18 @@ void TstFrmAsisRec::cleanup()
 
 QString TstFrmAsisRec::copiar(const QString &letra, const QString &ambito, QStringList empresas, const QString &ano)
 {
-    bv::copias::PrepararCarpetaTrabajo();
     bv::copias::PeticionCopia p;
     p.letra = letra;
-    p.destino = m_destino;
     p.ambito = ambito;
     p.empresas = empresas;
     p.anoCon = ano;
+    return copiar(p);
+}
+
+QString TstFrmAsisRec::copiar(bv::copias::PeticionCopia p)
+{
+    bv::copias::PrepararCarpetaTrabajo();
+    p.destino = m_destino;
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(p, {});
     if (!r.correcta)
         qWarning() << r.mensaje;
@@ -101,8 +117,12 @@ QStringList TstFrmAsisRec::valores(const QString &sql, const QString &cadena)
     Recordset rs;
     AbrirConsulta(rs, sql, adOpenForwardOnly, cadena);
     QStringList out;
-    for (; !rs.EOF_(); rs.MoveNext())
-        out << SinNulo(rs.value(0));
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        QStringList campos;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            campos << SinNulo(rs.value(i));
+        out << campos.join(QLatin1Char('|'));
+    }
     CerrarConsulta(rs);
     return out;
 }
@@ -309,6 +329,236 @@ void TstFrmAsisRec::copiaAjena()
     QVERIFY2(m_dialogs->texts().last().startsWith("La recuperación no se ha completado"),
              qPrintable(m_dialogs->texts().last()));
     QVERIFY(m_dialogs->texts().last().contains("EmpC-1.bak"));
+    QCOMPARE(valores("SELECT fpa_des FROM fpagos", cadena), QStringList{"Giro"});
+}
+
+void TstFrmAsisRec::recuperarAgenda()
+{
+    // Tasks of two users; the copy holds the copying user's tasks of 2011.
+    const QString b = appState().Conexiones.Principal;
+    EjecutarSql("DELETE FROM tareas", b);
+    for (const char *t : {"(1, '001', 'Cierre trimestral', '15/03/2011')", "(2, '001', 'Modelo 303', '20/04/2011')",
+                          "(3, '002', 'Visita cliente', '16/05/2011')", "(4, '001', 'Del año anterior', '14/06/2010')"})
+        EjecutarSql(QStringLiteral("INSERT INTO tareas (id, usu, Asunto, Fecha_Comienzo) VALUES ") + QString::fromUtf8(t), b);
+    bv::copias::PeticionCopia p;
+    p.letra = "A";
+    p.ambito = "A";
+    p.anoResto = "2011";
+    const QString nombre = copiar(p);
+    QCOMPARE(nombre, QStringLiteral("CopA-2011.zip"));
+    // Afterwards the copying user drops a task and adds one; the other user edits his.
+    EjecutarSql("DELETE FROM tareas WHERE id = 2", b);
+    EjecutarSql("INSERT INTO tareas (id, usu, Asunto, Fecha_Comienzo) VALUES (5, '001', 'Posterior', '17/06/2011')", b);
+    EjecutarSql("UPDATE tareas SET Asunto = 'Visita aplazada' WHERE id = 3", b);
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    QCOMPARE(filas(f.LstVrec, 5), QStringList{"Tareas-11"});
+    QCOMPARE(filas(f.LstVrec, 2), QStringList{"2011"});
+    marcar(f, "Tareas-11");
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    QVERIFY2(m_dialogs->texts().contains("Proceso de Recuperación terminado"), qPrintable(m_dialogs->texts().join("\n")));
+    // The copying user's tasks of 2011 are the copy's; his 2010 task and the other user's stay.
+    QCOMPARE(valores("SELECT id, usu, Asunto FROM tareas ORDER BY id", b),
+             (QStringList{"1|001|Cierre trimestral", "2|001|Modelo 303", "3|002|Visita aplazada",
+                          "4|001|Del año anterior"}));
+}
+
+void TstFrmAsisRec::recuperarNomina()
+{
+    m_db->createDatabase(QStringLiteral("Nomina11"), QStringLiteral("nomina"));
+    const QString nomina = bv::ConnectionString::build("S", "Nomina11", appState().NomServidor);
+    const QString b = appState().Conexiones.Principal;
+    EjecutarSql("INSERT INTO personal (opecod, regimen) VALUES ('0001', 'G')", nomina);
+    EjecutarSql("INSERT INTO personal (opecod, regimen) VALUES ('0002', 'G')", nomina);
+    EjecutarSql("INSERT INTO avisos (apli, ope, linea, texto) VALUES ('N', 1, 1, 'Alta pendiente')", b);
+    EjecutarSql("INSERT INTO avisos (apli, ope, linea, texto) VALUES ('C', 1, 1, 'Cierre contable')", b);
+    bv::copias::PeticionCopia p;
+    p.letra = "N";
+    p.anoResto = "2011";
+    p.general = true;
+    const QString nombre = copiar(p);
+    QCOMPARE(nombre, QStringLiteral("CopNG-11.zip"));
+    // Afterwards: the payroll changes, and so do the notices of both programs.
+    EjecutarSql("DELETE FROM personal WHERE opecod = '0002'", nomina);
+    EjecutarSql("INSERT INTO personal (opecod, regimen) VALUES ('0003', 'G')", nomina);
+    EjecutarSql("DELETE FROM avisos WHERE apli = 'N'", b);
+    EjecutarSql("UPDATE avisos SET texto = 'Cierre hecho' WHERE apli = 'C'", b);
+    int confirmaciones = 0;
+    bv::copias::setRespuestaConfirmacion([&](bv::ConfirmacionCritica &) { ++confirmaciones; });
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    QVERIFY(!f.ChkDir->isVisible());
+    marcar(f, "Nomina11");
+    marcar(f, "Brivane");
+    m_dialogs->messageAnswers = {6, 6};
+    f.CmdSig->click();
+    QVERIFY2(m_dialogs->texts().contains("Proceso de Recuperación terminado"), qPrintable(m_dialogs->texts().join("\n")));
+    QCOMPARE(valores("SELECT opecod FROM personal ORDER BY opecod", nomina), (QStringList{"0001", "0002"}));
+    // Another program has notices: the main database is not replaced, the payroll's notices
+    // are merged back and the accounting's stay as they are now.
+    QCOMPARE(confirmaciones, 0);
+    QCOMPARE(valores("SELECT apli, texto FROM avisos ORDER BY apli", b),
+             (QStringList{"C|Cierre hecho", "N|Alta pendiente"}));
+}
+
+void TstFrmAsisRec::recuperarEmpresaConAno()
+{
+    const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
+    for (const char *v : {"(2010, 1)", "(2011, 2)", "(2011, 3)"})
+        EjecutarSql(QStringLiteral("INSERT INTO diario (ejer, dia_asi) VALUES ") + QString::fromLatin1(v), cadena);
+    bv::copias::setRespuestaInversiones([](FrmReInv &f) { f.Tag = QStringLiteral("S"); });
+    const QString nombre = copiar("C", "U", {"1"}, "2011");
+    QCOMPARE(nombre, QStringLiteral("CopCU-1-2011.zip"));
+    // Afterwards: entries of both years change.
+    EjecutarSql("DELETE FROM diario WHERE ejer = 2011", cadena);
+    EjecutarSql("INSERT INTO diario (ejer, dia_asi) VALUES (2011, 9)", cadena);
+    EjecutarSql("INSERT INTO diario (ejer, dia_asi) VALUES (2010, 8)", cadena);
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    QVERIFY(f.ChkDir->isVisible());
+    marcar(f, "emp-1-2011");
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    QVERIFY2(m_dialogs->texts().contains("Proceso de Recuperación terminado"), qPrintable(m_dialogs->texts().join("\n")));
+    // The year of the copy is merged back; the company's database is not replaced (2010 keeps
+    // the entry made after the copy).
+    QCOMPARE(valores("SELECT ejer, dia_asi FROM diario ORDER BY ejer, dia_asi", cadena),
+             (QStringList{"2010|1", "2010|8", "2011|2", "2011|3"}));
+    QFile log(m_db->install + "/BvCon/CopConta.acc");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(" REC "));
+    bv::copias::setRespuestaInversiones({});
+}
+
+void TstFrmAsisRec::confirmacionCritica_data()
+{
+    QTest::addColumn<QString>("fichero");
+    QTest::addColumn<bool>("si");
+    QTest::newRow("main database, yes") << "Brivane" << true;
+    QTest::newRow("main database, no") << "Brivane" << false;
+    QTest::newRow("forms database, yes") << "Impresos" << true;
+    QTest::newRow("forms database, no") << "Impresos" << false;
+}
+
+void TstFrmAsisRec::confirmacionCritica()
+{
+    // A complete accounting copy whose main database holds no notes or notices of its own, and
+    // whose forms rows were not exported (a copy without the marker): both are offered whole.
+    QFETCH(QString, fichero);
+    QFETCH(bool, si);
+    m_db->createDatabase(QStringLiteral("Modelos"), QStringLiteral("modelos"));
+    const QString brivane = appState().Conexiones.Principal;
+    const QString modelos = bv::ConnectionString::build("S", "Modelos", appState().NomServidor);
+    EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('077', 'Antes')", brivane);
+    EjecutarSql("INSERT INTO Mod110 (emp, apli, ano) VALUES (1, 'C', 2011)", modelos);
+    const QString nombre = copiar("C", "T", {"1"});
+    QVERIFY(!nombre.isEmpty());
+    {
+        // The same copy without the marker of exported forms.
+        QTemporaryDir dentro;
+        QVERIFY(bv::archiver::extract(m_destino + nombre, dentro.path()));
+        QVERIFY(QFile::remove(dentro.path() + "/ImpreExportado.txt"));
+        QStringList todos;
+        for (const QFileInfo &fi : QDir(dentro.path()).entryInfoList(QDir::Files))
+            todos << fi.filePath();
+        QVERIFY(bv::archiver::writeZip(m_destino + nombre, todos));
+    }
+    EjecutarSql("UPDATE usuarios SET nom = 'Después' WHERE usu = '077'", brivane);
+    EjecutarSql("UPDATE Mod110 SET Ano = 2012", modelos);
+    QStringList preguntadas;
+    bv::copias::setRespuestaConfirmacion([&](bv::ConfirmacionCritica &c) {
+        preguntadas << c.Tipo + c.Apli;
+        if (si) {
+            QTest::mouseClick(c.chkContinua, Qt::LeftButton);
+            QTest::mouseClick(c.cmdAceptar, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(c.CmdSal, Qt::LeftButton);
+        }
+    });
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    marcar(f, fichero);
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    QCOMPARE(preguntadas, QStringList{fichero == "Brivane" ? "GC" : "IC"});
+    const bool principal = fichero == QLatin1String("Brivane");
+    QCOMPARE(valores("SELECT nom FROM usuarios WHERE usu = '077'", brivane),
+             QStringList{principal && si ? "Antes" : "Después"});
+    QCOMPARE(valores("SELECT Ano FROM Mod110", modelos), QStringList{!principal && si ? "2011" : "2012"});
+    QVERIFY2(!m_dialogs->texts().join("\n").contains("no se ha completado"), qPrintable(m_dialogs->texts().join("\n")));
+}
+
+namespace {
+
+// A zip with entries of any name and kind, as another tool could make it.
+void zipHostil(const QString &ruta, const QByteArray &nombre, int tipo, const QByteArray &enlace)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    QCOMPARE(archive_write_open_filename(a, QFile::encodeName(ruta).constData()), ARCHIVE_OK);
+    const QByteArray datos("SQLite format 3");
+    auto entrada = [&](const QByteArray &n, int t, const QByteArray &l) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, n.constData());
+        archive_entry_set_filetype(e, t);
+        archive_entry_set_perm(e, 0644);
+        if (!l.isEmpty())
+            archive_entry_set_symlink(e, l.constData());
+        archive_entry_set_size(e, t == AE_IFREG ? datos.size() : 0);
+        QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
+        if (t == AE_IFREG)
+            QCOMPARE(archive_write_data(a, datos.constData(), datos.size()), la_ssize_t(datos.size()));
+        archive_entry_free(e);
+    };
+    entrada("Comun.bak", AE_IFREG, {});
+    entrada(nombre, tipo, enlace);
+    QCOMPARE(archive_write_close(a), ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+} // namespace
+
+void TstFrmAsisRec::archivoHostil_data()
+{
+    QTest::addColumn<QByteArray>("nombre");
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QByteArray>("enlace");
+    QTest::newRow("leaves the folder") << QByteArray("../EmpC-1.bak") << int(AE_IFREG) << QByteArray();
+    QTest::newRow("absolute path") << QByteArray("@ABS@/EmpC-1.bak") << int(AE_IFREG) << QByteArray();
+    QTest::newRow("link") << QByteArray("EmpC-1.bak") << int(AE_IFLNK) << QByteArray("@ABS@/objetivo.bak");
+}
+
+void TstFrmAsisRec::archivoHostil()
+{
+    QFETCH(QByteArray, nombre);
+    QFETCH(int, tipo);
+    QFETCH(QByteArray, enlace);
+    const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
+    EjecutarSql("INSERT INTO fpagos (fpa_cod, fpa_des) VALUES (7, 'Giro')", cadena);
+    const QString fuera = m_db->tmp.path() + "/fuera";
+    QVERIFY(QDir().mkpath(fuera));
+    nombre.replace("@ABS@", QFile::encodeName(fuera));
+    enlace.replace("@ABS@", QFile::encodeName(fuera));
+    zipHostil(m_destino + "CopCT.zip", nombre, tipo, enlace);
+    FrmAsisRec f;
+    f.show();
+    f.Txtdes->setText(m_destino);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    f.CmdSig->click();
+    // Refused whole: nothing in the work folder, nothing outside it, the live data as it was.
+    QCOMPARE(f.pagina(), 2);
+    QVERIFY2(m_dialogs->texts().last().startsWith("No se puede descomprimir la copia CopCT.zip"),
+             qPrintable(m_dialogs->texts().last()));
+    QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::Files | QDir::System | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(fuera).entryList(QDir::Files | QDir::System | QDir::Hidden).isEmpty());
+    QVERIFY(!QFileInfo::exists(QFileInfo(appState().CarpetaTrabajo).path() + "/EmpC-1.bak"));
     QCOMPARE(valores("SELECT fpa_des FROM fpagos", cadena), QStringList{"Giro"});
 }
 
