@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -323,12 +324,74 @@ struct ReadHooks
     std::function<QString(archive_entry *, QFile *)> onEnd;
 };
 
+quint32 crc32Update(quint32 crc, const char *data, qint64 n)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (qint64 i = 0; i < n; ++i)
+        crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The data CRCs of the file headers of an old-style RAR archive, in order. libarchive does
+// not check them for stored entries, so they are checked here. Empty for other archives
+// (and for a RAR whose headers cannot be walked: libarchive then refuses it itself).
+QList<quint32> rarFileCrcs(const QString &path)
+{
+    QList<quint32> crcs;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
+        return {};
+    auto u16 = [](const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); };
+    auto u32 = [&](const QByteArray &b, int at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; };
+    qint64 pos = 7;
+    while (pos + 7 <= f.size()) {
+        f.seek(pos);
+        const QByteArray h = f.read(7);
+        const quint8 type = quint8(h[2]);
+        const quint16 flags = u16(h, 3);
+        const quint16 size = u16(h, 5);
+        if (size < 7)
+            return {};
+        qint64 add = 0;
+        if (type == 0x74) {
+            f.seek(pos);
+            const QByteArray fh = f.read(size);
+            if (fh.size() < 32)
+                return {};
+            add = u32(fh, 7);
+            if ((flags & 0x100) && fh.size() >= 40)
+                add |= qint64(u32(fh, 32)) << 32;
+            if ((flags & 0xE0) != 0xE0)  // not a folder
+                crcs << u32(fh, 16);
+        } else if (type == 0x7B) {
+            break;
+        } else if (flags & 0x8000) {
+            f.seek(pos + 7);
+            add = u32(f.read(4), 0);
+        }
+        pos += size + add;
+    }
+    return crcs;
+}
+
 Result readAll(const QString &archivePath, const ReadHooks &hooks, const ProgressFn &progress)
 {
     QString error;
     Reader a = openReader(archivePath, error);
     if (!a)
         return failure(error);
+    const QList<quint32> rarCrcs = rarFileCrcs(archivePath);
+    int fileIndex = 0;
     Progress pr;
     pr.bytesTotal = QFileInfo(archivePath).size();
     Result r;
@@ -344,9 +407,12 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
         }
         pr.current = entryName(e);
         qint64 got = 0;
+        quint32 crc = 0;
         la_ssize_t n;
         while ((n = archive_read_data(a.get(), buf.data(), size_t(buf.size()))) > 0) {
             got += n;
+            if (!rarCrcs.isEmpty())
+                crc = crc32Update(crc, buf.constData(), n);
             r.bytes += n;
             if (hooks.onData) {
                 const QString why = hooks.onData(out, buf.constData(), qint64(n));
@@ -363,6 +429,11 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
         if (archive_entry_size_is_set(e) && archive_entry_filetype(e) == AE_IFREG &&
             got != qint64(archive_entry_size(e)))
             return failure(damaged(archivePath, a.get()));
+        if (!rarCrcs.isEmpty() && archive_entry_filetype(e) == AE_IFREG) {
+            if (fileIndex >= rarCrcs.size() || rarCrcs[fileIndex] != crc)
+                return failure(damaged(archivePath, nullptr));
+            ++fileIndex;
+        }
         if (hooks.onEnd) {
             const QString why = hooks.onEnd(e, out);
             if (!why.isEmpty())

@@ -79,6 +79,62 @@ void makeArchive(const QString &path, const QList<Member> &members, Format forma
     archive_write_free(a);
 }
 
+// An old-style RAR archive (the format of earlier copies) with stored entries, written by
+// hand: libarchive reads RAR but does not write it.
+QByteArray rarArchive(const QList<QPair<QByteArray, QByteArray>> &files, bool badCrc = false)
+{
+    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto le32 = [&](QByteArray &b, quint32 v) {
+        le16(b, quint16(v & 0xFFFF));
+        le16(b, quint16(v >> 16));
+    };
+    auto crc32 = [](const QByteArray &d) {
+        quint32 c = 0xFFFFFFFF;
+        for (char ch : d) {
+            c ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    auto block = [&](const QByteArray &body) {  // body: from the header type on
+        QByteArray b;
+        le16(b, quint16(crc32(body) & 0xFFFF));
+        return b + body;
+    };
+    QByteArray out("Rar!\x1a\x07\x00", 7);
+    QByteArray main;
+    main.append(char(0x73));
+    le16(main, 0);
+    le16(main, 13);
+    le16(main, 0);
+    le32(main, 0);
+    out += block(main);
+    for (const auto &[name, data] : files) {
+        QByteArray h;
+        h.append(char(0x74));
+        le16(h, 0x8000);
+        le16(h, quint16(32 + name.size()));
+        le32(h, quint32(data.size()));
+        le32(h, quint32(data.size()));
+        h.append(char(2));  // written on Windows
+        le32(h, crc32(data) ^ (badCrc ? 1u : 0u));
+        le32(h, 0x5A6B0000);
+        h.append(char(20));
+        h.append(char(0x30));  // stored
+        le16(h, quint16(name.size()));
+        le32(h, 0x20);
+        h += name;
+        out += block(h) + data;
+    }
+    QByteArray end;
+    end.append(char(0x7B));
+    le16(end, 0x4000);
+    le16(end, 7);
+    out += block(end);
+    return out;
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -294,6 +350,32 @@ private slots:
         QFETCH(QString, member);
         QTEST(safeRelativePath(member, Layout::FlatFiles), "flat");
         QTEST(safeRelativePath(member, Layout::Tree), "tree");
+    }
+
+    void oldRarCopies()
+    {
+        const QByteArray bak = noise(50 * 1024);
+        const QString rar = path("CopCT-old.rar");
+        writeFile(rar, rarArchive({{"EmpC-1.bak", bak}, {"Empre-1.fmt", "8.0\r\n"}}));
+        QList<Entry> entries;
+        const Result l = list(rar, entries);
+        QVERIFY2(l.ok, qPrintable(l.error));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].name, QStringLiteral("EmpC-1.bak"));
+        const Result x = extract(rar, path("rar-out"));
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QCOMPARE(readFile(path("rar-out/EmpC-1.bak")), bak);
+
+        // a damaged entry, and an entry that leaves the folder: nothing extracted
+        writeFile(path("bad-crc.rar"), rarArchive({{"a.bak", "datos"}, {"b.bak", bak}}, true));
+        QVERIFY(!extract(path("bad-crc.rar"), path("rar-bad")).ok);
+        QCOMPARE(entriesOf(path("rar-bad")), QStringList());
+        writeFile(path("escape.rar"), rarArchive({{"a.bak", "datos"}, {"..\\fuera.bak", "x"}}));
+        const Result e = extract(path("escape.rar"), path("rar-escape/in"));
+        QVERIFY(!e.ok);
+        QVERIFY2(e.error.contains("ruta no permitida"), qPrintable(e.error));
+        QCOMPARE(entriesOf(path("rar-escape")), QStringList{"in"});
+        QCOMPARE(entriesOf(path("rar-escape/in")), QStringList());
     }
 
     void treeLayoutModesAndFilter()
