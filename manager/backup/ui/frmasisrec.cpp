@@ -187,11 +187,12 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
                     QRect(16, 60, 560, 230));
     // One copy at a time: every copy unpacks into the same work folder.
     LstVdes->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstVdes->setColumnWidth(1, 90);
-    LstVdes->setColumnWidth(2, 40);
-    LstVdes->setColumnWidth(3, 50);
-    LstVdes->setColumnWidth(4, 190);
-    LstVdes->setColumnWidth(5, 70);
+    LstVdes->setColumnWidth(0, 26);
+    LstVdes->setColumnWidth(1, 88);
+    LstVdes->setColumnWidth(2, 36);
+    LstVdes->setColumnWidth(3, 44);
+    LstVdes->setColumnWidth(4, 170);
+    LstVdes->setColumnWidth(5, 62);
     PbarD = new XP_ProgressBar(Pag[2]);
     PbarD->setObjectName(QStringLiteral("PbarD"));
     PbarD->setGeometry(16, 298, 560, 20);
@@ -207,11 +208,12 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
                     {QStringLiteral("M "), QStringLiteral("Cod"), QStringLiteral("Ejer"), QStringLiteral("Empresa"),
                      QStringLiteral("Fecha"), QStringLiteral("Fichero"), QStringLiteral("Tipo copia")},
                     QRect(16, 60, 524, 220));
-    LstVrec->setColumnWidth(1, 40);
-    LstVrec->setColumnWidth(2, 50);
-    LstVrec->setColumnWidth(3, 170);
-    LstVrec->setColumnWidth(4, 70);
-    LstVrec->setColumnWidth(5, 90);
+    LstVrec->setColumnWidth(0, 26);
+    LstVrec->setColumnWidth(1, 34);
+    LstVrec->setColumnWidth(2, 44);
+    LstVrec->setColumnWidth(3, 150);
+    LstVrec->setColumnWidth(4, 62);
+    LstVrec->setColumnWidth(5, 88);
     CmdMarca = new VeZaviv2(QString(), Pag[3]);
     CmdMarca->setObjectName(QStringLiteral("CmdMarca"));
     CmdMarca->setToolTip(QStringLiteral("Marcar todas los ficheros"));
@@ -220,7 +222,7 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
     CmdDesmar = new VeZaviv2(QString(), Pag[3]);
     CmdDesmar->setObjectName(QStringLiteral("CmdDesmar"));
     CmdDesmar->setToolTip(QStringLiteral("Desmarcar todas los ficheros"));
-    CmdDesmar->setPicture(style()->standardIcon(QStyle::SP_DialogDiscardButton).pixmap(16, 16));
+    CmdDesmar->setPicture(style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(16, 16));
     CmdDesmar->setGeometry(548, 94, 28, 28);
     ChkDir = new BvCheck(Pag[3]);
     ChkDir->setObjectName(QStringLiteral("ChkDir"));
@@ -612,6 +614,20 @@ QList<Marcada> marcadas(QTreeWidget *l)
     return out;
 }
 
+// What a merge moves on page 4: the bar and the file label.
+bv::backup::AvanceRecuperacion avanceFusion(FrmAsisRec *f)
+{
+    bv::backup::AvanceRecuperacion a;
+    a.mostrarEtiqueta = [f] { f->LblFic->show(); };
+    a.etiqueta = [f](const QString &t) {
+        f->LblFic->setText(t);
+        QCoreApplication::processEvents();
+    };
+    a.maximo = [f] { return f->PBar->Max(); };
+    a.valor = [f](int v) { f->PBar->setValue(v); };
+    return a;
+}
+
 bool preguntar(const QString &texto)
 {
     return MostrarMensaje(texto, 36, QString()) == 6;
@@ -637,7 +653,7 @@ bool FrmAsisRec::RecuperarCopiaAgenda(Resultado &r)
         yy.toInt(&num);
         const QString ano = num && yy.size() == 2 ? QStringLiteral("20") + yy : QString();
         if (!enTrabajo(QStringLiteral("tareas.fmt")).isEmpty())
-            RecuperarAgenda(appState().CarpetaTrabajo, ano);
+            RecuperarAgenda(appState().CarpetaTrabajo, ano, avanceFusion(this));
         PBar->setValue(0);
         ceder();
     }
@@ -654,7 +670,7 @@ bool FrmAsisRec::RecuperarCopiaRenta(Resultado &r)
         const QString base = m.fichero.left(m.fichero.size() - 2);
         if (RestaurarBaseDatos(base, m.fichero + QStringLiteral(".bak"), r)) {
             if (!enTrabajo(QStringLiteral("DirR.fmt")).isEmpty())
-                RecuperarRenta(appState().CarpetaTrabajo);
+                RecuperarRenta(appState().CarpetaTrabajo, avanceFusion(this));
             PBar->setValue(0);
         }
         ceder();
@@ -766,14 +782,7 @@ bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
         if (base.isEmpty())
             continue;
         fichero += QStringLiteral(".bak");
-        bv::backup::AvanceRecuperacion avance;
-        avance.mostrarEtiqueta = [this] { LblFic->show(); };
-        avance.etiqueta = [this](const QString &t) {
-            LblFic->setText(t);
-            ceder();
-        };
-        avance.maximo = [this] { return PBar->Max(); };
-        avance.valor = [this](int v) { PBar->setValue(v); };
+        const bv::backup::AvanceRecuperacion avance = avanceFusion(this);
         auto fusionar = [&](const QString &anoFusion) {
             const QString trabajo = appState().CarpetaTrabajo;
             if (LetraCopia == QLatin1String("C"))
@@ -877,9 +886,9 @@ void FrmAsisRec::RecuperarBaseGeneral(const QString &base, QString &fichero, Res
     }
     const QString trabajo = appState().CarpetaTrabajo;
     if (LetraCopia == QLatin1String("N"))
-        RecuperarNomina(trabajo, soloNotas, EjercicioCopia);
+        RecuperarNomina(trabajo, soloNotas, EjercicioCopia, avanceFusion(this));
     else
-        RecuperarFicherosGenerales(trabajo, soloNotas, LetraCopia);
+        RecuperarFicherosGenerales(trabajo, soloNotas, LetraCopia, avanceFusion(this));
 }
 
 // ---------------------------------------------------------------- keys and closing
