@@ -53,12 +53,12 @@ bool nuncaVisible(const QString &nombre)
            || nombre.compare(QLatin1String("PRIVADO"), Qt::CaseInsensitive) == 0;
 }
 
-QTreeWidgetItem *nuevoNodo(const QString &clave, const QString &texto, int imagen)
+QTreeWidgetItem *nuevoNodo(const QString &clave, const QString &texto, const QIcon &imagen)
 {
     auto *n = new NodoCarpeta;
     n->setText(0, texto);
     n->setData(0, Qt::UserRole, clave);
-    n->setIcon(0, iconoCarpeta(imagen));
+    n->setIcon(0, imagen);
     static qint64 orden = 0;  // order of addition: the tree's node collection
     n->setData(0, Qt::UserRole + 1, ++orden);
     return n;
@@ -138,7 +138,7 @@ void IniciarArbol(QTreeWidget *tree)
         break;
     }
     while (clave.size() > 1 && clave.endsWith(QLatin1Char('/'))) clave.chop(1);
-    QTreeWidgetItem *raiz = nuevoNodo(clave, texto, imagen);
+    QTreeWidgetItem *raiz = nuevoNodo(clave, texto, iconoCarpeta(imagen));
     tree->addTopLevelItem(raiz);
     AnadirSubcarpetas(tree, raiz);
     raiz->setExpanded(true);
@@ -150,7 +150,7 @@ void AnadirSubcarpetas(QTreeWidget *tree, QTreeWidgetItem *node)
     if (!tree || !node) return;
     const QString clave = claveNodo(node);
     if (clave.isEmpty()) return;
-    const int imagen = tipoArbol(tree) == Arbol::Publico ? 1 : 2;
+    const QIcon imagen = iconoCarpeta(tipoArbol(tree) == Arbol::Publico ? 1 : 2);
     // sorted by text before the nodes are made: one sort of folded names, not a sort of items
     QList<bv::listado::Carpeta> carpetas = bv::listado::subcarpetas(clave, true);
     QVector<std::pair<QString, int>> orden;

@@ -504,6 +504,8 @@ void frmDocumentos::Form_Load()
             CmbApli->setCurrentIndex(0);
             if (enlacesDocumentos().CmbApli_Click) enlacesDocumentos().CmbApli_Click(*this);
         }
+        // the keys go to the window from the start (Esc, F1)
+        arbolDe(ArbolActivo)->setFocus();
     } catch (const BvError &e) {
         errorDeCarga(e.numero(), e.descripcion());
     } catch (const std::exception &e) {

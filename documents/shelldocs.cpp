@@ -1,15 +1,16 @@
 #include "shelldocs.h"
 
-#include "dialogs.h"
+#include "ejecucion.h"
 
 #include <QDesktopServices>
+#include <QWidget>
 #include <QUrl>
 
 namespace bv::docs {
 
-QString elegirCarpeta(QWidget *, const QString &titulo, long, bool)
+QString elegirCarpeta(QWidget *owner, const QString &titulo, long flags, bool)
 {
-    return bv::dialogs().chooseFolder(titulo, QString());
+    return ElegirCarpeta(owner, titulo, flags);
 }
 
 bool abrirConPrograma(const QString &fichero, long)
