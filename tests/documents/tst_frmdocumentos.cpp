@@ -13,6 +13,7 @@
 #include "frmdocumentos.h"
 #include "frmpidedato.h"
 #include "frmselfic.h"
+#include "frmprogre.h"
 #include "frmselruta.h"
 #include "idioma.h"
 #include "listaficheros.h"
@@ -78,6 +79,8 @@ private slots:
     void exportar();
     void buscarYSalir();
     void traduccion();
+    void ventanaDeProgreso_data();
+    void ventanaDeProgreso();
 
 private:
     void preparar(bool soloGenerales, const QString &cliente = QString());
@@ -640,6 +643,46 @@ void TstFrmDocumentos::traduccion()
     QVERIFY(escrito.contains("Documento#0=Bloc de notas"));
     QVERIFY(escrito.contains("Cmdcrear=&Crear") || escrito.contains("CMDCREAR=C&rear ya"));
     DocState.FicheroIdioma.clear();
+}
+
+namespace {
+// Counts the progress windows shown.
+class Contador : public QObject
+{
+public:
+    int mostradas = 0;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<Frmprogre *>(o)) ++mostradas;
+        return false;
+    }
+};
+} // namespace
+
+void TstFrmDocumentos::ventanaDeProgreso_data()
+{
+    QTest::addColumn<int>("ficheros");
+    QTest::addColumn<int>("ventanas");
+    QTest::newRow("30") << 30 << 0;
+    QTest::newRow("31") << 31 << 1;
+}
+
+void TstFrmDocumentos::ventanaDeProgreso()
+{
+    QFETCH(int, ficheros);
+    QFETCH(int, ventanas);
+    bv::ScriptedDialogs d;
+    preparar(true);
+    QVERIFY(QFile::remove(DocState.CarpetaGeneral + "/circular.pdf"));
+    for (int i = 0; i < ficheros; ++i)
+        QVERIFY(escribir(DocState.CarpetaGeneral + QStringLiteral("/f%1.pdf").arg(i), "x"));
+    Contador c;
+    qApp->installEventFilter(&c);
+    m_w->CargarFicheros();
+    qApp->removeEventFilter(&c);
+    QCOMPARE(c.mostradas, ventanas);
+    QCOMPARE(m_w->ListV->count(), ficheros);
+    QVERIFY(!Frmprogre::current() || !Frmprogre::current()->isVisible());
 }
 
 QTEST_MAIN(TstFrmDocumentos)
