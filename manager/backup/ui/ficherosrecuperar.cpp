@@ -125,4 +125,47 @@ QString NombreEmpresaCopia(qint32 codigo, const QString &letra)
     return nombre;
 }
 
+PlanFilaEmpresas PlanificarFilaEmpresas(const QString &fichero, const QString &letraCopia)
+{
+    PlanFilaEmpresas p;
+    const qsizetype p1 = fichero.indexOf(QLatin1Char('-'));
+    const qsizetype p2 = p1 < 0 ? -1 : fichero.indexOf(QLatin1Char('-'), p1 + 1);
+    if (p2 >= 0) {
+        p.parte = fichero.mid(p1 + 1, p2 - p1 - 1);
+        p.ano = fichero.mid(p2 + 1, 4);
+    } else if (p1 >= 0) {
+        p.parte = fichero.mid(p1 + 1);
+    } else {
+        p.parte = fichero.left(1);
+    }
+    p.codigo = p.parte.trimmed().toInt(&p.empresa);
+    if (p.empresa) {
+        p.base = (letraCopia == QLatin1String("C")   ? QStringLiteral("Bvcon")
+                  : letraCopia == QLatin1String("O") ? QStringLiteral("Bvosi")
+                                                     : QStringLiteral("Bvemp"))
+                 + p.parte.trimmed();
+    } else if (p.parte == QLatin1String("C")) {
+        p.base = QStringLiteral("Comun");
+        p.nombre = QStringLiteral("la BD comun");
+    } else if (p.parte == QLatin1String("E")) {
+        p.base = letraCopia == QLatin1String("F") ? QStringLiteral("Empresas") : QStringLiteral("Empreconta");
+        p.nombre = QStringLiteral("los Datos de Empresas");
+    } else if (p.parte == QLatin1String("B")) {  // first letter of the main database's name
+        p.base = QStringLiteral("Brivane");
+        p.nombre = QStringLiteral("la BD Brivane");
+    } else if (p.parte == QLatin1String("I")) {
+        p.base = QStringLiteral("Impresos");
+        p.nombre = QStringLiteral("los Datos de Modelos");
+    }
+    if (p.parte == QLatin1String("I") || p.parte == QLatin1String("B"))
+        p.accion = PlanFilaEmpresas::Accion::General;
+    else if (p.base.isEmpty())
+        p.accion = PlanFilaEmpresas::Accion::Nada;
+    else if (!p.ano.isEmpty())
+        p.accion = p.empresa ? PlanFilaEmpresas::Accion::Fusionar : PlanFilaEmpresas::Accion::Nada;
+    else
+        p.accion = PlanFilaEmpresas::Accion::Restaurar;
+    return p;
+}
+
 } // namespace bv::copias

@@ -24,6 +24,26 @@ using NombreEmpresaFn = std::function<QString(qint32 codigo, const QString &letr
 FilaRecuperar DescribirFicheroRecuperar(const QString &n, const QString &letraCopia,
                                         const QString &ejercicioCopia, const NombreEmpresaFn &nombreEmpresa);
 
+// What the restore run of an accounting ("C"), modules ("O") or invoicing ("F") copy does with
+// a ticked file.
+struct PlanFilaEmpresas
+{
+    enum class Accion {
+        Nada,       // no database of this program: the row is asked and does nothing
+        Restaurar,  // the database is restored (then, in a partial copy, the company merged)
+        Fusionar,   // a year marker: the company's rows of that year merged, nothing restored
+        General     // the main or the forms database: restored whole after the confirmation, or merged
+    };
+    QString parte;          // text between the first and the second "-", or the first letter
+    QString ano;            // four characters after the second "-", or empty
+    bool empresa = false;   // parte is a company code
+    qint32 codigo = 0;
+    QString base;           // the database, or empty
+    QString nombre;         // how the question names a database that is not a company's
+    Accion accion = Accion::Nada;
+};
+PlanFilaEmpresas PlanificarFilaEmpresas(const QString &fichero, const QString &letraCopia);
+
 // The company's name as the register shows it, or empty. Errors reach the caller.
 QString NombreEmpresaCopia(qint32 codigo, const QString &letra);
 

@@ -725,41 +725,16 @@ bool FrmAsisRec::RecuperarCopiaNomina(Resultado &r)
 
 bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
 {
-    const QChar principal = QLatin1Char('B');  // first letter of the main database's name
+    using Accion = bv::copias::PlanFilaEmpresas::Accion;
     for (const Marcada &m : marcadas(LstVrec)) {
         QString fichero = m.fichero;
-        const qsizetype p1 = fichero.indexOf(QLatin1Char('-'));
-        const qsizetype p2 = p1 < 0 ? -1 : fichero.indexOf(QLatin1Char('-'), p1 + 1);
-        QString parte, ano;
-        if (p2 >= 0) {
-            parte = fichero.mid(p1 + 1, p2 - p1 - 1);
-            ano = fichero.mid(p2 + 1, 4);
-        } else if (p1 >= 0) {
-            parte = fichero.mid(p1 + 1);
-        } else {
-            parte = fichero.left(1);
-        }
-        bool numerico = false;
-        const qint32 codigo = parte.trimmed().toInt(&numerico);
-        QString base, nombre;
-        if (numerico) {
-            base = (LetraCopia == QLatin1String("C")   ? QStringLiteral("Bvcon")
-                    : LetraCopia == QLatin1String("O") ? QStringLiteral("Bvosi")
-                                                       : QStringLiteral("Bvemp"))
-                   + parte.trimmed();
-        } else if (parte == QLatin1String("C")) {
-            base = QStringLiteral("Comun");
-            nombre = QStringLiteral("la BD comun");
-        } else if (parte == QLatin1String("E")) {
-            base = LetraCopia == QLatin1String("F") ? QStringLiteral("Empresas") : QStringLiteral("Empreconta");
-            nombre = QStringLiteral("los Datos de Empresas");
-        } else if (parte == QString(principal)) {
-            base = QStringLiteral("Brivane");
-            nombre = QStringLiteral("la BD Brivane");
-        } else if (parte == QLatin1String("I")) {
-            base = QStringLiteral("Impresos");
-            nombre = QStringLiteral("los Datos de Modelos");
-        }
+        const bv::copias::PlanFilaEmpresas plan = bv::copias::PlanificarFilaEmpresas(fichero, LetraCopia);
+        const QString &parte = plan.parte;
+        const QString &ano = plan.ano;
+        const bool numerico = plan.empresa;
+        const qint32 codigo = plan.codigo;
+        const QString &base = plan.base;
+        const QString &nombre = plan.nombre;
         QString pregunta = QStringLiteral("SE BORRARAN LOS DATOS ACTUALES") + kCrlf + kCrlf
                            + QStringLiteral("Fecha de la copia: ") + m.fecha + kCrlf + kCrlf;
         if (numerico) {
@@ -775,11 +750,11 @@ bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
             continue;
         }
         r.hechos << parte;
-        if (parte == QLatin1String("I") || parte == QString(principal)) {
+        if (plan.accion == Accion::General) {
             RecuperarBaseGeneral(base, fichero, r);
             continue;
         }
-        if (base.isEmpty())
+        if (plan.accion == Accion::Nada)
             continue;
         fichero += QStringLiteral(".bak");
         const bv::backup::AvanceRecuperacion avance = avanceFusion(this);
@@ -792,9 +767,8 @@ bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
             else
                 RecuperarFacturacion(trabajo, codigo, anoFusion, mantener, avance);
         };
-        if (!ano.isEmpty()) {
-            if (numerico)
-                fusionar(ano);
+        if (plan.accion == Accion::Fusionar) {
+            fusionar(ano);
         } else if (RestaurarBaseDatos(base, fichero, r)) {
             if (numerico && CopiaParcial && !enTrabajo(QStringLiteral("Empre-") + parte + QStringLiteral(".fmt")).isEmpty())
                 fusionar(QString());

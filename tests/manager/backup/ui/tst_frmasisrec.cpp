@@ -31,6 +31,8 @@ private slots:
 
     void describirFichero_data();
     void describirFichero();
+    void planFilaEmpresas_data();
+    void planFilaEmpresas();
     void carpetaOrigen();
     void listaDeCopias();
     void copiaDanada();
@@ -177,6 +179,38 @@ void TstFrmAsisRec::describirFichero()
         return QStringLiteral("Empresa %1").arg(c);
     });
     QCOMPARE(QStringList({f.cod, f.ejer, f.empresa, f.fichero, f.tipo}).join('|'), fila);
+}
+
+void TstFrmAsisRec::planFilaEmpresas_data()
+{
+    QTest::addColumn<QString>("fichero");
+    QTest::addColumn<QString>("letra");
+    QTest::addColumn<QString>("plan");  // part|year|database|action
+    QTest::newRow("company backup") << "EmpC-12" << "C" << "12||Bvcon12|restaurar";
+    QTest::newRow("modules company") << "EmpO-3" << "O" << "3||Bvosi3|restaurar";
+    QTest::newRow("invoicing company") << "EmpF-7" << "F" << "7||Bvemp7|restaurar";
+    QTest::newRow("year marker") << "emp-12-2010" << "C" << "12|2010|Bvcon12|fusionar";
+    QTest::newRow("common") << "Comun" << "C" << "C||Comun|restaurar";
+    QTest::newRow("companies, accounting") << "EmpreConta" << "O" << "E||Empreconta|restaurar";
+    QTest::newRow("companies, invoicing") << "Empresas" << "F" << "E||Empresas|restaurar";
+    QTest::newRow("main database") << "Brivane" << "C" << "B||Brivane|general";
+    QTest::newRow("forms") << "Impresos" << "F" << "I||Impresos|general";
+    QTest::newRow("unknown") << "Xyz" << "C" << "X|||nada";
+    QTest::newRow("year without a company") << "a-b-2010" << "C" << "b|2010||nada";
+}
+
+void TstFrmAsisRec::planFilaEmpresas()
+{
+    QFETCH(QString, fichero);
+    QFETCH(QString, letra);
+    QFETCH(QString, plan);
+    using A = bv::copias::PlanFilaEmpresas::Accion;
+    const auto p = bv::copias::PlanificarFilaEmpresas(fichero, letra);
+    const char *accion = p.accion == A::Restaurar ? "restaurar"
+                         : p.accion == A::Fusionar ? "fusionar"
+                         : p.accion == A::General  ? "general"
+                                                   : "nada";
+    QCOMPARE(QStringList({p.parte, p.ano, p.base, QString::fromLatin1(accion)}).join('|'), plan);
 }
 
 void TstFrmAsisRec::carpetaOrigen()
