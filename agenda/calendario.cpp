@@ -176,6 +176,11 @@ void FrmAgenda::VistaCalendario()
     habilitarBoton(2, false);
     habilitarBoton(3, false);
     FlexCalen->show();
+    // The navigator's selected day stays the calendar's current cell (not a heading), so
+    // that "Añadir" acts on it.
+    const int r = FlexMes->currentRow(), c = FlexMes->currentColumn();
+    if (r >= 1 && c >= 0 && FlexCalen->item(r, c) && !FlexCalen->item(r, c)->text().isEmpty())
+        FlexCalen->setCurrentCell(r, c);
 }
 
 void FrmAgenda::clickChip(int indice)

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTableWidget>
+#include <optional>
 
 namespace {
 
@@ -336,8 +337,19 @@ QDate FrmAgenda::diaSeleccionado() const
 
 void FrmAgenda::MostrarMeses(const QDate &fecha)
 {
-    CargarMes(fecha, FlexMes, false, 0);
-    CargarMes(m_referencia.addMonths(1), FlexSig, true, 0);
+    // Both navigators are drawn even when the first cannot ask for its marks.
+    std::optional<BvError> fallo;
+    try {
+        CargarMes(fecha, FlexMes, false, 0);
+    } catch (const BvError &e) {
+        fallo = e;
+    }
+    try {
+        CargarMes(fecha.addMonths(1), FlexSig, true, 0);
+    } catch (const BvError &e) {
+        if (!fallo) fallo = e;
+    }
+    if (fallo) throw *fallo;
 }
 
 void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguiente, int diaMarcado)
@@ -370,16 +382,6 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
         }
     }
 
-    // The days of the month with tasks of the user, in one grouped query.
-    Recordset rs;
-    AbrirConsulta(rs,
-                  QStringLiteral("SELECT day(fecha_comienzo) as dia FROM Tareas WHERE usu = ")
-                      + bv::sqlQuote(AgendaState.CodUsu) + QStringLiteral(" AND Month(Fecha_Comienzo)  = ")
-                      + QString::number(fecha.month()) + QStringLiteral(" And year(Fecha_Comienzo) = ")
-                      + QString::number(fecha.year())
-                      + QStringLiteral(" group by  day(fecha_comienzo) Order by day(fecha_comienzo)"),
-                  adOpenForwardOnly, AgendaState.CadenaConexion);
-
     const QDate hoy = bv::Clock::today();
     const QDate primero(fecha.year(), fecha.month(), 1);
     const int ultimo = UltimoDiaMes(primero).day();
@@ -393,12 +395,7 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
         }
         QTableWidgetItem *it = rejilla->item(row, col);
         it->setText(QString::number(d));
-        QFont f = rejilla->font();
-        if (!rs.EOF_() && rs.value(0).toInt() == d) {
-            f.setBold(true);
-            rs.MoveNext();
-        }
-        it->setFont(f);
+        it->setFont(rejilla->font());
         if (d == 1 || d == hoy.day()) {
             recR = row;
             recC = col;
@@ -409,7 +406,6 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
         }
         ++col;
     }
-    CerrarConsulta(rs);
 
     int curR = recR, curC = recC;
     if (fecha.year() == hoy.year() && fecha.month() == hoy.month())
@@ -422,6 +418,122 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
     QTableWidgetItem *cur = rejilla->item(curR, curC);
     cur->setBackground(ole(kAzul));
     cur->setForeground(ole(kGrisClaro));
+
+    // The days are drawn even when the server cannot say which of them have tasks; the list
+    // of tasks is then no longer true.
+    try {
+        marcarDias(rejilla, fecha);
+    } catch (const BvError &) {
+        vaciarLista();
+        throw;
+    }
+}
+
+void FrmAgenda::vaciarLista()
+{
+    // Nothing to show: no command that needs a row stays enabled.
+    FilasTareas.clear();
+    llenarRejilla();
+    habilitarBoton(2, false);
+    habilitarBoton(3, false);
+    habilitarBoton(6, false);
+}
+
+void FrmAgenda::marcarDias(QTableWidget *rejilla, const QDate &mes)
+{
+    // The days of the month with tasks of the user, in one grouped query.
+    const QList<QStringList> dias = leerFilas([&] {
+        return QStringLiteral("SELECT day(fecha_comienzo) as dia FROM Tareas WHERE usu = ")
+            + bv::sqlQuote(AgendaState.CodUsu) + sinFechasMalas() + QStringLiteral(" AND Month(Fecha_Comienzo)  = ")
+            + QString::number(mes.month()) + QStringLiteral(" And year(Fecha_Comienzo) = ") + QString::number(mes.year())
+            + QStringLiteral(" group by  day(fecha_comienzo) Order by day(fecha_comienzo)");
+    }, 1);
+    QSet<QString> conTareas;
+    for (const QStringList &d : dias)
+        conTareas.insert(d.value(0));
+    for (int r = 1; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            if (QTableWidgetItem *it = rejilla->item(r, c)) {
+                QFont f = rejilla->font();
+                f.setBold(!it->text().isEmpty() && conTareas.contains(it->text()));
+                it->setFont(f);
+            }
+}
+
+QString FrmAgenda::sinFechasMalas() const
+{
+    if (m_fechasMalas.isEmpty())
+        return {};
+    QStringList ids;
+    for (long id : m_fechasMalas)
+        ids << QString::number(id);
+    ids.sort();
+    return QStringLiteral(" AND id NOT IN (") + ids.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+bool FrmAgenda::buscarFechasMalas()
+{
+    // One task at a time: the ones whose dates the server cannot convert.
+    Recordset rs;
+    AbrirConsulta(rs, QStringLiteral("SELECT id FROM Tareas WHERE usu = ") + bv::sqlQuote(AgendaState.CodUsu)
+                          + sinFechasMalas(),
+                  adOpenForwardOnly, AgendaState.CadenaConexion);
+    QList<long> ids;
+    while (!rs.EOF_()) {
+        ids << long(rs.value(0).toLongLong());
+        rs.MoveNext();
+    }
+    CerrarConsulta(rs);
+    QStringList nuevas;
+    for (long id : ids) {
+        try {
+            HayRegistros(QStringLiteral("SELECT convert(VARCHAR,Fecha_Comienzo,103), convert(VARCHAR,Fecha_Fin,103), "
+                                        "convert(VARCHAR,Fecha_aviso,103), day(fecha_comienzo) FROM Tareas WHERE id = ")
+                             + QString::number(id),
+                         AgendaState.CadenaConexion);
+        } catch (const BvError &) {
+            m_fechasMalas.insert(id);
+            nuevas << QString::number(id);
+        }
+    }
+    if (nuevas.isEmpty())
+        return false;
+    MostrarMensaje((nuevas.size() == 1 ? QStringLiteral("La tarea número ") + nuevas.first()
+                                           + QStringLiteral(" tiene una fecha no válida y no se muestra en la agenda.")
+                                       : QStringLiteral("Las tareas números ") + nuevas.join(QStringLiteral(", "))
+                                           + QStringLiteral(" tienen fechas no válidas y no se muestran en la agenda.")),
+                   48, QString::fromLatin1(kTituloAgenda));
+    return true;
+}
+
+QList<QStringList> FrmAgenda::leerFilas(const std::function<QString()> &sql, int columnas)
+{
+    auto leer = [&] {
+        Recordset rs;
+        AbrirConsulta(rs, sql(), adOpenForwardOnly, AgendaState.CadenaConexion);
+        QList<QStringList> filas;
+        while (!rs.EOF_()) {
+            QStringList fila;
+            for (int i = 0; i < columnas; ++i) fila << SinNulo(rs.value(i));
+            filas << fila;
+            rs.MoveNext();
+        }
+        CerrarConsulta(rs);
+        return filas;
+    };
+    try {
+        return leer();
+    } catch (const BvError &) {
+        bool halladas = false;
+        try {
+            halladas = buscarFechasMalas();
+        } catch (const BvError &) {
+            // The server itself does not answer: the first error is the one to tell.
+        }
+        if (!halladas)
+            throw;
+    }
+    return leer();
 }
 
 void FrmAgenda::clickNavegador(int fila, int columna)
@@ -522,13 +634,13 @@ void FrmAgenda::Cargagrid(bool vistaMes, bool avisos)
     QList<double> anchos;
     if (avisos) {
         // The lead of rows that hold an hour entry as 1..10 counts in hours.
-        sql = columnasMes + usu
+        sql = columnasMes + usu + QStringLiteral("%EXCLUIR%")
             + QStringLiteral(" AND aviso = 1 and dateadd(minute,-") + bv::agenda::sqlMinutosAviso()
             + QStringLiteral(",fecha_aviso) <= getdate() and fecha_fin >= getdate() and estado = 'P'Order by fecha_comienzo");
         anchos = {1800, 800, 1305.071, 305.071};
         LlbTar->setText(QStringLiteral("Avisos pendientes"));
     } else if (vistaMes) {
-        sql = columnasMes + usu + QStringLiteral(" AND Month(Fecha_Comienzo)  = ") + QString::number(m_referencia.month())
+        sql = columnasMes + usu + QStringLiteral("%EXCLUIR%") + QStringLiteral(" AND Month(Fecha_Comienzo)  = ") + QString::number(m_referencia.month())
             + QStringLiteral(" And year(Fecha_Comienzo) = ") + QString::number(diaSeleccionado().year())
             + QStringLiteral(" Order by fecha_comienzo");
         anchos = {1800, 800, 1305.071, 305.071};
@@ -536,23 +648,23 @@ void FrmAgenda::Cargagrid(bool vistaMes, bool avisos)
     } else {
         sql = QStringLiteral("SELECT convert(VARCHAR(5),Fecha_Comienzo,8),convert(VARCHAR(5),Fecha_fin,8) as fin,"
                              "Asunto,estado,aviso,id FROM Tareas WHERE usu = ")
-            + usu + QStringLiteral(" AND convert(VARCHAR(10),Fecha_Comienzo,103)  = ") + bv::sqlQuote(dia)
+            + usu + QStringLiteral("%EXCLUIR%") + QStringLiteral(" AND convert(VARCHAR(10),Fecha_Comienzo,103)  = ") + bv::sqlQuote(dia)
             + QStringLiteral("Order by fecha_comienzo");
         anchos = {1110.047, 800, 1305.071, 305.071};
         LlbTar->setText(QStringLiteral("Tareas del día"));
     }
     anchoDescripcion(anchos);
 
-    Recordset rs;
-    AbrirConsulta(rs, sql, adOpenForwardOnly, AgendaState.CadenaConexion);
     QList<QStringList> filas;
-    while (!rs.EOF_()) {
-        QStringList fila;
-        for (int i = 0; i < 6; ++i) fila << SinNulo(rs.value(i));
-        filas << fila;
-        rs.MoveNext();
+    try {
+        filas = leerFilas([&] { return QString(sql).replace(QStringLiteral("%EXCLUIR%"), sinFechasMalas()); }, 6);
+        // Marks of days that an edit may have changed.
+        marcarDias(FlexMes, m_referencia);
+        marcarDias(FlexSig, m_referencia.addMonths(1));
+    } catch (const BvError &) {
+        vaciarLista();
+        throw;
     }
-    CerrarConsulta(rs);
     FilasTareas = filas;
     if (FilasTareas.isEmpty()) {
         habilitarBoton(2, false);

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
+#include <functional>
 #include <QStringList>
 #include <QWidget>
 
@@ -93,6 +95,14 @@ protected:
 
 private:
     void MostrarMeses(const QDate &fecha);
+    // Bold day numbers of a navigator showing `mes`: the days with tasks of the user.
+    void marcarDias(QTableWidget *rejilla, const QDate &mes);
+    // Rows of a query on tareas. A stored row whose date is no date makes such a query fail:
+    // those rows are then found (once), said once, and left out of every later query.
+    QList<QStringList> leerFilas(const std::function<QString()> &sql, int columnas);
+    bool buscarFechasMalas();
+    void vaciarLista();
+    QString sinFechasMalas() const;
     void CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguiente, int diaMarcado);
     void moverMes(int meses);
     void habilitarBoton(int indice, bool activo);
@@ -107,4 +117,5 @@ private:
     bool m_vistaMes = false;
     bool m_avisos = false;
     bool m_botones[12] = {};
+    QSet<long> m_fechasMalas;  // tasks whose stored dates cannot be read
 };

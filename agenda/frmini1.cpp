@@ -74,6 +74,13 @@ void setCarpetaPrograma(const QString &carpeta)
     g_carpeta = carpeta;
 }
 
+int modoDeArranque()
+{
+    bool ok = false;
+    const int modo = qEnvironmentVariable("BV_MODO_VENTANA").trimmed().toInt(&ok);
+    return ok ? modo : 3;
+}
+
 void setEjecutorEditor(std::function<int(FrmTarea &)> ejecutor)
 {
     g_ejecutor = std::move(ejecutor);
@@ -155,16 +162,16 @@ Frmini1::Frmini1(QWidget *parent)
         Modificar(QDateTime(dia, QTime(0, 0)), m_vista->idFilaActual().toLong(), false);
     });
     connect(botones[3], &QAction::triggered, this, &Frmini1::Borrar);
-    connect(botones[5], &QAction::triggered, this, [this] { if (m_vista) m_vista->Hoy(); });
-    connect(botones[6], &QAction::triggered, this, [this] { if (m_vista) m_vista->VerDia(); });
+    connect(botones[5], &QAction::triggered, this, [this] { enVista([this] { m_vista->Hoy(); }); });
+    connect(botones[6], &QAction::triggered, this, [this] { enVista([this] { m_vista->VerDia(); }); });
     connect(botones[7], &QAction::triggered, this, [this] {
-        if (!m_vista)
-            return;
-        m_vista->LimpiaVistaCalen();
-        m_vista->VerMes();
+        enVista([this] {
+            m_vista->LimpiaVistaCalen();
+            m_vista->VerMes();
+        });
     });
-    connect(botones[8], &QAction::triggered, this, [this] { if (m_vista) m_vista->VistaCalendario(); });
-    connect(botones[10], &QAction::triggered, this, [this] { if (m_vista) m_vista->VerAvisos(); });
+    connect(botones[8], &QAction::triggered, this, [this] { enVista([this] { m_vista->VistaCalendario(); }); });
+    connect(botones[10], &QAction::triggered, this, [this] { enVista([this] { m_vista->VerAvisos(); }); });
     connect(botones[11], &QAction::triggered, this, &QWidget::close);
 
     Stb.fill(nullptr, 6);
@@ -328,7 +335,7 @@ void Frmini1::GestionarTarea(bool anadir)
     editor.Nueva = anadir;
     colocarEditorNuevo(editor);
     abrirEditor(editor);
-    m_vista->Cargagrid(VistaMes, Avisos);
+    enVista([this] { m_vista->Cargagrid(VistaMes, Avisos); });
 }
 
 void Frmini1::NuevaTareaCalendario()
@@ -343,7 +350,7 @@ void Frmini1::NuevaTareaCalendario()
     editor.Nueva = true;
     colocarEditorNuevo(editor);
     abrirEditor(editor);
-    m_vista->VistaCalendario();
+    enVista([this] { m_vista->VistaCalendario(); });
 }
 
 void Frmini1::MenuCalendario(const QPoint &pos)
@@ -362,10 +369,12 @@ void Frmini1::Modificar(const QDateTime &fecha, long id, bool vistaCalen)
     editor.Nueva = false;
     editor.Id = id;
     abrirEditor(editor);
-    if (m_vista->calendarioVisible())
-        m_vista->VistaCalendario();
-    else
-        m_vista->Cargagrid(VistaMes, Avisos);
+    enVista([this] {
+        if (m_vista->calendarioVisible())
+            m_vista->VistaCalendario();
+        else
+            m_vista->Cargagrid(VistaMes, Avisos);
+    });
 }
 
 void Frmini1::Borrar()
@@ -385,7 +394,19 @@ void Frmini1::Borrar()
     } catch (const BvError &e) {
         MostrarMensaje(QStringLiteral("No se ha podido borrar la tarea: ") + e.descripcion(), 16, kTitulo);
     }
-    m_vista->Cargagrid(VistaMes, Avisos);
+    enVista([this] { m_vista->Cargagrid(VistaMes, Avisos); });
+}
+
+void Frmini1::enVista(const std::function<void()> &orden)
+{
+    // A list that cannot be read is said; the window goes on.
+    if (!m_vista)
+        return;
+    try {
+        orden();
+    } catch (const BvError &e) {
+        MostrarMensaje(e.descripcion(), 16, kTitulo);
+    }
 }
 
 void Frmini1::descargarOtras(int desde)
@@ -482,8 +503,24 @@ void Frmini1::mensajeBandeja(QSystemTrayIcon::ActivationReason razon)
     }
 }
 
+void Frmini1::mostrarAlArrancar(int modo)
+{
+    if (modo != 2 && modo != 6 && modo != 7) {
+        restaurar();
+        return;
+    }
+    // Started by the manager while a task runs: to the notification area, focus left alone.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    setWindowState(Qt::WindowMinimized);
+    show();
+}
+
 void Frmini1::restaurar()
 {
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (windowFlags() & Qt::WindowDoesNotAcceptFocus)
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     // Where no window manager maximises the window, its normal size fills the screen too.
     if (!isMaximized()) {
         const QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen();

@@ -27,6 +27,10 @@ void setCarpetaPrograma(const QString &carpeta);
 // answers. False (after a message) when the manager could not be started.
 bool volverAlGestor();
 
+// The window state the starting program asked for (the show mode of BV_MODO_VENTANA: 3
+// maximised, 6 minimised without focus...); 3 when none was given.
+int modoDeArranque();
+
 // How the task editor is shown (exec() by default; tests answer it without a screen).
 void setEjecutorEditor(std::function<int(FrmTarea &)> ejecutor);
 } // namespace bv::agenda
@@ -70,6 +74,9 @@ public:
     void mensajeBandeja(QSystemTrayIcon::ActivationReason razon);
     // Shows the window maximised with the agenda form (a second start, an alert's text).
     void restaurar();
+    // The first showing in the state the starter asked for: minimised modes (2, 6, 7) hide
+    // the agenda in the notification area without taking the focus; any other is restaurar().
+    void mostrarAlArrancar(int modo);
     // Closes without the question (the notification area's "Cerrar Agenda - Calendario").
     void cerrarDesdeBandeja();
 
@@ -97,6 +104,7 @@ protected:
 
 private:
     void cargar();
+    void enVista(const std::function<void()> &orden);
     void abrirEditor(FrmTarea &editor);
     void colocarEditorNuevo(FrmTarea &editor);
     QDate fechaDeDia(const QString &dia) const;

@@ -25,7 +25,9 @@ int main(int argc, char **argv)
         principal->setAttribute(Qt::WA_DeleteOnClose);
         // The agenda form is loaded second, before the load's reminder check can add an alert.
         principal->setVista(new FrmAgenda(principal));
-        principal->restaurar();
+        // The manager asks for "minimised without focus" when it starts the agenda for a task
+        // that is running now.
+        principal->mostrarAlArrancar(bv::agenda::modoDeArranque());
     });
     if (!seguir || !principal)
         return 0;

@@ -106,7 +106,6 @@ void grabarRegimen(const QString &letra)
 
 bool iniciarPrograma(const QString &linea, int modo)
 {
-    Q_UNUSED(modo);  // the window state is the started program's own business here
     QString error;
     QString resolved;
     QStringList args;
@@ -138,6 +137,11 @@ bool iniciarPrograma(const QString &linea, int modo)
         p.setProgram(resolved);
         p.setArguments(args);
         p.setWorkingDirectory(QFileInfo(resolved).absolutePath());
+        // The window state asked for (3 maximised, 6 minimised without focus) goes with the
+        // program's environment; the suite's programs read it at start.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BV_MODO_VENTANA"), QString::number(modo));
+        p.setProcessEnvironment(env);
         qint64 pid = 0;
         if (p.startDetached(&pid))
             return true;

@@ -138,6 +138,8 @@ private slots:
     void cerrarSinGestorArrancaElGestor();
     void cerrarConGestorLoMuestra();
     void bandeja();
+    void arranqueMinimizadoSinFoco_data();
+    void arranqueMinimizadoSinFoco();
     void minimizarCierraAlertas();
     void avisos_data();
     void avisos();
@@ -434,6 +436,51 @@ void TstAgendaPrincipal::bandeja()
     QTest::qWait(20);
     QVERIFY(!w.isHidden());
     QVERIFY(!w.iconoEnBandeja());
+}
+
+void TstAgendaPrincipal::arranqueMinimizadoSinFoco_data()
+{
+    QTest::addColumn<QByteArray>("entorno");
+    QTest::addColumn<bool>("enBandeja");
+    QTest::newRow("minimizada sin foco") << QByteArray("6") << true;
+    QTest::newRow("maximizada") << QByteArray("3") << false;
+    QTest::newRow("sin indicación (líneas antiguas)") << QByteArray() << false;
+}
+
+void TstAgendaPrincipal::arranqueMinimizadoSinFoco()
+{
+    QFETCH(QByteArray, entorno);
+    QFETCH(bool, enBandeja);
+    if (entorno.isEmpty())
+        qunsetenv("BV_MODO_VENTANA");
+    else
+        qputenv("BV_MODO_VENTANA", entorno);
+    AgendaTestDb db;
+    QWidget otra;  // the manager's window, which keeps the focus
+    otra.show();
+    otra.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&otra));
+    Frmini1 w;
+    w.setVista(new VistaFalsa);
+    w.mostrarAlArrancar(bv::agenda::modoDeArranque());
+    qunsetenv("BV_MODO_VENTANA");
+    if (enBandeja) {
+        QTRY_VERIFY(w.isHidden());
+        QVERIFY(w.iconoEnBandeja());
+        // (The offscreen platform activates every window it shows.)
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QCOMPARE(QApplication::activeWindow(), &otra);
+        QVERIFY(w.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        // The tray icon brings it back as usual.
+        w.mensajeBandeja(QSystemTrayIcon::Trigger);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        QVERIFY(!(w.windowFlags() & Qt::WindowDoesNotAcceptFocus));
+    } else {
+        QVERIFY(w.isVisible());
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        QVERIFY(!w.iconoEnBandeja());
+    }
 }
 
 void TstAgendaPrincipal::minimizarCierraAlertas()

@@ -11,7 +11,10 @@
 #include "frmini1.h"
 #include "frmtarea.h"
 
+#include "motor.h"
+
 #include <QLabel>
+#include <sqlite3.h>
 #include <QTableWidget>
 
 namespace {
@@ -26,6 +29,32 @@ void tarea(int id, const QString &inicio, const QString &fin, const QString &asu
                                .arg(usu, asunto, inicio, fin, aviso)
                                .arg(tiempo)
                                .arg(estado, fechaAviso.isEmpty() ? inicio : fechaAviso));
+}
+
+// Writes a date that is no date into a stored row, as another program could leave it (the
+// engine itself refuses such values).
+void fechaImposible(const AgendaTestDb &db, int id, const char *valor)
+{
+    bv::db::engine().closeAll();
+    sqlite3 *h = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(db.dir.path() + QStringLiteral("/sql/BRIVANE/Brivane.mdf")).constData(), &h),
+             SQLITE_OK);
+    // The engine's date trigger calls its own function: here it leaves the value as written.
+    sqlite3_create_function(
+        h, "bv_fecha", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *c, int, sqlite3_value **v) { sqlite3_result_value(c, v[0]); }, nullptr, nullptr);
+    const QByteArray sql = QStringLiteral("UPDATE tareas SET Fecha_Comienzo = '%1' WHERE id = %2")
+                               .arg(QString::fromLatin1(valor)).arg(id).toUtf8();
+    QCOMPARE(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+}
+
+bool negrita(QTableWidget *t, const QString &dia)
+{
+    for (int r = 1; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            if (t->item(r, c) && t->item(r, c)->text() == dia) return t->item(r, c)->font().bold();
+    return false;
 }
 
 QString celda(QTableWidget *t, int r, int c)
@@ -304,6 +333,102 @@ private slots:
             f->FlexCalen->setCurrentCell(4, 4);  // 20 March
             emit f->FlexCalen->cellDoubleClicked(4, 4);
             QCOMPARE(nuevaEn, QDate(2026, 3, 20));
+            w.setVista(nullptr);
+        }
+        bv::agenda::setEjecutorEditor({});
+        Frmini1::setBandejaForzada(-1);
+    }
+
+    void storedImpossibleDate_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("31 de febrero") << "2026-02-31 10:00:00";
+        QTest::newRow("texto") << "mañana";
+    }
+    void storedImpossibleDate()
+    {
+        // One row whose date is no date: the other tasks stay visible and it is said once.
+        QFETCH(QString, valor);
+        AgendaTestDb db;
+        bv::ScriptedDialogs dlg;
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(9, 0)));
+        tarea(1, "18/03/2026 09:00", "18/03/2026 09:30", "Hoy");
+        tarea(2, "17/03/2026 09:00", "17/03/2026 09:30", "Mala");
+        tarea(3, "25/03/2026 09:00", "25/03/2026 09:30", "Luego");
+        fechaImposible(db, 2, valor.toUtf8().constData());
+        FrmAgenda f(nullptr);
+        QCOMPARE(ids(f), QStringList{"1"});
+        QCOMPARE(celda(f.FlexMes, 1, 6), QStringLiteral("1"));
+        QVERIFY(negrita(f.FlexMes, QStringLiteral("18")));
+        QVERIFY(negrita(f.FlexMes, QStringLiteral("25")));
+        QCOMPARE(dlg.messages.size(), 1);
+        QVERIFY(dlg.messages[0].prompt.contains(QStringLiteral("tarea número 2")));
+        f.VerMes();
+        QCOMPARE(ids(f), (QStringList{"1", "3"}));
+        f.resize(900, 600);
+        f.VistaCalendario();
+        QCOMPARE(chips(f).size(), 2);
+        f.VerAvisos();
+        QCOMPARE(dlg.messages.size(), 1);
+    }
+
+    void serverUnreachable()
+    {
+        // The navigators keep their days, the commands that need a row are off, each failure said.
+        AgendaTestDb db;
+        bv::ScriptedDialogs dlg;
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(9, 0)));
+        tarea(1, "18/03/2026 09:00", "18/03/2026 09:30", "Hoy");
+        FrmAgenda f(nullptr);
+        QVERIFY(f.botonHabilitado(2));
+        AgendaState.CadenaConexion.replace(AgendaTestDb::servidor(), QStringLiteral("OTRAMAQUINA\\BRIVANE"));
+        f.CmdSig->click();
+        QCOMPARE(dlg.messages.size(), 1);
+        QCOMPARE(f.Lblnmes[0]->text(), QStringLiteral("abril 2026"));
+        QCOMPARE(celda(f.FlexMes, 1, 2), QStringLiteral("1"));   // 1 April 2026, a Wednesday
+        QCOMPARE(celda(f.FlexSig, 1, 4), QStringLiteral("1"));   // 1 May 2026, a Friday
+        f.Hoy();
+        QCOMPARE(celda(f.FlexMes, 4, 2), QStringLiteral("18"));
+        QVERIFY(f.FilasTareas.isEmpty());
+        QCOMPARE(f.Grid->rowCount(), 0);
+        QVERIFY(!f.botonHabilitado(2));
+        QVERIFY(!f.botonHabilitado(3));
+        QCOMPARE(dlg.messages.size(), 2);
+    }
+
+    void calendarAfterEditing()
+    {
+        // A task added from the month calendar: its day turns bold in the navigator and the
+        // calendar keeps a day as its current cell, so "Añadir" goes on working.
+        AgendaTestDb db;
+        bv::ScriptedDialogs dlg;
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 18), QTime(9, 0)));
+        bv::agenda::setCarpetaPrograma(db.dir.path());
+        Frmini1::setBandejaForzada(0);
+        int nuevas = 0;
+        bv::agenda::setEjecutorEditor([&](FrmTarea &e) {
+            ++nuevas;
+            tarea(10 + nuevas, e.Fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:00"),
+                  e.Fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 11:00"), QStringLiteral("Nueva"));
+            return 0;
+        });
+        {
+            Frmini1 w;
+            auto *f = new FrmAgenda(&w, &w);
+            w.setVista(f);
+            w.resize(1000, 700);
+            f->resize(900, 600);
+            f->VistaCalendario();
+            QVERIFY(!negrita(f->FlexMes, QStringLiteral("20")));
+            f->FlexCalen->setCurrentCell(4, 4);  // 20 March
+            w.GestionarTarea(true);
+            QCOMPARE(nuevas, 1);
+            QVERIFY(negrita(f->FlexMes, QStringLiteral("20")));
+            QCOMPARE(chips(*f).size(), 1);
+            QVERIFY(f->filaCalendario() >= 1);
+            QVERIFY(!f->textoCeldaCalendario().isEmpty());
+            w.GestionarTarea(true);
+            QCOMPARE(nuevas, 2);
             w.setVista(nullptr);
         }
         bv::agenda::setEjecutorEditor({});
