@@ -35,6 +35,7 @@ struct Parsed
 struct Document
 {
     bool utf8 = false;
+    bool bom = false;  // a UTF-8 file is written back with its mark only when it had one
     QList<Line> lines;
     QString eol = QStringLiteral("\r\n");
 };
@@ -71,10 +72,11 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-Document split(const QString &text, bool utf8)
+Document split(const QString &text, bool utf8, bool bom = false)
 {
     Document doc;
     doc.utf8 = utf8;
+    doc.bom = bom;
     bool eolSeen = false;
     qsizetype start = 0;
     while (start < text.size()) {
@@ -119,10 +121,27 @@ bool load(const QString &file, Document &doc, QString &error)
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder dec(QStringDecoder::Utf8);
-        doc = split(dec.decode(bytes.mid(3)), true);
-    } else {
-        doc = split(cp1252::decode(bytes), false);
+        doc = split(dec.decode(bytes.mid(3)), true, true);
+        return true;
     }
+    // Files edited by hand may be saved as UTF-8 without a mark: such a file is read (and
+    // written back) as UTF-8 when its bytes are valid UTF-8 beyond plain ASCII; any other
+    // file is Windows-1252.
+    bool ascii = true;
+    for (char c : std::as_const(bytes))
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = dec.decode(bytes);
+        if (!dec.hasError()) {
+            doc = split(text, true, false);
+            return true;
+        }
+    }
+    doc = split(cp1252::decode(bytes), false);
     return true;
 }
 
@@ -142,14 +161,14 @@ QByteArray encode(const Document &doc)
     for (const Line &l : doc.lines)
         text += l.text + l.eol;
     if (doc.utf8)
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return (doc.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
     return cp1252::encode(text);
 }
 
-bool save(const QString &file, const Document &doc, bool inPlace, QString &error)
+bool save(const QString &file, const Document &doc, QString &error)
 {
     QSaveFile out(file);
-    out.setDirectWriteFallback(inPlace);
+    out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
         return false;
@@ -227,12 +246,15 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
         (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)))
         return fail(QStringLiteral("file is read-only or not a file"));
 
-    // A shared folder may let users change the file but not create files beside it: then
-    // the file is rewritten in place, without lock, as the profile functions did.
-    const bool inPlace = info.exists() && !QFileInfo(info.absolutePath()).isWritable();
+    // A folder where no file can be created beside the settings file (a shared folder that
+    // lets users change the file only): rewriting it in place would leave it half-written
+    // after a kill or a full disk, so the write is refused like any other failed write.
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isWritable() || !(folder.permissions() & anyWrite))
+        return fail(QStringLiteral("folder cannot be written (the file would be rewritten in place)"));
     QLockFile lock(file + QStringLiteral(".lck"));
     lock.setStaleLockTime(10000);
-    if (!inPlace && !lock.tryLock(5000))
+    if (!lock.tryLock(5000))
         return fail(QStringLiteral("lock not obtained"));
 
     Document doc;
@@ -243,7 +265,7 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
         return fail(error);
     if (!changed)
         return true;
-    if (!save(file, doc, inPlace, error))
+    if (!save(file, doc, error))
         return fail(error);
     return true;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Reader and writer of the INI ("profile") files the system keeps its settings in.
 //
-// The format as the Windows profile functions read it: Windows-1252 text (a UTF-8 file with a
-// byte-order mark is read and written back as UTF-8), `[section]` headers, `key=value` lines,
+// The format as the Windows profile functions read it: Windows-1252 text (a UTF-8 file, with a
+// byte-order mark or without one when its bytes are valid UTF-8, is read and written back as
+// UTF-8, mark kept as found), `[section]` headers, `key=value` lines,
 // `;` comments. Sections and keys are found without regard to case, names and values are
 // trimmed, a value between matching quotes is read without them, and the first of duplicate
 // sections or keys wins. A rewrite changes only the line concerned: comments, order, unknown
 // lines and each line's ending (CRLF or LF) stay as they were; new lines take the file's ending
 // (CRLF for a new file). Writes replace the file atomically, so a crash or a full disk leaves
-// the old file in place, and are serialised between processes by a lock file beside it.
+// the old file in place, and are serialised between processes by a lock file beside it; a
+// file whose folder cannot be written is not rewritten in place: the write fails.
 
 #include <QString>
 #include <functional>
@@ -27,7 +29,8 @@ struct ReadResult
 ReadResult readString(const QString &section, const QString &key, const QString &file);
 
 // Writes key=value, creating the file (not its folder), the section and the key as needed.
-// False when the file cannot be written (read-only, missing folder, lock not obtained), or
+// False when the file cannot be written (read-only file or folder, missing folder, lock not
+// obtained), or
 // when the text cannot be stored on one line of the file (line breaks, a key with '=' or a
 // section with ']', a character outside the file's code page).
 bool writeString(const QString &section, const QString &key, const QString &value,

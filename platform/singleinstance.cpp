@@ -3,9 +3,17 @@
 #include "paths.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bv {
 
@@ -82,6 +90,103 @@ bool SingleInstance::askToShow(int timeoutMs) const
     if (s.state() != QLocalSocket::UnconnectedState)
         s.waitForDisconnected(timeoutMs);
     return ok;
+}
+
+// ---- installation lock ----
+
+InstallationLock::InstallationLock(const QString &folder)
+    : m_path(QDir::cleanPath(folder) + QLatin1Char('/') + QString::fromLatin1(kInstallationLockName))
+{
+}
+
+InstallationLock::~InstallationLock()
+{
+    unlock();
+}
+
+bool InstallationLock::lock(bool exclusive)
+{
+    unlock();
+    const QByteArray path = QFile::encodeName(m_path);
+    // A shared lock needs the file open for reading only, so a read-only installation with
+    // the file already there still works; an exclusive one needs it open for writing.
+    int fd = ::open(path.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;  // the whole file
+    if (::fcntl(fd, F_SETLK, &fl) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool InstallationLock::lockShared()
+{
+    return lock(false);
+}
+
+bool InstallationLock::tryLockExclusive()
+{
+    return lock(true);
+}
+
+void InstallationLock::unlock()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);  // closing releases the record lock
+        m_fd = -1;
+    }
+}
+
+bool holdInstallationLock(const QString &folder)
+{
+    static std::unique_ptr<InstallationLock> held;
+    held = std::make_unique<InstallationLock>(folder);
+    return held->lockShared();
+}
+
+// ---- staged update that could not be installed ----
+
+namespace {
+
+QString failedUpdateFile()
+{
+    return paths::fixedFolder() + QStringLiteral("/actubrivane.fallo");
+}
+
+QString stamp(const QString &stagedFile)
+{
+    const QFileInfo fi(stagedFile);
+    return QFileInfo(stagedFile).absoluteFilePath() + QLatin1Char('\n') + QString::number(fi.size())
+        + QLatin1Char('\n') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
+void recordFailedUpdate(const QString &stagedFile)
+{
+    QDir().mkpath(paths::fixedFolder());
+    QSaveFile f(failedUpdateFile());
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(stamp(stagedFile).toUtf8());
+    f.commit();
+}
+
+bool isFailedUpdate(const QString &stagedFile)
+{
+    QFile f(failedUpdateFile());
+    if (!QFileInfo(stagedFile).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(f.readAll()) == stamp(stagedFile);
 }
 
 } // namespace bv

@@ -1,7 +1,8 @@
 #pragma once
 // One running copy of a program per workstation. The first start holds a lock file in the
 // fixed folder and listens on a local socket; a later start finds the lock taken, asks the
-// first to show itself and ends.
+// first to show itself and ends. Also the lock every running manager holds in its
+// installation folder, which the self-updater checks before replacing the manager.
 
 #include <QLockFile>
 #include <QObject>
@@ -47,5 +48,47 @@ private:
     QLocalServer *m_server = nullptr;
     bool m_first = false;
 };
+
+
+// The lock on a file in the installation folder that every running manager holds shared for
+// its whole life, whatever its fixed folder or workstation, and that the self-updater takes
+// exclusively before it replaces the manager's program. A POSIX record lock: it holds across
+// machines where the network file system honours locks. Released when the process ends.
+class InstallationLock
+{
+public:
+    // The lock file of the installation folder `folder` (kInstallationLockName inside it).
+    explicit InstallationLock(const QString &folder);
+    ~InstallationLock();
+    InstallationLock(const InstallationLock &) = delete;
+    InstallationLock &operator=(const InstallationLock &) = delete;
+
+    // A running manager: false when the lock could not be taken (no lock file and a folder
+    // that cannot be written, or a self-updater holding it).
+    bool lockShared();
+    // The self-updater: false while any manager holds the shared lock, or when the lock file
+    // cannot be opened for writing.
+    bool tryLockExclusive();
+    void unlock();
+    bool isLocked() const { return m_fd >= 0; }
+    QString filePath() const { return m_path; }
+
+private:
+    bool lock(bool exclusive);
+    QString m_path;
+    int m_fd = -1;
+};
+
+inline constexpr const char *kInstallationLockName = "rovevuzu.enuso";
+
+// The manager holds the shared lock of its installation folder until the process ends.
+// False when it could not be taken (the manager runs all the same).
+bool holdInstallationLock(const QString &folder);
+
+// A staged program that the self-updater could not put in place: recorded in the fixed
+// folder (the installation folder may be read-only) with its size and time, so that the
+// manager does not offer the same file again until it changes.
+void recordFailedUpdate(const QString &stagedFile);
+bool isFailedUpdate(const QString &stagedFile);
 
 } // namespace bv

@@ -33,7 +33,16 @@ bool FicheroEnUso(const QString &ruta)
         QString key = fi.fileName().toLower();
         if (key.endsWith(QLatin1String(".exe")))
             key.chop(4);
-        return bv::programaBloqueado(key);
+        if (bv::programaBloqueado(key))
+            return true;
+        // A manager of this installation on any workstation, with any fixed folder, holds the
+        // installation's lock shared.
+        bv::InstallationLock lock(fi.absolutePath());
+        if (!QFileInfo::exists(lock.filePath()))
+            return false;
+        const bool libre = lock.tryLockExclusive();
+        lock.unlock();
+        return !libre;
     } catch (...) {
         return false;
     }

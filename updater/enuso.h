@@ -12,6 +12,8 @@ bool programaBloqueado(const QString &key);
 
 } // namespace bv
 
-// True when the executable exists and its program is running (its lock is held); false when
-// the file is missing, when the program is not running, or on any other failure. Never throws.
+// True when the executable exists and its program is running: its lock in the fixed folder is
+// held, or a manager of the installation holds the installation's lock (another workstation,
+// another fixed folder). False when the file is missing, when the program is not running, or on
+// any other failure. Never throws.
 bool FicheroEnUso(const QString &ruta);

@@ -5,6 +5,7 @@
 #include "enuso.h"
 #include "paths.h"
 #include "process.h"
+#include "singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace actubrivane {
@@ -106,7 +108,22 @@ void Form1::Form_Load()
             libre = !FicheroEnUso(gestorInstalado(m_carpeta));
         }
         if (libre) {
-            ReemplazarGestor(m_carpeta);
+            // Nothing starts a manager of this installation while the file is replaced.
+            bv::InstallationLock bloqueo(m_carpeta);
+            bloqueo.tryLockExclusive();
+            const QString preparado = gestorPreparado(m_carpeta);
+            QString motivo;
+            if (!ReemplazarGestor(m_carpeta, &motivo) && !motivo.isEmpty()) {
+                // Said, and not offered again by the manager until another file is staged.
+                bv::recordFailedUpdate(preparado);
+                bv::StandardRequest r;
+                r.text = QStringLiteral("No se ha podido instalar la actualización del gestor de aplicaciones: ")
+                    + motivo + QStringLiteral("\n\nSe iniciará la versión instalada. La actualización no se "
+                                              "volverá a ofrecer hasta que se descargue de nuevo.");
+                r.flags = 16;
+                r.title = QStringLiteral("Actualizador");
+                bv::dialogs().standardBox(r);
+            }
         } else {
             bv::StandardRequest r;
             r.text = QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
@@ -128,25 +145,71 @@ void Form1::Form_Load()
 
 bool ReemplazarGestor(const QString &carpeta)
 {
+    return ReemplazarGestor(carpeta, nullptr);
+}
+
+namespace {
+
+QString porque(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("no hay permiso de escritura");
+    case EROFS:
+        return QStringLiteral("el disco es de solo lectura");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("no queda espacio en el disco");
+    case ETXTBSY:
+    case EBUSY:
+        return QStringLiteral("el fichero está en uso");
+    default:
+        return QStringLiteral("error del sistema ") + QString::number(error);
+    }
+}
+
+} // namespace
+
+bool ReemplazarGestor(const QString &carpeta, QString *motivo)
+{
+    auto fallo = [motivo](const QString &texto) {
+        if (motivo)
+            *motivo = texto;
+        return false;
+    };
     const QString staged = actubrivane::gestorPreparado(carpeta);
     if (!QFileInfo(staged).isFile())
         return false;
     const QString installed = actubrivane::gestorInstalado(carpeta);
     const QFileInfo target(installed);
-    // A read-only installed file (no owner write bit) is not replaced.
+    const QString destino = QDir::toNativeSeparators(installed);
+    // A read-only installed file or folder (no owner write bit) is not replaced.
     if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
-        return false;
+        return fallo(QStringLiteral("el fichero ") + destino + QStringLiteral(" es de solo lectura."));
+    const QFileInfo carpetaInst(target.absolutePath());
+    if (!(carpetaInst.permissions() & QFileDevice::WriteOwner))
+        return fallo(QStringLiteral("la carpeta de instalación ") + QDir::toNativeSeparators(carpetaInst.absoluteFilePath())
+                     + QStringLiteral(" es de solo lectura."));
 
     // Copy beside the target, then rename over it: the installed file is never half-written.
     const QString temp = installed + QStringLiteral(".actualizando");
     QFile::remove(temp);
-    if (!QFile::copy(staged, temp))
-        return false;
+    errno = 0;
+    if (!QFile::copy(staged, temp)) {
+        const int e = errno;
+        QFile::remove(temp);
+        return fallo(QStringLiteral("no se ha podido escribir en la carpeta de instalación ")
+                     + QDir::toNativeSeparators(carpetaInst.absoluteFilePath()) + QStringLiteral(" (")
+                     + porque(e ? e : EACCES) + QStringLiteral(")."));
+    }
     QFile::setPermissions(temp, QFile::permissions(staged) | QFileDevice::ExeOwner |
                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(installed).constData()) != 0) {
+        const int e = errno;
         QFile::remove(temp);
-        return false;
+        return fallo(QStringLiteral("no se ha podido sustituir ") + destino + QStringLiteral(" (") + porque(e)
+                     + QStringLiteral(")."));
     }
     // Without a force flag a read-only staged copy stays.
     if (QFileInfo(staged).permissions() & QFileDevice::WriteOwner)

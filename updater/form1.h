@@ -13,6 +13,8 @@ class QWidget;
 // copy. The staged copy is deleted only once it is in place, so a failed copy keeps it for the
 // next offer. The installed file is replaced atomically. True when it was replaced.
 bool ReemplazarGestor(const QString &carpeta);
+// The same; on failure `motivo` receives why, in Spanish (empty when there was nothing staged).
+bool ReemplazarGestor(const QString &carpeta, QString *motivo);
 
 namespace actubrivane {
 

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "dialogs.h"
+#include "singleinstance.h"
 #include "ficini.h"
 #include "frmini1.h"
 #include "ganchos.h"
@@ -50,7 +51,8 @@ QString newerStagedManager(const QString &installFolder)
     const QString installed = findExecutable(installFolder, QStringLiteral("rovevuzu.exe"));
     if (installed.isEmpty())
         return {};  // nothing to compare with: leave the staged copy alone
-    if (QFileInfo(staged).lastModified() > QFileInfo(installed).lastModified())
+    // A file the self-updater could not put in place is not offered again until it changes.
+    if (QFileInfo(staged).lastModified() > QFileInfo(installed).lastModified() && !isFailedUpdate(staged))
         return staged;
     return {};
 }

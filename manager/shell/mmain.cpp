@@ -65,6 +65,8 @@ bool Main()
     s.RutaInstalacion = QDir::cleanPath(bv::paths::installFolder());
     if (s.RutaInstalacion.size() > 1 && s.RutaInstalacion.endsWith(QLatin1Char('/')))
         s.RutaInstalacion.chop(1);
+    // Held for the process's life: the self-updater sees this manager, from any workstation.
+    bv::holdInstallationLock(s.RutaInstalacion);
 
     // 4. A staged newer manager.
     if (bv::offerStagedUpdate(s.RutaInstalacion) == bv::StagedUpdate::UpdaterStarted)

@@ -135,6 +135,10 @@ private slots:
         QTest::newRow("key in next section") << QByteArray("[S]\r\n[T]\r\nk=v\r\n") << "S" << "k" << "";
         QTest::newRow("broken header") << QByteArray("[S\r\nk=v\r\n") << "S" << "k" << "";
         QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF[S]\r\nk=\xE2\x82\xAC\r\n") << "S" << "k" << QString::fromUtf16(u"€");
+        // Saved as UTF-8 by an editor, without a mark: read as UTF-8, written back as such.
+        QTest::newRow("utf-8 without mark") << QByteArray("[Cola]\r\nNombre=Asesor\xC3\xAD" "a Pe\xC3\xB1" "a \xE2\x82\xAC\r\n") << "Cola" << "Nombre" << QString::fromUtf16(u"Asesoría Peña €");
+        // Bytes that are no UTF-8 are Windows-1252, as ever.
+        QTest::newRow("windows-1252") << QByteArray("[Cola]\r\nNombre=Asesor\xED" "a Pe\xF1" "a \x80\r\n") << "Cola" << "Nombre" << QString::fromUtf16(u"Asesoría Peña €");
     }
     void oddFiles()
     {
@@ -221,6 +225,34 @@ private slots:
         const QString lost = path(QStringLiteral("no/such/folder/x.ini"));
         QVERIFY(!profile::writeString("S", "k", "v", lost));
         QVERIFY(!QDir(path("no")).exists());
+    }
+
+    void utf8FileTakesNewTextAsUtf8()
+    {
+        const QString file = path(QStringLiteral("utf8.ini"));
+        put(file, "[S]\nk=Pe\xC3\xB1" "a\n");
+        QVERIFY(profile::writeString("S", "j", QString::fromUtf16(u"Mu\u00F1oz \u4E2D"), file));
+        QCOMPARE(get(file), QByteArray("[S]\nk=Pe\xC3\xB1" "a\nj=Mu\xC3\xB1oz \xE4\xB8\xAD\n"));
+    }
+
+    void folderThatCannotBeWrittenIsRefused()
+    {
+        // Only the file could be changed there, in place: a kill or a full disk would leave it
+        // half-written, so the write fails and says so.
+        const QString dir = path(QStringLiteral("solo"));
+        QDir().mkpath(dir);
+        const QString file = dir + QStringLiteral("/conf.ini");
+        const QByteArray before = "[S]\r\nk=old\r\n";
+        put(file, before);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        QString error;
+        const bool escrito = profile::writeString("S", "k", "new", file, &error);
+        const bool borrado = profile::removeKey("S", "k", file);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!escrito);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!borrado);
+        QCOMPARE(get(file), before);
     }
 
     void unreadableFileIsAnError()

@@ -6,6 +6,7 @@
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,11 +22,15 @@ namespace {
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &fixedFolder)
+    // With `installFolder`, the holder also takes the installation's lock as a running
+    // manager does.
+    explicit LockHolder(const QString &fixedFolder, const QString &installFolder = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DEDAZIRE_DIR"), fixedFolder);
         env.insert(QStringLiteral("BV_HOLD_MANAGER_LOCK"), QStringLiteral("1"));
+        if (!installFolder.isEmpty())
+            env.insert(QStringLiteral("BV_HOLD_INSTALL_LOCK"), installFolder);
         m_proc.setProcessEnvironment(env);
         m_proc.start(QCoreApplication::applicationFilePath(), {});
         m_ok = m_proc.waitForStarted() && m_proc.waitForReadyRead(10000) &&
@@ -116,9 +121,9 @@ private slots:
                                         << QByteArray("old") << false << false;
         QTest::newRow("installed missing") << true << false << 0 << false << QList<int>{100}
                                            << QByteArray("new") << false << false;
-        // The staged copy is kept when it could not be put in place.
+        // The staged copy is kept when it could not be put in place, and that is said.
         QTest::newRow("installed read-only") << true << true << 0 << true << QList<int>{100}
-                                             << QByteArray("old") << true << false;
+                                             << QByteArray("old") << true << true;
     }
 
     void sequence()
@@ -171,7 +176,13 @@ private slots:
         QCOMPARE(QFile::exists(stagedExe), stagedAfter);
         QVERIFY(QFileInfo(inst.filePath(QStringLiteral("dovirizovir"))).isDir());
         QCOMPARE(started, QStringList{exe});  // the manager starts in every case
-        if (message) {
+        if (message && readOnlyInstalled) {
+            QCOMPARE(dialogs.standards.size(), 1);
+            QVERIFY(dialogs.standards[0].text.startsWith(
+                QStringLiteral("No se ha podido instalar la actualización del gestor de aplicaciones: el fichero ")));
+            QVERIFY(dialogs.standards[0].text.contains(QStringLiteral("es de solo lectura")));
+            QCOMPARE(dialogs.standards[0].title, QStringLiteral("Actualizador"));
+        } else if (message) {
             QCOMPARE(dialogs.standards.size(), 1);
             QCOMPARE(dialogs.standards[0].text,
                      QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
@@ -182,6 +193,70 @@ private slots:
             QVERIFY(dialogs.texts().isEmpty());
         }
         QVERIFY(!QFile::exists(exe + QStringLiteral(".actualizando")));
+    }
+
+    void twoManagersOnTwoFixedFolders()
+    {
+        // Two managers of one installation, each with its own fixed folder (two workstations):
+        // the self-updater sees the installation in use until both have ended.
+        QTemporaryDir inst, fijaA, fijaB;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
+        writeFile(exe, "old");
+        writeFile(stagedExe, "new");
+        LockHolder a(fijaA.path(), inst.path());
+        LockHolder b(fijaB.path(), inst.path());
+        QVERIFY(a.ok());
+        QVERIFY(b.ok());
+        auto ejecutar = [&] {
+            bv::ScriptedDialogs dialogs;
+            actubrivane::Form1 form(inst.path());
+            form.esperar = [](int) {};
+            form.arrancar = [](const QString &) { return true; };
+            form.Form_Load();
+            return dialogs.texts();
+        };
+        const QString enUso = QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
+                                             "ningún equipo e inténtelo de nuevo.");
+        QCOMPARE(ejecutar(), QStringList{enUso});
+        QCOMPARE(readFile(exe), QByteArray("old"));
+        a.release();
+        QCOMPARE(ejecutar(), QStringList{enUso});
+        QCOMPARE(readFile(exe), QByteArray("old"));
+        b.release();
+        QCOMPARE(ejecutar(), QStringList());
+        QCOMPARE(readFile(exe), QByteArray("new"));
+        QVERIFY(!QFile::exists(stagedExe));
+    }
+
+    void readOnlyInstallationIsSaidAndNotOfferedAgain()
+    {
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
+        writeFile(exe, "old");
+        writeFile(stagedExe, "new");
+        QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        bv::ScriptedDialogs dialogs;
+        actubrivane::Form1 form(inst.path());
+        form.esperar = [](int) {};
+        QStringList started;
+        form.arrancar = [&](const QString &p) { started << p; return true; };
+        form.Form_Load();
+        QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(dialogs.standards.size(), 1);
+        QVERIFY(dialogs.standards[0].text.contains(QStringLiteral("la carpeta de instalación ")));
+        QVERIFY(dialogs.standards[0].text.contains(QStringLiteral("solo lectura")));
+        QCOMPARE(readFile(exe), QByteArray("old"));
+        QCOMPARE(started, QStringList{exe});
+        // The manager does not offer this file again; a new download is offered.
+        QVERIFY(bv::isFailedUpdate(stagedExe));
+        {
+            QFile f(stagedExe);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!bv::isFailedUpdate(stagedExe));
     }
 
     void replacedKeepsItExecutableAndFindsNamesWithoutCase()
@@ -255,6 +330,9 @@ int main(int argc, char **argv)
         bv::SingleInstance instance(QStringLiteral("rovevuzu"));
         if (!instance.tryStart())
             return 1;
+        if (qEnvironmentVariableIsSet("BV_HOLD_INSTALL_LOCK")
+            && !bv::holdInstallationLock(qEnvironmentVariable("BV_HOLD_INSTALL_LOCK")))
+            return 2;
         std::printf("held\n");
         std::fflush(stdout);
         std::string line;
