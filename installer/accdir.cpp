@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "paths.h"
+#include "process.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,10 @@ namespace {
 
 QString localTarget(const QString &target)
 {
+    // The suite's programs are built without ".exe": found as the launcher finds them.
+    const QString programa = bv::process::resolveProgram(target);
+    if (!programa.isEmpty())
+        return programa;
     const QString p = bv::paths::local(target);
     if (QFileInfo(p).isFile())
         return p;
@@ -110,7 +115,7 @@ bool CrearAccesoDirecto(QString &ruta, const QString &destino, const QString &ar
     return true;
 }
 
-void AccesoEscritorio(const QString &nombre, const QString &destino, QString &icono)
+bool AccesoEscritorio(const QString &nombre, const QString &destino, QString &icono)
 {
     const QString desktop = CarpetaEscritorio();
     if (icono.isEmpty() || !QFileInfo(bv::paths::local(icono)).isFile())
@@ -121,9 +126,10 @@ void AccesoEscritorio(const QString &nombre, const QString &destino, QString &ic
         ok = CrearAccesoDirecto(ruta, destino, {}, {}, {}, 1, {}, icono, 0);
     if (!ok) {
         bv::StandardRequest r;
-        r.text = QStringLiteral("Error creando el acceso directo a: ") + destino;
+        r.text = QStringLiteral("Error creando el acceso directo a: ") + localTarget(destino);
         r.flags = 64;
         r.title = QStringLiteral("Mensaje");
         bv::dialogs().standardBox(r);
     }
+    return ok;
 }

@@ -9,11 +9,13 @@
 QString CarpetaEscritorio();
 
 // Writes the launcher <desktop>/<nombre>.desktop for `destino`; empties `icono` when that file
-// does not exist. On failure shows "Error creando el acceso directo a: " + destino.
-void AccesoEscritorio(const QString &nombre, const QString &destino, QString &icono);
+// does not exist. On failure shows "Error creando el acceso directo a: " + the target's path on
+// this machine, and returns false.
+bool AccesoEscritorio(const QString &nombre, const QString &destino, QString &icono);
 
 // Writes the launcher at `ruta` (".desktop" is added when the path lacks it). The target is
-// written as this machine finds it ("x.exe" also finds "x"); the icon only when `icono` is not
+// written as this machine finds it when it is written, by the suite's rule for program names
+// ("x.exe" also finds "x", any case); the icon only when `icono` is not
 // empty. A hotkey that is no number fails, as no launcher can take it. Writes atomically; on
 // failure no file is left at `ruta`. True when written.
 bool CrearAccesoDirecto(QString &ruta, const QString &destino, const QString &argumentos,

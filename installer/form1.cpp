@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QStorageInfo>
 
+#include <sys/vfs.h>
+
 namespace bvsetup {
 
 namespace {
@@ -467,7 +469,14 @@ bool Form1::ValidarCarpetaServidor()
             msg = QStringLiteral("La carpeta del servidor especificada no existe");
             if (!QFileInfo(bv::paths::local(t)).isDir())
                 ok = false;
-            if (t.toUpper().startsWith(QLatin1Char('C'))) {
+            // A folder of this computer: drive C, any folder not on a network file system,
+            // and this workstation's own fixed folder.
+            const QString local = bv::paths::local(t);
+            const QString fija = QFileInfo(bv::paths::fixedFolder()).canonicalFilePath();
+            const bool existe = QFileInfo(local).isDir();
+            if (t.toUpper().startsWith(QLatin1Char('C'))
+                || (existe && (!esCarpetaDeRed(local)
+                               || (!fija.isEmpty() && QFileInfo(local).canonicalFilePath() == fija)))) {
                 msg = QStringLiteral("La carpeta del servidor no puede ser de este equipo.");
                 ok = false;
             }
@@ -493,7 +502,15 @@ void Form1::Instalar()
         carpeta = Txtruta->text();
     }
     CrearAccesoAplicacion(carpeta);
-    mensaje(QStringLiteral("Proceso de instalción terminado"), 64, QStringLiteral("Bvsetup"));
+    if (m_fallos.isEmpty()) {
+        mensaje(QStringLiteral("Proceso de instalción terminado"), 64, QStringLiteral("Bvsetup"));
+    } else {
+        // Never "terminado" after a failure: say what is missing, and end with an error code.
+        m_codigoSalida = 1;
+        mensaje(QStringLiteral("La instalación no se ha completado. Ha fallado: ") + m_fallos.join(QStringLiteral("; "))
+                    + QStringLiteral("."),
+                16, QStringLiteral("Bvsetup"));
+    }
     done(QDialog::Accepted);
 }
 
@@ -513,13 +530,17 @@ void Form1::InstalarPortal()
         f->exec();
         const QString error = f->errorExtraccion();
         delete f;
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             mensaje(QStringLiteral("No se ha podido extraer el paquete del portal (") + error +
                         QStringLiteral(")."),
                     16);
+            m_fallos << QStringLiteral("la extracción del portal en ") + QDir::toNativeSeparators(bv::paths::local(destino));
+        }
     } else {
         mensaje(QStringLiteral("La aplicación Especificada no se encuentra. Consulte con su Proveedor"),
                 64);
+        m_fallos << QStringLiteral("no se encuentra el paquete del portal ")
+                + QDir::toNativeSeparators(bv::paths::local(paquete));
     }
 }
 
@@ -548,7 +569,38 @@ void Form1::CrearAccesoAplicacion(const QString &carpeta)
         CopiarSiExiste(RutaInstalador + QStringLiteral("\\kv63.ico"), icono);
         nombre = QStringLiteral("Kv63");
     }
-    AccesoEscritorio(nombre, carpeta + QStringLiteral("\\rovevuzu.exe"), icono);
+    if (!AccesoEscritorio(nombre, carpeta + QStringLiteral("\\rovevuzu.exe"), icono))
+        m_fallos << QStringLiteral("el acceso directo del escritorio");
+}
+
+namespace {
+std::function<bool(const QString &)> g_esDeRed;
+}
+
+void Form1::setEsCarpetaDeRed(std::function<bool(const QString &)> prueba)
+{
+    g_esDeRed = std::move(prueba);
+}
+
+bool Form1::esCarpetaDeRed(const QString &carpeta)
+{
+    if (g_esDeRed)
+        return g_esDeRed(carpeta);
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(carpeta).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x564CUL:      // NCP
+    case 0x6B414653UL:  // AFS
+    case 0x65735546UL:  // FUSE (sshfs and the like)
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Form1::keyPressEvent(QKeyEvent *e)

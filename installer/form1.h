@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QKeyEvent;
@@ -38,6 +40,12 @@ public:
     void CrearAccesoAplicacion(const QString &carpeta);
     void CopiarSiExiste(const QString &origen, const QString &destino);
     void CargarDistribuidor();
+
+    // 0 after a complete installation; 1 when a step failed (the program's exit code).
+    int codigoSalida() const { return m_codigoSalida; }
+    // Whether a folder lies on another computer (a network file system). Tests replace it.
+    static void setEsCarpetaDeRed(std::function<bool(const QString &carpeta)> prueba);
+    static bool esCarpetaDeRed(const QString &carpeta);
 
     void siguiente();
     void anterior();
@@ -78,6 +86,8 @@ private:
     void chkTipClick(int index);
     void chkUtilClick(int index);
     void mensaje(const QString &text, int flags, const QString &title = QStringLiteral("Mensaje"));
+    QStringList m_fallos;  // the steps of this installation that failed
+    int m_codigoSalida = 0;
 };
 
 } // namespace bvsetup

@@ -6,6 +6,7 @@
 #include "paths.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -86,6 +87,22 @@ void Frmmensa::showEvent(QShowEvent *e)
     Lblpro->setText(textoPaso(Prog));
     if (!m_running)
         QTimer::singleShot(0, this, &Frmmensa::ejecutar);
+}
+
+void Frmmensa::reject()
+{
+    if (m_running)
+        return;
+    QDialog::reject();
+}
+
+void Frmmensa::closeEvent(QCloseEvent *e)
+{
+    if (m_running) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 void Frmmensa::ejecutar()

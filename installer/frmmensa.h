@@ -32,7 +32,11 @@ public:
     QLabel *Lblmen = nullptr;
     QLabel *Lblpro = nullptr;
 
+    // Esc and close do nothing while the command runs (the work would go on unseen).
+    void reject() override;
+
 protected:
+    void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *) override;
     void paintEvent(QPaintEvent *) override;
 

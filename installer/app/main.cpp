@@ -11,5 +11,7 @@ int main(int argc, char **argv)
     bv::installWidgetDialogs();
     bvsetup::Form1 form;
     form.show();
-    return app.exec();
+    const int codigo = app.exec();
+    // A failed step ends the program with an error code.
+    return codigo != 0 ? codigo : form.codigoSalida();
 }

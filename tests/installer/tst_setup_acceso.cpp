@@ -1,10 +1,13 @@
 // The desktop launcher written by the installer.
 #include "accdir.h"
 #include "dialogs.h"
+#include "paths.h"
+#include "standinrecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +102,45 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
     }
 
+    void execLineStartsTheManager()
+    {
+        // The manager built without ".exe", its name in another case: the written Exec line,
+        // run as a desktop runs it, starts it; the file passes the desktop-file checker.
+        bv::ScriptedDialogs dialogs;
+        const QString folder = m_dir->filePath(QStringLiteral("srv $1/dedazire"));
+        QDir().mkpath(folder);
+        const QString manager = folder + QStringLiteral("/RoveVuzu");
+        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), manager));
+        QFile::setPermissions(manager, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QString icono;
+        QVERIFY(AccesoEscritorio(QStringLiteral("Brivane"), folder + QStringLiteral("\\rovevuzu.exe"), icono));
+        const QString file = m_desktop + QStringLiteral("/Brivane.desktop");
+
+        QProcess validar;
+        validar.start(QStringLiteral("desktop-file-validate"), {file});
+        QVERIFY2(validar.waitForFinished(10000), "desktop-file-validate did not run (scripts/setup installs it)");
+        const QByteArray avisos = validar.readAllStandardOutput() + validar.readAllStandardError();
+        QVERIFY2(validar.exitCode() == 0 && avisos.isEmpty(), avisos.constData());
+
+        QString exec;
+        for (const QString &l : readAll(file).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("Exec=")))
+                exec = l.mid(5);
+        QVERIFY(!exec.isEmpty());
+        // The string layer of the desktop file, then the Exec quoting (the shell's rules).
+        exec.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        const QString registro = m_dir->filePath(QStringLiteral("arrancado"));
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BV_STANDIN_OUT"), registro);
+        sh.setProcessEnvironment(env);
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), exec});
+        QVERIFY(sh.waitForFinished(10000));
+        QCOMPARE(sh.exitCode(), 0);
+        QVERIFY(QFile::exists(registro));
+        QCOMPARE(bv::test::recordedLine(registro), QString());
+    }
+
     void failures()
     {
         QDir().mkpath(m_desktop);
@@ -113,10 +155,12 @@ private slots:
         qputenv("BV_DESKTOP_DIR", m_dir->filePath(QStringLiteral("file/sub")).toUtf8());
         bv::ScriptedDialogs dialogs;
         QString icono;
-        AccesoEscritorio(QStringLiteral("Brivane"), QStringLiteral("d:\\dedazire\\rovevuzu.exe"), icono);
+        QVERIFY(!AccesoEscritorio(QStringLiteral("Brivane"), QStringLiteral("d:\\dedazire\\rovevuzu.exe"), icono));
         QCOMPARE(dialogs.standards.size(), 1);
-        QCOMPARE(dialogs.standards[0].text,
-                 QStringLiteral("Error creando el acceso directo a: d:\\dedazire\\rovevuzu.exe"));
+        // The path of this machine, not the Windows form.
+        QCOMPARE(dialogs.standards[0].text, QStringLiteral("Error creando el acceso directo a: ")
+                                                + bv::paths::local(QStringLiteral("d:\\dedazire\\rovevuzu.exe")));
+        QVERIFY(!dialogs.standards[0].text.contains(QLatin1Char('\\')));
         QCOMPARE(dialogs.standards[0].title, QStringLiteral("Mensaje"));
         QCOMPARE(dialogs.standards[0].flags, 64);
     }

@@ -3,6 +3,7 @@
 #include "controles.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "frmmensa.h"
 #include "process.h"
 
 #include <QComboBox>
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -198,6 +201,9 @@ private slots:
         QTest::newRow("this computer, missing") << "c:\\otra\\DEDAZIRE" << local;
         QTest::newRow("existing") << "%1/DEDAZIRE" << "";
         QTest::newRow("existing, any case") << "%1/dedaZire" << "";
+        // Folders of this computer that do not start with C.
+        QTest::newRow("local folder") << "%2/DEDAZIRE" << local;
+        QTest::newRow("this workstation's fixed folder") << "%3" << local;
     }
     void validarCarpeta()
     {
@@ -205,11 +211,21 @@ private slots:
         QFETCH(QString, message);
         QDir().mkpath(m_dir->filePath(QStringLiteral("srv/DEDAZIRE")));
         QDir().mkpath(m_dir->filePath(QStringLiteral("srv/dedaZire")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("local/DEDAZIRE")));
+        // The folders below srv stand for a server's share; the fixed folder is named as one.
+        const QString fija = m_dir->filePath(QStringLiteral("srv/fija/DEDAZIRE"));
+        QDir().mkpath(fija);
+        qputenv("DEDAZIRE_DIR", fija.toUtf8());
+        const QString srv = m_dir->filePath(QStringLiteral("srv"));
+        Form1::setEsCarpetaDeRed([srv](const QString &c) { return c.startsWith(srv); });
         bv::ScriptedDialogs d;
         Form1 f(m_inst);
-        f.Txtruta->setText(text.contains(QLatin1String("%1")) ? text.arg(m_dir->filePath(QStringLiteral("srv")))
-                                                              : text);
-        QCOMPARE(f.ValidarCarpetaServidor(), message.isEmpty());
+        f.Txtruta->setText(QString(text).replace(QLatin1String("%1"), srv)
+                               .replace(QLatin1String("%2"), m_dir->filePath(QStringLiteral("local")))
+                               .replace(QLatin1String("%3"), fija));
+        const bool valida = f.ValidarCarpetaServidor();
+        Form1::setEsCarpetaDeRed({});
+        QCOMPARE(valida, message.isEmpty());
         QCOMPARE(d.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty()) {
             QCOMPARE(d.standards[0].flags, 16);
@@ -220,6 +236,7 @@ private slots:
     void workstationInstall()
     {
         const QString server = m_dir->filePath(QStringLiteral("srv/dedazire"));
+        Form1::setEsCarpetaDeRed([](const QString &) { return true; });
         QDir().mkpath(server);
         writeFile(server + QStringLiteral("/rovevuzu"), "manager");
         bv::ScriptedDialogs d;
@@ -239,6 +256,8 @@ private slots:
                  qPrintable(text));
         // Nothing else is written to the workstation or the server.
         QCOMPARE(QDir(server).entryList(QDir::Files), QStringList{QStringLiteral("rovevuzu")});
+        QCOMPARE(f.codigoSalida(), 0);
+        Form1::setEsCarpetaDeRed({});
     }
 
     void serverInstall_data()
@@ -284,7 +303,21 @@ private slots:
             expected << QStringLiteral("La aplicación Especificada no se encuentra. Consulte con su Proveedor");
         if (corrupt)
             QVERIFY(d.texts().value(0).startsWith(QStringLiteral("No se ha podido extraer el paquete del portal")));
-        expected << QStringLiteral("Proceso de instalción terminado");
+        // After a failed step the closing message says what is missing, never "terminado".
+        const QString cierre = d.texts().last();
+        if (package && !corrupt) {
+            expected << QStringLiteral("Proceso de instalción terminado");
+            QCOMPARE(d.standards.last().flags, 64);
+            QCOMPARE(f.codigoSalida(), 0);
+        } else {
+            QVERIFY(cierre.startsWith(QStringLiteral("La instalación no se ha completado. Ha fallado: ")));
+            QVERIFY(cierre.contains(package ? QStringLiteral("la extracción del portal")
+                                            : QStringLiteral("no se encuentra el paquete del portal")));
+            QCOMPARE(d.standards.last().flags, 16);
+            QCOMPARE(d.standards.last().title, QStringLiteral("Bvsetup"));
+            QCOMPARE(f.codigoSalida(), 1);
+            expected << cierre;
+        }
         QCOMPARE(d.texts().mid(corrupt ? 1 : 0), expected);
         QCOMPARE(f.Unidad, drive);
         if (package && !corrupt) {
@@ -305,6 +338,53 @@ private slots:
             QVERIFY(!text.contains(QStringLiteral("Icon=")));
         }
         QVERIFY(!f.isVisible());
+    }
+
+    void shortcutFailureMakesItIncomplete()
+    {
+        // A desktop that cannot be written: the shortcut step failed, the program says so and
+        // ends with an error code.
+        writePackage(m_inst + QStringLiteral("/portal/portal.rar"));
+        writeFile(m_dir->filePath(QStringLiteral("noesdir")), "x");
+        qputenv("BV_DESKTOP_DIR", m_dir->filePath(QStringLiteral("noesdir/Escritorio")).toUtf8());
+        const QString drive = m_dir->filePath(QStringLiteral("disco"));
+        QDir().mkpath(drive);
+        bv::ScriptedDialogs d;
+        Form1 f(m_inst);
+        f.show();
+        f.siguiente();
+        f.ChkTip[0]->toggle();
+        f.siguiente();
+        f.Drive->addItem(drive);
+        f.Drive->setCurrentIndex(f.Drive->count() - 1);
+        f.siguiente();
+        QCOMPARE(d.texts().size(), 2);
+        QVERIFY(d.texts()[0].startsWith(QStringLiteral("Error creando el acceso directo a: ")));
+        QCOMPARE(d.texts()[1], QStringLiteral("La instalación no se ha completado. Ha fallado: el acceso directo "
+                                              "del escritorio."));
+        QCOMPARE(f.codigoSalida(), 1);
+        QVERIFY(!f.isVisible());
+    }
+
+    void progressIgnoresEscWhileRunning()
+    {
+        // Esc or close while the command runs would hide the window with the work going on.
+        bvsetup::Frmmensa m;
+        m.Orden = QStringLiteral("/bin/sh -c \"sleep 1\"");
+        m.Prog = 5;
+        bool visible = false, cerrada = true;
+        QTimer::singleShot(300, &m, [&] {
+            QTest::keyClick(&m, Qt::Key_Escape);
+            cerrada = m.close();
+            visible = m.isVisible();
+        });
+        QElapsedTimer t;
+        t.start();
+        m.exec();
+        QVERIFY(visible);
+        QVERIFY(!cerrada);
+        QVERIFY(t.elapsed() >= 900);
+        QVERIFY(!m.isVisible());
     }
 
     void salirAndLinks()
