@@ -27,6 +27,7 @@ class XtstAgendaVentanas : public QObject
 private slots:
     void initTestCase();
     void ventanas();
+    void tareaNocturna();
 
 private:
     void guardar(QWidget *w, const QString &nombre)
@@ -107,6 +108,24 @@ void XtstAgendaVentanas::ventanas()
     bv::agenda::setEjecutorEditor({});
     Frmini1::setBandejaForzada(-1);
     bv::Clock::reset();
+}
+
+void XtstAgendaVentanas::tareaNocturna()
+{
+    // A task from 23:00 to 01:00 of the next day opens with its own hours and its end day.
+    AgendaTestDb db;
+    db.ejecutar(QStringLiteral("INSERT INTO tareas (id,usu,Asunto,Fecha_Comienzo,Fecha_Fin,Aviso,Tiempo_Aviso,Estado,"
+                               "Fecha_aviso,Nota) VALUES (1,'001','Guardia de cierre del trimestre','15/03/2026 23:00:00',"
+                               "'16/03/2026 01:00:00','1',30,'P','15/03/2026 23:00:00','<p>Copias antes de las 01:00</p>')"));
+    FrmTarea f;
+    f.Id = 1;
+    f.cargar(db.dir.path());
+    f.show();
+    QTRY_VERIFY(f.LblDiaFin->isVisible());
+    QCOMPARE(f.CmbC->currentText(), QStringLiteral("23:00"));
+    QCOMPARE(f.CmbT->currentText(), QStringLiteral("01:00"));
+    QVERIFY(f.rect().contains(f.LblDiaFin->geometry()));
+    guardar(&f, QStringLiteral("agenda_tarea_nocturna.png"));
 }
 
 QTEST_MAIN(XtstAgendaVentanas)

@@ -5,7 +5,10 @@
 #include "dialogs.h"
 #include "form1.h"
 #include "frmmensa.h"
+#include "widgetdialogs.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -88,6 +91,46 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Instalando Portal"));
         QVERIFY(t.elapsed() >= 1500);
         QVERIFY(!m.isVisible());
+    }
+
+    void closingMessageAfterFailure()
+    {
+        // A server install without the portal package, with the real message boxes: the
+        // closing box says the installation is incomplete.
+        QTemporaryDir inst, disco, escritorio;
+        qputenv("BV_DESKTOP_DIR", escritorio.path().toUtf8());
+        bv::installWidgetDialogs();
+        Form1 f(inst.path());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.siguiente();
+        f.ChkTip[0]->toggle();
+        f.siguiente();
+        f.Drive->addItem(disco.path());
+        f.Drive->setCurrentIndex(f.Drive->count() - 1);
+        QStringList cajas;
+        QTimer vigia;
+        vigia.setInterval(200);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            QWidget *caja = QApplication::activeModalWidget();
+            if (!caja || caja == &f || !caja->isVisible())
+                return;
+            QTest::qWait(150);
+            cajas << caja->findChildren<QLabel *>().value(0) ->text();
+            for (QLabel *l : caja->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("instalación")) || l->text().contains(QStringLiteral("aplicación")))
+                    cajas.last() = l->text();
+            save(caja, QStringLiteral("bvsetup_mensaje_%1").arg(cajas.size()));
+            QTest::keyClick(caja, Qt::Key_Return);
+        });
+        vigia.start();
+        f.siguiente();
+        vigia.stop();
+        QCOMPARE(cajas.size(), 2);
+        QVERIFY2(cajas.last().startsWith(QStringLiteral("La instalación no se ha completado")), qPrintable(cajas.last()));
+        QCOMPARE(f.codigoSalida(), 1);
+        QFile::copy(bv::test::shotPath(QStringLiteral("bvsetup_mensaje_2")),
+                    bv::test::shotPath(QStringLiteral("bvsetup_cierre_fallido")));
     }
 
     void buttonLooks()
