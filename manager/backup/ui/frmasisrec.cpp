@@ -14,6 +14,7 @@
 #include "frmini1.h"
 #include "ganchos.h"
 #include "iconstore.h"
+#include "marcoasistente.h"
 #include "motorcopia.h"
 #include "mensajes.h"
 #include "paths.h"
@@ -39,41 +40,11 @@ struct FrmAsisRec::Resultado
 
 namespace {
 
-const QColor kHecho(28, 137, 22);
-const QColor kActual(128, 0, 0);
 const QString kCrlf = QStringLiteral("\r\n");
 
-QLabel *texto(QWidget *parent, const QString &t, int x, int y, int w, int h, bool bold = false,
-              const char *name = nullptr)
-{
-    auto *l = new QLabel(t, parent);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(x, y, w, h);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-QLabel *titulo(QWidget *parent, const QString &t)
-{
-    QLabel *l = texto(parent, t, 16, 10, 440, 20, true);
-    QFont f = l->font();
-    f.setPointSizeF(9.75);
-    l->setFont(f);
-    return l;
-}
-
-QWidget *panel(QWidget *parent, const char *name, const QRect &r)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(r);
-    w->hide();
-    return w;
-}
+using bv::asistente::panel;
+using bv::asistente::texto;
+using bv::asistente::titulo;
 
 QTreeWidget *lista(QWidget *parent, const char *name, const QStringList &columnas, const QRect &r)
 {
@@ -117,52 +88,14 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAsisRec"));
     setWindowTitle(QStringLiteral("Asistente para Recuperar copias de Seguridad"));
-    setFixedSize(760, 430);
-    setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    auto *lado = new QWidget(this);
-    lado->setGeometry(0, 0, 170, 370);
-    lado->setAutoFillBackground(true);
-    QPalette lp = lado->palette();
-    lp.setColor(QPalette::Window, QColor(236, 240, 246));
-    lado->setPalette(lp);
-    QLabel *cab = texto(lado, QStringLiteral("Recuperación copia"), 14, 16, 150, 20, true);
-    QFont cf = cab->font();
-    cf.setPointSizeF(9.75);
-    cab->setFont(cf);
-    const char *pasos[5] = {"", "Seleccionar origen", "Seleccionar copia", "Seleccionar ficheros", "Recuperando"};
-    for (int i = 1; i <= 4; ++i) {
-        ImgLat[i] = new QLabel(lado);
-        ImgLat[i]->setObjectName(QStringLiteral("ImgLat%1").arg(i));
-        ImgLat[i]->setGeometry(14, 40 + i * 30, 16, 16);
-        ImgLat[i]->setPixmap(bv::IconStore::imgLbot2(8).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        LblLat[i] = texto(lado, QString::fromUtf8(pasos[i]), 36, 38 + i * 30, 130, 20, true);
-        LblLat[i]->setObjectName(QStringLiteral("LblLat%1").arg(i));
-    }
-
-    auto *barra = new QWidget(this);
-    barra->setGeometry(0, 370, width(), 60);
-    barra->setAutoFillBackground(true);
-    QPalette bp = barra->palette();
-    bp.setColor(QPalette::Window, QColor(236, 240, 246));
-    barra->setPalette(bp);
+    QWidget *barra = bv::asistente::vestir(this, 760, QStringLiteral("Recuperación copia"),
+                                           {QStringLiteral("Seleccionar origen"), QStringLiteral("Seleccionar copia"),
+                                            QStringLiteral("Seleccionar ficheros"), QStringLiteral("Recuperando")},
+                                           LblLat, ImgLat);
     Lblser = texto(barra, QStringLiteral("servidor: "), 14, 20, 300, 18, false, "Lblser");
-    CmdAnt = new RiZodoz(QStringLiteral("Anterior"), barra);
-    CmdAnt->setObjectName(QStringLiteral("CmdAnt"));
-    CmdAnt->setIdImg(7);
-    CmdAnt->setGeometry(428, 16, 104, 28);
-    CmdSig = new RiZodoz(QStringLiteral("Siguiente >"), barra);
-    CmdSig->setObjectName(QStringLiteral("CmdSig"));
-    CmdSig->setIdImg(8);
-    CmdSig->setGeometry(538, 16, 104, 28);
-    Cmdsal = new RiZodoz(QStringLiteral("Cancelar"), barra);
-    Cmdsal->setObjectName(QStringLiteral("Cmdsal"));
-    Cmdsal->setIdImg(9);
-    Cmdsal->setGeometry(648, 16, 100, 28);
+    CmdAnt = bv::asistente::boton(barra, "CmdAnt", QStringLiteral("Anterior"), 7, 428);
+    CmdSig = bv::asistente::boton(barra, "CmdSig", QStringLiteral("Siguiente >"), 8, 538);
+    Cmdsal = bv::asistente::boton(barra, "Cmdsal", QStringLiteral("Cancelar"), 9, 648, 100);
 
     const QRect area(170, 0, 590, 370);
     Pag[1] = panel(this, "Pag1", area);
@@ -286,24 +219,15 @@ void FrmAsisRec::ceder() { QCoreApplication::processEvents(); }
 
 void FrmAsisRec::PresentarPagina()
 {
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 4; ++i)
         Pag[i]->hide();
-        LblLat[i]->hide();
-        ImgLat[i]->hide();
-    }
+    bv::asistente::mostrarPasos(LblLat, ImgLat, m_pagina);
     CmdSig->setCaption(QStringLiteral("Siguiente >"));
     CmdAnt->setEnabled(true);
     CmdSig->setEnabled(true);
     Cmdsal->setEnabled(true);
     if (m_pagina < 1 || m_pagina > 4)
         return;
-    for (int i = 1; i <= m_pagina; ++i) {
-        QPalette p = LblLat[i]->palette();
-        p.setColor(QPalette::WindowText, i < m_pagina ? kHecho : kActual);
-        LblLat[i]->setPalette(p);
-        LblLat[i]->show();
-        ImgLat[i]->show();
-    }
     Pag[m_pagina]->show();
     switch (m_pagina) {
     case 1:
