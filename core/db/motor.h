@@ -81,6 +81,10 @@ public:
     // BULK INSERT reads back.
     virtual void exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
                             const QString &formatFile, const QString &dataFile) = 0;
+    // Makes the server's instance where the engine keeps its instances itself (the embedded
+    // engine: folder and master); the first start, the installer and the sample installation
+    // call it. A real server is installed apart: nothing to do. Connecting never creates one.
+    virtual void createInstance(const ConnectionString &cs) { Q_UNUSED(cs); }
     // Closes every cached connection (before files are replaced, and in tests).
     virtual void closeAll() = 0;
 };

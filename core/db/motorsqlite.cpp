@@ -50,6 +50,20 @@ bool isThisComputer(const QString &machine)
         || m.compare(bv::computerName(), Qt::CaseInsensitive) == 0;
 }
 
+// An instance name as the server takes it: a letter, then letters, digits, "_" or "$", at most
+// 16 (plain ASCII: the name becomes a folder name).
+bool isInstanceName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 16) return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
+        if (!letter && (i == 0 || !other)) return false;
+    }
+    return true;
+}
+
 sqlite3 *openFile(const QString &file, bool create)
 {
     sqlite3 *db = nullptr;
@@ -113,8 +127,7 @@ void ensureMaster(const QString &folder)
         exec(db, QStringLiteral("CREATE TABLE sysdatabases (name NVARCHAR(128) COLLATE BV_ES NOT NULL UNIQUE, "
                                 "filename NVARCHAR(260) COLLATE BV_ES NOT NULL, dbid INTEGER PRIMARY KEY AUTOINCREMENT, "
                                 "crdate DATETIME COLLATE BV_FECHA)"));
-        exec(db, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES ('master', %1, bv_getdate())")
-                     .arg(quoteLit(file)));
+        exec(db, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES ('master', 'master.mdf', bv_getdate())"));
     } catch (...) {
         sqlite3_close(db);
         QFile::remove(file + QLatin1String(".tmp"));
@@ -122,6 +135,34 @@ void ensureMaster(const QString &folder)
     }
     sqlite3_close(db);
     QFile::rename(file + QLatin1String(".tmp"), file);
+}
+
+// Where the catalog keeps a file: relative to the instance folder or to the installation when
+// the file lies inside one of them (a moved or copied installation finds its own files), else
+// the absolute path.
+const QLatin1String kInstallPrefix("{instalacion}/");
+
+QString catalogPath(const QString &folder, const QString &file)
+{
+    const QString abs = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    auto inside = [&](const QString &base) {
+        const QString b = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
+        return !base.isEmpty() && abs.startsWith(b + QLatin1Char('/')) ? QDir(b).relativeFilePath(abs) : QString();
+    };
+    const QString inInstance = inside(folder);
+    if (!inInstance.isEmpty()) return inInstance;
+    const QString inInstall = inside(bv::paths::installFolder());
+    if (!inInstall.isEmpty()) return kInstallPrefix + inInstall;
+    return abs;
+}
+
+// The file a catalog entry names (entries written with absolute paths stay as they are).
+QString catalogFile(const QString &folder, const QString &stored)
+{
+    if (stored.isEmpty()) return stored;
+    if (stored.startsWith(kInstallPrefix)) return bv::paths::installFolder() + QLatin1Char('/') + stored.mid(kInstallPrefix.size());
+    if (QDir::isAbsolutePath(stored)) return stored;
+    return folder + QLatin1Char('/') + stored;
 }
 
 // Reads one text of master: the file of a database (empty when missing).
@@ -140,7 +181,15 @@ QString lookupFile(const QString &folder, const QString &database)
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return file;
+    return catalogFile(folder, file);
+}
+
+// The provider's refusal of a database whose registered file is gone.
+[[noreturn]] void raiseMissingFile(const QString &file)
+{
+    raise(ErrConexion, QStringLiteral("No se puede abrir el archivo físico \"%1\". Error del sistema operativo 2: "
+                                      "\"2(El sistema no puede encontrar el archivo especificado.)\".")
+                           .arg(QDir::toNativeSeparators(file)));
 }
 
 int adoType(const QString &declared)
@@ -237,8 +286,8 @@ void SqliteConnection::attach(const QStringList &databases)
     }
     for (const QString &d : needed) {
         const QString file = lookupFile(m_inst.folder, d);
-        if (file.isEmpty() || !QFileInfo::exists(file))
-            raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(d));
+        if (file.isEmpty()) raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(d));
+        if (!QFileInfo::exists(file)) raiseMissingFile(file);
         const QString alias = Translator::schemaAlias(d);
         exec(handle(), QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLit(file), quoteId(alias)));
         m_attached.insert(d, alias);
@@ -449,8 +498,7 @@ QString SqliteEngine::instanceFolder(const QString &server)
     if (!isThisComputer(cs.machine())) raise(ErrConexion, kMissingServer);
     QString inst = cs.instance();
     if (inst.isEmpty()) inst = QStringLiteral("MSSQLSERVER");
-    if (inst.contains(QLatin1Char('/')) || inst.contains(QLatin1String("..")))
-        raise(ErrConexion, kMissingServer);
+    if (!isInstanceName(inst)) raise(ErrConexion, kMissingServer);
     return bv::paths::findNoCase(bv::paths::fixedFolder(), QStringLiteral("sql/") + inst);
 }
 
@@ -458,6 +506,21 @@ void SqliteEngine::createInstance(const QString &server)
 {
     ensureMaster(instanceFolder(server));
 }
+
+void SqliteEngine::createInstance(const ConnectionString &cs)
+{
+    createInstance(cs.server);
+}
+
+namespace {
+// The folder of an instance that exists; the server's refusal otherwise (nothing is created).
+QString existingInstance(const QString &server)
+{
+    const QString folder = SqliteEngine::instanceFolder(server);
+    if (!QFileInfo::exists(folder + QLatin1String("/master.mdf"))) raise(ErrConexion, kMissingServer);
+    return folder;
+}
+} // namespace
 
 QString SqliteEngine::databaseFile(const QString &server, const QString &database)
 {
@@ -468,16 +531,16 @@ QString SqliteEngine::databaseFile(const QString &server, const QString &databas
 
 std::shared_ptr<Connection> SqliteEngine::connect(const ConnectionString &cs)
 {
-    const QString folder = instanceFolder(cs.server);
-    ensureMaster(folder);
+    const QString folder = existingInstance(cs.server);
     const QString database = cs.catalog.isEmpty() ? QStringLiteral("master") : cs.catalog;
     const QString key = poolKey(folder, database);
     auto it = pool().connections.find(key);
     if (it != pool().connections.end() && it.value()->isOpen()) return it.value();
     const QString file = lookupFile(folder, database);
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    if (file.isEmpty())
         raise(ErrConexion, QStringLiteral("No se puede abrir la base de datos '%1' solicitada por el inicio de sesión. "
                                           "Error de inicio de sesión.").arg(database));
+    if (!QFileInfo::exists(file)) raiseMissingFile(file);
     auto conn = std::make_shared<SqliteConnection>(Instance{folder}, database, file);
     pool().connections.insert(key, conn);
     return conn;
@@ -617,11 +680,10 @@ void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFi
 void SqliteEngine::backup(const ConnectionString &cs, const QString &database, const QString &file,
                           const Progress &progress)
 {
-    const QString folder = instanceFolder(cs.server);
-    ensureMaster(folder);
+    const QString folder = existingInstance(cs.server);
     const QString source = lookupFile(folder, database);
-    if (source.isEmpty() || !QFileInfo::exists(source))
-        raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
+    if (source.isEmpty()) raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
+    if (!QFileInfo::exists(source)) raiseMissingFile(source);
     // written beside the target and renamed over it at the end: a failed or killed copy leaves
     // the previous copy as it was
     const QString tmp = file + QLatin1String(".tmp");
@@ -763,8 +825,7 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
 void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
                            const Progress &progress)
 {
-    const QString folder = instanceFolder(cs.server);
-    ensureMaster(folder);
+    const QString folder = existingInstance(cs.server);
     if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
     QString target = lookupFile(folder, database);
     sqlite3 *from = openFile(file, false);
@@ -794,7 +855,7 @@ void SqliteEngine::restore(const ConnectionString &cs, const QString &database, 
         registerSqliteFunctions(m, QStringLiteral("master"));
         try {
             exec(m, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES (%1, %2, bv_getdate())")
-                        .arg(quoteLit(database), quoteLit(target)));
+                        .arg(quoteLit(database), quoteLit(catalogPath(folder, target))));
         } catch (...) {
             sqlite3_close(m);
             throw;
@@ -849,7 +910,7 @@ Result SqliteConnection::special(const Translation &t)
         sqlite3 *m = master();
         try {
             exec(m, QStringLiteral("INSERT INTO sysdatabases (name, filename, crdate) VALUES (%1, %2, bv_getdate())")
-                        .arg(quoteLit(t.target), quoteLit(file)));
+                        .arg(quoteLit(t.target), quoteLit(catalogPath(folder, file))));
         } catch (...) {
             sqlite3_close(m);
             throw;

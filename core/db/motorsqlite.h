@@ -30,6 +30,7 @@ public:
     // the installer and the sample installation do. Throws ErrConexion for another machine or
     // a name that is not a valid instance name.
     static void createInstance(const QString &server);
+    void createInstance(const ConnectionString &cs) override;
     // The data file of a database of an instance; empty when the instance does not have it.
     static QString databaseFile(const QString &server, const QString &database);
     // Forgets the translations kept so far (benchmarks).

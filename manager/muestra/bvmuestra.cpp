@@ -98,6 +98,7 @@ int main(int argc, char **argv)
         qputenv("DEDAZIRE_DIR", maker.path().toUtf8());
         bv::db::setEngineKind(bv::db::EngineKind::Embedded);
         const QString master = bv::ConnectionString::build(QStringLiteral("S"), QStringLiteral("master"), server);
+        bv::db::engine().createInstance(bv::ConnectionString::parse(master));
         for (const Shipped &s : kShipped)
             EjecutarSql(QStringLiteral("CREATE DATABASE ") + s.database, master);
         auto runScript = [&](const QString &script, const QString &database) {
@@ -123,6 +124,10 @@ int main(int argc, char **argv)
             if (!l.open(QIODevice::WriteOnly))
                 throw BvError(0, QStringLiteral("bvmuestra"), QStringLiteral("No se puede crear ") + log);
         }
+        // the workstation's own instance, where the first start attaches the shipped copies
+        bv::db::engine().closeAll();
+        qputenv("DEDAZIRE_DIR", fixed.toUtf8());
+        bv::db::engine().createInstance(bv::ConnectionString::parse(master));
     } catch (const BvError &e) {
         err << "bvmuestra: " << e.descripcion() << "\n";
         return 1;

@@ -115,6 +115,13 @@ bool AdjuntarBasesDatos(const QString &servidor)
     static const QStringList nombres{QStringLiteral("Comun"), QStringLiteral("Brivane"),
                                      QStringLiteral("empreconta"), QStringLiteral("empresas")};
     bool result = true;
+    try {
+        // the embedded engine's instance is made here, at the first start
+        db::engine().createInstance(ConnectionString::parse(appState().Conexiones.Master));
+    } catch (const BvError &e) {
+        standardError(QStringLiteral("No se ha podido adjuntar la base de datos Comun.\r\n\r\n") + e.descripcion());
+        return false;
+    }
     for (const QString &nombre : nombres) {
         bool ok = true;
         try {

@@ -21,6 +21,7 @@ struct AgendaTestDb
         bv::db::setEngineKind(bv::db::EngineKind::Embedded);
         bv::db::engine().closeAll();
         resetAgendaState();
+        bv::db::engine().createInstance(bv::ConnectionString::parse(master()));
         EjecutarSql(QStringLiteral("CREATE DATABASE Brivane"), master());
         LeerLineaComandos(QStringLiteral("001|S|") + servidor());
         if (crearTabla) CrearTablaTareas();

@@ -27,6 +27,7 @@ struct Instance
         master = bv::ConnectionString::build("S", "master", ".\\BENCH");
         brivane = bv::ConnectionString::build("S", "Brivane", ".\\BENCH");
         empreconta = bv::ConnectionString::build("S", "EmpreConta", ".\\BENCH");
+        bv::db::engine().createInstance(bv::ConnectionString::parse(master));
         EjecutarSql("CREATE DATABASE Brivane", master);
         EjecutarSql("CREATE DATABASE EmpreConta", master);
         EjecutarSql("CREATE TABLE direccio (dir_nif nvarchar(15), dir_ndir int, dir_ape1 nvarchar(30), "

@@ -21,6 +21,7 @@ struct DbFixture
         appState().NomServidor = QStringLiteral(".\\PRUEBA");
         appState().AutenSql = QStringLiteral("S");
         CrearCadenasConexion();
+        bv::db::engine().createInstance(bv::ConnectionString::parse(master()));
     }
     ~DbFixture() { bv::db::engine().closeAll(); }
 

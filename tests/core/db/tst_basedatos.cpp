@@ -9,7 +9,9 @@
 #include "paths.h"
 #include "sysnames.h"
 
+#include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 class TstBaseDatos : public QObject
 {
@@ -84,6 +86,16 @@ private slots:
         QTest::newRow("(local)") << "(local)\\PRUEBA" << true;
         QTest::newRow("this computer") << bv::computerName().toLower() + "\\PRUEBA" << true;
         QTest::newRow("another machine") << "OTRAMAQUINA\\PRUEBA" << false;
+        // nothing is created for an instance this computer lacks, nor for a name no instance can have
+        QTest::newRow("missing instance") << ".\\OTRA" << false;
+        QTest::newRow("default instance missing") << "(local)" << false;
+        QTest::newRow("quote") << ".\\PRU'EBA" << false;
+        QTest::newRow("enye") << ".\\ESPAÑA" << false;
+        QTest::newRow("euro") << ".\\PRUEBA€" << false;
+        QTest::newRow("dots") << ".\\..\\PRUEBA" << false;
+        QTest::newRow("blank") << ".\\PRU EBA" << false;
+        QTest::newRow("digit first") << ".\\1PRUEBA" << false;
+        QTest::newRow("17 characters") << ".\\ABCDEFGHIJKLMNOPQ" << false;
     }
     void probarConexion()
     {
@@ -98,6 +110,102 @@ private slots:
             QCOMPARE(d.messages[0].flags, 16);
             QVERIFY(d.messages[0].prompt.contains("does not exist or access denied"));
         }
+        // the instance folder holds only the instance the fixture made
+        QCOMPARE(QDir(fx->dir.path() + "/sql").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PRUEBA"});
+    }
+
+    // Only the first start, the installer and the sample installation make instances.
+    void createInstance_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("named") << ".\\Nueva_1$" << "Nueva_1$";
+        QTest::newRow("default") << "(local)" << "MSSQLSERVER";
+        QTest::newRow("bad name") << ".\\MAL'O" << "";
+        QTest::newRow("other machine") << "OTRAMAQUINA\\NUEVA" << "";
+    }
+    void createInstance()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, folder);
+        const QString cadena = bv::ConnectionString::build("S", "master", server);
+        const auto cs = bv::ConnectionString::parse(cadena);
+        if (folder.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(BvError, bv::db::engine().createInstance(cs));
+            QCOMPARE(QDir(fx->dir.path() + "/sql").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PRUEBA"});
+            return;
+        }
+        bv::db::engine().createInstance(cs);
+        QVERIFY(QFile::exists(fx->dir.path() + "/sql/" + folder + "/master.mdf"));
+        bv::db::engine().createInstance(cs);  // again: nothing changes
+        EjecutarSql("CREATE DATABASE Otra", cadena);
+        QVERIFY(ExisteBaseDatos("Otra", cadena));
+    }
+
+    // The catalog keeps files inside the instance or the installation by relative path, so a
+    // moved installation opens its own files; a file attached from elsewhere keeps its path.
+    void catalogSurvivesMove()
+    {
+        const QString install = fx->dir.path() + "/gestor";
+        QDir().mkpath(install + "/datos");
+        bv::paths::setInstallFolder(install);
+        const QString m = DbFixture::master();
+        EjecutarSql("INSERT INTO usuarios (usu) VALUES ('001')", brivane);
+        // a database file in the installation and one outside both
+        const QString outside = QDir::tempPath() + "/bv_fuera_" + QString::number(QCoreApplication::applicationPid()) + ".mdf";
+        const QString brivaneFile = bv::db::SqliteEngine::databaseFile(".\\PRUEBA", "Brivane");
+        QVERIFY(QFile::copy(brivaneFile, install + "/datos/Comun.mdf"));
+        QFile::remove(outside);
+        QVERIFY(QFile::copy(brivaneFile, outside));
+        EjecutarSql("EXEC sp_attach_db @dbname = N'Comun', @filename1 = N'" + install + "/datos/Comun.mdf'", m);
+        EjecutarSql("EXEC sp_attach_db @dbname = N'Fuera', @filename1 = N'" + outside + "'", m);
+        QCOMPARE(DbFixture::rows("SELECT name, filename FROM master..sysdatabases ORDER BY name", m),
+                 (QStringList{"Brivane|Brivane.mdf", "Comun|{instalacion}/datos/Comun.mdf", "Fuera|" + outside,
+                              "master|master.mdf"}));
+        bv::db::engine().closeAll();
+
+        // the installation and the fixed folder are copied elsewhere; the originals change
+        const QString moved = fx->dir.path() + "/movida";
+        QDir().mkpath(moved);
+        QVERIFY(QDir().rename(install, moved + "/gestor"));
+        QVERIFY(QDir().rename(fx->dir.path() + "/sql", moved + "/sql"));
+        qputenv("DEDAZIRE_DIR", moved.toUtf8());
+        bv::paths::setInstallFolder(moved + "/gestor");
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
+        QCOMPARE(DbFixture::rows("SELECT usu FROM comun..usuarios", m), QStringList{"001"});
+        QCOMPARE(DbFixture::rows("SELECT usu FROM fuera..usuarios", m), QStringList{"001"});
+        QCOMPARE(bv::db::SqliteEngine::databaseFile(".\\PRUEBA", "Comun"), moved + "/gestor/datos/Comun.mdf");
+
+        // a registered file that is gone is refused with the provider's message, not created
+        bv::db::engine().closeAll();
+        QVERIFY(QFile::remove(outside));
+        for (const QString &sql : {QStringLiteral("SELECT usu FROM usuarios"), QStringLiteral("SELECT usu FROM fuera..usuarios")}) {
+            try {
+                EjecutarSql(sql, sql.contains("fuera") ? m : DbFixture::db("Fuera"));
+                QFAIL("a missing file opened");
+            } catch (const BvError &e) {
+                QCOMPARE(e.numero(), bv::db::ErrConexion);
+                QVERIFY2(e.descripcion().startsWith("No se puede abrir el archivo físico"), qPrintable(e.descripcion()));
+            }
+        }
+        QVERIFY(!QFile::exists(outside));
+        bv::paths::setInstallFolder(QString());
+    }
+
+    // A catalog written with absolute paths (older instances) keeps working.
+    void absoluteCatalogEntries()
+    {
+        EjecutarSql("INSERT INTO usuarios (usu) VALUES ('001')", brivane);
+        const QString file = bv::db::SqliteEngine::databaseFile(".\\PRUEBA", "Brivane");
+        bv::db::engine().closeAll();
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(fx->dir.path() + "/sql/PRUEBA/master.mdf").constData(), &db), SQLITE_OK);
+        const QByteArray sql = "UPDATE sysdatabases SET filename = '" + file.toUtf8() + "' WHERE dbid > 1";
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(DbFixture::rows("SELECT filename FROM master..sysdatabases WHERE name = 'Brivane'", DbFixture::master()),
+                 QStringList{file});
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
     }
 
     void deadServerErrors()

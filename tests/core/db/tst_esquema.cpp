@@ -131,6 +131,7 @@ void TstEsquema::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("DEDAZIRE_DIR", m_dir.path().toLocal8Bit());
     bv::db::setEngineKind(bv::db::EngineKind::Embedded);
+    bv::db::engine().createInstance(bv::ConnectionString::parse(cadena({})));
     bv::Clock::setFixed(QDateTime(QDate(2025, 3, 10), QTime(9, 30)));
 
     // Yearly and per-company databases get sample suffixes.

@@ -39,6 +39,7 @@ struct ShellTestDb
         GrabarIni(QStringLiteral("Confi"), QStringLiteral("NomServidor"), s.NomServidor,
                   install + QStringLiteral("/VurUdo.ini"));
         CrearCadenasConexion();
+        bv::db::engine().createInstance(bv::ConnectionString::parse(s.Conexiones.Master));
     }
     ~ShellTestDb() { bv::db::engine().closeAll(); }
 
