@@ -303,6 +303,7 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
         raiseSqlite(m_db, sql);
     const int n = sqlite3_column_count(st);
     QList<bool> isDate(n, false);
+    QList<bool> isCatalogFile(n, false);
     for (int c = 0; c < n; ++c) {
         Column col;
         col.name = QString::fromUtf8(sqlite3_column_name(st, c));
@@ -311,6 +312,9 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
         col.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
         col.type = adoType(col.declaredType);
         isDate[c] = col.type == adDBTimeStamp;
+        // the catalog's file names read as whole paths, as the server shows them
+        isCatalogFile[c] = col.baseTable.compare(QLatin1String("sysdatabases"), Qt::CaseInsensitive) == 0
+            && col.baseColumn.compare(QLatin1String("filename"), Qt::CaseInsensitive) == 0;
         r.columns << col;
     }
     for (;;) {
@@ -341,6 +345,7 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
                 QDateTime d;
                 // date columns, and the results of GETDATE/DATEADD, come back as dates
                 if ((isDate[c] || (r.columns[c].type == 0 && isSqlDateText(s))) && parseSqlDate(s, d)) row << QVariant(d);
+                else if (isCatalogFile[c]) row << QVariant(catalogFile(m_inst.folder, s));
                 else row << QVariant(s);
             }
             }

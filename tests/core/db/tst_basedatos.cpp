@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "funcionessqlite.h"
 #include "motorsqlite.h"
 #include "paths.h"
 #include "sysnames.h"
@@ -159,9 +160,23 @@ private slots:
         QVERIFY(QFile::copy(brivaneFile, outside));
         EjecutarSql("EXEC sp_attach_db @dbname = N'Comun', @filename1 = N'" + install + "/datos/Comun.mdf'", m);
         EjecutarSql("EXEC sp_attach_db @dbname = N'Fuera', @filename1 = N'" + outside + "'", m);
+        // read through the server, the names are whole paths
         QCOMPARE(DbFixture::rows("SELECT name, filename FROM master..sysdatabases ORDER BY name", m),
-                 (QStringList{"Brivane|Brivane.mdf", "Comun|{instalacion}/datos/Comun.mdf", "Fuera|" + outside,
-                              "master|master.mdf"}));
+                 (QStringList{"Brivane|" + fx->dir.path() + "/sql/PRUEBA/Brivane.mdf", "Comun|" + install + "/datos/Comun.mdf",
+                              "Fuera|" + outside, "master|" + fx->dir.path() + "/sql/PRUEBA/master.mdf"}));
+        {
+            // kept relative where they lie inside the instance or the installation
+            sqlite3 *cat = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(fx->dir.path() + "/sql/PRUEBA/master.mdf").constData(), &cat), SQLITE_OK);
+            bv::db::registerSqliteFunctions(cat, "master");
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(cat, "SELECT group_concat(filename, '|') FROM (SELECT filename FROM sysdatabases ORDER BY dbid)", -1, &st, nullptr);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                     "master.mdf|Brivane.mdf|{instalacion}/datos/Comun.mdf|" + outside);
+            sqlite3_finalize(st);
+            sqlite3_close(cat);
+        }
         bv::db::engine().closeAll();
 
         // the installation and the fixed folder are copied elsewhere; the originals change
@@ -175,6 +190,8 @@ private slots:
         QCOMPARE(DbFixture::rows("SELECT usu FROM comun..usuarios", m), QStringList{"001"});
         QCOMPARE(DbFixture::rows("SELECT usu FROM fuera..usuarios", m), QStringList{"001"});
         QCOMPARE(bv::db::SqliteEngine::databaseFile(".\\PRUEBA", "Comun"), moved + "/gestor/datos/Comun.mdf");
+        QCOMPARE(DbFixture::rows("SELECT filename FROM master..sysdatabases WHERE name = 'Comun'", m),
+                 QStringList{moved + "/gestor/datos/Comun.mdf"});
 
         // a registered file that is gone is refused with the provider's message, not created
         bv::db::engine().closeAll();
