@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <filesystem>
+#include <list>
 #include <sqlite3.h>
 
 namespace bv::db {
@@ -218,6 +219,33 @@ int adoType(const QString &declared)
 
 // ---------------------------------------------------------------- connection
 
+// The name SQLite gives an unnamed expression, with the literals written back in place of
+// their parameters (as the statement's text would have named it).
+QString literalName(const QString &name, const Translation &t)
+{
+    QString out;
+    for (int i = 0; i < name.size(); ++i) {
+        if (name[i] != QLatin1Char('?') || i + 1 >= name.size() || !name[i + 1].isDigit()) {
+            out += name[i];
+            continue;
+        }
+        int j = i + 1;
+        while (j < name.size() && name[j].isDigit()) ++j;
+        const int k = QStringView(name).mid(i + 1, j - i - 1).toInt() - 1;
+        if (k < 0 || k >= t.params.size()) {
+            out += QStringView(name).mid(i, j - i);
+        } else if (t.numeric.value(k)) {
+            out += t.params[k];
+        } else {
+            QString lit = t.params[k];
+            lit.replace(QLatin1Char('\''), QLatin1String("''"));
+            out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+        }
+        i = j - 1;
+    }
+    return out;
+}
+
 class SqliteConnection : public Connection
 {
 public:
@@ -231,6 +259,9 @@ public:
 
     void close()
     {
+        for (const Kept &k : std::as_const(m_kept)) sqlite3_finalize(k.st);
+        m_kept.clear();
+        m_ages.clear();
         if (m_db) sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -262,7 +293,8 @@ private:
         return m_db;
     }
     void attach(const QStringList &databases);
-    Result query(const QString &sql, bool firstRowOnly);
+    Result query(const QString &sql, bool firstRowOnly, const Translation *bound = nullptr, int index = 0);
+    sqlite3_stmt *kept(const QString &sql);
     void selectInto(const Translation &t);
     Result special(const Translation &t);
 
@@ -271,7 +303,41 @@ private:
     QString m_file;
     sqlite3 *m_db = nullptr;
     QHash<QString, QString> m_attached;  // lower-case database -> schema alias
+    // prepared statements per translated shape, the least recently used finalized first
+    struct Kept
+    {
+        sqlite3_stmt *st = nullptr;
+        std::list<QString>::iterator age;
+    };
+    QHash<QString, Kept> m_kept;
+    std::list<QString> m_ages;
+    static constexpr int kKeptLimit = 256;
 };
+
+// The kept statement of a shape, prepared on first use; null when it cannot take parameters
+// (definitions) or does not prepare (the caller's text path reports the error).
+sqlite3_stmt *SqliteConnection::kept(const QString &sql)
+{
+    auto it = m_kept.find(sql);
+    if (it != m_kept.end()) {
+        m_ages.splice(m_ages.begin(), m_ages, it->age);
+        return it->st;
+    }
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    m_ages.push_front(sql);
+    m_kept.insert(sql, Kept{st, m_ages.begin()});
+    while (int(m_kept.size()) > kKeptLimit) {
+        const QString old = m_ages.back();
+        m_ages.pop_back();
+        sqlite3_finalize(m_kept.take(old).st);
+    }
+    return st;
+}
 
 void SqliteConnection::attach(const QStringList &databases)
 {
@@ -294,19 +360,56 @@ void SqliteConnection::attach(const QStringList &databases)
     }
 }
 
-Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
+Result SqliteConnection::query(const QString &sql, bool firstRowOnly, const Translation *bound, int index)
 {
     Result r;
     sqlite3_stmt *st = nullptr;
-    const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
-        raiseSqlite(m_db, sql);
+    if (bound && index < bound->boundSql.size()) {
+        st = kept(bound->boundSql[index]);
+        if (st) {
+            const int count = sqlite3_bind_parameter_count(st);
+            for (int i = 0; i < bound->params.size() && i < count; ++i) {
+                const QString &v = bound->params[i];
+                if (bound->numeric.value(i)) {
+                    if (v.contains(QLatin1Char('.')) || v.contains(QLatin1Char('e')) || v.contains(QLatin1Char('E')))
+                        sqlite3_bind_double(st, i + 1, v.toDouble());
+                    else
+                        sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                } else {
+                    const QByteArray b = v.toUtf8();
+                    sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                }
+            }
+        }
+    }
+    const bool isKept = st != nullptr;
+    if (!st) {
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+            raiseSqlite(m_db, sql);
+    }
+    // a kept statement is only reset (and its values cleared); any other is finalized
+    struct Done
+    {
+        sqlite3_stmt *st;
+        bool isKept;
+        ~Done()
+        {
+            if (isKept) {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            } else {
+                sqlite3_finalize(st);
+            }
+        }
+    } done{st, isKept};
     const int n = sqlite3_column_count(st);
     QList<bool> isDate(n, false);
     QList<bool> isCatalogFile(n, false);
     for (int c = 0; c < n; ++c) {
         Column col;
         col.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        if (isKept && col.name.contains(QLatin1Char('?'))) col.name = literalName(col.name, *bound);
         col.declaredType = QString::fromUtf8(sqlite3_column_decltype(st, c));
         col.baseTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
         col.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
@@ -321,7 +424,7 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
-            sqlite3_finalize(st);
+            if (isKept) sqlite3_reset(st);
             raiseSqlite(m_db, sql);
         }
         QVariantList row;
@@ -373,7 +476,6 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly)
         r.columns[c].type = t;
     }
     r.rowsAffected = sqlite3_changes(m_db);
-    sqlite3_finalize(st);
     return r;
 }
 
@@ -432,7 +534,7 @@ Result SqliteConnection::run(const QString &tsql)
         return {};
     case Translation::Statements: {
         attach(t.databases);
-        if (t.sql.size() == 1) return query(t.sql.first(), false);
+        if (t.sql.size() == 1) return query(t.sql.first(), false, &t, 0);
         // several statements (ALTER TABLE ... ADD a, b): all or none
         const bool own = !inTransaction();
         if (own) exec(handle(), QStringLiteral("SAVEPOINT bv_multi"));
@@ -466,8 +568,8 @@ bool SqliteConnection::hasRows(const QString &tsql)
         return false;
     }
     attach(t.databases);
-    for (int i = 0; i + 1 < t.sql.size(); ++i) query(t.sql[i], false);
-    return !query(t.sql.last(), true).rows.isEmpty();
+    for (int i = 0; i + 1 < t.sql.size(); ++i) query(t.sql[i], false, &t, i);
+    return !query(t.sql.last(), true, &t, int(t.sql.size()) - 1).rows.isEmpty();
 }
 
 } // namespace

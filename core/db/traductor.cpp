@@ -3,6 +3,7 @@
 #include "motor.h"
 
 #include <QMutex>
+#include <list>
 #include <QSet>
 
 namespace bv::db {
@@ -1157,20 +1158,34 @@ Translation translateTokens(const QList<Tok> &toks, const QString &ownDatabase)
     return all;
 }
 
-// Statements that differ only in their text literals translate alike: the translation of a
-// shape is kept with markers in place of the literals, and filled in for each statement.
+// Statements that differ only in their literals translate alike: the translation of a shape
+// is kept with markers in place of the literals, and filled in (or bound) for each statement.
 constexpr QChar kMarkOpen = QChar(0x02);
 constexpr QChar kMarkClose = QChar(0x03);
+constexpr QChar kNumOpen = QChar(0x04);
+constexpr QChar kNumClose = QChar(0x05);
 
-QString fill(const QString &sql, const QStringList &literals, bool &ok)
+// The template with its markers replaced: by the literals' SQL text, or (bind) by ?N.
+QString fill(const QString &sql, const QStringList &literals, bool &ok, bool bind = false)
 {
     QString out;
     out.reserve(sql.size() + 64);
     int i = 0;
     const int n = int(sql.size());
     while (i < n) {
-        const int m = sql.indexOf(kMarkOpen, i);
-        if (m < 0) { out += QStringView(sql).mid(i); break; }
+        int m = i;
+        while (m < n && sql[m] != kMarkOpen && sql[m] != kNumOpen) ++m;
+        if (m >= n) { out += QStringView(sql).mid(i); break; }
+        if (sql[m] == kNumOpen) {
+            const int close = sql.indexOf(kNumClose, m);
+            if (close < 0) { ok = false; return {}; }
+            out += QStringView(sql).mid(i, m - i);
+            const int k = QStringView(sql).mid(m + 1, close - m - 1).toInt();
+            if (bind) out += QLatin1Char('?') + QString::number(k + 1);
+            else out += literals.value(k);
+            i = close + 1;
+            continue;
+        }
         // the marker stands between the quotes the translator wrote
         const int close = sql.indexOf(kMarkClose, m);
         if (m == 0 || sql[m - 1] != QLatin1Char('\'') || close < 0 || close + 1 >= n || sql[close + 1] != QLatin1Char('\'')) {
@@ -1179,22 +1194,91 @@ QString fill(const QString &sql, const QStringList &literals, bool &ok)
         }
         out += QStringView(sql).mid(i, m - 1 - i);
         const int k = QStringView(sql).mid(m + 1, close - m - 1).toInt();
-        QString lit = literals.value(k);
-        lit.replace(QLatin1Char('\''), QLatin1String("''"));
-        out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+        if (bind) {
+            out += QLatin1Char('?') + QString::number(k + 1);
+        } else {
+            QString lit = literals.value(k);
+            lit.replace(QLatin1Char('\''), QLatin1String("''"));
+            out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+        }
         i = close + 2;
     }
     return out;
 }
 
+// The kept translations, least recently used first out, one at a time.
+struct ShapeCache
+{
+    struct Entry
+    {
+        Translation tpl;
+        std::list<QString>::iterator age;
+    };
+    QHash<QString, Entry> entries;
+    std::list<QString> ages;  // most recent first
+    int limit = 2000;
+
+    const Translation *find(const QString &key)
+    {
+        auto it = entries.find(key);
+        if (it == entries.end()) return nullptr;
+        ages.splice(ages.begin(), ages, it->age);
+        return &it->tpl;
+    }
+    void insert(const QString &key, const Translation &tpl)
+    {
+        auto it = entries.find(key);
+        if (it != entries.end()) {
+            it->tpl = tpl;
+            ages.splice(ages.begin(), ages, it->age);
+            return;
+        }
+        ages.push_front(key);
+        entries.insert(key, Entry{tpl, ages.begin()});
+        while (int(entries.size()) > limit && !ages.empty()) {
+            entries.remove(ages.back());
+            ages.pop_back();
+        }
+    }
+    void clear()
+    {
+        entries.clear();
+        ages.clear();
+    }
+};
+
 QMutex g_shapeMutex;
-QHash<QString, Translation> g_shapes;
+ShapeCache g_shapes;
+
+bool isComparisonOp(const Tok &t)
+{
+    if (t.t != T::Op) return false;
+    return t.s == QLatin1String("=") || t.s == QLatin1String("<>") || t.s == QLatin1String("!=") || t.s == QLatin1String("<")
+        || t.s == QLatin1String(">") || t.s == QLatin1String("<=") || t.s == QLatin1String(">=");
+}
+
+// A number SQLite would read as the same value when bound: plain decimal, no hexadecimal,
+// an integer within 64 bits.
+bool bindableNumber(const QString &s)
+{
+    if (s.isEmpty() || s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return false;
+    if (s.contains(QLatin1Char('.')) || s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) {
+        bool ok = false;
+        s.toDouble(&ok);
+        return ok;
+    }
+    bool ok = false;
+    s.toLongLong(&ok);
+    return ok;
+}
 
 } // namespace
 
 // The statement with its text literals taken out, read without tokens: the key of the shape
 // cache. False when the text has comments or an unclosed literal (the tokens decide then).
-bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStringList &literals)
+// Numbers after "=", "<", ">", "(" or "," are taken out too; the key is kept only when the
+// tokens take out exactly the same literals.
+bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStringList &literals, QList<bool> &numeric)
 {
     if (tsql.contains(QLatin1String("--")) || tsql.contains(QLatin1String("/*"))) return false;
     shape = QLatin1Char('F') + ownDb.toLower() + QChar(0x1f);
@@ -1207,6 +1291,38 @@ bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStri
             const int e = tsql.indexOf(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), i + 1);
             if (e < 0) return false;
             i = e + 1;
+            continue;
+        }
+        if (c.isDigit()) {
+            // a plain number standing alone after a comparison or in a list
+            int b = i - 1;
+            while (b >= 0 && tsql[b] == QLatin1Char(' ')) --b;
+            const bool after = b >= 0 && QStringLiteral("=<>(,").contains(tsql[b]);
+            int j = i;
+            while (j < n && tsql[j].isDigit()) ++j;
+            if (j + 1 < n && tsql[j] == QLatin1Char('.') && tsql[j + 1].isDigit()) {
+                ++j;
+                while (j < n && tsql[j].isDigit()) ++j;
+            }
+            const bool alone = j >= n || !(tsql[j].isLetterOrNumber() || tsql[j] == QLatin1Char('_') || tsql[j] == QLatin1Char('.')
+                                           || tsql[j] == QLatin1Char('@') || tsql[j] == QLatin1Char('$') || tsql[j] == QLatin1Char('#'));
+            if (after && alone && bindableNumber(tsql.mid(i, j - i))) {
+                shape += QStringView(tsql).mid(run, i - run);
+                shape += QChar(0x01);
+                shape += QLatin1Char('n');
+                literals << tsql.mid(i, j - i);
+                numeric << true;
+                run = i = j;
+                continue;
+            }
+            while (i < n && (tsql[i].isLetterOrNumber() || tsql[i] == QLatin1Char('_') || tsql[i] == QLatin1Char('.'))) ++i;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')) {
+            // a name: digits inside it are not numbers
+            while (i < n && (tsql[i].isLetterOrNumber() || tsql[i] == QLatin1Char('_') || tsql[i] == QLatin1Char('@')
+                             || tsql[i] == QLatin1Char('#') || tsql[i] == QLatin1Char('$')))
+                ++i;
             continue;
         }
         if (c != QLatin1Char('\'')) { ++i; continue; }
@@ -1223,6 +1339,7 @@ bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStri
             break;
         }
         literals << v;
+        numeric << false;
         run = i;
     }
     shape += QStringView(tsql).mid(run);
@@ -1235,49 +1352,100 @@ void Translator::clearCache()
     g_shapes.clear();
 }
 
+void Translator::setCacheLimit(int limit)
+{
+    QMutexLocker lock(&g_shapeMutex);
+    g_shapes.limit = qMax(1, limit);
+}
+
+namespace {
+// Fills a kept template for one statement: the SQL text and the bound form.
+bool fillTemplate(const Translation &tpl, const QStringList &literals, const QList<bool> &numeric, Translation &out)
+{
+    if (tpl.kind != Translation::Statements && tpl.kind != Translation::SelectInto) return false;
+    out = tpl;
+    bool ok = true;
+    for (QString &q : out.sql) q = fill(q, literals, ok);
+    if (!ok) return false;
+    if (tpl.kind == Translation::Statements) {
+        out.boundSql = tpl.sql;
+        for (QString &q : out.boundSql) q = fill(q, literals, ok, true);
+        if (!ok) return false;
+        out.params = literals;
+        out.numeric = numeric;
+    }
+    return true;
+}
+} // namespace
+
 Translation Translator::translate(const QString &tsql, const QString &ownDatabase)
 {
     QString quick;
     QStringList quickLiterals;
-    const bool hasQuick = quickShape(tsql, ownDatabase, quick, quickLiterals);
+    QList<bool> quickNumeric;
+    const bool hasQuick = quickShape(tsql, ownDatabase, quick, quickLiterals, quickNumeric);
     if (hasQuick) {
         QMutexLocker lock(&g_shapeMutex);
-        const auto it = g_shapes.constFind(quick);
-        if (it != g_shapes.constEnd()) {
-            Translation out = it.value();
-            bool ok = true;
-            for (QString &q : out.sql) q = fill(q, quickLiterals, ok);
-            if (ok) return out;
+        if (const Translation *tpl = g_shapes.find(quick)) {
+            Translation out;
+            if (fillTemplate(*tpl, quickLiterals, quickNumeric, out)) return out;
         }
     }
     QList<Tok> toks = tokenize(tsql);
     QStringList literals;
+    QList<bool> numeric;
     QString shape = ownDatabase.toLower();
     shape.reserve(tsql.size() + 32);
+    // numbers are taken out where a value stands: after a comparison, or as an item of a
+    // VALUES or IN list (never TOP n, ORDER BY 1, a type's length or a function's argument)
+    QList<bool> lists;  // per open parenthesis: whether it holds a list of values
+    bool closedList = false;
+    const Tok *prev = nullptr;
+    const Tok *prev2 = nullptr;
     for (Tok &t : toks) {
         shape += QChar(0x1f);
+        bool takeNumber = false;
+        if (t.t == T::Num && prev && bindableNumber(t.s)) {
+            if (isComparisonOp(*prev)) takeNumber = true;
+            else if (!lists.isEmpty() && lists.last() && prev->t == T::Op
+                     && (prev->s == QLatin1String("(") || prev->s == QLatin1String(",")))
+                takeNumber = true;
+        }
         if (t.t == T::Str) {
             literals << t.s;
+            numeric << false;
             t.s = kMarkOpen + QString::number(literals.size() - 1) + kMarkClose;
             shape += QChar(0x01);
+        } else if (takeNumber) {
+            literals << t.s;
+            numeric << true;
+            t.s = kNumOpen + QString::number(literals.size() - 1) + kNumClose;
+            shape += QChar(0x01);
+            shape += QLatin1Char('n');
         } else {
             shape += QChar(u'a' + int(t.t));
             shape += t.s;
         }
+        if (t.t == T::Op && t.s == QLatin1String("(")) {
+            const bool list = prev && ((prev->t == T::Ident && (prev->u == QLatin1String("VALUES") || prev->u == QLatin1String("IN")))
+                                       || (closedList && prev->t == T::Op && prev->s == QLatin1String(",") && prev2
+                                           && prev2->t == T::Op && prev2->s == QLatin1String(")")));
+            lists << list;
+            closedList = false;
+        } else if (t.t == T::Op && t.s == QLatin1String(")")) {
+            closedList = !lists.isEmpty() && lists.last();
+            if (!lists.isEmpty()) lists.removeLast();
+        } else if (!(t.t == T::Op && t.s == QLatin1String(","))) {
+            closedList = false;
+        }
+        prev2 = prev;
+        prev = &t;
     }
-    auto filled = [&](const Translation &tpl, Translation &out) {
-        if (tpl.kind != Translation::Statements && tpl.kind != Translation::SelectInto) return false;
-        out = tpl;
-        bool ok = true;
-        for (QString &q : out.sql) q = fill(q, literals, ok);
-        return ok;
-    };
     {
         QMutexLocker lock(&g_shapeMutex);
-        const auto it = g_shapes.constFind(shape);
-        if (it != g_shapes.constEnd()) {
+        if (const Translation *tpl = g_shapes.find(shape)) {
             Translation out;
-            if (filled(it.value(), out)) return out;
+            if (fillTemplate(*tpl, literals, numeric, out)) return out;
         }
     }
     Translation tpl;
@@ -1288,16 +1456,17 @@ Translation Translator::translate(const QString &tsql, const QString &ownDatabas
         tpl.sql.clear();
     }
     Translation out;
-    if (filled(tpl, out)) {
+    if (fillTemplate(tpl, literals, numeric, out)) {
         QMutexLocker lock(&g_shapeMutex);
-        if (g_shapes.size() > 2000) g_shapes.clear();
         g_shapes.insert(shape, tpl);
-        if (hasQuick && quickLiterals == literals) g_shapes.insert(quick, tpl);
+        if (hasQuick && quickLiterals == literals && quickNumeric == numeric) g_shapes.insert(quick, tpl);
         return out;
     }
     // special statements (and errors, whose texts name the literal) use the real values
-    for (Tok &t : toks)
+    for (Tok &t : toks) {
         if (t.t == T::Str && t.s.startsWith(kMarkOpen)) t.s = literals.value(t.s.mid(1, t.s.size() - 2).toInt());
+        else if (t.t == T::Num && t.s.startsWith(kNumOpen)) t.s = literals.value(t.s.mid(1, t.s.size() - 2).toInt());
+    }
     return translateTokens(toks, ownDatabase);
 }
 

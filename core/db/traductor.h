@@ -39,6 +39,11 @@ struct Translation
     QStringList files;
     bool dropFiles = false; // DROP DATABASE (not sp_detach_db): the file goes too
     QStringList databases; // databases named in the statement (lower case), to attach
+    // `sql` with its literals as parameters ?1, ?2...: `params` their values, `numeric` which
+    // of them are numbers. Empty when the statement is not kept by shape.
+    QStringList boundSql;
+    QStringList params;
+    QList<bool> numeric;
 };
 
 class Translator
@@ -52,8 +57,11 @@ public:
     static QStringList numberTriggers(const QString &schema, const QString &table, const QStringList &columns);
     // Whether a declared column type ("int", "decimal(9,2)", ...) holds numbers.
     static bool isNumberType(const QString &declared);
-    // Translations are kept per statement shape (the text without its literals); this forgets them.
+    // Translations are kept per statement shape (the text without its literals: texts, and
+    // numbers compared with or listed in VALUES/IN), at most `limit` of them, the least
+    // recently used going first; this forgets them.
     static void clearCache();
+    static void setCacheLimit(int limit);
     // The schema alias a database is attached under.
     static QString schemaAlias(const QString &database);
 };
