@@ -335,39 +335,52 @@ void fnLower(sqlite3_context *ctx, int, sqlite3_value **v)
     resultText(ctx, textArg(v[0]).toLower());
 }
 
-// LIKE as the server's: case ignored, accents count, %, _, [abc], [a-z], [^a].
-bool likeMatch(const QString &p, int pi, const QString &s, int si, QChar esc)
+// LIKE as the server's: case ignored, accents count, %, _, [abc], [a-z], [^a]. Written once
+// for texts (QChar) and for plain ASCII bytes, which need no conversion per row.
+struct FoldQChar
 {
-    while (pi < p.size()) {
-        const QChar c = p[pi];
-        if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
-            if (si >= s.size() || s[si].toCaseFolded() != p[pi + 1].toCaseFolded()) return false;
+    QChar operator()(QChar c) const { return c.toCaseFolded(); }
+};
+struct FoldAscii
+{
+    unsigned char operator()(unsigned char c) const { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+};
+
+template<typename C, typename Fold>
+bool likeMatch(const C *p, int np, int pi, const C *s, int ns, int si, bool hasEsc, C esc, Fold fold)
+{
+    while (pi < np) {
+        const C c = p[pi];
+        if (hasEsc && c == esc && pi + 1 < np) {
+            if (si >= ns || fold(s[si]) != fold(p[pi + 1])) return false;
             pi += 2;
             ++si;
             continue;
         }
-        if (c == QLatin1Char('%')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('%')) ++pi;
-            if (pi == p.size()) return true;
-            for (int k = si; k <= s.size(); ++k)
-                if (likeMatch(p, pi, s, k, esc)) return true;
+        if (c == C('%')) {
+            while (pi < np && p[pi] == C('%')) ++pi;
+            if (pi == np) return true;
+            for (int k = si; k <= ns; ++k)
+                if (likeMatch(p, np, pi, s, ns, k, hasEsc, esc, fold)) return true;
             return false;
         }
-        if (si >= s.size()) return false;
-        if (c == QLatin1Char('_')) { ++pi; ++si; continue; }
-        if (c == QLatin1Char('[')) {
-            const int close = p.indexOf(QLatin1Char(']'), pi + 1);
+        if (si >= ns) return false;
+        if (c == C('_')) { ++pi; ++si; continue; }
+        if (c == C('[')) {
+            int close = -1;
+            for (int k = pi + 1; k < np; ++k)
+                if (p[k] == C(']')) { close = k; break; }
             if (close > pi + 1) {
                 int k = pi + 1;
                 bool negate = false;
-                if (p[k] == QLatin1Char('^')) { negate = true; ++k; }
-                const QChar sc = s[si].toCaseFolded();
+                if (p[k] == C('^')) { negate = true; ++k; }
+                const C sc = fold(s[si]);
                 bool in = false;
                 for (; k < close; ++k) {
-                    if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
-                        if (sc >= p[k].toCaseFolded() && sc <= p[k + 2].toCaseFolded()) in = true;
+                    if (k + 2 < close && p[k + 1] == C('-')) {
+                        if (sc >= fold(p[k]) && sc <= fold(p[k + 2])) in = true;
                         k += 2;
-                    } else if (p[k].toCaseFolded() == sc) {
+                    } else if (fold(p[k]) == sc) {
                         in = true;
                     }
                 }
@@ -377,11 +390,18 @@ bool likeMatch(const QString &p, int pi, const QString &s, int si, QChar esc)
                 continue;
             }
         }
-        if (c.toCaseFolded() != s[si].toCaseFolded()) return false;
+        if (fold(c) != fold(s[si])) return false;
         ++pi;
         ++si;
     }
-    return si == s.size();
+    return si == ns;
+}
+
+bool isAscii(const unsigned char *t, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (t[i] >= 0x80) return false;
+    return true;
 }
 
 void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **v)
@@ -390,8 +410,21 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **v)
         sqlite3_result_null(ctx);
         return;
     }
+    const auto *pt = sqlite3_value_text(v[0]);
+    const int pn = sqlite3_value_bytes(v[0]);
+    const auto *st = sqlite3_value_text(v[1]);
+    const int sn = sqlite3_value_bytes(v[1]);
+    const unsigned char *et = argc > 2 ? sqlite3_value_text(v[2]) : nullptr;
+    const int en = argc > 2 ? sqlite3_value_bytes(v[2]) : 0;
+    if (pt && st && isAscii(pt, pn) && isAscii(st, sn) && (en == 0 || et[0] < 0x80)) {
+        sqlite3_result_int(ctx, likeMatch<unsigned char>(pt, pn, 0, st, sn, 0, en > 0, en > 0 ? et[0] : 0, FoldAscii()));
+        return;
+    }
+    const QString p = textArg(v[0]);
+    const QString s = textArg(v[1]);
     const QString esc = argc > 2 ? textArg(v[2]) : QString();
-    sqlite3_result_int(ctx, likeMatch(textArg(v[0]), 0, textArg(v[1]), 0, esc.isEmpty() ? QChar() : esc[0]));
+    sqlite3_result_int(ctx, likeMatch<QChar>(p.constData(), int(p.size()), 0, s.constData(), int(s.size()), 0, !esc.isEmpty(),
+                                             esc.isEmpty() ? QChar() : esc[0], FoldQChar()));
 }
 
 QString stripTrailing(QString s)

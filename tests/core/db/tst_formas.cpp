@@ -74,6 +74,35 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(BvError, EjecutarSql("INSERT INTO u (a, b) VALUES ('z', 0)", db));
     }
 
+    // LIKE on plain ASCII texts and on accented ones answers alike.
+    void like_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("case") << "Garcia" << "gAR%" << true;
+        QTest::newRow("accent counts") << "García" << "garcia" << false;
+        QTest::newRow("accent case") << "GARCÍA" << "garcía" << true;
+        QTest::newRow("underscore") << "abc" << "a_c" << true;
+        QTest::newRow("range") << "Bx" << "[a-c]X" << true;
+        QTest::newRow("negated") << "bx" << "[^a-c]x" << false;
+        QTest::newRow("percent middle") << "uno dos tres" << "%DOS%" << true;
+        QTest::newRow("too short") << "ab" << "abc%" << false;
+        QTest::newRow("escaped percent") << "10%" << "10!%" << true;
+        QTest::newRow("escaped, other") << "10x" << "10!%" << false;
+        QTest::newRow("enye range") << "ñu" << "[a-z]u" << false;
+    }
+    void like()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, match);
+        EjecutarSql("INSERT INTO t (s) VALUES (" + bv::sqlQuote(text) + ")", db);
+        const QString sql = "SELECT COUNT(*) FROM t WHERE s LIKE " + bv::sqlQuote(pattern)
+            + (pattern.contains('!') ? " ESCAPE '!'" : "");
+        QCOMPARE(DbFixture::rows(sql, db), QStringList{match ? "1" : "0"});
+    }
+
     // More shapes than a connection keeps: every statement still runs right.
     void manyShapes()
     {
