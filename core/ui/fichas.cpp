@@ -119,6 +119,17 @@ QString dateText(const QDateTime &d)
     return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+// A stored date for a date box: a value that is no date (31/02/2024, a text another program
+// left) shows as an empty box instead of making the whole card fail.
+QString textoFechaGuardada(const QVariant &v)
+{
+    try {
+        return dateText(FechaValida(v));
+    } catch (const BvError &) {
+        return QString();
+    }
+}
+
 // VB's short date text of a date value: the zero date's day is not written, nor a midnight time.
 QString shortDateText(const QDateTime &d)
 {
@@ -209,7 +220,7 @@ void RellenarControles(QWidget *formulario, const Recordset &rs, const QString &
             if (columna.isEmpty()) continue;
             const QVariant v = rs.value(columna);
             auto *edit = static_cast<QLineEdit *>(w);
-            if (k == Kind::Fec) edit->setText(dateText(FechaValida(v)));
+            if (k == Kind::Fec) edit->setText(textoFechaGuardada(v));
             else if (k == Kind::Num) edit->setText(numberText(ValorOCero(v)));
             else edit->setText(SinNulo(v));
             w->setEnabled(true);

@@ -437,6 +437,8 @@ void CargarEmpresas(bool soloActualizar)
     if (soloActualizar) {
         Recordset rs;
         AbrirConsulta(rs, QStringLiteral("SELECT * FROM empresas_tmp order by emp_nif,emp_cod"), adOpenForwardOnly, p);
+        // Every company updated or none.
+        db::Transaction tr(p);
         for (; !rs.EOF_(); rs.MoveNext()) {
             const QVariant ren = rs.value(QStringLiteral("emp_ren"));
             auto texto = [&rs](const char *c) { return sqlText(SinNulo(rs.value(QLatin1String(c)))); };
@@ -454,6 +456,7 @@ void CargarEmpresas(bool soloActualizar)
                             QStringLiteral("' "),
                         p);
         }
+        tr.commit();
     } else {
         db::Transaction tr(p);
         EjecutarSql(QStringLiteral("DELETE FROM empresas"), p);

@@ -156,7 +156,7 @@ void Frmdatcli::showEvent(QShowEvent *event)
         m_loaded = true;
         HabilitarAnterior(false, this);
         VestirFormulario(this);
-        Form_Activate();
+        activar();
     }
 }
 
@@ -164,7 +164,19 @@ void Frmdatcli::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded)
+        activar();
+}
+
+void Frmdatcli::activar()
+{
+    try {
         Form_Activate();
+    } catch (const BvError &e) {
+        if (!m_errorShown) {
+            m_errorShown = true;
+            MostrarMensaje(e.descripcion(), 16);
+        }
+    }
 }
 
 void Frmdatcli::keyReleaseEvent(QKeyEvent *event)
@@ -211,11 +223,15 @@ void Frmdatcli::Form_Activate()
     poner(Lblcif, v("dir_nif"), false);
     poner(Lblnom, v("Nombre"), true);
     poner(Lblcontac, v("Dir_Raz"), true);
-    poner(Lbldir,
-          QStringLiteral(" ") + v("dir_sig") + QStringLiteral(" ") + v("dir_dom") + QStringLiteral(" ") +
-              v("dir_num") + QStringLiteral(" - ") + v("dir_pis") + QStringLiteral(" ") + v("dir_pue") +
-              QStringLiteral(" ") + v("dir_esc"),
-          true);
+    // Floor, door and staircase follow a " - " only when there is one of them.
+    QString direccion = QStringLiteral(" ") + v("dir_sig") + QStringLiteral(" ") + v("dir_dom") +
+                        QStringLiteral(" ") + v("dir_num");
+    const QString resto = (v("dir_pis") + QStringLiteral(" ") + v("dir_pue") + QStringLiteral(" ") +
+                           v("dir_esc")).trimmed();
+    if (!resto.isEmpty())
+        direccion += QStringLiteral(" - ") + v("dir_pis") + QStringLiteral(" ") + v("dir_pue") +
+                     QStringLiteral(" ") + v("dir_esc");
+    poner(Lbldir, direccion, true);
     poner(Lblcp, v("dir_cpo"), false);
     poner(LblPob, v("dir_pob"), true);
     poner(Lblpro, v("dir_pro"), true);

@@ -45,5 +45,9 @@ private:
     void cerrar();
     bool m_loaded = false;
     bool m_read = false;
+    bool m_errorShown = false;
+    // Form_Activate with its database errors shown (once: the box's own closing activates
+    // the card again) instead of escaping from the window's event.
+    void activar();
     QWidget *m_below = nullptr;
 };

@@ -584,9 +584,19 @@ bool FrmEmpresas::ComprobarDatos(int tipo, bool tambienCodigo)
             return false;
         }
         const long codigo = long(leadingNumber(TxtCod->text()));
-        if (codigo != m_codigoPropio &&
-            HayRegistros(QStringLiteral("SELECT emp_cod FROM empresas WHERE emp_cod = ") + QString::number(codigo),
-                         principal())) {
+        bool ocupado = false;
+        try {
+            ocupado = codigo != m_codigoPropio &&
+                      HayRegistros(QStringLiteral("SELECT emp_cod FROM empresas WHERE emp_cod = ") +
+                                       QString::number(codigo),
+                                   principal());
+        } catch (const BvError &e) {
+            // Called from key and focus events too: the error is shown here, never passed on.
+            avisarError(e);
+            TxtCod->setFocus();
+            return false;
+        }
+        if (ocupado) {
             MostrarMensaje(QStringLiteral("El código indicado no está disponible"));
             TxtCod->setFocus();
             return false;

@@ -15,6 +15,7 @@
 #include "iconstore.h"
 #include "mensajes.h"
 #include "scrambler.h"
+#include "shelldb.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -288,8 +289,9 @@ void FrmUsuarios::CargarUsuarios()
             it->setText(0, SinNulo(f.value(QStringLiteral("nom"))));
             it->setIcon(0, icono);
             it->setText(1, SinNulo(f.value(QStringLiteral("usu"))));
-            const QDateTime cad = FechaValida(f.value(QStringLiteral("caduca")));
-            it->setText(2, cad == FechaCero() ? QString() : cad.toString(QStringLiteral("dd/MM/yyyy")));
+            // A stored value that is no date shows as none; the list stays usable.
+            const QDate cad = bv::shelldb::fechaValida(f.value(QStringLiteral("caduca")));
+            it->setText(2, cad.isValid() ? cad.toString(QStringLiteral("dd/MM/yyyy")) : QString());
             it->setText(3, sino(f.value(QStringLiteral("mostrar"))));
             it->setText(4, sino(f.value(QStringLiteral("copias"))));
             it->setText(5, sino(f.value(QStringLiteral("bloqueo"))));
@@ -381,8 +383,14 @@ void FrmUsuarios::GrabarUsuario()
         Txtpass->setFocus();
         return;
     }
-    if (!ValidarUsuarioClave(Nuevo, Txtnom->text(), codigo, Txtpass->text())) {
-        Txtnom->setFocus();
+    try {
+        // The administrator sees every password already: a taken one is refused here.
+        if (!ValidarUsuarioClave(Nuevo, Txtnom->text(), codigo, Txtpass->text(), true)) {
+            Txtnom->setFocus();
+            return;
+        }
+    } catch (const BvError &e) {
+        MostrarMensaje(QString::number(e.numero()) + QLatin1Char(' ') + e.descripcion(), 16);
         return;
     }
     if (codigo == QLatin1String("001")) {
@@ -414,10 +422,13 @@ void FrmUsuarios::BorrarUsuario()
     }
     if (MostrarMensaje(QStringLiteral("¿ Está seguro de Borrar el Usuario ") + nombre, 292) == 6) {
         try {
-            EjecutarSql(QStringLiteral("Delete Usuarios Where usu = ") + bv::sqlQuote(codigo),
-                        appState().Conexiones.Principal);
-            EjecutarSql(QStringLiteral("Delete Permisos Where usu = ") + bv::sqlQuote(codigo),
-                        appState().Conexiones.Principal);
+            // Both or neither: permission rows left behind would pass to the next user
+            // given this code.
+            const QString &principal = appState().Conexiones.Principal;
+            bv::db::Transaction tr(principal);
+            EjecutarSql(QStringLiteral("Delete Usuarios Where usu = ") + bv::sqlQuote(codigo), principal);
+            EjecutarSql(QStringLiteral("Delete Permisos Where usu = ") + bv::sqlQuote(codigo), principal);
+            tr.commit();
         } catch (const BvError &e) {
             MostrarMensaje(QString::number(e.numero()) + QLatin1Char(' ') + e.descripcion(), 16);
         }

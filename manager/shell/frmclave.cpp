@@ -101,12 +101,8 @@ QList<QVariantMap> ConsultaUsuarios(const QString &clausula)
 }
 
 bool ValidarUsuarioClave(bool nuevo, const QString &nombre, const QString &codigo,
-                         const QString &clave)
+                         const QString &clave, bool claveUnica)
 {
-    Q_UNUSED(codigo);
-    Q_UNUSED(clave);
-    // A password may be shared: telling a user that the typed one is taken would reveal
-    // another user's password. Only the name of a new user must be unique.
     if (nuevo) {
         const QString sql = QStringLiteral("Select usu From Usuarios Where Upper(nom) = ")
             + bv::shelldb::text(nombre.toUpper());
@@ -114,6 +110,17 @@ bool ValidarUsuarioClave(bool nuevo, const QString &nombre, const QString &codig
             MostrarMensaje(QStringLiteral("No puede añadir el Usuario, ya existe otro Usuario con "
                                           "ese Nombre."));
             return false;
+        }
+    }
+    if (claveUnica && !clave.trimmed().isEmpty()) {
+        const QString sql = QStringLiteral("Select usu From Usuarios Where Pass = ")
+            + bv::shelldb::text(Codificar(clave.toUpper()));
+        for (const QVariantMap &f : bv::shelldb::rows(sql, appState().Conexiones.Principal)) {
+            if (f.value(QStringLiteral("usu")).toString().trimmed() != codigo.trimmed()) {
+                MostrarMensaje(QStringLiteral("No puede Incluir el Password especificado. Introduzca "
+                                              "otro Password."));
+                return false;
+            }
         }
     }
     return true;

@@ -14,9 +14,12 @@ class txtLetras;
 QList<QVariantMap> ConsultaUsuarios(const QString &clausula = {});
 
 // The rules every password (and a new user's name) must meet; shows the reason and
-// returns false when one is not met.
+// returns false when one is not met. A new user's name must be unique. With `claveUnica`
+// (the users window, where only the administrator works) a non-empty password another user
+// already has is refused; the password window leaves it out, since the refusal would tell an
+// ordinary user someone else's password. Database errors go to the caller.
 bool ValidarUsuarioClave(bool nuevo, const QString &nombre, const QString &codigo,
-                         const QString &clave);
+                         const QString &clave, bool claveUnica = false);
 
 class FrmClave : public QDialog
 {

@@ -32,7 +32,12 @@ QString text(const QString &value)
 
 QDate fechaValida(const QVariant &value)
 {
-    const QDateTime d = FechaValida(value);
+    QDateTime d;
+    try {
+        d = FechaValida(value);
+    } catch (const BvError &) {
+        return {};
+    }
     if (d == FechaCero())
         return {};
     return d.date();

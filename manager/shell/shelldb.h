@@ -14,7 +14,8 @@ QList<QVariantMap> rows(const QString &sql, const QString &cadena);
 void exec(const QString &sql, const QString &cadena);
 // A value as an SQL text literal, inner quotes doubled.
 QString text(const QString &value);
-// FechaValida as a date; invalid for the zero date (no date).
+// FechaValida as a date; invalid for the zero date (no date) and for a stored value that is
+// not a date at all (31/02/2024, a text): such a row reads as having none.
 QDate fechaValida(const QVariant &value);
 
 } // namespace bv::shelldb

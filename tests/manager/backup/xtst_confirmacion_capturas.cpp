@@ -2,6 +2,8 @@
 // choice on a real X display.
 #include <QtTest>
 
+#include "capturas.h"
+
 #include "controles.h"
 #include "frmconfirmacion.h"
 
@@ -9,16 +11,11 @@ class XtstConfirmacionCapturas : public QObject
 {
     Q_OBJECT
 
-    QString outDir() const
-    {
-        return qEnvironmentVariable("BV_SHOTS_DIR", QStringLiteral(BV_BINARY_DIR "/screenshots"));
-    }
     void save(QWidget *w, const QString &name)
     {
-        QDir().mkpath(outDir());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
-        QVERIFY(w->grab().save(outDir() + "/" + name + ".png"));
+        QVERIFY(bv::test::saveShot(w, name));
     }
 
 private slots:

@@ -217,6 +217,44 @@ private slots:
         QVERIFY(dialogs.texts().isEmpty());
     }
 
+    void addressWithoutFloorHasNoDash()
+    {
+        bv::ScriptedDialogs dialogs;
+        auto *c = new Frmdatcli;
+        c->Nif = "22222222J";
+        c->Ndir = 1;
+        t->sql("EmpreConta", {"UPDATE dircon SET dir_sig = 'C/', dir_dom = 'Real', dir_num = '7' WHERE dir_nif = '22222222J'"});
+        c->show();
+        QCOMPARE(c->Lbldir->text(), QString("  C/ Real 7"));
+        c->close();
+    }
+
+    void databaseErrorsShownNotEscaping_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("address table missing") << "dircon";
+        QTest::newRow("codes table missing (CodigosCliente)") << "empconta";
+    }
+    void databaseErrorsShownNotEscaping()
+    {
+        QFETCH(QString, table);
+        t->sql("EmpreConta", {"DROP TABLE " + table});
+        bv::ScriptedDialogs dialogs;
+        auto *c = new Frmdatcli;
+        c->Nif = "B12345674";
+        c->Ndir = 1;
+        c->show();  // the card's show: its first activation
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].flags, 16);
+        QVERIFY(dialogs.messages[0].prompt.contains(table, Qt::CaseInsensitive));
+        // A later activation (the box closing gives one) fails quietly: no loop of boxes.
+        QEvent activation(QEvent::ActivationChange);
+        c->activateWindow();
+        QCoreApplication::sendEvent(c, &activation);
+        QCOMPARE(dialogs.messages.size(), 1);
+        c->close();
+    }
+
     void laterActivationKeepsTheAddress()
     {
         bv::ScriptedDialogs dialogs;

@@ -4,6 +4,7 @@
 
 #include "empresas.h"
 #include "empresastestdb.h"
+#include "sqlitecrudo.h"
 #include "mensajes.h"
 
 class TstEmpresas : public QObject
@@ -286,6 +287,25 @@ private slots:
         QVERIFY(dialogs.texts().isEmpty());
         QCOMPARE(registro("emp_cod,emp_nif,emp_ndir,emp_con,g,a,emp_ren,baja_con"),
                  QStringList({"40|B12345674|3|7|||N|N", "41|99999999R|~|5|2|~|~|~"}));
+    }
+
+    void updateAllIsOneTransaction()
+    {
+        t->instalar({5});
+        t->crear("EmpreConta", "empreconta");
+        t->sql("EmpreConta", {"INSERT INTO empconta (emp_cod,apli,emp_cif) VALUES (7,'C','B12345674')",
+                              "INSERT INTO empconta (emp_cod,apli,emp_cif) VALUES (8,'C','99999999R')"});
+        const QString c = appState().Conexiones.Principal;
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_con) VALUES (40,'B12345674',1)", c);
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_con) VALUES (41,'99999999R',2)", c);
+        // The second company's update (in NIF order) fails (as a full disk or a lost server would).
+        QCOMPARE(bv::test::rawSqlite(appState().NomServidor, "brivane",
+                                     "CREATE TRIGGER falla BEFORE UPDATE ON empresas WHEN NEW.emp_nif = "
+                                     "'B12345674' BEGIN SELECT RAISE(ABORT, 'fallo'); END"),
+                 QString());
+        bv::ScriptedDialogs dialogs;
+        QVERIFY_THROWS_EXCEPTION(BvError, CargarEmpresas(true));
+        QCOMPARE(registro("emp_cod,emp_con"), QStringList({"40|1", "41|2"}));
     }
 
     void nothingInstalledDoesNothing()

@@ -131,6 +131,24 @@ private slots:
         QVERIFY(w->Grid->isEnabled());
     }
 
+    void codeCheckWithTableGone()
+    {
+        // Leaving the code box checks the code on the database: a failure is shown, and the
+        // window goes on.
+        auto w = abrir();
+        bv::ScriptedDialogs dialogs;
+        w->Dovode->clickButton(DovodeBar::Anadir);
+        QVERIFY(!w->FraDat->isHidden());
+        w->TxtCod->setText("8");
+        EjecutarSql("DROP TABLE empresas", P());
+        QFocusEvent salida(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(w->TxtCod, &salida);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].flags, 16);
+        QVERIFY(dialogs.messages[0].prompt.contains("empresas", Qt::CaseInsensitive));
+        QVERIFY(!w->FraDat->isHidden());
+    }
+
     void wrongCifAskedTwiceOnEnter()
     {
         auto w = abrir();

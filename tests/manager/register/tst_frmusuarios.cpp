@@ -9,12 +9,15 @@
 #include "controles.h"
 #include "dialogs.h"
 #include "frmusuarios.h"
+#include "sqlitecrudo.h"
 #include "usuariostestdb.h"
 
 namespace {
 
 const QString kNombreRepetido =
     QStringLiteral("No puede añadir el Usuario, ya existe otro Usuario con ese Nombre.");
+const QString kClaveRepetida =
+    QStringLiteral("No puede Incluir el Password especificado. Introduzca otro Password.");
 
 void pressEsc(QWidget *w)
 {
@@ -131,6 +134,8 @@ private slots:
         QTest::newRow("password upper-cased") << "Pepe" << "clave" << QString();
         QTest::newRow("quote in name") << "O'Neill" << "x1" << QString();
         QTest::newRow("same name other case") << "ana" << "x2" << kNombreRepetido;
+        QTest::newRow("another user's password") << "Pepe" << "ana1" << kClaveRepetida;
+        QTest::newRow("another user's password, other case") << "Pepe" << "ANA1" << kClaveRepetida;
     }
     void addUser()
     {
@@ -187,6 +192,77 @@ private slots:
         QCOMPARE(u.value("nom").toString(), QStringLiteral("Luis"));
         QCOMPARE(u.value("pass").toString(), Codificar("ANA1"));
         QVERIFY(!bv::shelldb::fechaValida(u.value("caduca")).isValid());
+    }
+
+    void passwordRefusalOnChange()
+    {
+        db->addUser("002", "Ana", "ana1");
+        db->addUser("003", "Luis", "");
+        db->addUser("004", "Eva", "");
+        auto f = open();
+        // Luis takes Ana's password: refused; the page stays as typed.
+        QVERIFY(selectUser(f->ListView1, "003"));
+        f->LblPropiedades->clicked();
+        f->Txtpass->setText("ana1");
+        f->Cmdaceptar->click();
+        QCOMPARE(dlg->texts(), QStringList{kClaveRepetida});
+        QCOMPARE(f->pagina(), 1);
+        QCOMPARE(SinNulo(db->user("003").value("pass")), QString());
+        // Empty passwords are never compared: Luis keeps none although Eva has none either.
+        dlg->clear();
+        f->Txtpass->clear();
+        f->Txtnom->setText("Luis M.");
+        f->Cmdaceptar->click();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(db->user("003").value("nom").toString(), QStringLiteral("Luis M."));
+        // Saving Ana again with her own password is accepted.
+        QVERIFY(selectUser(f->ListView1, "002"));
+        f->LblPropiedades->clicked();
+        f->Cmdaceptar->click();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(f->pagina(), 0);
+    }
+
+    void saveWithTableGone()
+    {
+        // The check before saving fails on the database: the message, and the window goes on.
+        auto f = open();
+        f->LblAgregar->clicked();
+        f->Txtnom->setText("Pepe");
+        f->Txtpass->setText("p1");
+        EjecutarSql("DROP TABLE usuarios", db->principal());
+        f->Cmdaceptar->click();
+        QCOMPARE(dlg->messages.size(), 1);
+        QCOMPARE(dlg->messages[0].flags, 16);
+        QVERIFY(dlg->messages[0].prompt.contains("usuarios", Qt::CaseInsensitive));
+        QCOMPARE(f->pagina(), 1);
+        QCOMPARE(f->Txtpass->text(), QStringLiteral("p1"));
+    }
+
+    void impossibleStoredDate()
+    {
+        db->addUser("002", "Ana", "ana1");
+        db->addUser("003", "Luis", "l1", "'15/03/2025'");
+        QCOMPARE(bv::test::rawSqlite(appState().NomServidor, "brivane",
+                                     "UPDATE usuarios SET caduca = '31/02/2024' WHERE usu = '002'"),
+                 QString());
+        auto f = open();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(f->ListView1->topLevelItemCount(), 3);
+        QVERIFY(selectUser(f->ListView1, "002"));
+        QCOMPARE(f->ListView1->currentItem()->text(2), QString());
+        QVERIFY(selectUser(f->ListView1, "003"));
+        QCOMPARE(f->ListView1->currentItem()->text(2), QStringLiteral("15/03/2025"));
+        // Her card opens with an empty date and can be saved.
+        QVERIFY(selectUser(f->ListView1, "002"));
+        f->LblPropiedades->clicked();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(f->pagina(), 1);
+        QCOMPARE(f->Txtnom->text(), QStringLiteral("Ana"));
+        QCOMPARE(f->Txtcad->text().trimmed().remove('/'), QString());
+        f->Cmdaceptar->click();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(f->pagina(), 0);
     }
 
     void propertiesNeedChoice()
@@ -266,6 +342,27 @@ private slots:
         QCOMPARE(db->user(code).isEmpty(), gone);
         QCOMPARE(db->rows("SELECT emp FROM permisos WHERE usu = '" + code + "'").isEmpty(), gone);
         QCOMPARE(db->rows("SELECT emp FROM permisos").size(), gone ? 1 : 2);
+    }
+
+    void deleteIsOneTransaction()
+    {
+        // The second statement fails: the user stays, with the permission rows.
+        db->addUser("002", "Ana", "ana1");
+        EjecutarSql("INSERT INTO permisos (emp,usu,apli,regimen,deneg,lectura) VALUES ('1','002','C','',1,0)",
+                    db->principal());
+        QCOMPARE(bv::test::rawSqlite(appState().NomServidor, "brivane",
+                                     "CREATE TRIGGER falla BEFORE DELETE ON permisos "
+                                     "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"),
+                 QString());
+        auto f = open();
+        QVERIFY(selectUser(f->ListView1, "002"));
+        dlg->messageAnswers = {6};
+        f->LblBorrar->clicked();
+        QCOMPARE(dlg->messages.size(), 2);
+        QCOMPARE(dlg->messages[1].flags, 16);
+        QVERIFY(!db->user("002").isEmpty());
+        QCOMPARE(db->rows("SELECT emp FROM permisos WHERE usu = '002'").size(), 1);
+        QCOMPARE(f->ListView1->topLevelItemCount(), 2);
     }
 
     void unblock()

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWebEngineView>
 
+#include "sqlitecrudo.h"
 #include "appstate.h"
 #include "balloontip.h"
 #include "bvlabel7.h"
@@ -202,15 +203,23 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("badRow");
         QTest::newRow("running now, another user") << "20/05/2024 09:00:00" << "20/05/2024 11:00:00"
-                                                   << true;
-        QTest::newRow("over") << "19/05/2024 09:00:00" << "19/05/2024 11:00:00" << false;
+                                                   << true << false;
+        QTest::newRow("over") << "19/05/2024 09:00:00" << "19/05/2024 11:00:00" << false << false;
+        // A row with impossible dates left by another program is no task running and no error
+        // (an error counts as a task, and would start the agenda at every tick).
+        QTest::newRow("over, and a row with impossible dates")
+            << "19/05/2024 09:00:00" << "19/05/2024 11:00:00" << false << true;
+        QTest::newRow("running now, and a row with impossible dates")
+            << "20/05/2024 09:00:00" << "20/05/2024 11:00:00" << true << true;
     }
     void agendaStartsWhenATaskRunsNow()
     {
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(bool, started);
+        QFETCH(bool, badRow);
         bv::ScriptedDialogs dlg;
         const QString out = db->tmp.path() + "/agenda.bin";
         qputenv("BV_STANDIN_OUT", out.toUtf8());
@@ -230,6 +239,13 @@ private slots:
                         appState().Conexiones.Principal);
         }
         Q_UNUSED(now);
+        if (badRow) {
+            EjecutarSql("INSERT INTO tareas VALUES ('003', NULL, NULL)", appState().Conexiones.Principal);
+            QCOMPARE(bv::test::rawSqlite(appState().NomServidor, "Brivane",
+                                         "UPDATE tareas SET fecha_comienzo = '31/02/2024', fecha_fin = 'mañana' "
+                                         "WHERE usu = '003'"),
+                     QString());
+        }
         LanzarAgendaAvisos();
         if (started) {
             QTRY_VERIFY(QFile::exists(out));
