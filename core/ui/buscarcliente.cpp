@@ -1,5 +1,6 @@
 #include "buscarcliente.h"
 
+#include "textolike.h"
 #include "appstate.h"
 #include "basedatos.h"
 #include "dialogs.h"
@@ -39,7 +40,8 @@ QString SqlBuscarCliente()
 QString CondicionBuscarCliente(const QString &texto)
 {
     if (texto.isEmpty() || texto == QLatin1String("0")) return {};
-    const QString t = bv::sqlText(texto);
+    // Typed "%" and "_" are searched as characters, not as wildcards.
+    const QString t = bv::textoLike(bv::sqlText(texto));
     if (isNumeric(texto))
         return QStringLiteral(" AND (dir_tel LIKE '%") + t + QStringLiteral("%' OR Dir_Nif like '%") + t + QStringLiteral("%');");
     if (!texto.contains(QLatin1Char(' ')))

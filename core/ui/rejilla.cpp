@@ -1,5 +1,6 @@
 #include "rejilla.h"
 
+#include "textolike.h"
 #include "controles.h"
 #include "conversion.h"
 #include "dialogs.h"
@@ -285,7 +286,8 @@ QString buildCondition(const QString &s, const QList<Token> &t, QList<bv::Filter
         const int f = IndiceCampo(names, cell.dataField.toUpper());
         QString expr = exprs[f];
         if (!textBuilder) expr = QuitarMax(expr);
-        const QString pattern = bv::sqlText(cell.text);
+        // "%" typed is the filter's wildcard; "_" and "[" match as typed.
+        const QString pattern = bv::sqlText(bv::textoLike(cell.text, true));
         switch (fields[f].type) {
         case bv::db::adSingle:
         case bv::db::adDouble:

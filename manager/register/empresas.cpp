@@ -180,10 +180,8 @@ QString bv::ejecutableEmpresa(quint8 codigo)
                                         "Bvcon\\Conta"};
     if (codigo < 1 || codigo > 5)
         return {};
-    QString yy = yyTexto();
-    if (codigo == 4)
-        yy = QString::number(yy.toInt() - 1);
-    return QString::fromLatin1(stems[codigo - 1]) + yy + QStringLiteral(".Exe");
+    return QString::fromLatin1(stems[codigo - 1]) + programYearDigits(codigo, Clock::today()) +
+           QStringLiteral(".Exe");
 }
 
 void LanzarEmpresa(quint8 codigo, const QString &palabra, const QString &clave, const QString &regimen,

@@ -253,10 +253,13 @@ void FrmUsuarios::AbrirPermisos()
             CmbApli->addItem(bv::programasUsuarios().at(p - 1));
     // The regime is reset before the first load, so that the grid and the box agree.
     txtRegimen->setText(QStringLiteral("G"));
-    if (CmbApli->count() > 0) {
-        CmbApli->setCurrentIndex(0);
-        programaElegido();
+    if (CmbApli->count() == 0) {
+        MostrarMensaje(QStringLiteral("No hay ningún programa instalado: no hay permisos que asignar."));
+        ListView1->setFocus();
+        return;
     }
+    CmbApli->setCurrentIndex(0);
+    programaElegido();
 }
 
 void FrmUsuarios::programaElegido()

@@ -136,6 +136,18 @@ void FrmBase::setConnectionPanel(bool connected)
     panel->setText(connected ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
 }
 
+void FrmBase::esperarPortal()
+{
+    m_esperandoPortal = true;
+    if (!m_main)
+        return;
+    if (QLabel *panel = m_main->panel(4)) {
+        panel->clear();
+        if (auto *img = panel->findChild<QLabel *>(QStringLiteral("Panel4Img")))
+            img->hide();
+    }
+}
+
 void FrmBase::ActualizarAvisos(bool avisos, bool inicio)
 {
     QPointer<FrmBase> self(this);
@@ -159,7 +171,12 @@ void FrmBase::ActualizarAvisos(bool avisos, bool inicio)
     // 3. Connection state and update check.
     if (inicio) {
         const bool online = s.ConInter == QLatin1String("S");
-        setConnectionPanel(online);
+        // Online, the state shows once the portal has answered (its load or its error): a
+        // stored "S" without a network must not read "Conectado" meanwhile.
+        if (online)
+            esperarPortal();
+        else
+            setConnectionPanel(false);
         if (online) {
             const auto &check = bv::shellHooks().checkUpdates;
             const QString found = check ? check(LblAvi) : QString();

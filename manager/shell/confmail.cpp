@@ -7,6 +7,7 @@
 #include "mensajes.h"
 #include "primerarranque.h"
 #include "scrambler.h"
+#include "shelldb.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -70,6 +71,12 @@ void CrearTablaConfMail()
 
 void ActualizarConfMail()
 {
+    // Without a main database that opens, the steps below could only show the provider's raw
+    // errors: the system's own message says what is wrong.
+    if (!bv::shelldb::basePrincipalDisponible()) {
+        bv::shelldb::avisarSinBasePrincipal();
+        return;
+    }
     const QString &cadena = appState().Conexiones.Principal;
     auto show = [](const BvError &e) {
         bv::StandardRequest r;

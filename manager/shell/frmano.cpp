@@ -105,11 +105,13 @@ FrmAno::FrmAno(QWidget *parent) : QDialog(parent)
     }
     LblAviso = label("LblAviso", panel);
     LblAviso->setWordWrap(true);
-    LblAviso->setAlignment(Qt::AlignJustify | Qt::AlignTop);
+    LblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(7.5);
-    LblAviso->setFont(tahoma);
-    LblAviso->setGeometry(8, 64, 190, 112);
+    QFont aviso(QStringLiteral("Tahoma"));
+    aviso.setPointSizeF(8.25);
+    LblAviso->setFont(aviso);
+    LblAviso->setGeometry(8, 64, 194, height() - 64 - 44);
     Image2 = label("Image2", panel);
     Image2->setPixmap(logo(QStringLiteral("Brivane"), QColor(0x1f, 0x5f, 0xa8)));
     Image2->setGeometry(8, height() - 38, 110, 30);

@@ -19,6 +19,7 @@
 #include "mensajes.h"
 #include "paths.h"
 #include "scrambler.h"
+#include "shelldb.h"
 
 #include <QApplication>
 #include <QDir>
@@ -391,8 +392,15 @@ void FrmBase::buildPortal()
                  info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                  info.errorCode() >= 400)
             status = info.errorCode();
-        if (status != 0)
+        if (status != 0) {
+            m_esperandoPortal = false;
             WebBrowser1_NavigateError(info.url(), status);
+        } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && m_esperandoPortal &&
+                   !info.url().isLocalFile()) {
+            // The portal answered: now the panel may say so.
+            m_esperandoPortal = false;
+            setConnectionPanel(true);
+        }
     });
 
     struct Button {
@@ -849,7 +857,14 @@ void FrmBase::LblOtros_Click()
 
 void FrmBase::LblAyuda_Click()
 {
-    AbrirDocumento(appState().RutaInstalacion + QStringLiteral("\\Ayuda_Portal.pdf"), 1);
+    const QString ayuda = appState().RutaInstalacion + QStringLiteral("\\Ayuda_Portal.pdf");
+    if (bv::existingFile(ayuda).isEmpty()) {
+        info(QStringLiteral("No se encuentra el documento de ayuda (Ayuda_Portal.pdf) en la carpeta "
+                            "de instalación."));
+        return;
+    }
+    if (!AbrirDocumento(ayuda, 1))
+        info(QStringLiteral("No se ha podido abrir el documento de ayuda (Ayuda_Portal.pdf)."));
 }
 
 bool FrmBase::PermisoCopias()
@@ -899,14 +914,9 @@ void FrmBase::AbrirUsuarios()
 
 bool FrmBase::ExisteBasePrincipal()
 {
-    bool existe = false;
-    try {
-        existe = ExisteBaseDatos(QStringLiteral("brivane"), appState().Conexiones.Master);
-    } catch (const BvError &) {
-        existe = false;
-    }
+    // Registered but its file gone counts as missing: the windows behind would only fail.
+    const bool existe = bv::shelldb::basePrincipalDisponible();
     if (!existe)
-        info(QStringLiteral("No existe la base de datos. Entre en alguno de los programas antes "
-                            "de consultar esta opción. "));
+        bv::shelldb::avisarSinBasePrincipal();
     return existe;
 }

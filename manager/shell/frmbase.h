@@ -141,6 +141,9 @@ private:
     void setConnectionPanel(bool connected);
 
     QPointer<Frmini1> m_main;
+    // The portal was asked for: the connection panel waits for its answer.
+    bool m_esperandoPortal = false;
+    void esperarPortal();
     QWebChannel *m_channel = nullptr;
     bv::PortalBridge *m_bridge = nullptr;
     QUrl m_lastNavigation;

@@ -14,15 +14,83 @@
 #include "scrambler.h"
 #include "shelldb.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QTimer>
 
 namespace {
+
+// A login entry (the name in a 50-character field, then the code) as two aligned columns: the
+// name at the left, the code at the right edge, whatever the font.
+void pintarEntrada(QPainter &p, const QRect &r, const QString &entrada, const QColor &color)
+{
+    const QString nombre = entrada.left(50).trimmed();
+    const QString codigo = entrada.mid(50).trimmed();
+    const QFontMetrics fm = p.fontMetrics();
+    const int anchoCodigo = fm.horizontalAdvance(QStringLiteral("0000"));
+    const QRect zonaNombre = r.adjusted(0, 0, -anchoCodigo - 8, 0);
+    p.setPen(color);
+    p.drawText(zonaNombre, Qt::AlignVCenter | Qt::AlignLeft,
+               fm.elidedText(nombre, Qt::ElideRight, zonaNombre.width()));
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignRight, codigo);
+}
+
+class EntradaUsuario : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QString entrada = o.text;
+        o.text.clear();
+        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        p->save();
+        p->setFont(o.font);
+        const bool elegida = o.state & QStyle::State_Selected;
+        pintarEntrada(*p, o.rect.adjusted(4, 0, -4, 0), entrada,
+                      o.palette.color(elegida ? QPalette::HighlightedText : QPalette::Text));
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // As wide as the box, never wider: the padded text does not widen the list.
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(0);
+        return s;
+    }
+};
+
+class ListaUsuarios : public QComboBox
+{
+public:
+    explicit ListaUsuarios(QWidget *parent) : QComboBox(parent)
+    {
+        setItemDelegate(new EntradaUsuario(this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox o;
+        initStyleOption(&o);
+        const QString entrada = o.currentText;
+        o.currentText.clear();
+        p.drawComplexControl(QStyle::CC_ComboBox, o);
+        const QRect r = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, this);
+        pintarEntrada(p, r.adjusted(2, 0, -2, 0), entrada, palette().color(QPalette::ButtonText));
+    }
+};
 
 const QString kAdmin = QStringLiteral("001");
 const QString kLinea = QStringLiteral("\r\n\r\n");
@@ -142,7 +210,7 @@ FrmClave::FrmClave(QWidget *parent)
     auto *grupo = new QGroupBox(QStringLiteral("Datos de acceso"), this);
     grupo->setGeometry(8, 50, width() - 16, 92);
     label(grupo, QStringLiteral("Usuario......"), QRect(10, 26, 90, 22));
-    Cmb = new QComboBox(grupo);
+    Cmb = new ListaUsuarios(grupo);
     Cmb->setObjectName(QStringLiteral("Cmb"));
     Cmb->setEditable(false);
     Cmb->setGeometry(100, 24, grupo->width() - 112, 24);
@@ -406,6 +474,14 @@ FrmcambClave::FrmcambClave(const QString &codU, const QString &nombre, QWidget *
     setTabOrder(CmdGra, cmdSal);
     bv::registerForm(this);
     TxtPass1->setFocus();
+}
+
+void FrmcambClave::showEvent(QShowEvent *event)
+{
+    // Centred over the window that asks (the login), whatever its own size.
+    if (QWidget *sobre = parentWidget() ? parentWidget()->window() : nullptr; sobre && sobre->isVisible())
+        move(sobre->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    QDialog::showEvent(event);
 }
 
 void FrmcambClave::grabar()

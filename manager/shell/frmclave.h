@@ -82,6 +82,9 @@ public:
     RiZodoz *CmdGra;
     RiZodoz *cmdSal;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void grabar();
     void salir();

@@ -49,6 +49,11 @@ int programYear(int codigo, const QDate &today)
     return codigo == 4 ? today.year() - 1 : today.year();
 }
 
+QString programYearDigits(int codigo, const QDate &today)
+{
+    return yearDigits(programYear(codigo, today));
+}
+
 QString executableFor(const QString &installFolder, const QString &stem, int year)
 {
     return installFolder + QLatin1Char('\\') + stem + yearDigits(year) + QStringLiteral(".Exe");
@@ -162,7 +167,9 @@ void minimizarPrincipal()
 
 QString telefonoSoporte()
 {
-    return appState().Colaborador.tel;
+    // Its blanks do not break: a message never splits the number across two lines.
+    QString tel = appState().Colaborador.tel;
+    return tel.replace(QLatin1Char(' '), QChar(0x00A0));
 }
 
 } // namespace bv

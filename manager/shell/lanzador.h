@@ -23,6 +23,9 @@ namespace bv {
 QString programStem(int codigo);
 // The year a program's executable belongs to on `today` (income tax: the year before).
 int programYear(int codigo, const QDate &today);
+// The two year digits a program's installed files carry on `today`: income tax the year
+// before, with its leading zero ("09" in 2010). The launcher and the register both use it.
+QString programYearDigits(int codigo, const QDate &today);
 // installFolder\stem<yy>.Exe for a year (last two digits of the year).
 QString executableFor(const QString &installFolder, const QString &stem, int year);
 // The older invoicing program of a year: FacSQL<yy>.Exe.

@@ -1,6 +1,8 @@
 #include "shelldb.h"
 
+#include "appstate.h"
 #include "basedatos.h"
+#include "mensajes.h"
 
 namespace bv::shelldb {
 
@@ -28,6 +30,28 @@ void exec(const QString &sql, const QString &cadena)
 QString text(const QString &value)
 {
     return bv::sqlQuote(value);
+}
+
+bool basePrincipalDisponible()
+{
+    const ConnectionSet &c = appState().Conexiones;
+    try {
+        if (!ExisteBaseDatos(QStringLiteral("brivane"), c.Master))
+            return false;
+        Recordset rs;
+        AbrirConsulta(rs, QStringLiteral("SELECT 1"), adOpenForwardOnly, c.Principal);
+        CerrarConsulta(rs);
+        return true;
+    } catch (const BvError &) {
+        return false;
+    }
+}
+
+void avisarSinBasePrincipal()
+{
+    MostrarMensaje(QStringLiteral("No existe la base de datos. Entre en alguno de los programas antes "
+                                  "de consultar esta opción. "),
+                   64);
 }
 
 QDate fechaValida(const QVariant &value)

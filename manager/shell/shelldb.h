@@ -18,4 +18,10 @@ QString text(const QString &value);
 // not a date at all (31/02/2024, a text): such a row reads as having none.
 QDate fechaValida(const QVariant &value);
 
+// True when the main database "brivane" is on the server and opens (a registered database
+// whose file was deleted does not). Never throws: a failed question counts as no database.
+bool basePrincipalDisponible();
+// The message for a missing main database, in the system's message box (information icon).
+void avisarSinBasePrincipal();
+
 } // namespace bv::shelldb

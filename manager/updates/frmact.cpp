@@ -338,13 +338,22 @@ void FrmAct::CmdSig_Click()
     if (!ComprobarEjercicio())
         return;
     ++m_pagina;
+    // With no program installed there is nothing to tick: the search then looks for the
+    // manager's own update only, and the user is told so.
+    bool instalado = false;
+    for (int n = 1; n <= 5; ++n)
+        instalado = instalado || checkOf(n)->isEnabled();
     if (m_pagina == 1) {
         MostrarPagina();
+        if (!instalado)
+            MostrarMensaje(QStringLiteral("No hay ningún programa instalado: solo se buscará la "
+                                          "actualización del Gestor de aplicaciones."),
+                           0);
     } else if (m_pagina == 2) {
         bool any = false;
         for (int n = 1; n <= 5; ++n)
             any = any || checkOf(n)->isChecked();
-        if (!any) {
+        if (!any && instalado) {
             MostrarMensaje(QStringLiteral("Seleccione al menos un programa"), 0);
             m_pagina = 1;
             return;
@@ -528,11 +537,14 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
             tmrSearchPBAR->setInterval(30);
         } else {
             m_pausa = true;
+            m_guardado = false;
             Inet1->execute();
             while (Inet1->stillExecuting())
                 ceder();
             m_pausa = false;
-            llegado = Inet1->lastOk();
+            // A good answer that could not be saved (full disk, no permission) is no download:
+            // an older file of that name must not be unpacked and recorded in its place.
+            llegado = Inet1->lastOk() && m_guardado;
         }
         if (!llegado) {
             MostrarMensaje(QStringLiteral("No se ha podido descargar el fichero ") + entry.nombre, 0);
@@ -567,8 +579,9 @@ void FrmAct::Inet1_StateChanged(int state)
     QCoreApplication::processEvents();
     Pb1->setValue(0);
     qint64 total = 0;
+    bool escrito = true;
     while (!chunk.isEmpty()) {
-        out.write(chunk);
+        escrito = escrito && out.write(chunk) == chunk.size();
         total += chunk.size();
         // A listed size of 0 shows the bar full.
         const double pct = m_tamano > 0 ? double(total) / double(m_tamano) * 100.0 : 100.0;
@@ -576,7 +589,9 @@ void FrmAct::Inet1_StateChanged(int state)
         chunk = Inet1->getChunk(1024);
         QCoreApplication::processEvents();
     }
-    out.commit();
+    if (!escrito)
+        out.cancelWriting();
+    m_guardado = out.commit() && escrito;
 }
 
 void FrmAct::ActualizarGestor()

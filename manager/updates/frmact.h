@@ -75,6 +75,7 @@ private:
     int m_pagina = 0;
     bool m_actImpresos = false;
     bool m_pausa = false;
+    bool m_guardado = false;  // the transfer's file was written whole and put in place
     long m_contador = 0;
     QString m_fichero;
     qint64 m_tamano = 0;

@@ -69,7 +69,10 @@ private slots:
             "INSERT INTO dircon VALUES ('CONTADO', 1, 'GARCIA', 'CONTADO', 'X', NULL, NULL, NULL, '600', 'S', NULL)",
             "INSERT INTO dircon VALUES ('REGULARIZ', 1, 'GARCIA', 'R', 'X', NULL, NULL, NULL, NULL, 'S', NULL)",
             "INSERT INTO dircon VALUES ('RETENCION', 1, 'GARCIA', 'R', 'X', NULL, NULL, NULL, NULL, 'S', NULL)",
-            "INSERT INTO dircon VALUES ('55555555K', 1, 'PEREZ', 'PEREZ', 'EVA', 'Garcia e Hijos', 'Lugo', 'Lugo', '982000000', 'S', NULL)"};
+            "INSERT INTO dircon VALUES ('55555555K', 1, 'PEREZ', 'PEREZ', 'EVA', 'Garcia e Hijos', 'Lugo', 'Lugo', '982000000', 'S', NULL)",
+            "INSERT INTO dircon VALUES ('66666666Q', 1, 'SANZ', 'SANZ', 'PIA', 'Ofertas 50% Sur', 'Vigo', 'Vigo', '986111000', 'S', NULL)",
+            "INSERT INTO dircon VALUES ('77777777B', 1, 'MATA', 'MATA', 'JON', 'Taller_Norte [B]', 'Vigo', 'Vigo', '986111001', 'S', NULL)",
+            "INSERT INTO dircon VALUES ('88888888Y', 1, 'MATA', 'MATA', 'LEO', 'TalleriNorte', 'Vigo', 'Vigo', '986111002', 'S', NULL)"};
         for (const QString &s : sql) EjecutarSql(s, cadena);
         QCOMPARE(appState().Conexiones.EmpreConta, cadena);
     }
@@ -78,7 +81,8 @@ private slots:
     {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QStringList>("listed");
-        const QStringList all = {"11111111H/1", "11111111H/2", "22222222J/1", "33333333P/1", "55555555K/1"};
+        const QStringList all = {"11111111H/1", "11111111H/2", "22222222J/1", "33333333P/1", "55555555K/1",
+                                 "66666666Q/1", "77777777B/1", "88888888Y/1"};
         QTest::newRow("empty lists all") << "" << all;
         QTest::newRow("0 lists all") << "0" << all;
         QTest::newRow("one word: names, trade name, id")
@@ -88,6 +92,11 @@ private slots:
         QTest::newRow("number: phone and id") << "600" << QStringList({"11111111H/1", "33333333P/1"});
         QTest::newRow("id digits") << "2222" << QStringList({"22222222J/1"});
         QTest::newRow("apostrophe") << "O'BRI" << QStringList({"33333333P/1"});
+        // Typed wildcard characters are searched as characters.
+        QTest::newRow("percent as typed") << "50%" << QStringList({"66666666Q/1"});
+        QTest::newRow("percent alone") << "%" << QStringList({"66666666Q/1"});
+        QTest::newRow("underscore in a name") << "Taller_N" << QStringList({"77777777B/1"});
+        QTest::newRow("bracket") << "[B]" << QStringList({"77777777B/1"});
     }
 
     void search()

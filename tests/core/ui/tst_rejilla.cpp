@@ -359,6 +359,13 @@ void TstRejilla::filterOnGrid()
     QCOMPARE(grid.filterText(2), QString("10."));
     QCOMPARE(column0(dc), QStringList({"002"}));
 
+    // "_" and "[" match as typed ("%" stays the wildcard)
+    grid.setFilterText(2, "");
+    grid.setFilterText(1, "g_");
+    FiltrarRejilla(&grid, &dc, dc.RecordSource, false);
+    QCOMPARE(column0(dc), QStringList({"002"}));  // no name has "g_": previous rows stay
+    QCOMPARE(grid.filterText(1), QString("g_"));
+
     // a date cell
     grid.setFilterText(1, "");
     grid.setFilterText(2, "");

@@ -5,6 +5,7 @@
 #include "empresas.h"
 #include "empresastestdb.h"
 #include "sqlitecrudo.h"
+#include "lanzador.h"
 #include "mensajes.h"
 
 class TstEmpresas : public QObject
@@ -306,6 +307,29 @@ private slots:
         bv::ScriptedDialogs dialogs;
         QVERIFY_THROWS_EXCEPTION(BvError, CargarEmpresas(true));
         QCOMPARE(registro("emp_cod,emp_con"), QStringList({"40|1", "41|2"}));
+    }
+
+    void yearDigitsAsInstalled_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("exe");
+        QTest::newRow("income tax in 2010") << QDate(2010, 3, 1) << 4 << "Bvren\\Renta09.Exe";
+        QTest::newRow("payroll in 2010") << QDate(2010, 3, 1) << 3 << "Bvnom\\NomSql10.Exe";
+        QTest::newRow("income tax in 2001") << QDate(2001, 3, 1) << 4 << "Bvren\\Renta00.Exe";
+        QTest::newRow("income tax in 2026") << QDate(2026, 3, 1) << 4 << "Bvren\\Renta25.Exe";
+    }
+    void yearDigitsAsInstalled()
+    {
+        // The register names the same file as the launcher.
+        QFETCH(QDate, today);
+        QFETCH(int, codigo);
+        QFETCH(QString, exe);
+        bv::Clock::setFixed(QDateTime(today, QTime(10, 0)));
+        QCOMPARE(bv::ejecutableEmpresa(quint8(codigo)), exe);
+        QCOMPARE(bv::executableFor("I", bv::programStem(codigo), bv::programYear(codigo, today)),
+                 "I\\" + exe);
+        QCOMPARE(bv::programYearDigits(codigo, today), exe.mid(exe.size() - 6, 2));
     }
 
     void nothingInstalledDoesNothing()

@@ -84,6 +84,18 @@ class TstPermisos : public QObject
     }
 
 private slots:
+    void nothingInstalledSaysSo()
+    {
+        for (const char *p : {"BvOsi", "BvFac", "BvNom", "BvRen", "BvCon"})
+            QDir(db->install + "/" + p).removeRecursively();
+        auto f = std::make_unique<FrmUsuarios>();
+        f->show();
+        QVERIFY(selectUser(f->ListView1, "002"));
+        f->LblPermisos->clicked();
+        QCOMPARE(dlg->texts(), QStringList{"No hay ningún programa instalado: no hay permisos que asignar."});
+        QCOMPARE(f->pagina(), 0);
+    }
+
     void init()
     {
         bv::Clock::setFixed(QDateTime(QDate(2024, 7, 5), QTime(10, 0)));

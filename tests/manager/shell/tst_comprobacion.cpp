@@ -113,8 +113,10 @@ private slots:
         QVERIFY(b.LblCop->isVisibleTo(&b) && b.LblAvi->isVisibleTo(&b));
         QCOMPARE(b.LblCop->y(), bv::twips(75));
         QCOMPARE(b.LblAvi->y(), bv::twips(375));
-        QCOMPARE(main->panel(4)->text(), QString("Conectado"));
+        // The state shows once the portal has answered, not before.
+        QCOMPARE(main->panel(4)->text(), QString());
         QVERIFY(b.lastNavigation().toString().startsWith(appState().UrlPortal));
+        QTRY_VERIFY_WITH_TIMEOUT(!main->panel(4)->text().isEmpty(), 20000);
 
         // A copy removes the last due program: only the update notice is left.
         setDate("FechaNomina", "20/05/2024");

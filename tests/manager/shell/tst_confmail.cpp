@@ -2,6 +2,8 @@
 // user's general row saved and read back through the tab, the mode rules and the presets.
 #include <QtTest>
 
+#include "frmbase.h"
+#include "motorsqlite.h"
 #include "basedatos.h"
 #include "confmail.h"
 #include "controles.h"
@@ -113,6 +115,37 @@ private slots:
             QCOMPARE(r[0]["codusu"].toString(), QString(rowsBecomeAdmin ? "001" : ""));
         }
         QVERIFY(answers.standards.isEmpty());
+    }
+
+    void mainDatabaseFileGone_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("file deleted after the first start") << true;
+        QTest::newRow("never created") << false;
+    }
+    void mainDatabaseFileGone()
+    {
+        // The start's upgrade step and the launcher's check say so in the system's own box,
+        // never with the provider's raw error.
+        QFETCH(bool, registered);
+        bv::db::engine().closeAll();
+        if (registered) {
+            const QString file = bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Brivane");
+            QVERIFY(!file.isEmpty());
+            QVERIFY(QFile::remove(file));
+        } else {
+            EjecutarSql("DROP DATABASE Brivane", appState().Conexiones.Master);
+        }
+        const QString texto = "No existe la base de datos. Entre en alguno de los programas antes "
+                              "de consultar esta opción. ";
+        bv::ScriptedDialogs answers;
+        ActualizarConfMail();
+        QVERIFY(answers.standards.isEmpty());
+        QCOMPARE(answers.texts(), QStringList{texto});
+        QCOMPARE(answers.messages.value(0).flags, 64);
+        answers.clear();
+        QVERIFY(!FrmBase::ExisteBasePrincipal());
+        QCOMPARE(answers.texts(), QStringList{texto});
     }
 
     void roundTripKeepsQuotesAndScramblesThePassword()

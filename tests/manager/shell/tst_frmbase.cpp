@@ -226,7 +226,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("program not installed")
             << "LblCon" << "001"
-            << "No tiene instalada la aplicación de Contabilidad\r\n\r\nConsulte con su distribuidor 902 100 210";
+            << "No tiene instalada la aplicación de Contabilidad\r\n\r\nConsulte con su distribuidor 902\u00a0100\u00a0210";
         QTest::newRow("users, not administrator")
             << "LblUsu" << "002"
             << "Esta opción sólo puede ser gestionada por el administrador\r\n\r\nContacte con el administrador";
@@ -235,10 +235,14 @@ private slots:
             << "No existe la base de datos. Entre en alguno de los programas antes de consultar esta opción. ";
         QTest::newRow("agenda missing")
             << "LblAge" << "001"
-            << "No existe la aplicación de agenda.\r\nPóngase en contacto con su distribuidor. 902 100 210";
+            << "No existe la aplicación de agenda.\r\nPóngase en contacto con su distribuidor. 902\u00a0100\u00a0210";
         QTest::newRow("documents missing")
             << "LblDoc" << "001"
-            << "No tiene la aplicación de gestión de documentos.\r\nPóngase en contacto con su distribuidor. 902 100 210";
+            // The number never breaks across lines.
+            << "No tiene la aplicación de gestión de documentos.\r\nPóngase en contacto con su distribuidor. 902\u00a0100\u00a0210";
+        QTest::newRow("help document missing")
+            << "LblAyuda" << "001"
+            << "No se encuentra el documento de ayuda (Ayuda_Portal.pdf) en la carpeta de instalación.";
         QTest::newRow("other programs not set")
             << "LblOtros" << "001" << "No existe la ruta de otros o no está configurada";
         QTest::newRow("partner program not set")

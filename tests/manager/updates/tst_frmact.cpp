@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 void escribir(const QString &path, const QByteArray &bytes)
@@ -40,6 +43,22 @@ QByteArray leer(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// While it lives, no file of this process can grow beyond `bytes` (writes past it fail as on
+// a full disk).
+struct LimiteFicheros
+{
+    rlimit antes{};
+    explicit LimiteFicheros(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &antes);
+        rlimit nuevo = antes;
+        nuevo.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &nuevo);
+    }
+    ~LimiteFicheros() { setrlimit(RLIMIT_FSIZE, &antes); }
+};
 
 void fechar(const QString &path, const QDateTime &t)
 {
@@ -68,6 +87,7 @@ private slots:
     void ejercicio();
     void casillas();
     void ningunPrograma();
+    void nadaInstalado();
     void cancelar();
     void escapeEnResultados();
 
@@ -75,6 +95,8 @@ private slots:
     void impresosUnaVez();
     void descargaFallida_data();
     void descargaFallida();
+    void descargaNoGrabada_data();
+    void descargaNoGrabada();
     void listaSinMarcaFinal_data();
     void listaSinMarcaFinal();
     void modoLocal();
@@ -222,6 +244,23 @@ void TstFrmAct::ningunPrograma()
     QCOMPARE(f.pagina(), 1);
     QVERIFY(f.Pic2->isVisible());
     QVERIFY(m_server->requests.isEmpty());
+}
+
+void TstFrmAct::nadaInstalado()
+{
+    // No program installed: the wizard says so, and still looks for the manager's update.
+    m_server->set(kFechaGestor, "05/05/2011");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    QCOMPARE(m_dialogs->texts(), QStringList{"No hay ningún programa instalado: solo se buscará la "
+                                             "actualización del Gestor de aplicaciones."});
+    m_dialogs->clear();
+    f.CmdSig->click();
+    QVERIFY(!m_dialogs->texts().contains("Seleccione al menos un programa"));
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY(m_server->requests.contains(kFechaGestor));
+    QVERIFY(!m_server->requests.join(' ').contains("ficherosact"));
 }
 
 void TstFrmAct::cancelar()
@@ -392,6 +431,46 @@ void TstFrmAct::descargaFallida()
     QCOMPARE(leer(m_inst + "/Nominaw11.exe"), QByteArray("anterior"));
     QVERIFY(!m_server->requests.join(' ').contains("Otro.exe"));
     QVERIFY(m_server->requests.contains(kLista.arg(4)));
+    QCOMPARE(f.pagina(), 3);
+}
+
+void TstFrmAct::descargaNoGrabada_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("transfer control") << false;
+    QTest::newRow("local server") << true;
+}
+
+void TstFrmAct::descargaNoGrabada()
+{
+    // The answer is good but the file cannot be written whole (a full disk: here a file size
+    // limit). The older package of that name stays, and is neither unpacked nor recorded.
+    QFETCH(bool, local);
+    if (local)
+        appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    instalar({"BvNom"});
+    QTemporaryDir pk;
+    QVERIFY(hacerZip(pk.path() + "/viejo.zip", {{"bvnom/VerNom11.txt", "11.1.0\r\n"}}));
+    const QByteArray viejo = leerZip(pk.path() + "/viejo.zip");
+    QVERIFY(viejo.size() < 4000);
+    escribir(m_inst + "/Nominaw11.exe", viejo);
+    QByteArray nuevo(200000, 'n');
+    for (int i = 0; i < nuevo.size(); ++i)
+        nuevo[i] = char((i * 7919) % 251);
+    m_server->set(kLista.arg(3), "Nominaw11.exe--200000--01/04/2011|**");
+    m_server->set(kDescarga.arg("Nominaw11.exe").arg(3), nuevo);
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    {
+        LimiteFicheros limite(64 * 1024);
+        f.CmdSig->click();
+    }
+    QCOMPARE(m_dialogs->texts(), QStringList{"No se ha podido descargar el fichero Nominaw11.exe"});
+    QCOMPARE(leer(m_inst + "/Nominaw11.exe"), viejo);
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/bvnom/VerNom11.txt") && !QFileInfo::exists(m_inst + "/BvNom/VerNom11.txt"));
     QCOMPARE(f.pagina(), 3);
 }
 
