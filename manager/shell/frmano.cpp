@@ -108,10 +108,12 @@ FrmAno::FrmAno(QWidget *parent) : QDialog(parent)
     LblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(7.5);
-    QFont aviso(QStringLiteral("Tahoma"));
-    aviso.setPointSizeF(8.25);
+    // Readable and left-aligned (justified, the double blanks of the text opened gaps).
+    QFont aviso;
+    aviso.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    aviso.setPointSizeF(8);
     LblAviso->setFont(aviso);
-    LblAviso->setGeometry(8, 64, 194, height() - 64 - 44);
+    LblAviso->setGeometry(8, 62, 198, height() - 62 - 40);
     Image2 = label("Image2", panel);
     Image2->setPixmap(logo(QStringLiteral("Brivane"), QColor(0x1f, 0x5f, 0xa8)));
     Image2->setGeometry(8, height() - 38, 110, 30);

@@ -78,6 +78,14 @@ public:
         setItemDelegate(new EntradaUsuario(this));
     }
 
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        // The list as wide as the box: the padded entries must not widen it past the window.
+        if (QWidget *lista = view()->window(); lista && lista != window())
+            lista->resize(width(), lista->height());
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {

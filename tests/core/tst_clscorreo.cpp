@@ -427,7 +427,12 @@ private slots:
         QVERIFY(lines[entry - 2].startsWith(QStringLiteral("Descripción error: ")));
         QVERIFY(lines[entry - 2].size() > 20);
         QCOMPARE(lines[entry - 1], QString());
-        QCOMPARE(lines.mid(entry), lines.mid(0, entry));
+        // The second entry repeats the first (the library's timing in its text aside).
+        auto sinTiempos = [](QStringList l) {
+            l.replaceInStrings(QRegularExpression(QStringLiteral("after \\d+ ms")), QStringLiteral("after N ms"));
+            return l;
+        };
+        QCOMPARE(sinTiempos(lines.mid(entry)), sinTiempos(lines.mid(0, entry)));
     }
 
     void errorsBeforeSending_data()
