@@ -1,6 +1,7 @@
 #include "actualizador.h"
 
 #include "appstate.h"
+#include "archiver.h"
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "basedatos.h"
@@ -27,8 +28,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -428,145 +427,31 @@ void escribirScriptReinicio()
                                         | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
-namespace {
-
-// A member path made safe below the target folder; empty when it would leave it.
-QString safeRelative(const QString &member)
-{
-    QString p = member;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.startsWith(QLatin1Char('/')) || (p.size() > 1 && p.at(1) == QLatin1Char(':')))
-        return {};
-    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QStringList kept;
-    for (const QString &part : parts) {
-        if (part == QLatin1String(".."))
-            return {};
-        if (part != QLatin1String("."))
-            kept << part;
-    }
-    return kept.join(QLatin1Char('/'));
-}
-
-} // namespace
-
 bool extraerArchivo(const QString &archivo, const QString &destino, const QStringList &solo,
                     QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    archive *a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_all(a);
-    const QByteArray name = QFile::encodeName(archivo);
-    if (archive_read_open_filename(a, name.constData(), 64 * 1024) != ARCHIVE_OK) {
-        const QString why = QString::fromLocal8Bit(archive_error_string(a));
-        archive_read_free(a);
-        return fail(why);
-    }
     QDir().mkpath(destino);
-    const QString root = QDir(destino).canonicalPath();
-    bool ok = true;
-    QString why;
-    archive_entry *entry = nullptr;
-    int r;
-    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        const char *utf8 = archive_entry_pathname_utf8(entry);
-        const QString member = utf8 ? QString::fromUtf8(utf8)
-                                    : QString::fromLocal8Bit(archive_entry_pathname(entry));
-        const QString rel = safeRelative(member);
-        if (rel.isEmpty()) {
-            archive_read_data_skip(a);
-            continue;  // refused: absolute or leaving the folder
-        }
-        const auto type = archive_entry_filetype(entry);
+    const QString root = QDir(destino).absolutePath();
+    archiver::ExtractOptions o;
+    o.layout = archiver::Layout::Tree;
+    o.accept = [&](const QString &rel) {
         if (!solo.isEmpty()) {
-            bool wanted = type == AE_IFREG && !rel.contains(QLatin1Char('/'));
-            if (wanted)
-                wanted = std::any_of(solo.begin(), solo.end(), [&](const QString &s) {
-                    return s.compare(rel, Qt::CaseInsensitive) == 0;
-                });
-            if (!wanted) {
-                archive_read_data_skip(a);
-                continue;
-            }
+            if (rel.contains(QLatin1Char('/')))
+                return false;
+            if (std::none_of(solo.begin(), solo.end(),
+                             [&](const QString &n) { return n.compare(rel, Qt::CaseInsensitive) == 0; }))
+                return false;
         }
-        const QString target = root + QLatin1Char('/') + rel;
-        if (type == AE_IFDIR) {
-            QDir().mkpath(target);
-            continue;
-        }
-        if (type != AE_IFREG) {
-            archive_read_data_skip(a);
-            continue;  // links and devices are not unpacked
-        }
-        const QString parent = QFileInfo(target).path();
-        QDir().mkpath(parent);
-        // A folder reached through a link must still lie below the target.
-        const QString canonParent = QDir(parent).canonicalPath();
-        if (canonParent != root && !canonParent.startsWith(root + QLatin1Char('/'))) {
-            archive_read_data_skip(a);
-            continue;
-        }
-        if (FicheroEnUso(target)) {
-            // A running program is left alone, as the archiver leaves a file in use.
-            archive_read_data_skip(a);
-            continue;
-        }
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly)) {
-            ok = false;
-            why = out.errorString();
-            archive_read_data_skip(a);
-            continue;
-        }
-        char buf[64 * 1024];
-        la_ssize_t n;
-        bool good = true;
-        while ((n = archive_read_data(a, buf, sizeof buf)) > 0) {
-            if (out.write(buf, n) != n) {
-                good = false;
-                break;
-            }
-        }
-        if (n < 0) {
-            good = false;
-            why = QString::fromLocal8Bit(archive_error_string(a));
-        }
-        if (!good) {
-            out.cancelWriting();
-            ok = false;
-            if (why.isEmpty())
-                why = out.errorString();
-            continue;
-        }
-        if (!out.commit()) {
-            ok = false;
-            why = out.errorString();
-            continue;
-        }
-        const mode_t mode = archive_entry_perm(entry);
-        if (mode & 0111)
-            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner
-                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-        if (archive_entry_mtime_is_set(entry)) {
-            QFile f(target);
-            if (f.open(QIODevice::ReadWrite))
-                f.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry)),
-                              QFileDevice::FileModificationTime);
-        }
-    }
-    if (r != ARCHIVE_EOF && r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-        ok = false;
-        why = QString::fromLocal8Bit(archive_error_string(a));
-    }
-    archive_read_free(a);
-    if (!ok)
-        return fail(why);
-    return true;
+        // A running program is left alone, as the archiver leaves a file in use.
+        return !FicheroEnUso(root + QLatin1Char('/') + rel);
+    };
+    const archiver::Result r = archiver::extract(archivo, root, o, [](const archiver::Progress &) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    if (!r.ok && error)
+        *error = r.error;
+    return r.ok;
 }
 
 } // namespace bv

@@ -150,10 +150,11 @@ QString ejecutableImpresos(const QString &yy);
 // Writes the restart script when it is missing (an existing one is never rewritten).
 void escribirScriptReinicio();
 
-// Unpacks an archive into a folder (every member, or only those whose name is in `solo`,
-// compared without regard to case, taken from the archive's top level). Members whose path
-// would leave the folder are refused; a file held by a running program is left as it is. Each file is written whole or not at all, with the
-// archive's modification time. False, with `error`, when the archive cannot be read.
+// Unpacks an archive into a folder through the shared archive layer (every member, or only
+// those whose name is in `solo`, compared without regard to case, taken from the archive's
+// top level). All or nothing: a damaged archive, or one with a member that would leave the
+// folder, a link or a device, writes nothing. A file held by a running program is left as it
+// is. Files keep the archive's modification time. False, with `error` (Spanish), otherwise.
 bool extraerArchivo(const QString &archivo, const QString &destino,
                     const QStringList &solo = {}, QString *error = nullptr);
 

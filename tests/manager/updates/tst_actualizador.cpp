@@ -294,12 +294,19 @@ void TstActualizador::extraeDentroDeLaCarpeta()
     QVERIFY(hacerZip(zip, {{"a.txt", "uno"}, {"sub/b.txt", "dos"}, {"../fuera.txt", "x"},
                            {"sub/../../fuera2.txt", "x"}, {"/tmp/abs_s5b.txt", "x"}}));
     QString err;
-    QVERIFY2(bv::extraerArchivo(zip, dest, {}, &err), qPrintable(err));
-    QCOMPARE(leer(dest + "/a.txt"), QByteArray("uno"));
-    QCOMPARE(leer(dest + "/sub/b.txt"), QByteArray("dos"));
+    // A package with members leaving the folder is refused whole: nothing is written.
+    QVERIFY(!bv::extraerArchivo(zip, dest, {}, &err));
+    QVERIFY(!err.isEmpty());
+    QVERIFY(!QFileInfo::exists(dest + "/a.txt"));
     QVERIFY(!QFileInfo::exists(outer.path() + "/fuera.txt"));
     QVERIFY(!QFileInfo::exists(outer.path() + "/fuera2.txt"));
     QVERIFY(!QFileInfo::exists("/tmp/abs_s5b.txt"));
+    // A sound one is written whole, with its times.
+    const QString bueno = outer.path() + "/q.zip";
+    QVERIFY(hacerZip(bueno, {{"a.txt", "uno"}, {"sub/b.txt", "dos"}}));
+    QVERIFY2(bv::extraerArchivo(bueno, dest, {}, &err), qPrintable(err));
+    QCOMPARE(leer(dest + "/a.txt"), QByteArray("uno"));
+    QCOMPARE(leer(dest + "/sub/b.txt"), QByteArray("dos"));
     QCOMPARE(QFileInfo(dest + "/a.txt").lastModified(), QDateTime(QDate(2011, 3, 1), QTime(10, 0)));
 }
 
