@@ -1,5 +1,5 @@
 #pragma once
-// Extraction of a package (zip, 7z, RAR...) into a folder, with full paths, overwriting.
+// Extraction of a package (zip, 7z, RAR...) into a folder, with full paths, replacing files.
 // Entries whose path would leave the target folder (absolute, "..", links pointing out) are
 // refused: nothing of such a package is written.
 

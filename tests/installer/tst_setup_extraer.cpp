@@ -119,18 +119,25 @@ private slots:
         QFETCH(bool, link);
         QTemporaryDir dir;
         const QString pkg = dir.filePath(QStringLiteral("portal.rar"));
-        QList<Entry> entries{{"bueno.txt", "ok"}};
+        QList<Entry> entries{{"bueno.txt", "ok"}, {"rovevuzu.exe", "nuevo"}};
         if (link)
             entries << Entry{path, "../..", false, true};
         else
             entries << Entry{path, "mal"};
         QVERIFY(writeZip(pkg, entries));
         const QString target = dir.filePath(QStringLiteral("t/dedazire"));
+        // An installation already in place keeps its files.
+        QDir().mkpath(target);
+        QFile old(target + QStringLiteral("/rovevuzu.exe"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+        old.close();
         const bv::ExtractResult r = bv::extraerPaquete(pkg, target);
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
         // Nothing of the package is written.
         QVERIFY(!QFile::exists(target + QStringLiteral("/bueno.txt")));
+        QCOMPARE(readFile(target + QStringLiteral("/rovevuzu.exe")), QByteArray("anterior"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("t/fuera.txt"))));
     }
 
