@@ -80,11 +80,22 @@ bool AbrirDocumento(const QString &ruta, int modo)
     return bv::process::open(ruta, modo);
 }
 
-QString ElegirCarpeta(QObject *propietario, const QString &titulo, long flags)
+QString ElegirCarpeta(QObject *propietario, const QString &titulo, long flags, bool red)
 {
     Q_UNUSED(propietario);
     Q_UNUSED(flags);  // only file-system folders can be chosen here
-    return bv::dialogs().chooseFolder(titulo, QString());
+    return bv::dialogs().chooseFolder(titulo, red ? CarpetaDeRed() : QString());
+}
+
+QString CarpetaDeRed()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString &c : {runtime.isEmpty() ? QString() : runtime + QStringLiteral("/gvfs"),
+                             QStringLiteral("/mnt")}) {
+        if (!c.isEmpty() && QFileInfo(c).isDir())
+            return c;
+    }
+    return {};
 }
 
 bool EnEntornoDesarrollo()

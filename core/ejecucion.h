@@ -31,8 +31,13 @@ int EjecutarYEsperarCodigo(const QString &linea);
 // True when it was handed over; nothing is shown on failure.
 bool AbrirDocumento(const QString &ruta, int modo = 1);
 
-// Asks for a folder (through the dialog seam); the empty text when cancelled.
-QString ElegirCarpeta(QObject *propietario, const QString &titulo, long flags = 0);
+// Asks for a folder (through the dialog seam); the empty text when cancelled. With `red`
+// the chooser starts in the folder where the desktop mounts network shares (when there is one).
+QString ElegirCarpeta(QObject *propietario, const QString &titulo, long flags = 0,
+                      bool red = false);
+// The folder where network shares appear on this machine (the desktop's network mounts, else
+// /mnt); empty when there is none.
+QString CarpetaDeRed();
 
 // Always False in the delivered program.
 bool EnEntornoDesarrollo();

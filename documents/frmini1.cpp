@@ -50,10 +50,7 @@ Frmini1::Frmini1(QWidget *parent)
         if (i >= 5)
             l->setAlignment(Qt::AlignCenter);
         paneles.append(l);
-        if (i == 3)
-            Stb->addWidget(l, 1);
-        else
-            Stb->addPermanentWidget(l);
+        Stb->addWidget(l, i == 3 ? 1 : 0);
     }
     paneles[1]->setText(QStringLiteral("Documentos"));
 

@@ -224,6 +224,11 @@ bool open(const QString &target, int showMode)
     return QProcess::startDetached(g_opener, {path});
 }
 
+QString opener()
+{
+    return g_opener;
+}
+
 void setOpener(const QString &program)
 {
     g_opener = program.isEmpty() ? QStringLiteral("xdg-open") : program;

@@ -51,5 +51,6 @@ bool open(const QString &target, int showMode = 1);
 
 // The program used to open documents and addresses (tests put a stand-in here).
 void setOpener(const QString &program);
+QString opener();
 
 } // namespace bv::process
