@@ -1,5 +1,6 @@
 // The document manager.
 #include "aplicacion.h"
+#include "enlacesdoc.h"
 #include "frmdocumentos.h"
 #include "frmini1.h"
 #include "mmain.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     bv::Aplicacion app(argc, argv);
     app.setApplicationName(QStringLiteral("vudav"));
     bv::installWidgetDialogs();
+    bv::documentos::instalarEnlaces();
     bv::documentos::setFabricaNavegador([](Frmini1 *) { return new frmDocumentos; });
 
     // One argument of twelve fields; blanks in a folder name may split it.
