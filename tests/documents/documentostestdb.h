@@ -43,6 +43,7 @@ struct DocumentosTestDb
         bv::paths::setInstallFolder(instalacion);
         bv::db::setEngineKind(bv::db::EngineKind::Embedded);
         bv::db::engine().closeAll();
+        bv::db::engine().createInstance(bv::ConnectionString::parse(cadena("master")));
         reiniciar();
 
         crear("Brivane", "brivane");
