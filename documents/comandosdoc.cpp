@@ -14,7 +14,8 @@
 #include "listaficheros.h"
 #include "mensajes.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QAction>
 #include <QDir>
@@ -88,7 +89,7 @@ void frmDocumentos::AbrirSeleccionado()
 {
     const int f = PrimerSeleccionado();
     if (f <= 0) return;
-    abrirConPrograma(unirRuta(m_carpetaListada, ListV->nombre(f - 1)), 1);
+    AbrirConPrograma(unirRuta(m_carpetaListada, ListV->nombre(f - 1)), 1);
 }
 
 void frmDocumentos::CambiarNombreFichero(const QString &carpeta, const QString &fichero)
@@ -219,12 +220,12 @@ void frmDocumentos::NuevoDocumento()
     if (tag == QLatin1String("ESC") || tag.isEmpty()) return;
     CargarFicheros();
     SeleccionarFichero(nombre);
-    abrirConPrograma(unirRuta(m_carpetaListada, nombre), 1);
+    AbrirConPrograma(unirRuta(m_carpetaListada, nombre), 1);
 }
 
 void frmDocumentos::ExportarFicheros()
 {
-    const QString destino = elegirCarpeta(this, QStringLiteral("Carpeta de Exportación:"), 64, false);
+    const QString destino = ElegirCarpeta(this, QStringLiteral("Carpeta de Exportación:"), 64, false);
     if (destino.isEmpty()) return;
     const QStringList nombres = ListV->nombresSeleccionados();
     if (nombres.isEmpty()) {

@@ -8,7 +8,8 @@
 #include "listaficheros.h"
 #include "mensajes.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QDir>
 #include <cerrno>

@@ -9,7 +9,8 @@
 #include "mensajes.h"
 #include "paths.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -206,7 +207,7 @@ void frmCreaDoc::Cmdcrear_Click()
         return;
     }
     const QString tipo = tipoElegido();
-    if (extensionFichero(nombre).compare(tipo, Qt::CaseInsensitive) != 0) nombre += QLatin1Char('.') + tipo;
+    if (ExtensionFichero(nombre).compare(tipo, Qt::CaseInsensitive) != 0) nombre += QLatin1Char('.') + tipo;
     txtNomFic->setText(nombre);
     Tag = nombre;
     if (!NoExisteFichero(Ruta, nombre)) {

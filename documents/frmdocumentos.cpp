@@ -14,7 +14,8 @@
 #include "mensajes.h"
 #include "paths.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QApplication>
 #include <QCheckBox>

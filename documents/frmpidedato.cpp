@@ -6,7 +6,8 @@
 #include "formularios.h"
 #include "mensajes.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -7,7 +7,8 @@
 #include "listado.h"
 #include "mensajes.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -189,17 +190,21 @@ void FrmselFic::cargar()
 
 void FrmselFic::CargarUnidades()
 {
+    // the starting places: the root, the user's home, then every mounted file system
     CmbI->clear();
-    for (const bv::listado::Lugar &l : bv::listado::lugaresDeInicio()) {
+    QStringList lugares = Unidades();
+    if (!lugares.contains(QDir::homePath())) lugares.insert(lugares.isEmpty() ? 0 : 1, QDir::homePath());
+    for (const QString &l : lugares) {
+        const long tipo = l == QDir::homePath() ? UnidadFija : TipoUnidad(l);
         int imagen;
-        switch (l.tipo) {
-        case 1: imagen = 5; break;
-        case 2: imagen = l.texto.startsWith(QLatin1Char('A'), Qt::CaseInsensitive) ? 1 : 4; break;
-        case 3: imagen = 2; break;
-        case 5: imagen = 3; break;
+        switch (tipo) {
+        case UnidadInexistente: imagen = 5; break;
+        case UnidadExtraible: imagen = l.startsWith(QLatin1Char('A'), Qt::CaseInsensitive) ? 1 : 4; break;
+        case UnidadFija: imagen = 2; break;
+        case UnidadCdRom: imagen = 3; break;
         default: imagen = 6; break;
         }
-        CmbI->addItem(iconoUnidad(imagen), l.texto, l.ruta);
+        CmbI->addItem(iconoUnidad(imagen), l, l);
     }
     CmbI->addItem(iconoUnidad(6), kRed, QString());
     CmbI->setCurrentIndex(CmbI->count() > 1 && CmbI->itemText(0).toUpper().startsWith(QLatin1Char('A')) ? 1 : 0);
@@ -211,7 +216,7 @@ void FrmselFic::ElegirUnidad()
     const QString texto = CmbI->currentText();
     QString carpeta;
     if (texto.compare(kRed, Qt::CaseInsensitive) == 0) {
-        carpeta = elegirCarpeta(this, QStringLiteral("Selección de fichero"), 0, true);
+        carpeta = ElegirCarpeta(this, QStringLiteral("Selección de fichero"), 0, true);
         if (carpeta.isEmpty()) return;  // cancelled: the folder list stays where it was
     } else {
         carpeta = CmbI->currentData().toString();

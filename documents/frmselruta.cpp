@@ -5,7 +5,8 @@
 #include "formularios.h"
 #include "mensajes.h"
 #include "idioma.h"
-#include "shelldocs.h"
+#include "ejecucion.h"
+#include "utilidades.h"
 
 #include <QFileInfo>
 
@@ -50,7 +51,7 @@ void frmSelRuta::cargar()
         move(g.left() + (g.width() - width()) / 2, (g.top() + g.height()) / 2);
     }
     if (Opcion == 1) setWindowTitle(QStringLiteral("Teclee el nuevo nombre del fichero"));
-    m_extension = extensionFichero(MiFic);
+    m_extension = ExtensionFichero(MiFic);
     txtCarpeta->setText(m_extension.isEmpty() ? MiFic : MiFic.left(MiFic.size() - m_extension.size() - 1));
     txtCarpeta->selectAll();
 }
@@ -58,7 +59,7 @@ void frmSelRuta::cargar()
 bool frmSelRuta::MantenerExtension(int modo)
 {
     if (modo == 1) {
-        const QString tecleada = extensionFichero(txtCarpeta->text());
+        const QString tecleada = ExtensionFichero(txtCarpeta->text());
         if (tecleada.isEmpty() || tecleada.compare(m_extension, Qt::CaseInsensitive) != 0) {
             // a document without extension gets no lone "." at its end
             if (!m_extension.isEmpty()) txtCarpeta->setText(txtCarpeta->text() + QLatin1Char('.') + m_extension);

@@ -4,8 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
-#include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -187,60 +185,6 @@ QList<Fichero> ficheros(const QString &carpeta, const QStringList &patrones)
         r.append({fi.fileName(), fi.size(), fi.lastModified().toMSecsSinceEpoch()});
     }
 #endif
-    return r;
-}
-
-namespace {
-bool esRed(const QByteArray &tipo)
-{
-    static const QSet<QByteArray> red = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
-                                          "sshfs", "afs", "9p", "fuse.smbnetfs", "davfs",
-                                          "fuse.gvfsd-fuse", "ncpfs"};
-    return red.contains(tipo);
-}
-
-bool esExtraible(const QString &raiz)
-{
-    return raiz.startsWith(QLatin1String("/media/")) || raiz.startsWith(QLatin1String("/run/media/"));
-}
-} // namespace
-
-int tipoUnidad(const QString &raiz)
-{
-    if (raiz.isEmpty() || !QDir(raiz).exists()) return 1;
-    const QStorageInfo si(raiz);
-    if (!si.isValid()) return 0;
-    const QByteArray tipo = si.fileSystemType();
-    if (esRed(tipo)) return 4;
-    if (tipo == "iso9660" || tipo == "udf") return 5;
-    if (tipo == "tmpfs" || tipo == "ramfs") return 6;
-    if (esExtraible(si.rootPath())) return 2;
-    return 3;
-}
-
-QList<Lugar> lugaresDeInicio()
-{
-    QList<Lugar> r;
-    QSet<QString> vistos;
-    auto anadir = [&](const QString &ruta, const QString &texto, int tipo) {
-        const QString c = QDir::cleanPath(ruta);
-        if (c.isEmpty() || vistos.contains(c) || !QDir(c).exists()) return;
-        vistos.insert(c);
-        r.append({c, texto, tipo});
-    };
-    anadir(QDir::rootPath(), QDir::rootPath(), 3);
-    anadir(QDir::homePath(), QDir::homePath(), 3);
-    for (const QStorageInfo &si : QStorageInfo::mountedVolumes()) {
-        if (!si.isValid() || !si.isReady()) continue;
-        const QString raiz = si.rootPath();
-        const QByteArray tipo = si.fileSystemType();
-        int t;
-        if (esRed(tipo)) t = 4;
-        else if (tipo == "iso9660" || tipo == "udf") t = 5;
-        else if (esExtraible(raiz) || raiz.startsWith(QLatin1String("/mnt/"))) t = esExtraible(raiz) ? 2 : 3;
-        else continue;  // system mounts (/proc, /boot, /run...) are not places for documents
-        anadir(raiz, raiz, t);
-    }
     return r;
 }
 

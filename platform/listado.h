@@ -1,6 +1,6 @@
 #pragma once
-// Folder listings for the document folders' trees and file lists, and the places a file
-// picker starts from (the file search and drive functions the original called).
+// Folder listings for the document folders' trees and file lists (the file search the
+// original called).
 //
 // Hidden entries (names beginning with ".") are never listed.
 
@@ -35,20 +35,5 @@ bool tieneSubcarpetas(const QString &carpeta);
 // without regard to case; "*.*" and "*" match every name), with size and modification
 // time, in the order the file system gives them.
 QList<Fichero> ficheros(const QString &carpeta, const QStringList &patrones = {});
-
-// Drive types as the picker shows them: 0 not determined, 1 no such root, 2 removable,
-// 3 fixed, 4 network, 5 CD-ROM, 6 RAM disk.
-int tipoUnidad(const QString &raiz);
-
-struct Lugar
-{
-    QString ruta;   // folder to start from
-    QString texto;  // what the list shows
-    int tipo = 3;   // drive type as above
-};
-
-// The places a file picker starts from: the root folder, the user's home and every mounted
-// file system a user keeps files on (removable media, network shares, discs), each once.
-QList<Lugar> lugaresDeInicio();
 
 } // namespace bv::listado
