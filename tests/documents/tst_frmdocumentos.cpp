@@ -17,6 +17,8 @@
 #include "frmselruta.h"
 #include "idioma.h"
 #include "listaficheros.h"
+#include "process.h"
+#include "standinrecord.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +62,8 @@ class TstFrmDocumentos : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void vistaGeneral();
@@ -87,10 +91,39 @@ private:
     QString pub() const { return DocState.CarpetaPublica; }
     QTemporaryDir *m_tmp = nullptr;
     frmDocumentos *m_w = nullptr;
+    QTemporaryDir m_escritorio;
+    QString m_registro;
 };
+
+// A private desktop where spreadsheets and PDF files have a program, and the opener is the
+// stand-in, which records what it was given.
+void TstFrmDocumentos::initTestCase()
+{
+    const QString cfg = m_escritorio.path() + "/cfg", datos = m_escritorio.path() + "/datos";
+    QVERIFY(escribir(cfg + "/mimeapps.list",
+                     "[Default Applications]\napplication/vnd.ms-excel=hoja.desktop\napplication/pdf=hoja.desktop\n"));
+    QVERIFY(escribir(datos + "/applications/hoja.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Hoja\nExec=true %f\n"
+                     "MimeType=application/vnd.ms-excel;application/pdf;\n"));
+    qputenv("XDG_CONFIG_HOME", cfg.toUtf8());
+    qputenv("XDG_DATA_HOME", datos.toUtf8());
+    const QString sistema = m_escritorio.path() + "/sistema";
+    QDir().mkpath(sistema);
+    QFile::link("/usr/share/mime", sistema + "/mime");
+    qputenv("XDG_DATA_DIRS", sistema.toUtf8());
+    m_registro = m_escritorio.path() + "/abierto.txt";
+    qputenv("BV_STANDIN_OUT", m_registro.toUtf8());
+    bv::process::setOpener(BV_STANDIN);
+}
+
+void TstFrmDocumentos::cleanupTestCase()
+{
+    bv::process::setOpener(QString());
+}
 
 void TstFrmDocumentos::init()
 {
+    QFile::remove(m_registro);
     m_tmp = new QTemporaryDir;
     QVERIFY(m_tmp->isValid());
 }
@@ -521,6 +554,8 @@ void TstFrmDocumentos::nuevoDocumento()
     QCOMPARE(leer(DocState.CarpetaGeneral + QStringLiteral("/presupuesto Núñez.xls")), QByteArray("hoja"));
     QCOMPARE(leer(DocState.CarpetaGeneral + "/informe.xls"), QByteArray("ya estaba"));
     QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{QStringLiteral("presupuesto Núñez.xls")});
+    // and opened with its program
+    QTRY_COMPARE(bv::test::recordedLine(m_registro), DocState.CarpetaGeneral + QStringLiteral("/presupuesto Núñez.xls"));
 
     // the chosen kind's template went away: the error, then the caller's message
     d.clear();
@@ -593,6 +628,8 @@ void TstFrmDocumentos::buscarYSalir()
     m_w->txtBus->setText(QStringLiteral("MOD"));
     m_w->BuscarTecleado();
     QCOMPARE(m_w->ListV->nombresSeleccionados(), QStringList{"modelo 303.pdf"});
+    QTest::keyClick(m_w->txtBus, Qt::Key_Return);  // opens the selected document
+    QTRY_COMPARE(bv::test::recordedLine(m_registro), c + QStringLiteral("/modelo 303.pdf"));
 
     // an empty folder: search box emptied and off, document buttons off, new document on
     m_w->NodeClick(m_w->TreeGen, m_w->TreeGen->topLevelItem(0)->child(0));
