@@ -448,7 +448,13 @@ void frmDocumentos::Form_Load()
     try {
         CentrarEnMarco(this, true);
         CarpetaActual = DocState.RutaDatos;
-        if (enlacesDocumentos().CargarConfCorreo) enlacesDocumentos().CargarConfCorreo(*this);
+        // mail settings that cannot be read leave mail off; the documents are still shown
+        try {
+            if (enlacesDocumentos().CargarConfCorreo) enlacesDocumentos().CargarConfCorreo(*this);
+        } catch (const BvError &e) {
+            CorreoDisponible = false;
+            errorDeCarga(e.numero(), e.descripcion());
+        }
         HabilitarBotones(false, CorreoDisponible);
         LblTitemp->setVisible(!DocState.SoloGenerales);
         LblEmp->setVisible(!DocState.SoloGenerales);

@@ -2,6 +2,7 @@
 // its filter, sort and search, and every document and folder command with the dialogs it
 // opens (driven through the modal seam) and the questions it asks (answered by the dialog seam).
 
+#include "bverror.h"
 #include "carpetas.h"
 #include "comunges.h"
 #include "controles.h"
@@ -85,6 +86,7 @@ private slots:
     void traduccion();
     void ventanaDeProgreso_data();
     void ventanaDeProgreso();
+    void correoIlegible();
 
 private:
     void preparar(bool soloGenerales, const QString &cliente = QString());
@@ -720,6 +722,19 @@ void TstFrmDocumentos::ventanaDeProgreso()
     QCOMPARE(c.mostradas, ventanas);
     QCOMPARE(m_w->ListV->count(), ficheros);
     QVERIFY(!Frmprogre::current() || !Frmprogre::current()->isVisible());
+}
+
+void TstFrmDocumentos::correoIlegible()
+{
+    bv::ScriptedDialogs d;
+    bv::docs::EnlacesDocumentos e;
+    e.CargarConfCorreo = [](frmDocumentos &) { throw BvError(-2147467259, QStringLiteral("x"), QStringLiteral("Sin servidor")); };
+    bv::docs::instalarEnlacesDocumentos(e);
+    preparar(true);
+    bv::docs::instalarEnlacesDocumentos({});
+    QCOMPARE(d.texts(), QStringList{"Error: -2147467259. Sin servidor"});
+    QCOMPARE(nombres(m_w->ListV), QStringList{"circular.pdf"});  // the load went on
+    QVERIFY(!m_w->botonesDoc[7]->isEnabled());
 }
 
 QTEST_MAIN(TstFrmDocumentos)
