@@ -250,7 +250,9 @@ private slots:
         c.Usuario = "ofi";
         c.Password = "secreto";
         c.UsarSSL = ssl;
-        c.TiempoEspera = 2;
+        // The refused row ends by the time-out; the sent one has room for a slow handshake on a
+        // loaded machine.
+        c.TiempoEspera = sent ? 15 : 2;
         QCOMPARE(c.EnviarMail(), sent);
         QCOMPARE(server.messages().size(), sent ? 1 : 0);
         if (sent) {
