@@ -175,6 +175,29 @@ void instalarLanzador()
 
 } // namespace bv
 
+QPixmap FrmBase::imagenResultado(bool ok, int lado)
+{
+    if (FrmBase *base = instance()) {
+        const QLabel *img = ok ? base->Imgbien : base->ImgErr;
+        if (img && !img->pixmap().isNull())
+            return img->pixmap();
+    }
+    QPixmap pm(lado, lado);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ok ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xc6, 0x28, 0x28));
+    p.drawEllipse(QRectF(0.5, 0.5, lado - 1, lado - 1));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(lado * 11 / 16);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, ok ? QStringLiteral("✓") : QStringLiteral("!"));
+    return pm;
+}
+
 FrmBase *FrmBase::instance()
 {
     return g_launcher;

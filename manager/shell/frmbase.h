@@ -54,6 +54,9 @@ public:
     ~FrmBase() override;
 
     static FrmBase *instance();
+    // The launcher's correct (Imgbien) or error (ImgErr) picture; without the launcher, a green
+    // tick or a red exclamation mark drawn at `lado` pixels.
+    static QPixmap imagenResultado(bool ok, int lado = 16);
 
     // Menu.
     QWidget *PicMenu;

@@ -68,30 +68,6 @@ QLabel *texto(QWidget *parent, const QString &t, int x, int y, int w, int h, boo
 QString tag(const QObject *o) { return o->property("Tag").toString(); }
 void setTag(QObject *o, const QString &t) { o->setProperty("Tag", t); }
 
-QPixmap launcherPicture(bool ok)
-{
-    if (FrmBase *base = FrmBase::instance()) {
-        const QLabel *img = ok ? base->Imgbien : base->ImgErr;
-        if (img && !img->pixmap().isNull())
-            return img->pixmap();
-    }
-    // Without the launcher: a green tick or a red exclamation mark.
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ok ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xc6, 0x28, 0x28));
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, ok ? QStringLiteral("✓") : QStringLiteral("!"));
-    return pm;
-}
-
 } // namespace
 
 FrmAct::FrmAct(QWidget *parent)
@@ -637,7 +613,7 @@ void FrmAct::MostrarResultado()
     const QString fallo = tag(Pic3);
     if (!fallo.isEmpty()) {
         LblTiempo->hide();
-        ImgPgm[1]->setPixmap(launcherPicture(false));
+        ImgPgm[1]->setPixmap(FrmBase::imagenResultado(false));
         ImgPgm[1]->move(ImgPgm[1]->x(), tw(480));
         ImgPgm[1]->show();
         LblPgm[1]->setGeometry(LblPgm[1]->x(), tw(480), LblPgm[1]->width(), tw(2000));
@@ -650,7 +626,7 @@ void FrmAct::MostrarResultado()
     const QString yy = QString::number(qint64(TxtEje->value())).right(2);
     int top = tw(480);
     auto fila = [&](int i, bool ok, const QString &caption) {
-        ImgPgm[i]->setPixmap(launcherPicture(ok));
+        ImgPgm[i]->setPixmap(FrmBase::imagenResultado(ok));
         LblPgm[i]->setText(caption);
         ImgPgm[i]->move(ImgPgm[i]->x(), top);
         LblPgm[i]->move(LblPgm[i]->x(), top);

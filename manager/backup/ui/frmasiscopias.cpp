@@ -40,30 +40,6 @@ using bv::asistente::panel;
 using bv::asistente::texto;
 using bv::asistente::titulo;
 
-QPixmap imagenLanzador(bool ok)
-{
-    if (FrmBase *base = FrmBase::instance()) {
-        const QLabel *img = ok ? base->Imgbien : base->ImgErr;
-        if (img && !img->pixmap().isNull())
-            return img->pixmap();
-    }
-    // Without the launcher: a green tick or a red exclamation mark.
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ok ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xc6, 0x28, 0x28));
-    p.drawEllipse(QRectF(1, 1, 30, 30));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, ok ? QStringLiteral("✓") : QStringLiteral("!"));
-    return pm;
-}
-
 QLabel *enlace(QWidget *parent, const QString &t, const QString &tip, int x, int y, const char *name)
 {
     QLabel *l = texto(parent, t, x, y, 400, 18, false, name);
@@ -585,14 +561,14 @@ void FrmAsisCopias::Finalizar()
     PrepararPagina();
     if (!ok) {
         LblCopErr->setText(QStringLiteral("Se ha producido un error al intentar realizar la copia."));
-        Img->setPixmap(imagenLanzador(false));
+        Img->setPixmap(FrmBase::imagenResultado(false, 32));
         lblavi->hide();
         LblEnvCop->hide();
         ImgAvi->hide();
         ImgEnv->hide();
         return;
     }
-    Img->setPixmap(imagenLanzador(true));
+    Img->setPixmap(FrmBase::imagenResultado(true, 32));
     const qint64 s = reloj.elapsed() / 1000;
     LblCopErr->setText(QStringLiteral("Copia realizada correctamente. Duración del proceso: ")
                        + QStringLiteral("%1:%2").arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0')));
