@@ -282,45 +282,33 @@ void fnAdd(sqlite3_context *ctx, int, sqlite3_value **v)
     else sqlite3_result_double(ctx, da + db);
 }
 
-// The stored form of a text written into a date column: a date text as a date, a blank text
-// as 01/01/1900 (as the server stores it); any other text fails. Other values unchanged.
+// bv_fecha: a text written into a date column in its stored form; other values unchanged.
 void fnFecha(sqlite3_context *ctx, int, sqlite3_value **v)
 {
     if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
         const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v[0]));
         const int len = sqlite3_value_bytes(v[0]);
-        DateParts dp;
-        int k = 0;
-        while (k < len && t[k] == ' ') ++k;
-        if (k == len) {
-            dp.y = 1900; dp.mo = 1; dp.d = 1;
-        } else if (!parseParts(t, len, dp)) {
-            conversionError(ctx, QString::fromUtf8(t, len), "datetime");
-            return;
-        }
         char out[24];
-        const int n = writeCanonical(dp, out);
-        sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
+        const int n = storedDate(t, len, out);
+        if (n < 0) conversionError(ctx, QString::fromUtf8(t, len), "datetime");
+        else sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
         return;
     }
     sqlite3_result_value(ctx, v[0]);
 }
 
-// The number a text written into a number column stands for: a blank text is 0, "true" and
-// "false" are 1 and 0; any other text that is not a number fails.
+// bv_numero: a text written into a number column as its number; other values unchanged.
 void fnNumero(sqlite3_context *ctx, int, sqlite3_value **v)
 {
     if (sqlite3_value_type(v[0]) != SQLITE_TEXT) { sqlite3_result_value(ctx, v[0]); return; }
-    const QString s = textArg(v[0]).trimmed();
-    if (s.isEmpty()) { sqlite3_result_int(ctx, 0); return; }
-    bool ok = false;
-    const qint64 i = s.toLongLong(&ok);
-    if (ok) { sqlite3_result_int64(ctx, i); return; }
-    const double d = s.toDouble(&ok);
-    if (ok) { sqlite3_result_double(ctx, d); return; }
-    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 1); return; }
-    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 0); return; }
-    conversionError(ctx, s, "numérico");
+    const QString s = textArg(v[0]);
+    qint64 i = 0;
+    double d = 0;
+    switch (storedNumber(s, i, d)) {
+    case StoredInteger: sqlite3_result_int64(ctx, i); break;
+    case StoredReal: sqlite3_result_double(ctx, d); break;
+    default: conversionError(ctx, s.trimmed(), "numérico");
+    }
 }
 
 void fnUpper(sqlite3_context *ctx, int, sqlite3_value **v)
@@ -695,6 +683,33 @@ void fnDbName(sqlite3_context *ctx, int, sqlite3_value **)
 }
 
 } // namespace
+
+int storedDate(const char *text, int len, char *out)
+{
+    DateParts dp;
+    int k = 0;
+    while (k < len && text[k] == ' ') ++k;
+    if (k == len) {
+        dp.y = 1900; dp.mo = 1; dp.d = 1;
+    } else if (!parseParts(text, len, dp)) {
+        return -1;
+    }
+    return writeCanonical(dp, out);
+}
+
+StoredNumberKind storedNumber(const QString &text, qint64 &integer, double &real)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty()) { integer = 0; return StoredInteger; }
+    bool ok = false;
+    integer = s.toLongLong(&ok);
+    if (ok) return StoredInteger;
+    real = s.toDouble(&ok);
+    if (ok) return StoredReal;
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { integer = 1; return StoredInteger; }
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { integer = 0; return StoredInteger; }
+    return NotANumber;
+}
 
 bool parseSqlDate(const QString &text, QDateTime &out)
 {

@@ -17,6 +17,14 @@ QString sqlDateText(const QDateTime &moment);
 // True for exactly the stored form (what GETDATE and DATEADD give).
 bool isSqlDateText(const QString &text);
 
+// The stored form of a text written into a date column ("yyyy-MM-dd HH:mm:ss.zzz" into `out`,
+// at least 24 bytes; a blank text is 01/01/1900): its length, or -1 when it is not a date.
+int storedDate(const char *text, int len, char *out);
+// The number a text written into a number column stands for: a blank text is 0, "true" and
+// "false" are 1 and 0, otherwise the text must read as a number.
+enum StoredNumberKind { NotANumber, StoredInteger, StoredReal };
+StoredNumberKind storedNumber(const QString &text, qint64 &integer, double &real);
+
 // Compares as Modern_Spanish_CI_AS: case ignored, accents count, ñ after n, trailing blanks
 // ignored.
 int compareSpanish(const QString &a, const QString &b);

@@ -1,5 +1,6 @@
 #include "motorsqlite.h"
 
+#include "destinos.h"
 #include "funcionessqlite.h"
 #include "paths.h"
 #include "sysnames.h"
@@ -106,7 +107,7 @@ QString quoteId(const QString &s)
 
 Translation translated(const QString &tsql, const QString &ownDb)
 {
-    return Translator::translate(tsql, ownDb);  // the translator keeps the shapes it has seen
+    return Translator::translate(tsql, ownDb, false);  // the translator keeps the shapes it has seen
 }
 
 // ---------------------------------------------------------------- instance and master
@@ -294,7 +295,9 @@ private:
     }
     void attach(const QStringList &databases);
     Result query(const QString &sql, bool firstRowOnly, const Translation *bound = nullptr, int index = 0);
-    sqlite3_stmt *kept(const QString &sql);
+    sqlite3_stmt *kept(const QString &sql, QByteArray *kinds = nullptr);
+    QByteArray storedKinds(const QString &sql);
+    QStringList tableColumns(const QString &schema, const QString &table);
     void selectInto(const Translation &t);
     Result special(const Translation &t);
 
@@ -308,6 +311,7 @@ private:
     {
         sqlite3_stmt *st = nullptr;
         std::list<QString>::iterator age;
+        QByteArray kinds;  // per parameter: 'd' written into a date column, 'n' a number column
     };
     QHash<QString, Kept> m_kept;
     std::list<QString> m_ages;
@@ -315,12 +319,14 @@ private:
 };
 
 // The kept statement of a shape, prepared on first use; null when it cannot take parameters
-// (definitions) or does not prepare (the caller's text path reports the error).
-sqlite3_stmt *SqliteConnection::kept(const QString &sql)
+// (definitions) or does not prepare (the caller's text path reports the error). `kinds`
+// receives what column each parameter is written into.
+sqlite3_stmt *SqliteConnection::kept(const QString &sql, QByteArray *kinds)
 {
     auto it = m_kept.find(sql);
     if (it != m_kept.end()) {
         m_ages.splice(m_ages.begin(), m_ages, it->age);
+        if (kinds) *kinds = it->kinds;
         return it->st;
     }
     sqlite3_stmt *st = nullptr;
@@ -329,14 +335,88 @@ sqlite3_stmt *SqliteConnection::kept(const QString &sql)
         sqlite3_finalize(st);
         return nullptr;
     }
+    const QByteArray found = storedKinds(sql);
+    if (kinds) *kinds = found;
     m_ages.push_front(sql);
-    m_kept.insert(sql, Kept{st, m_ages.begin()});
+    m_kept.insert(sql, Kept{st, m_ages.begin(), found});
     while (int(m_kept.size()) > kKeptLimit) {
         const QString old = m_ages.back();
         m_ages.pop_back();
         sqlite3_finalize(m_kept.take(old).st);
     }
     return st;
+}
+
+QStringList SqliteConnection::tableColumns(const QString &schema, const QString &table)
+{
+    QStringList out;
+    const QByteArray sql = QStringLiteral("PRAGMA %1table_info(%2)")
+                               .arg(schema.isEmpty() ? QString() : quoteId(schema) + QLatin1Char('.'), quoteId(table))
+                               .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Which parameters of an INSERT or UPDATE are written whole into a date or a number column:
+// those are bound in their stored form, so the column's trigger has nothing to rewrite.
+QByteArray SqliteConnection::storedKinds(const QString &sql)
+{
+    const QList<ParamTarget> targets
+        = paramTargets(sql, [this](const QString &schema, const QString &table) { return tableColumns(schema, table); });
+    QByteArray kinds(targets.size(), 0);
+    for (int i = 0; i < targets.size(); ++i) {
+        const ParamTarget &t = targets[i];
+        if (t.column.isEmpty()) continue;
+        const QByteArray schema = t.schema.toUtf8(), table = t.table.toUtf8(), column = t.column.toUtf8();
+        const char *declared = nullptr;
+        const char *collation = nullptr;
+        if (sqlite3_table_column_metadata(m_db, t.schema.isEmpty() ? nullptr : schema.constData(), table.constData(),
+                                          column.constData(), &declared, &collation, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            continue;
+        if (collation && qstrcmp(collation, CollationDate) == 0) kinds[i] = 'd';
+        else if (declared && Translator::isNumberType(QString::fromUtf8(declared))) kinds[i] = 'n';
+    }
+    return kinds;
+}
+
+// Binds the literals of a kept statement; a text bound into a date or number column goes in
+// its stored form when it has one (otherwise as it is, and the column's trigger reports it).
+void bindLiterals(sqlite3_stmt *st, const Translation &bound, const QByteArray &kinds)
+{
+    const int count = sqlite3_bind_parameter_count(st);
+    for (int i = 0; i < bound.params.size() && i < count; ++i) {
+        const QString &v = bound.params[i];
+        if (bound.numeric.value(i)) {
+            if (v.contains(QLatin1Char('.')) || v.contains(QLatin1Char('e')) || v.contains(QLatin1Char('E')))
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            else
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            continue;
+        }
+        const char kind = i < kinds.size() ? kinds[i] : 0;
+        if (kind == 'n') {
+            qint64 integer = 0;
+            double real = 0;
+            const StoredNumberKind k = storedNumber(v, integer, real);
+            if (k == StoredInteger) { sqlite3_bind_int64(st, i + 1, integer); continue; }
+            if (k == StoredReal) { sqlite3_bind_double(st, i + 1, real); continue; }
+        }
+        const QByteArray b = v.toUtf8();
+        if (kind == 'd') {
+            char out[24];
+            const int n = storedDate(b.constData(), int(b.size()), out);
+            if (n >= 0) {
+                sqlite3_bind_text(st, i + 1, out, n, SQLITE_TRANSIENT);
+                continue;
+            }
+        }
+        sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
 }
 
 void SqliteConnection::attach(const QStringList &databases)
@@ -365,28 +445,22 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly, const Tran
     Result r;
     sqlite3_stmt *st = nullptr;
     if (bound && index < bound->boundSql.size()) {
-        st = kept(bound->boundSql[index]);
-        if (st) {
-            const int count = sqlite3_bind_parameter_count(st);
-            for (int i = 0; i < bound->params.size() && i < count; ++i) {
-                const QString &v = bound->params[i];
-                if (bound->numeric.value(i)) {
-                    if (v.contains(QLatin1Char('.')) || v.contains(QLatin1Char('e')) || v.contains(QLatin1Char('E')))
-                        sqlite3_bind_double(st, i + 1, v.toDouble());
-                    else
-                        sqlite3_bind_int64(st, i + 1, v.toLongLong());
-                } else {
-                    const QByteArray b = v.toUtf8();
-                    sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                }
-            }
-        }
+        QByteArray kinds;
+        st = kept(bound->boundSql[index], &kinds);
+        if (st) bindLiterals(st, *bound, kinds);
     }
     const bool isKept = st != nullptr;
+    // the statement's text: made from the shape only when it is needed (not kept, or an error)
+    QString pending;
+    auto text = [&]() -> const QString & {
+        if (!bound || !bound->textPending) return sql;
+        if (pending.isEmpty()) pending = Translator::text(*bound, index);
+        return pending;
+    };
     if (!st) {
-        const QByteArray u = sql.toUtf8();
+        const QByteArray u = text().toUtf8();
         if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
-            raiseSqlite(m_db, sql);
+            raiseSqlite(m_db, text());
     }
     // a kept statement is only reset (and its values cleared); any other is finalized
     struct Done
@@ -425,7 +499,7 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly, const Tran
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
             if (isKept) sqlite3_reset(st);
-            raiseSqlite(m_db, sql);
+            raiseSqlite(m_db, text());
         }
         QVariantList row;
         row.reserve(n);
@@ -540,9 +614,9 @@ Result SqliteConnection::run(const QString &tsql)
         if (own) exec(handle(), QStringLiteral("SAVEPOINT bv_multi"));
         Result last;
         try {
-            for (const QString &s : t.sql) {
-                Result r = query(s, false);
-                if (!r.columns.isEmpty() || s == t.sql.last()) last = std::move(r);
+            for (int i = 0; i < t.sql.size(); ++i) {
+                Result r = query(Translator::text(t, i), false);
+                if (!r.columns.isEmpty() || i == t.sql.size() - 1) last = std::move(r);
             }
             if (own) exec(m_db, QStringLiteral("RELEASE bv_multi"));
         } catch (...) {

@@ -1359,26 +1359,47 @@ void Translator::setCacheLimit(int limit)
 }
 
 namespace {
-// Fills a kept template for one statement: the SQL text and the bound form.
-bool fillTemplate(const Translation &tpl, const QStringList &literals, const QList<bool> &numeric, Translation &out)
+// A new template: the bound form of its statements (?N in place of the markers) does not
+// depend on the literals, so it is made once. Left empty when the markers cannot be bound.
+void prepareTemplate(Translation &tpl)
+{
+    tpl.boundSql.clear();
+    if (tpl.kind != Translation::Statements) return;
+    bool ok = true;
+    QStringList bound;
+    for (const QString &q : std::as_const(tpl.sql)) bound << fill(q, {}, ok, true);
+    if (ok) tpl.boundSql = bound;
+}
+
+// Fills a kept template for one statement: the bound form and the literals, and the SQL text
+// unless `text` is false (then `textPending`: Translator::text() makes it when needed).
+bool fillTemplate(const Translation &tpl, const QStringList &literals, const QList<bool> &numeric, Translation &out, bool text)
 {
     if (tpl.kind != Translation::Statements && tpl.kind != Translation::SelectInto) return false;
+    if (tpl.kind == Translation::Statements && tpl.boundSql.size() != tpl.sql.size()) return false;
     out = tpl;
-    bool ok = true;
-    for (QString &q : out.sql) q = fill(q, literals, ok);
-    if (!ok) return false;
     if (tpl.kind == Translation::Statements) {
-        out.boundSql = tpl.sql;
-        for (QString &q : out.boundSql) q = fill(q, literals, ok, true);
-        if (!ok) return false;
         out.params = literals;
         out.numeric = numeric;
+        if (!text) {
+            out.textPending = true;
+            return true;
+        }
     }
-    return true;
+    bool ok = true;
+    for (QString &q : out.sql) q = fill(q, literals, ok);
+    return ok;
 }
 } // namespace
 
-Translation Translator::translate(const QString &tsql, const QString &ownDatabase)
+QString Translator::text(const Translation &t, int index)
+{
+    if (!t.textPending) return t.sql.value(index);
+    bool ok = true;
+    return fill(t.sql.value(index), t.params, ok);
+}
+
+Translation Translator::translate(const QString &tsql, const QString &ownDatabase, bool text)
 {
     QString quick;
     QStringList quickLiterals;
@@ -1388,7 +1409,7 @@ Translation Translator::translate(const QString &tsql, const QString &ownDatabas
         QMutexLocker lock(&g_shapeMutex);
         if (const Translation *tpl = g_shapes.find(quick)) {
             Translation out;
-            if (fillTemplate(*tpl, quickLiterals, quickNumeric, out)) return out;
+            if (fillTemplate(*tpl, quickLiterals, quickNumeric, out, text)) return out;
         }
     }
     QList<Tok> toks = tokenize(tsql);
@@ -1445,7 +1466,7 @@ Translation Translator::translate(const QString &tsql, const QString &ownDatabas
         QMutexLocker lock(&g_shapeMutex);
         if (const Translation *tpl = g_shapes.find(shape)) {
             Translation out;
-            if (fillTemplate(*tpl, literals, numeric, out)) return out;
+            if (fillTemplate(*tpl, literals, numeric, out, text)) return out;
         }
     }
     Translation tpl;
@@ -1455,8 +1476,9 @@ Translation Translator::translate(const QString &tsql, const QString &ownDatabas
         tpl.kind = Translation::Nothing;
         tpl.sql.clear();
     }
+    prepareTemplate(tpl);
     Translation out;
-    if (fillTemplate(tpl, literals, numeric, out)) {
+    if (fillTemplate(tpl, literals, numeric, out, text)) {
         QMutexLocker lock(&g_shapeMutex);
         g_shapes.insert(shape, tpl);
         if (hasQuick && quickLiterals == literals && quickNumeric == numeric) g_shapes.insert(quick, tpl);

@@ -44,13 +44,19 @@ struct Translation
     QStringList boundSql;
     QStringList params;
     QList<bool> numeric;
+    // `sql` still holds the shape's text with markers: Translator::text() gives a statement.
+    bool textPending = false;
 };
 
 class Translator
 {
 public:
     // ownDatabase: the database of the connection (its names map to SQLite's main schema).
-    static Translation translate(const QString &tsql, const QString &ownDatabase);
+    // With `text` false a statement kept by shape comes back with its text pending (the engine
+    // runs the bound form and makes the text only for an error or a statement it cannot keep).
+    static Translation translate(const QString &tsql, const QString &ownDatabase, bool text = true);
+    // Statement `index` of a translation as SQL text.
+    static QString text(const Translation &t, int index);
     // Statements that keep the date columns of a table in the stored form.
     static QStringList dateTriggers(const QString &schema, const QString &table, const QStringList &columns);
     // Statements that turn texts written into the number columns of a table into numbers.
