@@ -1,5 +1,6 @@
 #include "cadenaconexion.h"
 
+#include <QHash>
 #include <QStringList>
 
 QString ConnectionPrefix(const QString &autenSql)
@@ -13,7 +14,11 @@ namespace bv {
 
 ConnectionString ConnectionString::parse(const QString &text)
 {
-    ConnectionString cs;
+    // every statement names its connection string: the few a program uses are read once
+    thread_local QHash<QString, ConnectionString> known;
+    if (const auto it = known.constFind(text); it != known.constEnd()) return it.value();
+    if (known.size() >= 256) known.clear();
+    ConnectionString &cs = known[text];
     const QStringList parts = text.split(QLatin1Char(';'));
     for (const QString &part : parts) {
         const int eq = part.indexOf(QLatin1Char('='));

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "sysnames.h"
 
+#include <QHash>
 #include <QLocale>
 #include <sqlite3.h>
 
@@ -193,6 +194,9 @@ int spanishCollation(void *, int n1, const void *v1, int n2, const void *v2)
             const unsigned char ua = (ca >= 'a' && ca <= 'z') ? ca - 32 : ca;
             const unsigned char ub = (cb >= 'a' && cb <= 'z') ? cb - 32 : cb;
             if (ua == ub) { ++i; ++j; continue; }
+            // two different ASCII characters: their primary weights decide (as weigh() gives them)
+            auto primary = [](int u) { return u >= 'A' && u <= 'Z' ? 1000 + (u - 'A') * 4 : u >= '0' && u <= '9' ? 500 + (u - '0') : u; };
+            return primary(ua) < primary(ub) ? -1 : 1;
         }
         int pa, aa, pb, ab;
         weigh(nextChar(a, n1, i), pa, aa);
@@ -713,10 +717,19 @@ StoredNumberKind storedNumber(const QString &text, qint64 &integer, double &real
 
 bool parseSqlDate(const QString &text, QDateTime &out)
 {
+    // A local date and time costs a time zone look-up (a file check by the C library): the
+    // moments read lately are kept, since rows repeat their dates.
+    thread_local QHash<QString, QDateTime> recent;
+    if (const auto it = recent.constFind(text); it != recent.constEnd()) {
+        out = it.value();
+        return true;
+    }
     const QByteArray u = text.toUtf8();
     DateParts dp;
     if (!parseParts(u.constData(), int(u.size()), dp)) return false;
     out = toDateTime(dp);
+    if (recent.size() >= 4096) recent.clear();
+    recent.insert(text, out);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <filesystem>
 #include <list>
 #include <sqlite3.h>
@@ -680,7 +681,15 @@ QString SqliteEngine::instanceFolder(const QString &server)
     QString inst = cs.instance();
     if (inst.isEmpty()) inst = QStringLiteral("MSSQLSERVER");
     if (!isInstanceName(inst)) raise(ErrConexion, kMissingServer);
-    return bv::paths::findNoCase(bv::paths::fixedFolder(), QStringLiteral("sql/") + inst);
+    // found once per fixed folder and server (every statement asks)
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    const QString key = qEnvironmentVariable("DEDAZIRE_DIR") + QChar(0x1f) + server;
+    QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(key); it != known.constEnd()) return it.value();
+    const QString folder = bv::paths::findNoCase(bv::paths::fixedFolder(), QStringLiteral("sql/") + inst);
+    if (QFileInfo::exists(folder)) known.insert(key, folder);
+    return folder;
 }
 
 void SqliteEngine::createInstance(const QString &server)

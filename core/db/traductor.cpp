@@ -1259,16 +1259,12 @@ bool isComparisonOp(const Tok &t)
 
 // A number SQLite would read as the same value when bound: plain decimal, no hexadecimal,
 // an integer within 64 bits.
-bool bindableNumber(const QString &s)
+bool bindableNumber(QStringView s)
 {
     if (s.isEmpty() || s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) return false;
-    if (s.contains(QLatin1Char('.')) || s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) {
-        bool ok = false;
-        s.toDouble(&ok);
-        return ok;
-    }
     bool ok = false;
-    s.toLongLong(&ok);
+    if (s.contains(QLatin1Char('.')) || s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E'))) (void)s.toDouble(&ok);
+    else (void)s.toLongLong(&ok);
     return ok;
 }
 
@@ -1280,7 +1276,6 @@ bool bindableNumber(const QString &s)
 // tokens take out exactly the same literals.
 bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStringList &literals, QList<bool> &numeric)
 {
-    if (tsql.contains(QLatin1String("--")) || tsql.contains(QLatin1String("/*"))) return false;
     shape = QLatin1Char('F') + ownDb.toLower() + QChar(0x1f);
     shape.reserve(tsql.size() + 32);
     const int n = int(tsql.size());
@@ -1293,11 +1288,15 @@ bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStri
             i = e + 1;
             continue;
         }
+        if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < n
+            && tsql[i + 1] == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*')))
+            return false;  // a comment
         if (c.isDigit()) {
             // a plain number standing alone after a comparison or in a list
             int b = i - 1;
             while (b >= 0 && tsql[b] == QLatin1Char(' ')) --b;
-            const bool after = b >= 0 && QStringLiteral("=<>(,").contains(tsql[b]);
+            const char16_t p = b >= 0 ? tsql[b].unicode() : 0;
+            const bool after = p == u'=' || p == u'<' || p == u'>' || p == u'(' || p == u',';
             int j = i;
             while (j < n && tsql[j].isDigit()) ++j;
             if (j + 1 < n && tsql[j] == QLatin1Char('.') && tsql[j + 1].isDigit()) {
@@ -1306,7 +1305,7 @@ bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStri
             }
             const bool alone = j >= n || !(tsql[j].isLetterOrNumber() || tsql[j] == QLatin1Char('_') || tsql[j] == QLatin1Char('.')
                                            || tsql[j] == QLatin1Char('@') || tsql[j] == QLatin1Char('$') || tsql[j] == QLatin1Char('#'));
-            if (after && alone && bindableNumber(tsql.mid(i, j - i))) {
+            if (after && alone && bindableNumber(QStringView(tsql).mid(i, j - i))) {
                 shape += QStringView(tsql).mid(run, i - run);
                 shape += QChar(0x01);
                 shape += QLatin1Char('n');

@@ -102,6 +102,8 @@ void BM_Insert100kVarying(benchmark::State &state)
     QStringList statements;
     statements.reserve(n);
     for (int i = 0; i < n; ++i) statements << insertFor(i);
+    // best of the rounds for each side, so a busy moment of the machine does not decide the ratio
+    double ours = 1e12, raw = 1e12, bound = 1e12;
     for (auto _ : state) {
         state.PauseTiming();
         Instance in;
@@ -114,13 +116,13 @@ void BM_Insert100kVarying(benchmark::State &state)
             for (const QString &s : statements) EjecutarSql(s, in.brivane);
             tr.commit();
         }
-        const double ours = double(t.nsecsElapsed()) / 1e6;
+        ours = qMin(ours, double(t.nsecsElapsed()) / 1e6);
         t.restart();
         rawTextInserts(in.raw, n);
-        const double raw = double(t.nsecsElapsed()) / 1e6;
+        raw = qMin(raw, double(t.nsecsElapsed()) / 1e6);
         t.restart();
         rawInserts(in.raw, n);
-        const double bound = double(t.nsecsElapsed()) / 1e6;
+        bound = qMin(bound, double(t.nsecsElapsed()) / 1e6);
         state.counters["ours_ms"] = ours;
         state.counters["raw_sql_ms"] = raw;
         state.counters["raw_bound_ms"] = bound;
@@ -128,7 +130,7 @@ void BM_Insert100kVarying(benchmark::State &state)
         state.counters["ratio_vs_bound"] = ours / bound;
     }
 }
-BENCHMARK(BM_Insert100kVarying)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Insert100kVarying)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1,000 SELECTs of four shapes with varying values, every value read.
 void BM_Select1000Mixed(benchmark::State &state)
@@ -182,20 +184,21 @@ void BM_Select1000Mixed(benchmark::State &state)
         sqlite3_finalize(st);
         return cells;
     };
+    double o = 1e12, r = 1e12;  // best of the rounds for each side
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(ours(i));
-        const double o = double(t.nsecsElapsed()) / 1e6;
+        o = qMin(o, double(t.nsecsElapsed()) / 1e6);
         t.restart();
         for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(raw(i));
-        const double r = double(t.nsecsElapsed()) / 1e6;
+        r = qMin(r, double(t.nsecsElapsed()) / 1e6);
         state.counters["ours_ms"] = o;
         state.counters["raw_ms"] = r;
         state.counters["ratio"] = o / r;
     }
 }
-BENCHMARK(BM_Select1000Mixed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Select1000Mixed)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

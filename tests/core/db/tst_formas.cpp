@@ -112,6 +112,23 @@ private slots:
         }
         QCOMPARE(DbFixture::rows("SELECT COUNT(*), SUM(n), SUM(x) FROM t", db), QStringList{"600|90000|89700"});
     }
+
+    // The text columns sort as the server's Spanish collation: case ignored, punctuation before
+    // digits before letters, ñ after n, accents only break ties, trailing blanks ignored.
+    void spanishOrder()
+    {
+        const QStringList words{"zeta", "Ñu", "nube", "Oso", "óso", "ABC", "abd", "10", "9", "-x", "a b", "ab", "Nz", "oso "};
+        for (const QString &w : words) EjecutarSql(QStringLiteral("INSERT INTO t (s) VALUES ('%1')").arg(w), db);
+        const QStringList got = DbFixture::rows("SELECT s FROM t ORDER BY s, n", db);
+        const QStringList expected{"-x", "10", "9", "a b", "ab", "ABC", "abd", "nube", "Nz", "Ñu", "Oso", "oso ", "óso", "zeta"};
+        QCOMPARE(got.size(), expected.size());
+        // Oso and "oso " are equal: either order
+        for (int i = 0; i < expected.size(); ++i)
+            if (!expected[i].startsWith(QLatin1String("oso"), Qt::CaseInsensitive) || expected[i] == QLatin1String("óso"))
+                QCOMPARE(got[i], expected[i]);
+        QCOMPARE(DbFixture::rows("SELECT COUNT(*) FROM t WHERE s = 'OSO'", db), QStringList{"2"});
+        QCOMPARE(DbFixture::rows("SELECT COUNT(*) FROM t WHERE s < 'abc'", db), QStringList{"5"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFormas)
