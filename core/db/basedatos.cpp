@@ -44,15 +44,42 @@ std::shared_ptr<bv::db::Connection> connectionFor(const QString &cadena)
 
 // ---------------------------------------------------------------- Recordset
 
+struct Recordset::Data
+{
+    QList<bv::db::Column> columns;
+    QList<QVariantList> rows;
+    std::shared_ptr<bv::db::Cursor> cursor;  // while rows may follow
+
+    void fetch(int max)
+    {
+        if (!cursor) return;
+        bool more = false;
+        try {
+            more = cursor->fetch(rows, max);
+        } catch (...) {
+            cursor.reset();
+            throw;
+        }
+        if (!more) cursor.reset();
+    }
+};
+
+bool Recordset::has(qint64 pos) const
+{
+    if (!m_data) return false;
+    while (pos >= m_data->rows.size() && m_data->cursor) m_data->fetch(NextPage);
+    return pos < m_data->rows.size();
+}
+
 bool Recordset::EOF_() const
 {
-    return !m_data || m_pos >= m_data->rows.size();
+    return !has(m_pos);
 }
 
 void Recordset::MoveNext()
 {
     if (!m_data) throw BvError(3704, QStringLiteral("Recordset"), QStringLiteral("La operación no está permitida si el objeto está cerrado."));
-    if (m_pos >= m_data->rows.size())
+    if (!has(m_pos))
         throw BvError(3021, QStringLiteral("Recordset"), QStringLiteral("BOF o EOF es True, o el registro actual se eliminó."));
     ++m_pos;
 }
@@ -65,7 +92,9 @@ void Recordset::MoveFirst()
 
 qint64 Recordset::RecordCount() const
 {
-    return m_data ? m_data->rows.size() : -1;
+    if (!m_data) return -1;
+    while (m_data->cursor) m_data->fetch(NextPage * 10);
+    return m_data->rows.size();
 }
 
 int Recordset::fieldCount() const
@@ -101,13 +130,27 @@ QVariant Recordset::value(const QString &name) const
 QVariant Recordset::value(int index) const
 {
     column(index);
-    if (EOF_()) throw BvError(3021, QStringLiteral("Recordset"), QStringLiteral("BOF o EOF es True, o el registro actual se eliminó."));
+    if (!has(m_pos)) throw BvError(3021, QStringLiteral("Recordset"), QStringLiteral("BOF o EOF es True, o el registro actual se eliminó."));
     return m_data->rows[m_pos][index];
 }
 
 void Recordset::open(bv::db::Result result)
 {
-    m_data = std::make_shared<bv::db::Result>(std::move(result));
+    auto d = std::make_shared<Data>();
+    d->columns = std::move(result.columns);
+    d->rows = std::move(result.rows);
+    m_data = std::move(d);
+    m_pos = 0;
+}
+
+void Recordset::open(std::shared_ptr<bv::db::Cursor> cursor)
+{
+    auto d = std::make_shared<Data>();
+    d->cursor = std::move(cursor);
+    const bool more = d->cursor->fetch(d->rows, FirstPage);
+    d->columns = d->cursor->columns();  // expressions take their type from the first page
+    if (!more) d->cursor.reset();
+    m_data = std::move(d);
     m_pos = 0;
 }
 
@@ -156,7 +199,7 @@ void AbrirConsulta(Recordset &rs, const QString &sql, int tipoCursor, const QStr
 {
     Q_UNUSED(tipoCursor);
     if (rs.isOpen()) rs.close();
-    rs.open(connectionFor(cadena)->run(sql));
+    rs.open(connectionFor(cadena)->open(sql));
 }
 
 void CerrarConsulta(Recordset &rs)

@@ -29,7 +29,9 @@ QString sqlText(const QString &value);
 enum TipoCursor { adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
 
 // A recordset read forward: rows of one query, its columns and the current position.
-// Null values are invalid QVariants. Copying shares the rows.
+// Null values are invalid QVariants. Copying shares the rows. Opened on a cursor, it reads the
+// rows a page at a time as the position reaches them (EOF_, MoveNext and value may raise the
+// error of a later page); RecordCount reads them all.
 class Recordset
 {
 public:
@@ -56,10 +58,19 @@ public:
     QVariant operator[](const QString &name) const { return value(name); }
 
     void open(bv::db::Result result);
+    // Reads the first page of the cursor now and the rest on demand.
+    void open(std::shared_ptr<bv::db::Cursor> cursor);
     void close();
 
+    // Rows read on opening, and at a time afterwards.
+    static constexpr int FirstPage = 200;
+    static constexpr int NextPage = 1000;
+
 private:
-    std::shared_ptr<bv::db::Result> m_data;
+    struct Data;
+    // Whether row `pos` exists, reading pages until it is read or the rows end.
+    bool has(qint64 pos) const;
+    std::shared_ptr<Data> m_data;
     qint64 m_pos = 0;
 };
 

@@ -13,6 +13,18 @@ namespace {
 std::optional<EngineKind> g_forced;
 }
 
+bool ResultCursor::fetch(QList<QVariantList> &rows, int max)
+{
+    const qsizetype end = qMin(m_result.rows.size(), m_next + qMax(0, max));
+    for (; m_next < end; ++m_next) rows.append(std::move(m_result.rows[m_next]));
+    return m_next < m_result.rows.size();
+}
+
+std::shared_ptr<Cursor> Connection::open(const QString &tsql)
+{
+    return std::make_shared<ResultCursor>(run(tsql));
+}
+
 QString errorSource()
 {
     return QStringLiteral("Motor SQL");

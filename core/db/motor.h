@@ -44,6 +44,34 @@ struct Result
     qint64 rowsAffected = 0;
 };
 
+// The rows of a statement read on demand, a page at a time.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    // The columns. An expression column (no declared type) takes the type of its first value
+    // among the rows read when the columns are first asked for.
+    virtual const QList<Column> &columns() = 0;
+    // Appends up to `max` rows to `rows`; false when no more rows will come. Throws BvError
+    // when reading fails.
+    virtual bool fetch(QList<QVariantList> &rows, int max) = 0;
+    virtual qint64 rowsAffected() const = 0;
+};
+
+// A cursor over rows already read whole.
+class ResultCursor : public Cursor
+{
+public:
+    explicit ResultCursor(Result result) : m_result(std::move(result)) {}
+    const QList<Column> &columns() override { return m_result.columns; }
+    bool fetch(QList<QVariantList> &rows, int max) override;
+    qint64 rowsAffected() const override { return m_result.rowsAffected; }
+
+private:
+    Result m_result;
+    qsizetype m_next = 0;
+};
+
 // One open connection to a database (or to the server when the catalog is empty).
 class Connection
 {
@@ -51,6 +79,9 @@ public:
     virtual ~Connection() = default;
     // Runs one or more T-SQL statements; the result of the last one that returns rows.
     virtual Result run(const QString &tsql) = 0;
+    // The rows of a statement, read as the cursor is fetched. By default the statement runs
+    // whole (run()) and the cursor hands out its rows.
+    virtual std::shared_ptr<Cursor> open(const QString &tsql);
     // Whether the first statement returns at least one row (stops reading at the first).
     virtual bool hasRows(const QString &tsql) = 0;
     virtual void begin() = 0;

@@ -6,12 +6,18 @@
 #include "sysnames.h"
 #include "traductor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <list>
 #include <sqlite3.h>
 
@@ -248,6 +254,151 @@ QString literalName(const QString &name, const Translation &t)
     return out;
 }
 
+// Turns the rows of one run of a prepared statement into values: the columns as the statement
+// declares them, date columns (and texts of expressions that read as dates) as dates, the
+// catalog's file names as whole paths, integers as int unless the column is bigint. An
+// expression column takes the type of its first value among the rows read until fixTypes().
+class RowReader
+{
+    static constexpr qint64 kPageRoom = 65536;
+
+public:
+    // `bound`: the translation whose literals the statement's parameters carry (names of
+    // unnamed expressions show the literals), or null.
+    RowReader(sqlite3_stmt *st, const QString &folder, const Translation *bound)
+        : m_folder(folder)
+    {
+        const int n = sqlite3_column_count(st);
+        m_columns.reserve(n);
+        m_declared.resize(n);
+        m_isCatalogFile.resize(n);
+        for (int c = 0; c < n; ++c) {
+            Column col;
+            col.name = QString::fromUtf8(sqlite3_column_name(st, c));
+            if (bound && col.name.contains(QLatin1Char('?'))) col.name = literalName(col.name, *bound);
+            col.declaredType = QString::fromUtf8(sqlite3_column_decltype(st, c));
+            col.baseTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
+            col.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
+            col.type = adoType(col.declaredType);
+            m_declared[c] = col.type;
+            if (!col.type) m_untyped << c;
+            // the catalog's file names read as whole paths, as the server shows them
+            m_isCatalogFile[c] = col.baseTable.compare(QLatin1String("sysdatabases"), Qt::CaseInsensitive) == 0
+                && col.baseColumn.compare(QLatin1String("filename"), Qt::CaseInsensitive) == 0;
+            m_columns << col;
+        }
+    }
+
+    // Steps up to `max` rows (every row when negative) into `rows`. True when it stopped at
+    // `max` (more may follow), false when the statement is done. A failing step resets the
+    // statement and raises its error.
+    // `text` gives the statement's text for the error.
+    bool read(sqlite3 *db, sqlite3_stmt *st, QList<QVariantList> &rows, qint64 max, const std::function<QString()> &text)
+    {
+        const int n = int(m_columns.size());
+        // room for a page at once (growing geometrically over many pages)
+        if (max > 0 && max <= kPageRoom && rows.capacity() < rows.size() + max)
+            rows.reserve(qMax(rows.size() + max, rows.capacity() * 2));
+        for (qint64 done = 0; max < 0 || done < max; ++done) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) return false;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(st);
+                raiseSqlite(db, text());
+            }
+            QVariantList row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c) row << value(st, c);
+            if (!m_untyped.isEmpty()) noteTypes(row);
+            rows << std::move(row);
+        }
+        return true;
+    }
+
+    // The columns; from the first call on, an expression's type is the one found so far (text
+    // when no value was seen yet).
+    const QList<Column> &fixTypes()
+    {
+        for (int c : std::as_const(m_untyped)) m_columns[c].type = adVarWChar;
+        m_untyped.clear();
+        return m_columns;
+    }
+
+private:
+    QVariant value(sqlite3_stmt *st, int c) const
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, c);
+            if (v >= INT_MIN && v <= INT_MAX && m_declared[c] != adBigInt) return QVariant(int(v));
+            return QVariant(qlonglong(v));
+        }
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        default: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            QString s = QString::fromUtf8(text, sqlite3_column_bytes(st, c));
+            QDateTime d;
+            // date columns, and the results of GETDATE/DATEADD, come back as dates
+            if ((m_declared[c] == adDBTimeStamp || (m_declared[c] == 0 && isSqlDateText(s))) && parseSqlDate(s, d))
+                return QVariant(d);
+            if (m_isCatalogFile[c]) return QVariant(catalogFile(m_folder, s));
+            return QVariant(std::move(s));
+        }
+        }
+    }
+
+    void noteTypes(const QVariantList &row)
+    {
+        for (qsizetype i = 0; i < m_untyped.size();) {
+            const int c = m_untyped[i];
+            const QVariant &v = row[c];
+            if (!v.isValid()) {
+                ++i;
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Int: m_columns[c].type = adInteger; break;
+            case QMetaType::LongLong: m_columns[c].type = adBigInt; break;
+            case QMetaType::Double: m_columns[c].type = adDouble; break;
+            case QMetaType::QDateTime: m_columns[c].type = adDBTimeStamp; break;
+            case QMetaType::QByteArray: m_columns[c].type = adVarBinary; break;
+            default: m_columns[c].type = adVarWChar;
+            }
+            m_untyped.remove(i);
+        }
+    }
+
+    QString m_folder;
+    QList<Column> m_columns;
+    QList<int> m_declared;       // type from the declaration (0: an expression)
+    QList<bool> m_isCatalogFile;
+    QList<int> m_untyped;        // expression columns whose type is not known yet
+};
+
+class SqliteCursor;
+
+// Cursors still holding their statement (rows pending), in the order they were opened.
+std::vector<SqliteCursor *> &pendingCursors()
+{
+    static auto *c = new std::vector<SqliteCursor *>;  // outlives the pool's connections at exit
+    return *c;
+}
+
+constexpr int kDrainDelayMs = 50;  // from a first page to the first chunk drained
+constexpr int kDrainChunk = 4000;  // rows per cursor and turn of the event loop
+
+// Reads every pending cursor to its end and releases its statement. Runs before any other work
+// of the engine: a pending statement holds the read lock of its file (other connections, even
+// of this program, cannot write it), makes DETACH and DROP of what it reads fail, and keeps an
+// autocommitted write of its own connection from committing.
+void drainCursors();
+// Drains pending cursors a chunk at a time on the event loop of the main thread, so that no
+// read lock outlives the first page by long.
+void scheduleDrain(int delayMs);
+
 class SqliteConnection : public Connection
 {
 public:
@@ -261,6 +412,7 @@ public:
 
     void close()
     {
+        drainCursors();
         for (const Kept &k : std::as_const(m_kept)) sqlite3_finalize(k.st);
         m_kept.clear();
         m_ages.clear();
@@ -270,13 +422,25 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     const QString &database() const { return m_database; }
     const QString &file() const { return m_file; }
+    const QString &folder() const { return m_inst.folder; }
+    sqlite3 *db() const { return m_db; }
 
     Result run(const QString &tsql) override;
     bool hasRows(const QString &tsql) override;
-    void begin() override { exec(handle(), QStringLiteral("BEGIN")); }
-    void commit() override { exec(handle(), QStringLiteral("COMMIT")); }
+    std::shared_ptr<Cursor> open(const QString &tsql) override;
+    void begin() override
+    {
+        drainCursors();
+        exec(handle(), QStringLiteral("BEGIN"));
+    }
+    void commit() override
+    {
+        drainCursors();
+        exec(handle(), QStringLiteral("COMMIT"));
+    }
     void rollback() override
     {
+        drainCursors();
         if (inTransaction()) exec(handle(), QStringLiteral("ROLLBACK"));
     }
     bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
@@ -285,8 +449,14 @@ public:
     {
         const QString key = database.toLower();
         if (!m_attached.contains(key) || !m_db) return;
+        drainCursors();
         exec(m_db, QStringLiteral("DETACH DATABASE %1").arg(quoteId(m_attached.take(key))));
     }
+
+    // A statement a cursor reads is its own until it ends: a kept one leaves the cache (no
+    // other run of the same shape resets it meanwhile) and comes back with giveBack().
+    sqlite3_stmt *takeKept(const QString &sql, QByteArray &kinds);
+    void giveBack(const QString &sql, sqlite3_stmt *st, const QByteArray &kinds);
 
 private:
     sqlite3 *handle()
@@ -297,6 +467,7 @@ private:
     void attach(const QStringList &databases);
     Result query(const QString &sql, bool firstRowOnly, const Translation *bound = nullptr, int index = 0);
     sqlite3_stmt *kept(const QString &sql, QByteArray *kinds = nullptr);
+    void keep(const QString &sql, sqlite3_stmt *st, const QByteArray &kinds);
     QByteArray storedKinds(const QString &sql);
     QStringList tableColumns(const QString &schema, const QString &table);
     void selectInto(const Translation &t);
@@ -319,6 +490,120 @@ private:
     static constexpr int kKeptLimit = 256;
 };
 
+// The rows of one read-only statement, stepped as they are fetched. Rows read ahead (by a
+// drain) wait in a buffer; a failure met while draining is raised by the fetch that reaches it.
+class SqliteCursor final : public Cursor
+{
+public:
+    // `keptSql`: the shape the statement is kept under (empty for a statement of its own), with
+    // `kinds` of its parameters; `t` the translation it runs.
+    SqliteCursor(SqliteConnection *conn, sqlite3_stmt *st, QString keptSql, QByteArray kinds, const Translation &t)
+        : m_conn(conn), m_st(st), m_keptSql(std::move(keptSql)), m_kinds(std::move(kinds)),
+          m_reader(st, conn->folder(), m_keptSql.isEmpty() ? nullptr : &t)
+    {
+        if (t.textPending) m_t = t;  // the text is made for an error only
+        else m_sql = t.sql.first();
+        pendingCursors().push_back(this);
+    }
+    ~SqliteCursor() override { release(); }
+
+    const QList<Column> &columns() override { return m_reader.fixTypes(); }
+    qint64 rowsAffected() const override { return m_affected; }
+
+    bool fetch(QList<QVariantList> &rows, int max) override
+    {
+        qsizetype want = qMax(0, max);
+        const qsizetype before = rows.size();
+        for (; want > 0 && m_next < m_buffer.size(); --want) rows << std::move(m_buffer[m_next++]);
+        if (m_next >= m_buffer.size()) {
+            m_buffer.clear();
+            m_next = 0;
+        }
+        if (want > 0 && m_st) {
+            try {
+                if (!m_reader.read(m_conn->db(), m_st, rows, want, [this] { return text(); })) release();
+                else scheduleDrain(kDrainDelayMs);
+            } catch (const BvError &e) {
+                release();
+                if (rows.size() == before) throw;
+                m_error = e;  // the rows read come first; the next fetch raises it
+            }
+        }
+        if (m_error && rows.size() == before && m_next >= m_buffer.size()) {
+            const BvError e = *m_error;
+            m_error.reset();
+            throw e;
+        }
+        return m_st || m_next < m_buffer.size() || m_error;
+    }
+
+    bool pending() const { return m_st != nullptr; }
+
+    // Reads up to `max` further rows (all when negative) into the buffer; at the end, or on a
+    // failure (kept for fetch), the statement is released.
+    void drain(qint64 max = -1)
+    {
+        if (!m_st) return;
+        try {
+            if (!m_reader.read(m_conn->db(), m_st, m_buffer, max, [this] { return text(); })) release();
+        } catch (const BvError &e) {
+            m_error = e;
+            release();
+        }
+    }
+
+private:
+    void release()
+    {
+        if (!m_st) return;
+        m_affected = sqlite3_changes(m_conn->db());
+        if (m_keptSql.isEmpty()) sqlite3_finalize(m_st);
+        else m_conn->giveBack(m_keptSql, m_st, m_kinds);
+        m_st = nullptr;
+        m_conn = nullptr;
+        auto &p = pendingCursors();
+        p.erase(std::remove(p.begin(), p.end(), this), p.end());
+    }
+
+    QString text() const { return m_sql.isEmpty() ? Translator::text(m_t, 0) : m_sql; }
+
+    SqliteConnection *m_conn;  // while the statement is held
+    sqlite3_stmt *m_st;
+    QString m_keptSql;
+    QByteArray m_kinds;
+    QString m_sql;             // the statement's text, for errors (or made from m_t)
+    Translation m_t;
+    RowReader m_reader;
+    QList<QVariantList> m_buffer;
+    qsizetype m_next = 0;
+    std::optional<BvError> m_error;
+    qint64 m_affected = 0;
+};
+
+void drainCursors()
+{
+    // a drained cursor leaves the list
+    while (!pendingCursors().empty()) pendingCursors().front()->drain();
+}
+
+bool g_drainScheduled = false;
+
+void scheduleDrain(int delayMs)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (g_drainScheduled || !app || QThread::currentThread() != app->thread()) return;
+    g_drainScheduled = true;
+    QTimer::singleShot(delayMs, app, [] {
+        g_drainScheduled = false;
+        const std::vector<SqliteCursor *> now = pendingCursors();
+        for (SqliteCursor *c : now) {
+            const auto &p = pendingCursors();
+            if (std::find(p.begin(), p.end(), c) != p.end()) c->drain(kDrainChunk);
+        }
+        if (!pendingCursors().empty()) scheduleDrain(0);
+    });
+}
+
 // The kept statement of a shape, prepared on first use; null when it cannot take parameters
 // (definitions) or does not prepare (the caller's text path reports the error). `kinds`
 // receives what column each parameter is written into.
@@ -338,6 +623,12 @@ sqlite3_stmt *SqliteConnection::kept(const QString &sql, QByteArray *kinds)
     }
     const QByteArray found = storedKinds(sql);
     if (kinds) *kinds = found;
+    keep(sql, st, found);
+    return st;
+}
+
+void SqliteConnection::keep(const QString &sql, sqlite3_stmt *st, const QByteArray &found)
+{
     m_ages.push_front(sql);
     m_kept.insert(sql, Kept{st, m_ages.begin(), found});
     while (int(m_kept.size()) > kKeptLimit) {
@@ -345,6 +636,25 @@ sqlite3_stmt *SqliteConnection::kept(const QString &sql, QByteArray *kinds)
         m_ages.pop_back();
         sqlite3_finalize(m_kept.take(old).st);
     }
+}
+
+sqlite3_stmt *SqliteConnection::takeKept(const QString &sql, QByteArray &kinds)
+{
+    auto it = m_kept.find(sql);
+    if (it != m_kept.end()) {
+        sqlite3_stmt *st = it->st;
+        kinds = it->kinds;
+        m_ages.erase(it->age);
+        m_kept.erase(it);
+        return st;
+    }
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    kinds = storedKinds(sql);
     return st;
 }
 
@@ -420,6 +730,15 @@ void bindLiterals(sqlite3_stmt *st, const Translation &bound, const QByteArray &
     }
 }
 
+void SqliteConnection::giveBack(const QString &sql, sqlite3_stmt *st, const QByteArray &kinds)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    // another run of the shape kept a statement of its own meanwhile
+    if (m_kept.contains(sql) || !m_db) sqlite3_finalize(st);
+    else keep(sql, st, kinds);
+}
+
 void SqliteConnection::attach(const QStringList &databases)
 {
     QStringList needed;
@@ -443,7 +762,6 @@ void SqliteConnection::attach(const QStringList &databases)
 
 Result SqliteConnection::query(const QString &sql, bool firstRowOnly, const Translation *bound, int index)
 {
-    Result r;
     sqlite3_stmt *st = nullptr;
     if (bound && index < bound->boundSql.size()) {
         QByteArray kinds;
@@ -478,78 +796,10 @@ Result SqliteConnection::query(const QString &sql, bool firstRowOnly, const Tran
             }
         }
     } done{st, isKept};
-    const int n = sqlite3_column_count(st);
-    QList<bool> isDate(n, false);
-    QList<bool> isCatalogFile(n, false);
-    for (int c = 0; c < n; ++c) {
-        Column col;
-        col.name = QString::fromUtf8(sqlite3_column_name(st, c));
-        if (isKept && col.name.contains(QLatin1Char('?'))) col.name = literalName(col.name, *bound);
-        col.declaredType = QString::fromUtf8(sqlite3_column_decltype(st, c));
-        col.baseTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
-        col.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
-        col.type = adoType(col.declaredType);
-        isDate[c] = col.type == adDBTimeStamp;
-        // the catalog's file names read as whole paths, as the server shows them
-        isCatalogFile[c] = col.baseTable.compare(QLatin1String("sysdatabases"), Qt::CaseInsensitive) == 0
-            && col.baseColumn.compare(QLatin1String("filename"), Qt::CaseInsensitive) == 0;
-        r.columns << col;
-    }
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) {
-            if (isKept) sqlite3_reset(st);
-            raiseSqlite(m_db, text());
-        }
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL: row << QVariant(); break;
-            case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_column_int64(st, c);
-                if (v >= INT_MIN && v <= INT_MAX && r.columns[c].type != adBigInt) row << QVariant(int(v));
-                else row << QVariant(qlonglong(v));
-                break;
-            }
-            case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(st, c)); break;
-            case SQLITE_BLOB:
-                row << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-                break;
-            default: {
-                const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                    sqlite3_column_bytes(st, c));
-                QDateTime d;
-                // date columns, and the results of GETDATE/DATEADD, come back as dates
-                if ((isDate[c] || (r.columns[c].type == 0 && isSqlDateText(s))) && parseSqlDate(s, d)) row << QVariant(d);
-                else if (isCatalogFile[c]) row << QVariant(catalogFile(m_inst.folder, s));
-                else row << QVariant(s);
-            }
-            }
-        }
-        r.rows << row;
-        if (firstRowOnly) break;
-    }
-    // expressions: the type of their first value
-    for (int c = 0; c < n; ++c) {
-        if (r.columns[c].type) continue;
-        int t = adVarWChar;
-        for (const QVariantList &row : std::as_const(r.rows)) {
-            const QVariant &v = row[c];
-            if (!v.isValid()) continue;
-            switch (v.typeId()) {
-            case QMetaType::Int: t = adInteger; break;
-            case QMetaType::LongLong: t = adBigInt; break;
-            case QMetaType::Double: t = adDouble; break;
-            case QMetaType::QDateTime: t = adDBTimeStamp; break;
-            case QMetaType::QByteArray: t = adVarBinary; break;
-            default: t = adVarWChar;
-            }
-            break;
-        }
-        r.columns[c].type = t;
-    }
+    RowReader reader(st, m_inst.folder, isKept ? bound : nullptr);
+    Result r;
+    reader.read(m_db, st, r.rows, firstRowOnly ? 1 : -1, [&] { return text(); });
+    r.columns = reader.fixTypes();
     r.rowsAffected = sqlite3_changes(m_db);
     return r;
 }
@@ -603,6 +853,7 @@ void SqliteConnection::selectInto(const Translation &t)
 
 Result SqliteConnection::run(const QString &tsql)
 {
+    drainCursors();
     const Translation t = translated(tsql, m_database);
     switch (t.kind) {
     case Translation::Nothing:
@@ -637,6 +888,7 @@ Result SqliteConnection::run(const QString &tsql)
 
 bool SqliteConnection::hasRows(const QString &tsql)
 {
+    drainCursors();
     const Translation t = translated(tsql, m_database);
     if (t.kind != Translation::Statements) {
         run(tsql);
@@ -645,6 +897,39 @@ bool SqliteConnection::hasRows(const QString &tsql)
     attach(t.databases);
     for (int i = 0; i + 1 < t.sql.size(); ++i) query(t.sql[i], false, &t, i);
     return !query(t.sql.last(), true, &t, int(t.sql.size()) - 1).rows.isEmpty();
+}
+
+std::shared_ptr<Cursor> SqliteConnection::open(const QString &tsql)
+{
+    const Translation t = translated(tsql, m_database);
+    // anything but one statement runs whole (run() drains the pending cursors first)
+    if (t.kind != Translation::Statements || t.sql.size() != 1) return Connection::open(tsql);
+    attach(t.databases);
+    QString keptSql;
+    QByteArray kinds;
+    sqlite3_stmt *st = nullptr;
+    if (!t.boundSql.isEmpty()) {
+        st = takeKept(t.boundSql.first(), kinds);
+        if (st) {
+            keptSql = t.boundSql.first();
+            bindLiterals(st, t, kinds);
+        }
+    }
+    if (!st) {
+        const QString sql = t.textPending ? Translator::text(t, 0) : t.sql.first();
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raiseSqlite(m_db, sql);
+        }
+    }
+    // only a statement that reads is read on demand: one that writes runs whole, now
+    if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) {
+        if (keptSql.isEmpty()) sqlite3_finalize(st);
+        else giveBack(keptSql, st, kinds);
+        return Connection::open(tsql);
+    }
+    return std::make_shared<SqliteCursor>(this, st, keptSql, kinds, t);
 }
 
 } // namespace
@@ -738,6 +1023,7 @@ std::shared_ptr<Connection> SqliteEngine::connect(const ConnectionString &cs)
 
 void SqliteEngine::closeAll()
 {
+    drainCursors();
     pool().connections.clear();
 }
 
@@ -870,6 +1156,7 @@ void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFi
 void SqliteEngine::backup(const ConnectionString &cs, const QString &database, const QString &file,
                           const Progress &progress)
 {
+    drainCursors();  // no statement of ours holds a read lock on the file meanwhile
     const QString folder = existingInstance(cs.server);
     const QString source = lookupFile(folder, database);
     if (source.isEmpty()) raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
@@ -937,6 +1224,7 @@ QPair<QString, int> hostType(const QString &declared)
 void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
                               const QString &formatFile, const QString &dataFile)
 {
+    drainCursors();
     auto conn = connect(cs);
     const Result shape = conn->run(QStringLiteral("SELECT * FROM ") + formatTable + QLatin1String(" WHERE 1 = 0"));
     const Result rows = conn->run(select);
@@ -1015,6 +1303,7 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
 void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
                            const Progress &progress)
 {
+    drainCursors();  // no statement of ours holds a read lock on the file meanwhile
     const QString folder = existingInstance(cs.server);
     if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
     QString target = lookupFile(folder, database);

@@ -245,7 +245,7 @@ void FElegir::cargarLista()
         ListaVacia = false;
         return;
     }
-    ListaVacia = Datpri->recordCount() == 0;
+    ListaVacia = Datpri->isEmpty();
     if (ListaVacia) MostrarMensaje(QStringLiteral("No existen datos en la condición especificada."), 0);
 }
 
@@ -277,10 +277,10 @@ void FElegir::activar()
         } else {
             Cmdcopiar->setEnabled(true);
         }
-        if (Datpri->recordCount() > 0 && Orden > 0) {
+        if (!Datpri->isEmpty() && Orden > 0) {
             Dbgpri->moveFirst();
             aplicarOrden(Orden - 1);
-        } else if (Datpri->recordCount() > 0 && Datpri->RecordSource != sSql) {
+        } else if (!Datpri->isEmpty() && Datpri->RecordSource != sSql) {
             EnlazarDatos(Datpri, sSql, CString, this, false);
         }
         LblCabecera->setVisible(!Cabecera.isEmpty());
@@ -394,7 +394,7 @@ void FElegir::situarCursor(int c)
 {
     if (!isVisible()) return;
     Dbgpri->setMarqueeStyle(6);
-    if (Datpri->recordCount() > 0) {
+    if (!Datpri->isEmpty()) {
         Dbgpri->moveFirst();
         Dbgpri->setFocus();
         Dbgpri->setHeadForeColor(0, bv::oleColor(0x00FF8080));
@@ -405,7 +405,7 @@ void FElegir::situarCursor(int c)
 
 void FElegir::elegir()
 {
-    if (Dbgpri->hasCurrentRow() && Datpri->recordCount() > 0) {
+    if (Dbgpri->hasCurrentRow() && !Datpri->isEmpty()) {
         const int r = Dbgpri->row();
         // read everything first, so that a failure leaves the targets as they were
         const QVariant v0 = Datpri->value(r, 0);

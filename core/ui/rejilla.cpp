@@ -441,11 +441,15 @@ void DataControl::refresh()
 {
     if (RecordSource.trimmed().isEmpty())
         throw BvError(3709, QStringLiteral("ADODC"), QStringLiteral("No se ha indicado el origen de los datos."));
-    db::Result r = db::engine().connect(ConnectionString::parse(ConnectionString))->run(RecordSource);
+    std::shared_ptr<db::Cursor> cursor = db::engine().connect(ConnectionString::parse(ConnectionString))->open(RecordSource);
+    db::Result r;
+    const bool more = cursor->fetch(r.rows, PageSize);
+    r.columns = cursor->columns();  // expressions take their type from the first page
     beginResetModel();
     m_result = std::move(r);
+    m_cursor = more ? std::move(cursor) : nullptr;
     m_open = true;
-    m_shown = int(qMin<qint64>(m_result.rows.size(), PageSize));
+    m_shown = int(m_result.rows.size());
     endResetModel();
     emit refreshed();
 }
@@ -454,9 +458,32 @@ void DataControl::close()
 {
     beginResetModel();
     m_result = {};
+    m_cursor.reset();
     m_open = false;
     m_shown = 0;
     endResetModel();
+}
+
+void DataControl::readTo(qint64 rows) const
+{
+    while (m_cursor && m_result.rows.size() < rows) {
+        const qint64 want = qBound(qint64(PageSize), rows - qint64(m_result.rows.size()), qint64(16 * 1024));
+        bool more = false;
+        try {
+            more = m_cursor->fetch(m_result.rows, int(want));
+        } catch (...) {
+            m_cursor.reset();
+            throw;
+        }
+        if (!more) m_cursor.reset();
+    }
+}
+
+qint64 DataControl::recordCount() const
+{
+    if (!m_open) return 0;
+    readTo(std::numeric_limits<qint64>::max());
+    return m_result.rows.size();
 }
 
 const Column &DataControl::field(int index) const
@@ -477,6 +504,7 @@ int DataControl::fieldIndex(const QString &name) const
 QVariant DataControl::value(qint64 row, int f) const
 {
     field(f);
+    if (row >= m_result.rows.size()) readTo(row + 1);
     if (row < 0 || row >= m_result.rows.size())
         throw BvError(3021, QStringLiteral("ADODB.Field"),
                       QStringLiteral("BOF o EOF es True, o el actual registro se eliminó; la operación solicitada requiere un registro actual."));
@@ -521,12 +549,22 @@ QVariant DataControl::headerData(int section, Qt::Orientation o, int role) const
 
 bool DataControl::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_shown < m_result.rows.size();
+    return !parent.isValid() && (m_shown < m_result.rows.size() || m_cursor);
 }
 
 void DataControl::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid()) return;
+    try {
+        readTo(qint64(m_shown) + PageSize);
+    } catch (const BvError &e) {
+        // the view asked: the rows read so far stay, the failure is shown
+        bv::StandardRequest req;
+        req.text = e.origen() + QStringLiteral(":") + QStringLiteral("\r\n") + e.descripcion();
+        req.flags = 16;
+        req.title = QCoreApplication::applicationName();
+        bv::dialogs().standardBox(req);
+    }
     const int more = int(qMin<qint64>(m_result.rows.size() - m_shown, PageSize));
     if (more <= 0) return;
     beginInsertRows({}, m_shown, m_shown + more - 1);
@@ -1185,7 +1223,7 @@ void FiltrarRejilla(bv::Rejilla *grid, bv::DataControl *datos, const QString &sq
         if (nuevo.compare(sql, Qt::CaseInsensitive) != 0) {
             datos->RecordSource = nuevo;
             datos->refresh();
-            if (datos->recordCount() == 0) {
+            if (datos->isEmpty()) {
                 // a filter that matches nothing leaves the previous rows on screen
                 datos->RecordSource = sql;
                 datos->refresh();
@@ -1284,7 +1322,7 @@ void LimpiarBarraFiltro(bv::Rejilla *grid)
 
 void ActivarBarraFiltro(bv::Rejilla *grid, bv::DataControl *datos)
 {
-    if (!datos || datos->recordCount() == 0) return;
+    if (!datos || datos->isEmpty()) return;
     grid->setFilterBar(true);
     grid->setMarqueeStyle(6);
     grid->setCol(0);
@@ -1307,7 +1345,7 @@ void TeclaRejilla(int tecla, bv::Rejilla *grid, bv::DataControl *datos)
         }
         grid->setHeadForeColor(grid->col(), color);
     }
-    if (tecla == Qt::Key_F3 && grid->filterBar() && datos && datos->recordCount() > 0) {
+    if (tecla == Qt::Key_F3 && grid->filterBar() && datos && !datos->isEmpty()) {
         grid->setMarqueeStyle(6);
         grid->setCol(0);
         grid->moveFirst();

@@ -22,8 +22,9 @@ namespace bv {
 constexpr int CaptionRole = Qt::UserRole + 1;
 
 // The data source of a grid: a statement on a connection string, run on refresh(). The rows
-// are read once per refresh and handed to the view in pages as it scrolls, so a large result
-// never builds a view item for every row.
+// are read through a cursor: refresh() reads the first page, and further pages are read and
+// handed to the view as it scrolls, so a large result shows its first rows without reading
+// (or building a view item for) every row.
 class DataControl : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,14 +40,17 @@ public:
     bool isOpen() const { return m_open; }
     // ADO's State: 1 open, 0 closed.
     int State() const { return m_open ? 1 : 0; }
-    qint64 recordCount() const { return m_open ? m_result.rows.size() : 0; }
+    // The number of rows (reads them all).
+    qint64 recordCount() const;
+    // True when closed or without rows (reads nothing more).
+    bool isEmpty() const { return !m_open || m_result.rows.isEmpty(); }
     int fieldCount() const { return int(m_result.columns.size()); }
     const db::Column &field(int index) const;
     QList<db::Column> fields() const { return m_result.columns; }
     // Index of a field by name without regard to case; -1 when missing.
     int fieldIndex(const QString &name) const;
-    // Value of a row (Null: invalid QVariant). Throws BvError 3265 for a missing field and
-    // 3021 for a row out of range.
+    // Value of a row (Null: invalid QVariant), reading up to that row. Throws BvError 3265 for
+    // a missing field and 3021 for a row out of range.
     QVariant value(qint64 row, int field) const;
     QVariant value(qint64 row, const QString &field) const;
 
@@ -64,7 +68,11 @@ signals:
     void refreshed();
 
 private:
-    db::Result m_result;
+    // Reads from the cursor until `rows` rows are read or the rows end.
+    void readTo(qint64 rows) const;
+
+    mutable db::Result m_result;                  // the rows read so far
+    mutable std::shared_ptr<db::Cursor> m_cursor;  // while rows may follow
     bool m_open = false;
     int m_shown = 0;
 };

@@ -337,11 +337,11 @@ void FrmEmpresas::ListarEmpresas(int columna, bool alternar)
             Dovode->EnableButton(b, false);
         Grid->setEnabled(false);
     } else {
-        const bool on = administrador() && Dat->recordCount() > 0;
+        const bool on = administrador() && !Dat->isEmpty();
         for (int b : {DovodeBar::Borrar, DovodeBar::Modificar, DovodeBar::Actualizar})
             Dovode->EnableButton(b, on);
         Grid->setEnabled(true);
-        if (Dat->recordCount() > 0 && !Grid->hasCurrentRow())
+        if (!Dat->isEmpty() && !Grid->hasCurrentRow())
             Grid->moveFirst();
         if (Grid->isVisible())
             Grid->setFocus();
@@ -358,7 +358,7 @@ void FrmEmpresas::RefrescarLista()
 
 bool FrmEmpresas::hayFila() const
 {
-    return Dat->isOpen() && Dat->recordCount() > 0 && Grid->row() >= 0 && Grid->row() < Dat->recordCount();
+    return !Dat->isEmpty() && Grid->row() >= 0 && Grid->row() < Dat->rowCount();
 }
 
 QVariant FrmEmpresas::valorFila(const char *campo) const
@@ -400,7 +400,7 @@ void FrmEmpresas::estadoBotones()
 {
     const bool admin = administrador();
     Dovode->EnableButton(DovodeBar::Anadir, admin);
-    const bool filas = Dat->isOpen() && Dat->recordCount() > 0;
+    const bool filas = !Dat->isEmpty();
     for (int b : {DovodeBar::Borrar, DovodeBar::Modificar, DovodeBar::Actualizar, DovodeBar::Cargar})
         Dovode->EnableButton(b, Dat->isOpen() && admin && filas);
     if (filas && Grid->isVisible())

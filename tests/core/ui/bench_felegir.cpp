@@ -1,6 +1,8 @@
-// The picker over 100,000 rows on the embedded engine: time to the first painted list and to a
-// filtered list, beside a plain SELECT of the same rows, each with its ratio to the SQLite C
-// API reading the same file in the same run (the first page, and every row).
+// The picker over 100,000 rows on the embedded engine, each figure beside the SQLite C API
+// reading the same file in the same run: the data control's first page ready (refresh and the
+// visible rows' texts) against the raw first page (the same rows, and the visible ones); the
+// picker's whole first paint (dialog shown and painted) against the raw first page and the raw
+// whole read; every row read through a recordset against the raw whole read; and a filter.
 #include "../db/dbfixture.h"
 
 #include "funcionessqlite.h"
@@ -34,44 +36,61 @@ void fill()
     tx.commit();
 }
 
-// Milliseconds the C API takes to read `rows` rows (0: all) of a statement, best of five.
-double rawMs(const char *sql, int rows)
+sqlite3 *g_raw = nullptr;  // the C API's own connection to the same file
+
+// Milliseconds the C API takes to prepare a statement, read `rows` rows (0: all) and finalize.
+double rawOnce(const char *sql, int rows)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Banco")).constData(), &db);
-    bv::db::registerSqliteFunctions(db, "Banco");
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        int n = 0;
-        while ((rows == 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
-            benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
-            benchmark::DoNotOptimize(sqlite3_column_double(st, 2));
-            ++n;
-        }
-        sqlite3_finalize(st);
-        best = qMin(best, double(t.nsecsElapsed()) / 1e6);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(g_raw, sql, -1, &st, nullptr);
+    int n = 0;
+    while ((rows == 0 || n < rows) && sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 2));
+        ++n;
     }
-    sqlite3_close(db);
-    return best;
+    sqlite3_finalize(st);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 constexpr const char *kRawSql = "SELECT cod, nom, saldo FROM grande ORDER BY cod";
-constexpr int kPage = 40;
+constexpr int kVisible = 40;  // rows a picker shows at once
 
-void ratios(benchmark::State &state, double oursMs, const char *rawSql)
+// Our time per round beside raw baselines run in the same rounds (interleaved, so the load of
+// the machine weighs on both alike); prints the means and the ratios.
+struct Figures
 {
-    const double page = rawMs(rawSql, kPage), all = rawMs(rawSql, 0);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["raw_page_ms"] = page;
-    state.counters["raw_all_ms"] = all;
-    state.counters["ratio_vs_page"] = oursMs / page;
-    state.counters["ratio_vs_all"] = oursMs / all;
-}
+    struct Raw
+    {
+        std::string name;
+        const char *sql;
+        int rows;
+        double ms = 0;
+    };
+    double oursMs = 0;
+    int rounds = 0;
+    QList<Raw> raws;
+    void add(const char *name, const char *sql, int rows) { raws.append(Raw{name, sql, rows}); }
+    // Adds one round: our time, then each baseline once.
+    void round(double ours)
+    {
+        oursMs += ours;
+        ++rounds;
+        for (Raw &r : raws) r.ms += rawOnce(r.sql, r.rows);
+    }
+    void report(benchmark::State &state) const
+    {
+        const int n = qMax(1, rounds);
+        state.counters["ours_ms"] = oursMs / n;
+        for (const Raw &r : raws) {
+            state.counters["raw_" + r.name + "_ms"] = r.ms / n;
+            state.counters["ratio_vs_" + r.name] = oursMs / r.ms;
+        }
+    }
+};
 
 void openPicker(FElegir &f)
 {
@@ -83,69 +102,110 @@ void openPicker(FElegir &f)
     f.Dbgpri->viewport()->repaint();
 }
 
-void BM_PlainSelect(benchmark::State &state)
+void BM_DataControlFirstPage(benchmark::State &state)
 {
+    Figures f;
+    f.add("page", kRawSql, bv::DataControl::PageSize);
+    f.add("visible", kRawSql, kVisible);
     QElapsedTimer t;
-    qint64 ns = 0, n = 0;
     for (auto _ : state) {
         t.start();
-        Recordset rs;
-        AbrirConsulta(rs, kSql + QStringLiteral(" ORDER BY 1"), adOpenForwardOnly, g_cadena);
-        benchmark::DoNotOptimize(rs.RecordCount());
-        CerrarConsulta(rs);
-        ns += t.nsecsElapsed();
-        ++n;
+        {
+            bv::DataControl dc;
+            dc.ConnectionString = g_cadena;
+            dc.RecordSource = kSql + QStringLiteral(" ORDER BY cod");
+            dc.refresh();
+            for (int r = 0; r < kVisible; ++r)
+                for (int c = 0; c < dc.columnCount(); ++c) benchmark::DoNotOptimize(dc.data(dc.index(r, c), Qt::DisplayRole));
+            if (dc.rowCount() != bv::DataControl::PageSize) state.SkipWithError("not one page");
+        }
+        const double ours = double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        f.round(ours);
+        state.ResumeTiming();
     }
-    ratios(state, double(ns) / 1e6 / double(n), kRawSql);
+    f.report(state);
 }
 
 void BM_PickerFirstPaint(benchmark::State &state)
 {
+    Figures fig;
+    fig.add("page", kRawSql, bv::DataControl::PageSize);
+    fig.add("all", kRawSql, 0);
     QLineEdit target;
     QElapsedTimer t;
-    qint64 ns = 0, n = 0;
     for (auto _ : state) {
         t.start();
         FElegir f;
         f.cControl = &target;
         openPicker(f);
-        if (f.Datpri->recordCount() != kRows) state.SkipWithError("list not loaded");
         f.Dbgpri->viewport()->grab();
-        ns += t.nsecsElapsed();
-        ++n;
+        const double ours = double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
+        if (f.Datpri->rowCount() == 0) state.SkipWithError("list not loaded");
         f.reject();
+        fig.round(ours);
         state.ResumeTiming();
     }
-    ratios(state, double(ns) / 1e6 / double(n), kRawSql);
+    fig.report(state);
+}
+
+void BM_RecordsetWholeRead(benchmark::State &state)
+{
+    Figures f;
+    f.add("all", kRawSql, 0);
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        Recordset rs;
+        AbrirConsulta(rs, kSql + QStringLiteral(" ORDER BY 1"), adOpenForwardOnly, g_cadena);
+        qint64 rows = 0;
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            benchmark::DoNotOptimize(rs.value(0));
+            ++rows;
+        }
+        CerrarConsulta(rs);
+        const double ours = double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (rows != kRows) state.SkipWithError("not every row");
+        f.round(ours);
+        state.ResumeTiming();
+    }
+    f.report(state);
 }
 
 void BM_PickerFilter(benchmark::State &state)
 {
+    const char *raw = "SELECT cod, nom, saldo FROM grande WHERE nom LIKE 'Cliente 125%' ORDER BY cod";
+    Figures fig;
+    fig.add("page", raw, bv::DataControl::PageSize);
+    fig.add("all", raw, 0);
     QLineEdit target;
     FElegir f;
     f.cControl = &target;
     openPicker(f);
     int n = 0;
     QElapsedTimer t;
-    qint64 ns = 0;
     for (auto _ : state) {
         t.start();
         f.Dbgpri->setFilterText(1, QStringLiteral("Cliente 12%1").arg(n++ % 10));
         FiltrarRejilla(f.Dbgpri, f.Datpri, f.Datpri->RecordSource, false);
         f.Dbgpri->viewport()->repaint();
+        const double ours = double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
         if (f.Datpri->recordCount() >= kRows) state.SkipWithError("not filtered");
-        ns += t.nsecsElapsed();
+        fig.round(ours);
+        state.ResumeTiming();
     }
     f.reject();
-    ratios(state, double(ns) / 1e6 / double(qMax(1, n)),
-           "SELECT cod, nom, saldo FROM grande WHERE nom LIKE 'Cliente 125%' ORDER BY cod");
+    fig.report(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DataControlFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PickerFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecordsetWholeRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PickerFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
@@ -154,8 +214,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     DbFixture fx;
     fill();
+    sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Banco")).constData(), &g_raw);
+    bv::db::registerSqliteFunctions(g_raw, "Banco");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sqlite3_close(g_raw);
     return 0;
 }

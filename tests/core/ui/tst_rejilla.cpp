@@ -4,10 +4,13 @@
 
 #include "conversion.h"
 #include "dialogs.h"
+#include "funcionessqlite.h"
+#include "motorsqlite.h"
 #include "rejilla.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <sqlite3.h>
 
 using bv::db::Column;
 
@@ -68,6 +71,8 @@ private slots:
     void grid();
     void filterOnGrid();
     void failingFilterIsReported();
+    void pagesReadOnDemand();
+    void laterPageFailureIsShown();
     void styles();
 };
 
@@ -276,6 +281,29 @@ QString openDb(std::unique_ptr<DbFixture> &fx)
     return c;
 }
 
+// Table "muchas" (n, v) with `rows` rows of Pruebas; v is n as a text, or "x" at row `bad`.
+void fillMany(const QString &cadena, int rows, int bad = -1)
+{
+    EjecutarSql("CREATE TABLE muchas (n int NOT NULL PRIMARY KEY, v nvarchar(10) NULL)", cadena);
+    bv::db::Transaction tx(cadena);
+    for (int i = 0; i < rows; ++i)
+        EjecutarSql(QStringLiteral("INSERT INTO muchas VALUES (%1, '%2')").arg(i).arg(i == bad ? QStringLiteral("x") : QString::number(i)),
+                    cadena);
+    tx.commit();
+}
+
+// Whether another program can write into Pruebas now (no read lock of ours on the file).
+bool othersCanWrite()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Pruebas")).constData(), &db);
+    bv::db::registerSqliteFunctions(db, QStringLiteral("Pruebas"));
+    sqlite3_busy_timeout(db, 10);
+    const int rc = sqlite3_exec(db, "UPDATE clientes SET nom = nom WHERE cod = '001'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
 QStringList column0(bv::DataControl &dc)
 {
     QStringList out;
@@ -398,6 +426,79 @@ void TstRejilla::failingFilterIsReported()
     QCOMPARE(dialogs.standards.size(), 1);
     QVERIFY(dialogs.standards[0].text.contains(":\r\n"));
     QCOMPARE(grid.filterText(1), QString());
+}
+
+void TstRejilla::pagesReadOnDemand()
+{
+    cadena = openDb(fx);
+    const int rows = 3000;
+    fillMany(cadena, rows);
+    bv::DataControl dc;
+    bv::Rejilla grid;
+    grid.setDataSource(&dc);
+    grid.resize(400, 300);
+    grid.show();
+    dc.ConnectionString = cadena;
+    dc.RecordSource = "SELECT n, v + '.' AS texto FROM muchas ORDER BY n";
+    dc.refresh();
+    grid.viewport()->repaint();
+    // the first page is on screen while the statement still holds the rest
+    QCOMPARE(dc.rowCount(), bv::DataControl::PageSize);
+    QVERIFY(dc.canFetchMore({}));
+    QVERIFY(!dc.isEmpty());
+    QVERIFY(!othersCanWrite());
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 1)).toString(), QString("0."));
+    QCOMPARE(dc.field(1).type, int(bv::db::adVarWChar));
+    // a value past the rows read reads up to it; the view's rows stay
+    QCOMPARE(dc.value(1000, 0).toInt(), 1000);
+    QCOMPARE(dc.rowCount(), bv::DataControl::PageSize);
+    // scrolling to the end shows every row, in order
+    for (int i = 0; i < 100 && dc.canFetchMore({}); ++i) {
+        grid.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(dc.rowCount(), rows);
+    for (int r = 0; r < rows; r += 97) QCOMPARE(grid.model()->data(grid.model()->index(r, 0)).toString(), QString::number(r));
+    QCOMPARE(grid.model()->data(grid.model()->index(rows - 1, 1)).toString(), QString("2999."));
+    QCOMPARE(dc.recordCount(), qint64(rows));
+    QVERIFY(othersCanWrite());
+
+    // the count is exact before scrolling; "any rows?" reads nothing more
+    dc.refresh();
+    QCOMPARE(dc.recordCount(), qint64(rows));
+    QCOMPARE(dc.rowCount(), bv::DataControl::PageSize);
+    dc.RecordSource = "SELECT n FROM muchas WHERE n < 0";
+    dc.refresh();
+    QVERIFY(dc.isEmpty());
+    QVERIFY(!dc.canFetchMore({}));
+}
+
+void TstRejilla::laterPageFailureIsShown()
+{
+    cadena = openDb(fx);
+    fillMany(cadena, 2000, 1000);
+    bv::ScriptedDialogs dialogs;
+    bv::DataControl dc;
+    bv::Rejilla grid;
+    grid.setDataSource(&dc);
+    grid.resize(400, 300);
+    grid.show();
+    dc.ConnectionString = cadena;
+    dc.RecordSource = "SELECT CONVERT(int, v) AS v FROM muchas ORDER BY n";
+    dc.refresh();
+    QCOMPARE(dc.rowCount(), bv::DataControl::PageSize);
+    for (int i = 0; i < 100 && dc.canFetchMore({}); ++i) {
+        grid.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    // the rows before the failing one stay; the failure was shown once
+    QCOMPARE(dc.rowCount(), 1000);
+    QCOMPARE(dialogs.standards.size(), 1);
+    QVERIFY2(dialogs.standards[0].text.contains(QString::fromUtf8("conversión")), qPrintable(dialogs.standards[0].text));
+    QVERIFY(othersCanWrite());
+    // the grid works on
+    QuitarFiltro(&grid, &dc);
+    QCOMPARE(dc.rowCount(), bv::DataControl::PageSize);
 }
 
 void TstRejilla::styles()

@@ -58,6 +58,45 @@ private slots:
         QCOMPARE(shot.pixelColor(f.LblCabecera->geometry().topLeft() + QPoint(200, 3)), bv::oleColor(0x00E5A88A));
     }
 
+    void pickerOverManyRows()
+    {
+        // the list opens on its first page and scrolls down to the last row
+        EjecutarSql("CREATE TABLE muchos (cod nvarchar(5) NOT NULL PRIMARY KEY, nom nvarchar(40) NULL)", cadena);
+        {
+            bv::db::Transaction tx(cadena);
+            for (int i = 0; i < 3000; ++i)
+                EjecutarSql(QString("INSERT INTO muchos VALUES ('%1', 'Cliente %1')").arg(i, 5, 10, QChar('0')), cadena);
+            tx.commit();
+        }
+        FElegir f;
+        QLineEdit target;
+        f.sSql = "SELECT cod AS Código, nom AS Nombre FROM muchos";
+        f.CString = cadena;
+        f.cControl = &target;
+        f.Orden = 1;
+        f.Cabecera = "Clientes";
+        QImage first, last;
+        int shownFirst = 0;
+        QTimer::singleShot(300, &f, [&] {
+            shownFirst = f.Datpri->rowCount();
+            first = f.grab().toImage();
+            for (int i = 0; i < 50 && f.Datpri->canFetchMore({}); ++i) {
+                f.Dbgpri->scrollToBottom();
+                QTest::qWait(10);
+            }
+            f.Dbgpri->scrollToBottom();
+            QTest::qWait(100);
+            last = f.grab().toImage();
+            f.reject();
+        });
+        f.exec();
+        QCOMPARE(shownFirst, int(bv::DataControl::PageSize));
+        QCOMPARE(f.Datpri->rowCount(), 3000);
+        QVERIFY(bv::test::saveShot(first, "felegir_muchas_inicio"));
+        QVERIFY(bv::test::saveShot(last, "felegir_muchas_final"));
+        EjecutarSql("DROP TABLE muchos", cadena);
+    }
+
     void gridWithFilterBar()
     {
         QWidget w;
