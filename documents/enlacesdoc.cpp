@@ -87,6 +87,10 @@ void instalarEnlaces()
         ControlesSeleccion c = controles(f);
         CmbApli_Click(c);
     };
+    e.CmbApli_KeyPress = [](frmDocumentos &f, int tecla) {
+        ControlesSeleccion c = controles(f);
+        return CmbApli_KeyPress(c, tecla);
+    };
     e.TxtEmp_Intro = [](frmDocumentos &f) {
         ControlesSeleccion c = controles(f);
         TxtEmp_Intro(c);

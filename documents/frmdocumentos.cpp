@@ -368,6 +368,7 @@ void frmDocumentos::construir()
         if (f > 0) CambiarNombreFichero(m_carpetaListada, ListV->nombre(f - 1));
     });
     connect(ListV->header(), &QHeaderView::sectionClicked, this, &frmDocumentos::ColumnClick);
+    CmbApli->installEventFilter(this);
     connect(CmbApli, &QComboBox::activated, this, [this] {
         if (enlacesDocumentos().CmbApli_Click) enlacesDocumentos().CmbApli_Click(*this);
     });
@@ -759,6 +760,11 @@ bool frmDocumentos::eventFilter(QObject *o, QEvent *e)
                 enlacesDocumentos().lblCli_Click(*this);
             return true;
         }
+    }
+    if (o == CmbApli && e->type() == QEvent::KeyPress && enlacesDocumentos().CmbApli_KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const int tecla = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ? 13 : k->key();
+        if (enlacesDocumentos().CmbApli_KeyPress(*this, tecla)) return true;
     }
     if (o == txtBus) {
         if (e->type() == QEvent::KeyPress) {

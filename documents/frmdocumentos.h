@@ -37,6 +37,7 @@ struct EnlacesDocumentos
     std::function<void(frmDocumentos &)> EnviarDocumentos;   // "Enviar Correo"
     std::function<void(frmDocumentos &)> MostrarAyuda;       // F1
     std::function<void(frmDocumentos &)> CmbApli_Click;      // application chosen
+    std::function<bool(frmDocumentos &, int)> CmbApli_KeyPress;  // a key on the list; true: used
     std::function<void(frmDocumentos &)> TxtEmp_Intro;       // Enter of the company code
     std::function<void(frmDocumentos &)> lblCli_Click;       // the client header
     std::function<void(frmDocumentos &)> ElegirCliente;      // client picker into txtNifCli

@@ -49,6 +49,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f));
         QTest::qWait(300);
 
+        // Enter on the application list goes on to the regime (payroll) or to the company code.
+        for (const char *letra : {"N", "F"}) {
+            nav->CmbApli->setCurrentIndex(nav->CmbApli->findText(letra, Qt::MatchStartsWith));
+            bv::docs::enlacesDocumentos().CmbApli_Click(*nav);
+            nav->CmbApli->setFocus();
+            QTest::keyClick(nav->CmbApli, Qt::Key_Return);
+            QCOMPARE(nav->window()->focusWidget(), *letra == 'N' ? static_cast<QWidget *>(nav->txtRegimen) : nav->TxtEmp);
+        }
+
         // The company picker, then invoicing company 1 chosen.
         nav->CmbApli->setCurrentIndex(nav->CmbApli->findText("F", Qt::MatchStartsWith));
         bv::docs::enlacesDocumentos().CmbApli_Click(*nav);
