@@ -171,8 +171,12 @@ private slots:
         Recordset rs;
         AbrirConsulta(rs, "SELECT n FROM Lejana.dbo.lejos ORDER BY n", adOpenForwardOnly, banco);
         rs.MoveNext();
-        for (const QString &n : std::as_const(names))
-            QVERIFY(!HayRegistros(QStringLiteral("SELECT n FROM %1..t").arg(n), banco));
+        // (opened as recordsets too: opening reads no pending rows unless it must detach)
+        for (const QString &n : std::as_const(names)) {
+            Recordset other;
+            AbrirConsulta(other, QStringLiteral("SELECT n FROM %1..t").arg(n), adOpenForwardOnly, banco);
+            QVERIFY(other.EOF_());
+        }
         QCOMPARE(rest(rs), range(1, 2999));
         // the database can go now
         EjecutarSql("DROP DATABASE Lejana", DbFixture::master());

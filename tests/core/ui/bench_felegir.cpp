@@ -2,7 +2,7 @@
 // reading the same file in the same run: the data control's first page ready (refresh and the
 // visible rows' texts) against the raw first page (the same rows, and the visible ones); the
 // picker's whole first paint (dialog shown and painted) against the raw first page and the raw
-// whole read; every row read through a recordset against the raw whole read; and a filter.
+// whole read, and the same dialog over one row (the window's own share); every row read through a recordset against the raw whole read; and a filter.
 #include "../db/dbfixture.h"
 
 #include "funcionessqlite.h"
@@ -92,9 +92,9 @@ struct Figures
     }
 };
 
-void openPicker(FElegir &f)
+void openPicker(FElegir &f, const QString &sql = kSql)
 {
-    f.sSql = kSql;
+    f.sSql = sql;
     f.CString = g_cadena;
     f.Orden = 1;
     f.show();
@@ -143,6 +143,29 @@ void BM_PickerFirstPaint(benchmark::State &state)
         const double ours = double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         if (f.Datpri->rowCount() == 0) state.SkipWithError("list not loaded");
+        f.reject();
+        fig.round(ours);
+        state.ResumeTiming();
+    }
+    fig.report(state);
+}
+
+// The same dialog over a list of one row: what the window itself takes.
+void BM_PickerFirstPaintOneRow(benchmark::State &state)
+{
+    Figures fig;
+    fig.add("page", kRawSql, bv::DataControl::PageSize);
+    QLineEdit target;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        FElegir f;
+        f.cControl = &target;
+        openPicker(f, kSql + QStringLiteral(" WHERE cod = '00000001'"));
+        f.Dbgpri->viewport()->grab();
+        const double ours = double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (f.Datpri->rowCount() != 1) state.SkipWithError("list not loaded");
         f.reject();
         fig.round(ours);
         state.ResumeTiming();
@@ -205,6 +228,7 @@ void BM_PickerFilter(benchmark::State &state)
 
 BENCHMARK(BM_DataControlFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PickerFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PickerFirstPaintOneRow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecordsetWholeRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PickerFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
