@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -389,6 +390,7 @@ std::vector<SqliteCursor *> &pendingCursors()
 
 constexpr int kDrainDelayMs = 50;  // from a first page to the first chunk drained
 constexpr int kDrainChunk = 4000;  // rows per cursor and turn of the event loop
+constexpr int kHoldMs = 250;       // a fetch after this long reads every row left
 
 // Reads every pending cursor to its end and releases its statement. Runs before any other work
 // of the engine: a pending statement holds the read lock of its file (other connections, even
@@ -519,7 +521,12 @@ public:
             m_buffer.clear();
             m_next = 0;
         }
+        // a reader that takes its time without an event loop (no drain meanwhile) gets the
+        // rest read now: the read lock is not held for longer than that
+        if (m_st && m_held.isValid() && m_held.elapsed() > kHoldMs) drain();
+        for (; want > 0 && m_next < m_buffer.size(); --want) rows << std::move(m_buffer[m_next++]);
         if (want > 0 && m_st) {
+            if (!m_held.isValid()) m_held.start();
             try {
                 if (!m_reader.read(m_conn->db(), m_st, rows, want, [this] { return text(); })) release();
                 else scheduleDrain(kDrainDelayMs);
@@ -578,6 +585,7 @@ private:
     qsizetype m_next = 0;
     std::optional<BvError> m_error;
     qint64 m_affected = 0;
+    QElapsedTimer m_held;  // since the first step (the read lock taken)
 };
 
 void drainCursors()

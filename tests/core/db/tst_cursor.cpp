@@ -7,6 +7,7 @@
 #include "motorsqlite.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -203,6 +204,26 @@ private slots:
         QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
         // the recordset still gives the rows of its start
         QCOMPARE(rest(rs), range(0, 50000));
+    }
+
+    void slowReaderWithoutEventLoop()
+    {
+        // no event loop turns: the next page read after a while reads the rest at once
+        fill(5000);
+        Recordset rs;
+        AbrirConsulta(rs, "SELECT n FROM big ORDER BY n", adOpenForwardOnly, banco);
+        RawWriter other(file(), 10);
+        QCOMPARE(other.exec("INSERT INTO big VALUES (-1, 'otro programa')"), SQLITE_BUSY);
+        QList<int> read;
+        for (int i = 0; i < Recordset::FirstPage; ++i) {
+            read << rs.value(0).toInt();
+            rs.MoveNext();
+        }
+        QThread::msleep(400);
+        QVERIFY(!rs.EOF_());
+        QCOMPARE(other.exec("INSERT INTO big VALUES (-1, 'otro programa')"), SQLITE_OK);
+        read << rest(rs);
+        QCOMPARE(read, range(0, 5000));
     }
 
     void sameShapeWhilePending()
