@@ -163,6 +163,11 @@ QString OdbcEngine::backupStatement(const QString &database, const QString &file
     return QStringLiteral("BACKUP DATABASE %1 TO DISK = %2 WITH INIT").arg(bracket(database), nLiteral(file));
 }
 
+QString OdbcEngine::verifyStatement(const QString &file)
+{
+    return QStringLiteral("RESTORE VERIFYONLY FROM DISK = %1").arg(nLiteral(file));
+}
+
 QString OdbcEngine::restoreStatement(const QString &database, const QString &file)
 {
     return QStringLiteral("RESTORE DATABASE %1 FROM DISK = %2 WITH REPLACE").arg(bracket(database), nLiteral(file));
@@ -186,7 +191,10 @@ void OdbcEngine::restore(const ConnectionString &cs, const QString &database, co
 {
     ConnectionString server = cs;
     server.catalog.clear();
-    connect(server)->run(restoreStatement(database, file));
+    // a copy the server cannot read whole is refused before the live database is replaced
+    const std::shared_ptr<Connection> conn = connect(server);
+    conn->run(verifyStatement(file));
+    conn->run(restoreStatement(database, file));
     if (progress) progress(100);
 }
 

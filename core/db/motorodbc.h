@@ -28,6 +28,8 @@ public:
     // The statements a connection sends before the caller's.
     static QStringList sessionStatements();
     static QString backupStatement(const QString &database, const QString &file);
+    // Checks that a copy is complete and readable (run before a restore replaces anything).
+    static QString verifyStatement(const QString &file);
     static QString restoreStatement(const QString &database, const QString &file);
     // Seconds a connection attempt waits (tests shorten it).
     static void setLoginTimeout(int seconds);

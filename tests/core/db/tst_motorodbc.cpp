@@ -43,6 +43,7 @@ private slots:
         QCOMPARE(bv::db::OdbcEngine::sessionStatements(), QStringList{"SET DATEFORMAT dmy"});
         QCOMPARE(bv::db::OdbcEngine::backupStatement("Brivane", "C:\\copias\\Brivane_C.bak"),
                  QString("BACKUP DATABASE [Brivane] TO DISK = N'C:\\copias\\Brivane_C.bak' WITH INIT"));
+        QCOMPARE(bv::db::OdbcEngine::verifyStatement("C:\\o'k.bak"), QString("RESTORE VERIFYONLY FROM DISK = N'C:\\o''k.bak'"));
         QCOMPARE(bv::db::OdbcEngine::restoreStatement("Ren]ta", "C:\\o'k.bak"),
                  QString("RESTORE DATABASE [Ren]]ta] FROM DISK = N'C:\\o''k.bak' WITH REPLACE"));
     }
