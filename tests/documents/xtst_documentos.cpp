@@ -31,12 +31,7 @@ private slots:
     void ventanas();
 
 private:
-    void guardar(QWidget *w, const QString &nombre)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, nombre));
-    }
+    void guardar(QWidget *w, const QString &nombre) { QVERIFY(bv::test::saveShown(w, nombre)); }
 };
 
 void XtstDocumentos::ventanas()

@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace bv::test {
@@ -45,6 +47,26 @@ inline bool saveShot(const QPixmap &pixmap, const QString &name)
 inline bool saveShot(QWidget *widget, const QString &name)
 {
     return widget && saveShot(widget->grab(), name);
+}
+
+// Once the window is on screen and has settled (150 ms): saved as the widget paints itself.
+// False when it never shows or the file cannot be written.
+inline bool saveShown(QWidget *widget, const QString &name)
+{
+    if (!widget || !QTest::qWaitForWindowExposed(widget))
+        return false;
+    QTest::qWait(150);
+    return saveShot(widget, name);
+}
+
+// Not blank: more than a handful of colours, every third pixel of every third row looked at.
+inline bool notBlank(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 8;
 }
 
 // What the X server shows: the whole screen, or an area of it (window shapes, the tray).

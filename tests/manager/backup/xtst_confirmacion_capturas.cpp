@@ -11,12 +11,7 @@ class XtstConfirmacionCapturas : public QObject
 {
     Q_OBJECT
 
-    void save(QWidget *w, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, name));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(bv::test::saveShown(w, name)); }
 
 private slots:
     void confirmaciones()

@@ -19,12 +19,7 @@ class XtstEmpresasCapturas : public QObject
 
     std::unique_ptr<EmpresasTestDb> t;
 
-    void save(QWidget *w, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, name));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(bv::test::saveShown(w, name)); }
 
 private slots:
     void init()

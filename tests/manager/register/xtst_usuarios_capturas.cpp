@@ -22,12 +22,7 @@ class XtstUsuariosCapturas : public QObject
     std::unique_ptr<UsuariosTestDb> db;
     std::unique_ptr<bv::ScriptedDialogs> dlg;
 
-    void save(QWidget *w, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, name));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(bv::test::saveShown(w, name)); }
 
 private slots:
     void init()

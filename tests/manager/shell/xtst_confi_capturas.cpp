@@ -26,12 +26,7 @@ class XtstConfiCapturas : public QObject
     std::unique_ptr<ShellTestDb> db;
     QUdpSocket responder;
 
-    void save(QWidget *w, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, name));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(bv::test::saveShown(w, name)); }
 
 private slots:
     void initTestCase()

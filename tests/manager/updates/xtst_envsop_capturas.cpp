@@ -18,12 +18,7 @@ class XtstEnvSopCapturas : public QObject
 
     std::unique_ptr<ShellTestDb> db;
 
-    void save(QWidget *w, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(150);
-        QVERIFY(bv::test::saveShot(w, name));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(bv::test::saveShown(w, name)); }
 
 private slots:
     void init()

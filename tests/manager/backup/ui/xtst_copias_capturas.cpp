@@ -58,12 +58,7 @@ bool XTstCopiasCapturas::guardar(QWidget *w, const QString &name)
 {
     QTest::qWait(150);
     const QImage img = w->grab().toImage();
-    // Not blank: more than a handful of colours.
-    QSet<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3)
-            colours.insert(img.pixel(x, y));
-    return bv::test::saveShot(img, name) && colours.size() > 8;
+    return bv::test::saveShot(img, name) && bv::test::notBlank(img);
 }
 
 void XTstCopiasCapturas::paginas()
