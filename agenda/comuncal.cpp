@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
+#include <QPolygon>
 #include <QTableWidget>
 
 QDate UltimoDiaMes(const QDate &fecha)
@@ -47,6 +49,21 @@ QString nombreMes(int mes)
 QString fechaLarga(const QDate &fecha)
 {
     return QLocale(QLocale::Spanish, QLocale::Spain).toString(fecha, QStringLiteral("dddd, d' de 'MMMM' de 'yyyy"));
+}
+
+QPixmap flecha(bool derecha)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bv::oleColor(0x00964B24));
+    QPolygon t;
+    if (derecha) t << QPoint(5, 3) << QPoint(12, 8) << QPoint(5, 13);
+    else t << QPoint(11, 3) << QPoint(4, 8) << QPoint(11, 13);
+    p.drawPolygon(t);
+    return pm;
 }
 
 } // namespace bv::agenda

@@ -3,6 +3,7 @@
 // the main window, and the look of the agenda's grids.
 
 #include <QDate>
+#include <QPixmap>
 
 class QTableWidget;
 class QWidget;
@@ -24,4 +25,6 @@ namespace bv::agenda {
 // Spanish names and the long date the workstation shows ("martes, 10 de marzo de 2026").
 QString nombreMes(int mes);
 QString fechaLarga(const QDate &fecha);
+// The previous/next month buttons' arrow (16 x 16, pointing right or left).
+QPixmap flecha(bool derecha);
 } // namespace bv::agenda

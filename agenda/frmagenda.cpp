@@ -76,21 +76,6 @@ QPixmap punto(const QColor &c)
     return pm;
 }
 
-QPixmap flecha(bool derecha)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bv::oleColor(0x00964B24));
-    QPolygon t;
-    if (derecha) t << QPoint(5, 3) << QPoint(12, 8) << QPoint(5, 13);
-    else t << QPoint(11, 3) << QPoint(4, 8) << QPoint(11, 13);
-    p.drawPolygon(t);
-    return pm;
-}
-
 void informar(const BvError &e)
 {
     MostrarMensaje(e.descripcion(), 16, QString::fromLatin1(kTituloAgenda));
@@ -149,11 +134,11 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
     cabecera(0, 40);
     CmdAnt = new RiZodoz(Pic1);
     CmdAnt->setObjectName(QStringLiteral("CmdAnt"));
-    CmdAnt->setPicture(flecha(false));
+    CmdAnt->setPicture(bv::agenda::flecha(false));
     CmdAnt->setGeometry(8, 42, 16, 16);
     CmdSig = new RiZodoz(Pic1);
     CmdSig->setObjectName(QStringLiteral("CmdSig"));
-    CmdSig->setPicture(flecha(true));
+    CmdSig->setPicture(bv::agenda::flecha(true));
     CmdSig->setGeometry(6 + ancho - 18, 42, 16, 16);
     FlexMes = nuevoNavegador(Pic1);
     FlexMes->setObjectName(QStringLiteral("FlexMes"));

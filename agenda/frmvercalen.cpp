@@ -25,21 +25,6 @@ const QStringList kMeses{QStringLiteral("Enero"),   QStringLiteral("Febrero"),  
                          QStringLiteral("Julio"),   QStringLiteral("Agosto"),     QStringLiteral("Septiempre"),
                          QStringLiteral("Octubre"), QStringLiteral("Noviembre"),  QStringLiteral("Diciembre")};
 
-QPixmap flecha(bool derecha)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bv::oleColor(0x00964B24));
-    QPolygon t;
-    if (derecha) t << QPoint(5, 3) << QPoint(12, 8) << QPoint(5, 13);
-    else t << QPoint(11, 3) << QPoint(4, 8) << QPoint(11, 13);
-    p.drawPolygon(t);
-    return pm;
-}
-
 } // namespace
 
 FrmVerCalen::FrmVerCalen(QWidget *parent)
@@ -58,7 +43,7 @@ FrmVerCalen::FrmVerCalen(QWidget *parent)
 
     CmdAnt = new RiZodoz(this);
     CmdAnt->setObjectName(QStringLiteral("CmdAnt"));
-    CmdAnt->setPicture(flecha(false));
+    CmdAnt->setPicture(bv::agenda::flecha(false));
     CmdAnt->setGeometry(6, 6, 20, 20);
     CmbMes = new QComboBox(this);
     CmbMes->setObjectName(QStringLiteral("CmbMes"));
@@ -75,7 +60,7 @@ FrmVerCalen::FrmVerCalen(QWidget *parent)
     Lblano->setGeometry(152, 8, 40, 16);
     CmdSig = new RiZodoz(this);
     CmdSig->setObjectName(QStringLiteral("CmdSig"));
-    CmdSig->setPicture(flecha(true));
+    CmdSig->setPicture(bv::agenda::flecha(true));
     CmdSig->setGeometry(width() - 26, 6, 20, 20);
 
     Flex = new QTableWidget(7, 7, this);

@@ -776,42 +776,41 @@ void dropStorage(QList<Node> &nodes, int from)
     }
 }
 
-// Dates are kept in one form ("yyyy-MM-dd HH:mm:ss.zzz") however they are written: two
-// triggers per date column put any date text into it.
-QStringList dateTriggers(const QString &schema, const QString &table, const QStringList &columns)
+// Two triggers per column (after INSERT, after UPDATE of it) that rewrite the new row's value
+// with `fix` when `when` holds; %1 in both is the quoted column.
+QStringList columnTriggers(const QString &schema, const QString &table, const QStringList &columns, const QString &name,
+                           const QString &when, const QString &fix)
 {
     QStringList out;
     const QString prefix = schema.isEmpty() ? QString() : quoteIdent(schema) + QLatin1Char('.');
     for (const QString &c : columns) {
         const QString col = quoteIdent(c);
-        const QString body = QStringLiteral("FOR EACH ROW WHEN NEW.%1 COLLATE BINARY IS NOT bv_fecha(NEW.%1) BEGIN UPDATE %2 SET %1 = "
-                                            "bv_fecha(NEW.%1) WHERE rowid = NEW.rowid; END")
-                                 .arg(col, quoteIdent(table));
+        const QString body = QStringLiteral("FOR EACH ROW WHEN %1 BEGIN UPDATE %2 SET %3 = %4 WHERE rowid = NEW.rowid; END")
+                                 .arg(QString(when).replace(QLatin1String("%1"), col), quoteIdent(table), col,
+                                      QString(fix).replace(QLatin1String("%1"), col));
         out << QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 %4")
-                   .arg(prefix, quoteIdent(QStringLiteral("bvfi_") + table + QLatin1Char('_') + c), quoteIdent(table), body);
+                   .arg(prefix, quoteIdent(QStringLiteral("bv%1i_").arg(name) + table + QLatin1Char('_') + c), quoteIdent(table), body);
         out << QStringLiteral("CREATE TRIGGER %1%2 AFTER UPDATE OF %3 ON %4 %5")
-                   .arg(prefix, quoteIdent(QStringLiteral("bvfu_") + table + QLatin1Char('_') + c), col, quoteIdent(table), body);
+                   .arg(prefix, quoteIdent(QStringLiteral("bv%1u_").arg(name) + table + QLatin1Char('_') + c), col, quoteIdent(table),
+                        body);
     }
     return out;
+}
+
+// Dates are kept in one form ("yyyy-MM-dd HH:mm:ss.zzz") however they are written: two
+// triggers per date column put any date text into it.
+QStringList dateTriggers(const QString &schema, const QString &table, const QStringList &columns)
+{
+    return columnTriggers(schema, table, columns, QStringLiteral("f"), QStringLiteral("NEW.%1 COLLATE BINARY IS NOT bv_fecha(NEW.%1)"),
+                          QStringLiteral("bv_fecha(NEW.%1)"));
 }
 
 // A text written into a number column becomes the number (a blank text 0) or fails, as on
 // the server; SQLite would keep the text.
 QStringList numberTriggers(const QString &schema, const QString &table, const QStringList &columns)
 {
-    QStringList out;
-    const QString prefix = schema.isEmpty() ? QString() : quoteIdent(schema) + QLatin1Char('.');
-    for (const QString &c : columns) {
-        const QString col = quoteIdent(c);
-        const QString body = QStringLiteral("FOR EACH ROW WHEN typeof(NEW.%1) = 'text' BEGIN UPDATE %2 SET %1 = "
-                                            "bv_numero(NEW.%1) WHERE rowid = NEW.rowid; END")
-                                 .arg(col, quoteIdent(table));
-        out << QStringLiteral("CREATE TRIGGER %1%2 AFTER INSERT ON %3 %4")
-                   .arg(prefix, quoteIdent(QStringLiteral("bvni_") + table + QLatin1Char('_') + c), quoteIdent(table), body);
-        out << QStringLiteral("CREATE TRIGGER %1%2 AFTER UPDATE OF %3 ON %4 %5")
-                   .arg(prefix, quoteIdent(QStringLiteral("bvnu_") + table + QLatin1Char('_') + c), col, quoteIdent(table), body);
-    }
-    return out;
+    return columnTriggers(schema, table, columns, QStringLiteral("n"), QStringLiteral("typeof(NEW.%1) = 'text'"),
+                          QStringLiteral("bv_numero(NEW.%1)"));
 }
 
 QString tableName(Renderer &r, const QList<Node> &nodes, int &i, QString *schema = nullptr)
