@@ -2,7 +2,9 @@
 // What the stand-in program (tests/core/standin.cpp, target bv_standin) recorded: its
 // arguments, NUL-separated, in the file named by BV_STANDIN_OUT.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace bv::test {
@@ -22,5 +24,15 @@ inline QString recordedLine(const QString &file)
         args << QString::fromUtf8(p);
     return args.join(QLatin1Char(' '));
 }
+
+#ifdef BV_STANDIN
+// The stand-in copied to `target`, its folders made and a file already there replaced.
+inline bool placeStandin(const QString &target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    return QFile::copy(QStringLiteral(BV_STANDIN), target);
+}
+#endif
 
 } // namespace bv::test

@@ -44,13 +44,7 @@ class TstFrmEmpresas : public QObject
             }
         QFAIL("no such row");
     }
-    void colocar(const QString &relativo)
-    {
-        const QString target = t->db->install + QLatin1Char('/') + relativo;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), target));
-    }
+    void colocar(const QString &relativo) { QVERIFY(bv::test::placeStandin(t->db->install + QLatin1Char('/') + relativo)); }
 
 private slots:
     void init()

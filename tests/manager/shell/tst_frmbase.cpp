@@ -29,12 +29,7 @@ class TstFrmBase : public QObject
     std::unique_ptr<ShellTestDb> db;
     QString out;
 
-    void place(const QString &relative)
-    {
-        const QString target = db->install + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), target));
-    }
+    void place(const QString &relative) { QVERIFY(bv::test::placeStandin(db->install + QLatin1Char('/') + relative)); }
     QString machine() const { return db->fixed + "/VurUdo.ini"; }
 
 private slots:

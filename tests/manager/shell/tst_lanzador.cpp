@@ -22,13 +22,7 @@ class TstLanzador : public QObject
     QString out;
 
     // The stand-in copied to a path below the installation folder.
-    void place(const QString &relative)
-    {
-        const QString target = db->install + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), target));
-    }
+    void place(const QString &relative) { QVERIFY(bv::test::placeStandin(db->install + QLatin1Char('/') + relative)); }
     void createEmpresas(const QString &column)
     {
         db->createDatabase("Empresas");
@@ -248,9 +242,7 @@ private slots:
         const QString spaced = db->tmp.path() + "/mi gestor";
         QDir().mkpath(spaced);
         appState().RutaInstalacion = spaced;
-        const QString exe = spaced + "/Bvcon/Conta10.Exe";
-        QDir().mkpath(QFileInfo(exe).absolutePath());
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), exe));
+        QVERIFY(bv::test::placeStandin(spaced + "/Bvcon/Conta10.Exe"));
         LanzarPrograma(5);
         QTRY_COMPARE(recordedLine(out), QString("001;Usuario;0"));
         QVERIFY(dlg.texts().isEmpty());
