@@ -1,7 +1,7 @@
 // The contents of a copy: every statement of the table runs on an instance built from the
 // schema scripts and returns the columns of its format table.
 
-#include "../../core/db/dbfixture.h"
+#include "basescopia.h"
 
 #include "bverror.h"
 #include "contenido.h"
@@ -32,13 +32,6 @@ class TstContenido : public QObject
     std::unique_ptr<DbFixture> m_db;
     QString m_principal;
 
-    void build(const QString &script, const QString &database, bool additive = false)
-    {
-        const QString cadena = additive ? DbFixture::db(database) : DbFixture::create(database);
-        for (const QString &st : bv::schemaStatements(script))
-            EjecutarSql(st, cadena);
-    }
-
     // Runs a pair's statement and checks it returns the format table's columns.
     void checkPair(const EntradaCopia &e, const Valores &v, const QString &where)
     {
@@ -64,17 +57,8 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<DbFixture>();
-        build("brivane", "Brivane");
-        build("comun", "Comun");
-        build("empreconta", "EmpreConta");
-        build("empresas", "Empresas");
-        build("empresas_nueva", "Empresas", true);
-        build("modelos", "Modelos");
-        build("empresa_con", "BvCon12");
-        build("empresa_osi", "BvOsi12");
-        build("empresa_fac", "BvEmp12");
-        build("renta", "Renta11");
-        build("nomina", "Nomina11");
+        buildCopyDatabases();
+        buildSchema("nomina", "Nomina11");
         m_principal = DbFixture::db("Brivane");
     }
     void cleanupTestCase() { m_db.reset(); }
@@ -158,7 +142,7 @@ private slots:
 
     void incomeTaxDatabases()
     {
-        build("renta", "Renta10");
+        buildSchema("renta", "Renta10");
         QCOMPARE(DbFixture::rows(SelectBasesRenta(""), DbFixture::master()), (QStringList{"Renta10", "Renta11"}));
         QCOMPARE(DbFixture::rows(SelectBasesRenta("2010"), DbFixture::master()), QStringList{"Renta10"});
         QCOMPARE(DbFixture::rows(SelectBasesRenta("2013"), DbFixture::master()), QStringList());

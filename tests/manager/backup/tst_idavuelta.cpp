@@ -2,7 +2,7 @@
 // accents, NULLs and 4000-character texts are exported as pairs, loaded into a fresh database
 // from the format files, and read back the same.
 
-#include "../../core/db/dbfixture.h"
+#include "basescopia.h"
 
 #include "bverror.h"
 #include "cargabcp.h"
@@ -72,13 +72,6 @@ class TstIdaVuelta : public QObject
     std::unique_ptr<DbFixture> m_db;
     QString m_work;
 
-    void build(const QString &script, const QString &database, bool additive = false)
-    {
-        const QString cadena = additive ? DbFixture::db(database) : DbFixture::create(database);
-        for (const QString &st : bv::schemaStatements(script))
-            EjecutarSql(st, cadena);
-    }
-
     // Puts two rows into a table: one with a value in every column, one with NULLs where the
     // table allows them (other values where it does not).
     void fill(const QString &table)
@@ -107,16 +100,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<DbFixture>();
-        build("brivane", "Brivane");
-        build("comun", "Comun");
-        build("empreconta", "EmpreConta");
-        build("empresas", "Empresas");
-        build("empresas_nueva", "Empresas", true);
-        build("modelos", "Modelos");
-        build("empresa_con", "BvCon12");
-        build("empresa_osi", "BvOsi12");
-        build("empresa_fac", "BvEmp12");
-        build("renta", "Renta11");
+        buildCopyDatabases();
         // the types the schema does not use yet, so that the type map is tried on them too
         EjecutarSql("CREATE TABLE tipos (a bigint NULL, b money NULL, c decimal(18,4) NULL, d nvarchar(4000) NULL, "
                     "e datetime NULL, f smallint NULL, g real NULL, h bit NULL, i nchar(3) NULL, j tinyint NULL, "
