@@ -12,7 +12,7 @@
 #include "dialogs.h"
 #include "ficini.h"
 
-#include "shelltestdb.h"
+#include "copiastestdb.h"
 
 #include <QtTest>
 
@@ -62,25 +62,15 @@ private slots:
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
     QString fechas() const;
-    std::unique_ptr<ShellTestDb> m_db;
+    std::unique_ptr<CopiasTestDb> m_db;
     std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
     QString m_destino;
 };
 
 void TstCopiaAsistente::init()
 {
-    m_db = std::make_unique<ShellTestDb>();
-    m_db->createDatabase(QStringLiteral("Brivane"), QStringLiteral("brivane"));
-    m_db->createDatabase(QStringLiteral("EmpreConta"), QStringLiteral("empreconta"));
-    m_db->createDatabase(QStringLiteral("Comun"), QStringLiteral("comun"));
-    m_db->createDatabase(QStringLiteral("BvCon1"), QStringLiteral("empresa_con"));
-    bv::runSchema(QStringLiteral("muestra"), appState().Conexiones.Principal);
-    appState().CodUsu = QStringLiteral("001");
-    appState().NomUsu = QStringLiteral("Administrador");
-    for (const char *d : {"BvCon", "BvOsi"})
-        QDir(m_db->install).mkpath(QString::fromLatin1(d));
-    m_destino = m_db->tmp.path() + QStringLiteral("/destino/");
-    QDir().mkpath(m_destino);
+    m_db = std::make_unique<CopiasTestDb>(QStringLiteral("destino"), QStringList{"BvCon", "BvOsi"});
+    m_destino = m_db->destino;
     m_dialogs = std::make_unique<bv::ScriptedDialogs>();
     bv::Clock::setFixed(QDateTime(QDate(2012, 3, 14), QTime(10, 0)));
     bv::copias::PrepararCarpetaTrabajo();

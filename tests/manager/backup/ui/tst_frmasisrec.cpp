@@ -13,7 +13,7 @@
 #include "frmasisrec.h"
 #include "frmconfirmacion.h"
 
-#include "shelltestdb.h"
+#include "copiastestdb.h"
 
 #include <QTreeWidget>
 #include <QtTest>
@@ -55,25 +55,15 @@ private:
     QStringList filas(QTreeWidget *l, int columna);
     static QStringList valores(const QString &sql, const QString &cadena);
     void marcar(FrmAsisRec &f, const QString &fichero);
-    std::unique_ptr<ShellTestDb> m_db;
+    std::unique_ptr<CopiasTestDb> m_db;
     std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
     QString m_destino;
 };
 
 void TstFrmAsisRec::init()
 {
-    m_db = std::make_unique<ShellTestDb>();
-    m_db->createDatabase(QStringLiteral("Brivane"), QStringLiteral("brivane"));
-    m_db->createDatabase(QStringLiteral("EmpreConta"), QStringLiteral("empreconta"));
-    m_db->createDatabase(QStringLiteral("Comun"), QStringLiteral("comun"));
-    m_db->createDatabase(QStringLiteral("BvCon1"), QStringLiteral("empresa_con"));
-    bv::runSchema(QStringLiteral("muestra"), appState().Conexiones.Principal);
-    appState().CodUsu = QStringLiteral("001");
-    appState().NomUsu = QStringLiteral("Administrador");
-    for (const char *d : {"BvCon", "BvOsi", "BvNom"})
-        QDir(m_db->install).mkpath(QString::fromLatin1(d));
-    m_destino = m_db->tmp.path() + QStringLiteral("/copias/");
-    QDir().mkpath(m_destino);
+    m_db = std::make_unique<CopiasTestDb>(QStringLiteral("copias"), QStringList{"BvCon", "BvOsi", "BvNom"});
+    m_destino = m_db->destino;
     m_dialogs = std::make_unique<bv::ScriptedDialogs>();
     bv::Clock::setFixed(QDateTime(QDate(2012, 3, 14), QTime(10, 0)));
 }
