@@ -3,7 +3,7 @@
 //
 // The test starts itself again as the child that makes the backup (BV_HIJO_COPIA set).
 
-#include "../shell/shelltestdb.h"
+#include "hijointerrumpido.h"
 
 #include "clsbackuprestore.h"
 
@@ -11,11 +11,8 @@
 #include <QThread>
 #include <QWidget>
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -23,14 +20,8 @@ namespace {
 // Child: back the database up slowly, telling the parent when it is under way.
 int childMain()
 {
-    const QStringList args = qEnvironmentVariable("BV_HIJO_COPIA").split(QLatin1Char('|'));
-    qputenv("DEDAZIRE_DIR", args.value(0).toUtf8());
-    bv::paths::setInstallFolder(args.value(1));
+    const QStringList args = startChildFrom("BV_HIJO_COPIA");
     AppState &s = appState();
-    s.RutaInstalacion = args.value(1);
-    s.NomServidor = args.value(2);
-    s.AutenSql = QStringLiteral("S");
-    CrearCadenasConexion();
     QWidget *none = nullptr;
     bool told = false;
     clsBackupRestore b;
@@ -65,12 +56,7 @@ private slots:
     {
         QFETCH(bool, older);
         ShellTestDb db;
-        db.createDatabase("Grande");
-        const QString cadena = bv::ConnectionString::build("S", "Grande", appState().NomServidor);
-        EjecutarSql("CREATE TABLE t (id int NULL, texto nvarchar(600) NULL)", cadena);
-        EjecutarSql("INSERT INTO t (id, texto) VALUES (1, N'" + QString(500, QChar(u'Ñ')) + "')", cadena);
-        for (int i = 0; i < 14; ++i)  // 16384 rows, some 16 MB
-            EjecutarSql("INSERT INTO t SELECT * FROM t", cadena);
+        createLargeDatabase(db, "Grande");
         bv::db::engine().closeAll();
 
         const QString target = db.tmp.path() + "/Grande.bak";
@@ -79,23 +65,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("copia anterior");
         }
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BV_HIJO_COPIA", db.fixed + "|" + db.install + "|" + appState().NomServidor + "|" + target);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains("en marcha") && child.state() == QProcess::Running && waited.elapsed() < 60000) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("en marcha"), child.readAllStandardError().constData());
-        QCOMPARE(child.state(), QProcess::Running);
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
+        const QString fallo = killChildAt(db, "BV_HIJO_COPIA", target, "en marcha", 60000);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
 
         if (older) {
             QFile f(target);

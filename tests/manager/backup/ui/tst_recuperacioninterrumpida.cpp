@@ -4,7 +4,7 @@
 // The test starts itself again as the child that runs the wizard (BV_HIJO_RECUPERA set); the
 // child stops for good once the restore's bar passes the middle, and the parent kills it there.
 
-#include "../../shell/shelltestdb.h"
+#include "../hijointerrumpido.h"
 
 #include "archiver.h"
 #include "controles.h"
@@ -13,28 +13,18 @@
 #include "xpprogressbar.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
 
 int childMain()
 {
-    const QStringList args = qEnvironmentVariable("BV_HIJO_RECUPERA").split(QLatin1Char('|'));
-    qputenv("DEDAZIRE_DIR", args.value(0).toUtf8());
-    bv::paths::setInstallFolder(args.value(1));
-    AppState &s = appState();
-    s.RutaInstalacion = args.value(1);
-    s.NomServidor = args.value(2);
-    s.AutenSql = QStringLiteral("S");
-    CrearCadenasConexion();
+    const QStringList args = startChildFrom("BV_HIJO_RECUPERA");
     bv::ScriptedDialogs dialogs;
     dialogs.messageAnswers = {6};
     FrmAsisRec f;
@@ -76,12 +66,7 @@ private slots:
     {
         ShellTestDb db;
         db.createDatabase("Brivane", "brivane");
-        db.createDatabase("Grande");
-        const QString cadena = bv::ConnectionString::build("S", "Grande", appState().NomServidor);
-        EjecutarSql("CREATE TABLE t (id int NULL, texto nvarchar(600) NULL)", cadena);
-        EjecutarSql("INSERT INTO t (id, texto) VALUES (1, N'" + QString(500, QChar(u'Ñ')) + "')", cadena);
-        for (int i = 0; i < 14; ++i)  // 16384 rows, some 16 MB
-            EjecutarSql("INSERT INTO t SELECT * FROM t", cadena);
+        const QString cadena = createLargeDatabase(db, "Grande");
         // The copy: the database as it is now, in an all-databases archive.
         const QString bak = db.tmp.path() + "/Grande.bak";
         bv::db::engine().backup(bv::ConnectionString::parse(appState().Conexiones.Master), "Grande", bak);
@@ -93,23 +78,8 @@ private slots:
         EjecutarSql("INSERT INTO t (id, texto) VALUES (3, N'después')", cadena);
         bv::db::engine().closeAll();
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BV_HIJO_RECUPERA", db.fixed + "|" + db.install + "|" + appState().NomServidor + "|" + destino);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains("a medias") && child.state() == QProcess::Running && waited.elapsed() < 120000) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("a medias"), (out + child.readAllStandardError()).constData());
-        QCOMPARE(child.state(), QProcess::Running);
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
+        const QString fallo = killChildAt(db, "BV_HIJO_RECUPERA", destino, "a medias", 120000);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
 
         // The live database is the one before the restore, whole, and takes writes.
         Recordset rs;
