@@ -6,6 +6,7 @@
 #include "../shell/shelltestdb.h"
 #include "clscorreo.h"
 #include "confmail.h"
+#include "confmailfila.h"
 #include "controles.h"
 #include "dialogs.h"
 #include "formularios.h"
@@ -18,20 +19,11 @@
 
 #include <QTextEdit>
 
+using bv::test::insertConfMail;
+
 namespace {
 
 const QString kSoporte = QStringLiteral("soporte@brivane.es");
-
-// Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, Outlook, VisMsg, Portal.
-void insert(const QStringList &r)
-{
-    QStringList values;
-    for (const QString &v : r)
-        values << (v == "~" ? QStringLiteral("NULL") : bv::sqlQuote(v));
-    EjecutarSql("INSERT INTO ConfMail (Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, "
-                "Outlook, VisMsg, Portal) VALUES (" + values.join(',') + ")",
-                appState().Conexiones.Principal);
-}
 
 void fillForm(FrmEnvSop &f)
 {
@@ -161,7 +153,7 @@ private slots:
         QFETCH(QString, puerto);
         QFETCH(bool, ssl);
         for (const QStringList &r : rows)
-            insert(r);
+            insertConfMail(r);
         FrmEnvSop f;
         f.cargar();
         QCOMPARE(f.correo() != nullptr, found);
@@ -202,8 +194,8 @@ private slots:
         QVERIFY(server.port);
         MailClientStub client;
         if (!userRow.isEmpty())
-            insert(userRow);
-        insert({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi",
+            insertConfMail(userRow);
+        insertConfMail({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi",
                 Codificar("secreto"), "0", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = archivo;
@@ -240,7 +232,7 @@ private slots:
     {
         SmtpTestServer server({"--reject", kSoporte});
         QVERIFY(server.port);
-        insert({"G", "002", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
+        insertConfMail({"G", "002", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = archivo;
         f.cargar();
@@ -263,7 +255,7 @@ private slots:
         QFETCH(bool, account);
         QFETCH(QString, fichero);
         if (account)
-            insert({"G", "002", "ofi@a.es", "127.0.0.1", "25", "0", "ofi", "x", "0", "0", "0"});
+            insertConfMail({"G", "002", "ofi@a.es", "127.0.0.1", "25", "0", "ofi", "x", "0", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = fichero.isEmpty() ? archivo : fichero;
         f.cargar();
@@ -291,8 +283,8 @@ private slots:
         SmtpTestServer server;
         QVERIFY(server.port);
         MailClientStub client(exitCode);
-        insert({"G", "002", "", "", "", "", "", "", "1", "1", "0"});
-        insert({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
+        insertConfMail({"G", "002", "", "", "", "", "", "", "1", "1", "0"});
+        insertConfMail({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = archivo;
         f.cargar();
@@ -312,7 +304,7 @@ private slots:
     void mailClientMissing()
     {
         bv::mail::setClientProgram("/no/existe/xdg-email");
-        insert({"G", "002", "", "", "", "", "", "", "1", "0", "0"});
+        insertConfMail({"G", "002", "", "", "", "", "", "", "1", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = archivo;
         f.cargar();

@@ -4,26 +4,18 @@
 
 #include "../shell/shelltestdb.h"
 #include "confmail.h"
+#include "confmailfila.h"
 #include "dialogs.h"
 #include "gestioncorreo.h"
 #include "mailclientstub.h"
 #include "scrambler.h"
 
+using bv::test::insertConfMail;
+
 namespace {
 
-// Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, Outlook, VisMsg, Portal;
-// "~" stands for Null.
+// A ConfMail row, as insertConfMail takes it.
 using Row = QStringList;
-
-void insert(const Row &r)
-{
-    QStringList values;
-    for (const QString &v : r)
-        values << (v == "~" ? QStringLiteral("NULL") : bv::sqlQuote(v));
-    EjecutarSql("INSERT INTO ConfMail (Apli, CodUsu, Email, Smtp, Puerto, Ssl, Usuario, Password, "
-                "Outlook, VisMsg, Portal) VALUES (" + values.join(',') + ")",
-                appState().Conexiones.Principal);
-}
 
 } // namespace
 
@@ -106,7 +98,7 @@ private slots:
         QFETCH(bool, outlook);
         QFETCH(bool, visMsg);
         for (const Row &r : rows)
-            insert(r);
+            insertConfMail(r);
         appState().LetraAplicacion = letra;
         bv::ScriptedDialogs dlg;
         const bv::MailAccount a = BuscarCuentaCorreo(appState().Conexiones.Principal);
@@ -126,7 +118,7 @@ private slots:
 
     void quoteInUserCode()
     {
-        insert({"G", "0'2", "q@a.es", "s", "25", "0", "u", "p", "0", "0", "0"});
+        insertConfMail({"G", "0'2", "q@a.es", "s", "25", "0", "u", "p", "0", "0", "0"});
         appState().CodUsu = "0'2";
         bv::ScriptedDialogs dlg;
         QCOMPARE(BuscarCuentaCorreo(appState().Conexiones.Principal).Email, QStringLiteral("q@a.es"));
@@ -144,7 +136,7 @@ private slots:
     {
         QFETCH(bool, dropTable);
         QFETCH(QString, prefix);
-        insert({"G", "002", "ofi@a.es", "s", "abc", "1", "u", "p", "0", "0", "0"});
+        insertConfMail({"G", "002", "ofi@a.es", "s", "abc", "1", "u", "p", "0", "0", "0"});
         if (dropTable)
             EjecutarSql("DROP TABLE ConfMail", appState().Conexiones.Principal);
         bv::ScriptedDialogs dlg;
