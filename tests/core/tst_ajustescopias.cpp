@@ -9,7 +9,9 @@
 #include "crontabstandin.h"
 #include "dialogs.h"
 #include "paths.h"
+#include "ficheros.h"
 
+using bv::test::readFile;
 class TstAjustesCopias : public QObject
 {
     Q_OBJECT
@@ -17,11 +19,6 @@ class TstAjustesCopias : public QObject
     QTemporaryDir m_fixed;
     bv::test::CrontabStandIn m_cron;
 
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static AjustesCopias muestra()
     {
         AjustesCopias a;
@@ -109,7 +106,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QString error;
         QVERIFY(bv::copias::grabarAjustes(muestra(), bv::copias::OrdenClaves(orden), &error));
-        QCOMPARE(fileBytes(bv::copias::ficheroAjustes()), expected);
+        QCOMPARE(readFile(bv::copias::ficheroAjustes()), expected);
         const AjustesCopias leidos = bv::copias::leerAjustes();
         QCOMPARE(leidos.HoraInicio, QStringLiteral("07:05:00"));
         QCOMPARE(leidos.RutaCopias, QStringLiteral("C:\\CopiasSQL"));
@@ -123,7 +120,7 @@ private slots:
         f.write("; hecho a mano\r\n[confi]\r\nclave=antigua\r\nOtra=1\r\n");
         f.close();
         QVERIFY(bv::copias::grabarAjustes(muestra(), bv::copias::OrdenClaves::Gestor));
-        const QByteArray bytes = fileBytes(bv::copias::ficheroAjustes());
+        const QByteArray bytes = readFile(bv::copias::ficheroAjustes());
         QVERIFY(bytes.startsWith("; hecho a mano\r\n[confi]\r\nclave=\r\nOtra=1\r\n"));
         QVERIFY(!bytes.contains("antigua"));
     }

@@ -3,12 +3,16 @@
 #include "ejecucion.h"
 #include "paths.h"
 #include "process.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+using bv::test::readFile;
+using bv::test::writeFile;
 
 using bv::ScriptedDialogs;
 
@@ -41,17 +45,6 @@ class TstEjecucion : public QObject
         for (int i = 0; i + 1 < parts.size(); ++i)
             out << QString::fromUtf8(parts[i]);
         return out;
-    }
-    static QByteArray get(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static void put(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
     }
 
 private slots:
@@ -172,7 +165,7 @@ private slots:
         QVERIFY(dlg.messages[0].noPointer);
 
         // A file that is there but is no program.
-        put(m_fixed.filePath("datos.txt"), "x");
+        QVERIFY(writeFile(m_fixed.filePath("datos.txt"), "x"));
         QVERIFY(!EjecutarYEsperar("c:\\dedazire\\datos.txt"));
     }
 
@@ -194,7 +187,7 @@ private slots:
     {
         const QString opener = install(m_work.path(), "opener");
         bv::process::setOpener(opener);
-        put(m_fixed.filePath("Ayuda_Portal.pdf"), "%PDF");
+        QVERIFY(writeFile(m_fixed.filePath("Ayuda_Portal.pdf"), "%PDF"));
 
         QVERIFY(AbrirDocumento("c:\\dedazire\\ayuda_portal.PDF", 1));
         QTRY_COMPARE(recorded(), QStringList{QDir::cleanPath(m_fixed.path()) + "/Ayuda_Portal.pdf"});
@@ -239,14 +232,14 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
-        put(dir.filePath("Dir.fmt"), content);
+        QVERIFY(writeFile(dir.filePath("Dir.fmt"), content));
         AjustarFicheroFmt(dir.path(), "Dir.fmt", "9.0");
         if (expected.isEmpty()) {
-            QCOMPARE(get(dir.filePath("Dir.fmt")), content);
+            QCOMPARE(readFile(dir.filePath("Dir.fmt"), "<missing>"), content);
             QVERIFY(!QFile::exists(dir.filePath("DirTmp.fmt")));
         } else {
-            QCOMPARE(get(dir.filePath("Dir.fmt")), expected);
-            QCOMPARE(get(dir.filePath("DirTmp.fmt")), expected);
+            QCOMPARE(readFile(dir.filePath("Dir.fmt"), "<missing>"), expected);
+            QCOMPARE(readFile(dir.filePath("DirTmp.fmt"), "<missing>"), expected);
         }
     }
 

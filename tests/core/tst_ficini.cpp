@@ -4,6 +4,7 @@
 #include "paths.h"
 #include "profile.h"
 #include "scrambler.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,24 +13,15 @@
 
 #include <stdexcept>
 
+using bv::test::readFile;
+using bv::test::writeFile;
+
 class TstFicini : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_fixed;
     QTemporaryDir m_install;
-
-    static void put(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    static QByteArray get(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase()
@@ -41,10 +33,10 @@ private slots:
     void windowsPathsAndCase()
     {
         // The file on disk has another case than the path the system writes.
-        put(m_fixed.filePath("vurudo.INI"), "[Confi]\r\nRutaOtros=c:\\otros\r\n");
+        QVERIFY(writeFile(m_fixed.filePath("vurudo.INI"), "[Confi]\r\nRutaOtros=c:\\otros\r\n"));
         QCOMPARE(LeerIni("confi", "Rutaotros", "c:\\dedazire\\VurUdo.ini"), QStringLiteral("c:\\otros"));
         QVERIFY(GrabarIni("Confi", "CodUsu", "002", "C:\\Dedazire\\VURUDO.ini"));
-        QCOMPARE(get(m_fixed.filePath("vurudo.INI")),
+        QCOMPARE(readFile(m_fixed.filePath("vurudo.INI")),
                  QByteArray("[Confi]\r\nRutaOtros=c:\\otros\r\nCodUsu=002\r\n"));
         QVERIFY(!QFile::exists(m_fixed.filePath("VurUdo.ini")));
         QVERIFY(BorrarSeccionIni("CONFI", "c:\\dedazire\\vurudo.ini"));
@@ -65,13 +57,13 @@ private slots:
         QVERIFY(GrabarIni("S", "k", big, file));
         QCOMPARE(LeerIni("S", "k", file), big.left(1023));
         // The file keeps the whole value.
-        QVERIFY(get(file).contains("xyz"));
+        QVERIFY(readFile(file).contains("xyz"));
     }
 
     void writeFailureIsReported()
     {
         const QString file = m_fixed.filePath("ro.ini");
-        put(file, "[Confi]\r\nAutenSql=S\r\n");
+        QVERIFY(writeFile(file, "[Confi]\r\nAutenSql=S\r\n"));
         QFile::setPermissions(file, QFile::ReadOwner);
         QVERIFY(!GrabarIni("Confi", "AutenSql", "N", file));
         QVERIFY(!BorrarSeccionIni("Confi", file));
@@ -104,7 +96,7 @@ private slots:
         QFETCH(QString, origen);
         const QString file = m_fixed.filePath("fail.ini");
         const QByteArray before = "[Confi]\r\nAutenSql=S\r\nConInter=N\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         bv::profile::setBeforeCommitHook(
             [](const QString &) -> bool { throw std::runtime_error("disco lleno"); });
         try {
@@ -121,7 +113,7 @@ private slots:
             QCOMPARE(e.ayuda(), QStringLiteral("disco lleno"));
         }
         // The file and its other keys are as they were, with nothing left beside it.
-        QCOMPARE(get(file), before);
+        QCOMPARE(readFile(file), before);
         QCOMPARE(QDir(m_fixed.path()).entryList({"fail*"}, QDir::Files), QStringList{"fail.ini"});
         QVERIFY(GrabarIni("Confi", "AutenSql", "N", file));
     }
@@ -148,7 +140,7 @@ private slots:
         const QString file = m_install.filePath("VurUdo.ini");
         QFile::remove(file);
         if (!content.isEmpty())
-            put(file, content);
+            QVERIFY(writeFile(file, content));
         QCOMPARE(PedirUsuario(), pedir);
         QCOMPARE(AplicacionBloqueada(), bloqueada);
     }

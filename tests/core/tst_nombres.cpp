@@ -3,11 +3,15 @@
 #include "nombres.h"
 #include "paths.h"
 #include "sysnames.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using bv::test::readFile;
+using bv::test::writeFile;
 
 class TstNombres : public QObject
 {
@@ -16,18 +20,6 @@ class TstNombres : public QObject
     QTemporaryDir m_fixed;
     QTemporaryDir m_install;
     QTemporaryDir m_base;
-
-    static void touch(const QString &file)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
-    static QByteArray get(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
 private slots:
     void initTestCase()
@@ -66,7 +58,7 @@ private slots:
         QVERIFY(CrearCarpeta(m_base.filePath("nueva")));
         QVERIFY(!CrearCarpeta(m_base.filePath("falta/hija")));
         QVERIFY(!QDir(m_base.filePath("falta")).exists());
-        touch(m_base.filePath("fichero"));
+        QVERIFY(writeFile(m_base.filePath("fichero"), "x"));
         QVERIFY(!CrearCarpeta(m_base.filePath("fichero")));
         QVERIFY(CrearCarpeta("c:\\dedazire\\Sub"));
         QVERIFY(QDir(m_fixed.filePath("Sub")).exists());
@@ -97,8 +89,8 @@ private slots:
     {
         const QString work = CarpetaRecuperacion("local", m_base.path());
         QDir(work).mkpath("a/b");
-        touch(work + "/a/b/f.txt");
-        touch(work + "/g.txt");
+        QVERIFY(writeFile(work + "/a/b/f.txt", "x"));
+        QVERIFY(writeFile(work + "/g.txt", "x"));
         QCOMPARE(CarpetaRecuperacion("local", m_base.path()), work);
         QVERIFY(QDir(work).isEmpty());
     }
@@ -106,7 +98,7 @@ private slots:
     void readOnlyContentFails()
     {
         const QString work = CarpetaRecuperacion("local", m_base.path());
-        touch(work + "/keep.txt");
+        QVERIFY(writeFile(work + "/keep.txt", "x"));
         QFile::setPermissions(work + "/keep.txt", QFile::ReadOwner);
         QCOMPARE(CarpetaRecuperacion("local", m_base.path()), QString());
         QVERIFY(QFile::exists(work + "/keep.txt"));
@@ -116,7 +108,7 @@ private slots:
     void fallbackWhenRootCannotBeMade()
     {
         // The fixed folder lies below a plain file: it cannot be created.
-        touch(m_base.filePath("plain"));
+        QVERIFY(writeFile(m_base.filePath("plain"), "x"));
         qputenv("DEDAZIRE_DIR", m_base.filePath("plain/dedazire").toUtf8());
         const QString work = CarpetaRecuperacion("local", m_base.path());
         qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
@@ -132,7 +124,7 @@ private slots:
     {
         const QString log = m_base.filePath("LogFac.txt");
         CabeceraLogCopias(log, QStringLiteral(u"Facturación"));
-        const QByteArray bytes = get(log);
+        const QByteArray bytes = readFile(log, "<missing>");
         const QList<QByteArray> lines = bytes.split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QByteArray(" Listado procesos Copias de Facturaci\xF3n\r"));
@@ -144,11 +136,11 @@ private slots:
 
         // An existing log, even an empty one, gets nothing.
         CabeceraLogCopias(log, "Renta");
-        QCOMPARE(get(log), bytes);
+        QCOMPARE(readFile(log, "<missing>"), bytes);
         const QString empty = m_base.filePath("empty.txt");
         QFile(empty).open(QIODevice::WriteOnly);
         CabeceraLogCopias(empty, "Renta");
-        QCOMPARE(get(empty), QByteArray());
+        QCOMPARE(readFile(empty, "<missing>"), QByteArray());
     }
 
     void logHeaderMissingFolderRaises()

@@ -1,5 +1,6 @@
 // Extraction of the portal package: full paths, overwrite, and nothing outside the target.
 #include "extraer.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+
+using bv::test::readFile;
 
 namespace {
 
@@ -56,12 +59,6 @@ bool writeZip(const QString &file, const QList<Entry> &entries, const QByteArray
     archive_write_close(a);
     archive_write_free(a);
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The archive layer: zip writing, listing, verification and safe extraction.
 
 #include "archiver.h"
+#include "ficheros.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,23 +14,12 @@
 
 #include <sys/stat.h>
 
+using bv::test::readFile;
+using bv::test::writeFile;
+
 using namespace bv::archiver;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray noise(int size)
 {
@@ -155,11 +145,11 @@ private slots:
     void initTestCase()
     {
         m_src = path(QStringLiteral("src"));
-        writeFile(m_src + "/a/Empre-1.fmt", "8.0\r\n2\r\n");
-        writeFile(m_src + "/b/EmpC-1.bak", noise(700 * 1024));
-        writeFile(m_src + QStringLiteral(u"/c/Año ñ.dat"), QByteArray(300 * 1024, 'x'));
-        writeFile(m_src + "/c/vacio.txt", QByteArray());
-        writeFile(m_src + "/d/EMPRE-1.FMT", "otra");
+        QVERIFY(writeFile(m_src + "/a/Empre-1.fmt", "8.0\r\n2\r\n"));
+        QVERIFY(writeFile(m_src + "/b/EmpC-1.bak", noise(700 * 1024)));
+        QVERIFY(writeFile(m_src + QStringLiteral(u"/c/Año ñ.dat"), QByteArray(300 * 1024, 'x')));
+        QVERIFY(writeFile(m_src + "/c/vacio.txt", QByteArray()));
+        QVERIFY(writeFile(m_src + "/d/EMPRE-1.FMT", "otra"));
         m_files = QStringList{m_src + "/a/Empre-1.fmt", m_src + "/b/EmpC-1.bak",
                               m_src + QStringLiteral(u"/c/Año ñ.dat"), m_src + "/c/vacio.txt"};
     }
@@ -205,7 +195,7 @@ private slots:
         for (const QString &f : m_files)
             QCOMPARE(readFile(out + QLatin1Char('/') + QFileInfo(f).fileName()), readFile(f));
         // extracting again replaces the files
-        writeFile(out + "/Empre-1.fmt", "old");
+        QVERIFY(writeFile(out + "/Empre-1.fmt", "old"));
         QVERIFY(extract(zip, out).ok);
         QCOMPARE(readFile(out + "/Empre-1.fmt"), QByteArray("8.0\r\n2\r\n"));
     }
@@ -223,7 +213,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, message);
         const QString zip = path("keep/CopOT.zip");
-        writeFile(zip, "previous archive");
+        QVERIFY(writeFile(zip, "previous archive"));
         const Result w = writeZip(zip, files);
         QVERIFY(!w.ok);
         QVERIFY2(w.error.contains(message), qPrintable(w.error));
@@ -275,13 +265,13 @@ private slots:
         else
             bytes.clear();
         const QString bad = path("bad-" + damage + ".zip");
-        writeFile(bad, bytes);
+        QVERIFY(writeFile(bad, bytes));
 
         const Result v = verify(bad);
         QVERIFY(!v.ok);
         QVERIFY(!v.error.isEmpty());
         const QString out = path("bad-out-" + damage);
-        writeFile(out + "/Empre-1.fmt", "kept");
+        QVERIFY(writeFile(out + "/Empre-1.fmt", "kept"));
         const Result x = extract(bad, out);
         QVERIFY(!x.ok);
         QVERIFY2(x.error.contains(QStringLiteral("dañado")) || x.error.contains(QStringLiteral("No se puede abrir")) ||
@@ -356,7 +346,7 @@ private slots:
     {
         const QByteArray bak = noise(50 * 1024);
         const QString rar = path("CopCT-old.rar");
-        writeFile(rar, rarArchive({{"EmpC-1.bak", bak}, {"Empre-1.fmt", "8.0\r\n"}}));
+        QVERIFY(writeFile(rar, rarArchive({{"EmpC-1.bak", bak}, {"Empre-1.fmt", "8.0\r\n"}})));
         QList<Entry> entries;
         const Result l = list(rar, entries);
         QVERIFY2(l.ok, qPrintable(l.error));
@@ -367,10 +357,10 @@ private slots:
         QCOMPARE(readFile(path("rar-out/EmpC-1.bak")), bak);
 
         // a damaged entry, and an entry that leaves the folder: nothing extracted
-        writeFile(path("bad-crc.rar"), rarArchive({{"a.bak", "datos"}, {"b.bak", bak}}, true));
+        QVERIFY(writeFile(path("bad-crc.rar"), rarArchive({{"a.bak", "datos"}, {"b.bak", bak}}, true)));
         QVERIFY(!extract(path("bad-crc.rar"), path("rar-bad")).ok);
         QCOMPARE(entriesOf(path("rar-bad")), QStringList());
-        writeFile(path("escape.rar"), rarArchive({{"a.bak", "datos"}, {"..\\fuera.bak", "x"}}));
+        QVERIFY(writeFile(path("escape.rar"), rarArchive({{"a.bak", "datos"}, {"..\\fuera.bak", "x"}})));
         const Result e = extract(path("escape.rar"), path("rar-escape/in"));
         QVERIFY(!e.ok);
         QVERIFY2(e.error.contains("ruta no permitida"), qPrintable(e.error));
@@ -414,7 +404,7 @@ private slots:
     void absurdExpansionRefused()
     {
         const QString big = path("ceros/ceros.bak");
-        writeFile(big, QByteArray(8 * 1024 * 1024, '\0'));
+        QVERIFY(writeFile(big, QByteArray(8 * 1024 * 1024, '\0')));
         const QString zip = path("ceros.zip");
         QVERIFY(writeZip(zip, {big}).ok);
         QVERIFY(QFileInfo(zip).size() < 100 * 1024);

@@ -1,5 +1,6 @@
 #include "cp1252.h"
 #include "profile.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,9 @@
 #include <QtTest>
 
 #include <thread>
+
+using bv::test::readFile;
+using bv::test::writeFile;
 
 using namespace bv;
 
@@ -18,17 +22,6 @@ class TstProfile : public QObject
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    static void put(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    static QByteArray get(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static QString read(const QString &s, const QString &k, const QString &file)
     {
         return profile::readString(s, k, file).value;
@@ -70,7 +63,7 @@ private slots:
         // Writing through the other spelling updates the same line.
         QVERIFY(profile::writeString(readSection, readKey, QStringLiteral("v2"), file));
         QCOMPARE(read(writeSection, writeKey, file), QStringLiteral("v2"));
-        QCOMPARE(get(file).count('='), 1);
+        QCOMPARE(readFile(file).count('='), 1);
     }
 
     void rewriteKeepsEverythingElse()
@@ -85,36 +78,36 @@ private slots:
                                   "\r\n"
                                   "[Otra]\r\n"
                                   "Clave=1\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         QCOMPARE(read("Confi", "RutaOtros", file), QStringLiteral(u"c:\\España\\€uros"));
         QCOMPARE(read("confi", "otra", file), QStringLiteral(u"über"));
 
         QVERIFY(profile::writeString("Confi", "RutaOtros", QStringLiteral(u"d:\\Montaña€"), file));
         QByteArray expected = before;
         expected.replace("c:\\Espa\xF1" "a\\\x80uros", "d:\\Monta\xF1" "a\x80");
-        QCOMPARE(get(file), expected);
+        QCOMPARE(readFile(file), expected);
 
         // A new key goes after the section's last key, before the blank line.
         QVERIFY(profile::writeString("Confi", "CodUsu", "001", file));
         expected.replace("ber\r\n\r\n", "ber\r\nCodUsu=001\r\n\r\n");
-        QCOMPARE(get(file), expected);
+        QCOMPARE(readFile(file), expected);
 
         // A new section is appended.
         QVERIFY(profile::writeString("Nueva", "K", "v", file));
-        QCOMPARE(get(file), expected + "[Nueva]\r\nK=v\r\n");
+        QCOMPARE(readFile(file), expected + "[Nueva]\r\nK=v\r\n");
     }
 
     void lineEndsOfTheFileAreKept()
     {
         const QString file = path(QStringLiteral("lf.ini"));
-        put(file, "[A]\nx=1\n");
+        QVERIFY(writeFile(file, "[A]\nx=1\n"));
         QVERIFY(profile::writeString("A", "y", "2", file));
-        QCOMPARE(get(file), QByteArray("[A]\nx=1\ny=2\n"));
+        QCOMPARE(readFile(file), QByteArray("[A]\nx=1\ny=2\n"));
 
         const QString fresh = path(QStringLiteral("fresh.ini"));
         QFile::remove(fresh);
         QVERIFY(profile::writeString("Confi", "AutenSql", "S", fresh));
-        QCOMPARE(get(fresh), QByteArray("[Confi]\r\nAutenSql=S\r\n"));
+        QCOMPARE(readFile(fresh), QByteArray("[Confi]\r\nAutenSql=S\r\n"));
     }
 
     void oddFiles_data()
@@ -147,22 +140,22 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QString file = path(QStringLiteral("odd.ini"));
-        put(file, content);
+        QVERIFY(writeFile(file, content));
         const profile::ReadResult r = profile::readString(section, key, file);
         QVERIFY(r.ok);
         QCOMPARE(r.value, value);
         // A write elsewhere keeps the read value and every other byte.
         QVERIFY(profile::writeString("Other", "z", "1", file));
         QCOMPARE(read(section, key, file), value);
-        QVERIFY(get(file).startsWith(content));
+        QVERIFY(readFile(file).startsWith(content));
     }
 
     void writeAfterLastLineWithoutNewline()
     {
         const QString file = path(QStringLiteral("nonl.ini"));
-        put(file, "[S]\r\nk=1");
+        QVERIFY(writeFile(file, "[S]\r\nk=1"));
         QVERIFY(profile::writeString("S", "j", "2", file));
-        QCOMPARE(get(file), QByteArray("[S]\r\nk=1\r\nj=2\r\n"));
+        QCOMPARE(readFile(file), QByteArray("[S]\r\nk=1\r\nj=2\r\n"));
     }
 
     void longValueIsKeptWhole()
@@ -203,22 +196,22 @@ private slots:
         QFETCH(QString, value);
         const QString file = path(QStringLiteral("refuse.ini"));
         const QByteArray before = "[S]\r\nk=old\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         QVERIFY(!profile::writeString(section, key, value, file));
-        QCOMPARE(get(file), before);
+        QCOMPARE(readFile(file), before);
     }
 
     void readOnlyFileAndMissingFolder()
     {
         const QString file = path(QStringLiteral("ro.ini"));
         const QByteArray before = "[S]\r\nk=old\r\nj=2\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
         QString error;
         QVERIFY(!profile::writeString("S", "k", "new", file, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!profile::removeSection("S", file));
-        QCOMPARE(get(file), before);
+        QCOMPARE(readFile(file), before);
         QCOMPARE(read("S", "k", file), QStringLiteral("old"));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 
@@ -230,9 +223,9 @@ private slots:
     void utf8FileTakesNewTextAsUtf8()
     {
         const QString file = path(QStringLiteral("utf8.ini"));
-        put(file, "[S]\nk=Pe\xC3\xB1" "a\n");
+        QVERIFY(writeFile(file, "[S]\nk=Pe\xC3\xB1" "a\n"));
         QVERIFY(profile::writeString("S", "j", QString::fromUtf16(u"Mu\u00F1oz \u4E2D"), file));
-        QCOMPARE(get(file), QByteArray("[S]\nk=Pe\xC3\xB1" "a\nj=Mu\xC3\xB1oz \xE4\xB8\xAD\n"));
+        QCOMPARE(readFile(file), QByteArray("[S]\nk=Pe\xC3\xB1" "a\nj=Mu\xC3\xB1oz \xE4\xB8\xAD\n"));
     }
 
     void folderThatCannotBeWrittenIsRefused()
@@ -243,7 +236,7 @@ private slots:
         QDir().mkpath(dir);
         const QString file = dir + QStringLiteral("/conf.ini");
         const QByteArray before = "[S]\r\nk=old\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
         QString error;
         const bool escrito = profile::writeString("S", "k", "new", file, &error);
@@ -252,7 +245,7 @@ private slots:
         QVERIFY(!escrito);
         QVERIFY(!error.isEmpty());
         QVERIFY(!borrado);
-        QCOMPARE(get(file), before);
+        QCOMPARE(readFile(file), before);
     }
 
     void unreadableFileIsAnError()
@@ -268,12 +261,12 @@ private slots:
     {
         const QString file = path(QStringLiteral("crash.ini"));
         const QByteArray before = "[Confi]\r\nNomServidor=PC\\X\r\nAutenSql=S\r\n";
-        put(file, before);
+        QVERIFY(writeFile(file, before));
         profile::setBeforeCommitHook([](const QString &) { return false; });
         QVERIFY(!profile::writeString("Confi", "NomServidor", "OTRO\\Y", file));
         QVERIFY(!profile::removeSection("Confi", file));
         profile::setBeforeCommitHook({});
-        QCOMPARE(get(file), before);
+        QCOMPARE(readFile(file), before);
         // Nothing half-written is left beside it.
         const QStringList left = QDir(m_dir.path()).entryList({"crash*"}, QDir::Files);
         QCOMPARE(left, QStringList{"crash.ini"});
@@ -305,11 +298,11 @@ private slots:
     void removeKeyAndSection()
     {
         const QString file = path(QStringLiteral("rm.ini"));
-        put(file, "[A]\r\nk=1\r\n; c\r\n[B]\r\nk=2\r\nj=3\r\n[C]\r\nk=4\r\n");
+        QVERIFY(writeFile(file, "[A]\r\nk=1\r\n; c\r\n[B]\r\nk=2\r\nj=3\r\n[C]\r\nk=4\r\n"));
         QVERIFY(profile::removeSection("b", file));
-        QCOMPARE(get(file), QByteArray("[A]\r\nk=1\r\n; c\r\n[C]\r\nk=4\r\n"));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nk=1\r\n; c\r\n[C]\r\nk=4\r\n"));
         QVERIFY(profile::removeKey("A", "K", file));
-        QCOMPARE(get(file), QByteArray("[A]\r\n; c\r\n[C]\r\nk=4\r\n"));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\n; c\r\n[C]\r\nk=4\r\n"));
         QVERIFY(profile::removeSection("missing", file));
     }
 };

@@ -4,6 +4,7 @@
 #include "enuso.h"
 #include "form1.h"
 #include "singleinstance.h"
+#include "ficheros.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -15,6 +16,9 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+using bv::test::readFile;
+using bv::test::writeFile;
 
 namespace {
 
@@ -51,20 +55,6 @@ private:
     bool m_ok = false;
 };
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class TstActuBrivane : public QObject
@@ -83,7 +73,7 @@ private slots:
         QTemporaryDir inst;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         QVERIFY(!FicheroEnUso(exe));  // missing
-        writeFile(exe, "old");
+        QVERIFY(writeFile(exe, "old"));
         QVERIFY(!FicheroEnUso(exe));  // present, manager not running
         {
             LockHolder holder(m_fixed.path());
@@ -141,9 +131,9 @@ private slots:
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
         if (installed)
-            writeFile(exe, "old");
+            QVERIFY(writeFile(exe, "old"));
         if (staged)
-            writeFile(stagedExe, "new");
+            QVERIFY(writeFile(stagedExe, "new"));
         else
             QDir().mkpath(inst.filePath(QStringLiteral("dovirizovir")));
         if (readOnlyInstalled)
@@ -171,7 +161,7 @@ private slots:
         form.Form_Load();
 
         QCOMPARE(seen, waits);
-        QCOMPARE(readFile(exe), installed || installedAfter == "new" ? installedAfter
+        QCOMPARE(readFile(exe, "<missing>"), installed || installedAfter == "new" ? installedAfter
                                                                      : QByteArray("<missing>"));
         QCOMPARE(QFile::exists(stagedExe), stagedAfter);
         QVERIFY(QFileInfo(inst.filePath(QStringLiteral("dovirizovir"))).isDir());
@@ -202,8 +192,8 @@ private slots:
         QTemporaryDir inst, fijaA, fijaB;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
-        writeFile(exe, "old");
-        writeFile(stagedExe, "new");
+        QVERIFY(writeFile(exe, "old"));
+        QVERIFY(writeFile(stagedExe, "new"));
         LockHolder a(fijaA.path(), inst.path());
         LockHolder b(fijaB.path(), inst.path());
         QVERIFY(a.ok());
@@ -234,8 +224,8 @@ private slots:
         QTemporaryDir inst;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
-        writeFile(exe, "old");
-        writeFile(stagedExe, "new");
+        QVERIFY(writeFile(exe, "old"));
+        QVERIFY(writeFile(stagedExe, "new"));
         QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         bv::ScriptedDialogs dialogs;
         actubrivane::Form1 form(inst.path());
@@ -262,8 +252,8 @@ private slots:
     void replacedKeepsItExecutableAndFindsNamesWithoutCase()
     {
         QTemporaryDir inst;
-        writeFile(inst.filePath(QStringLiteral("RovevuZu.EXE")), "old");
-        writeFile(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")), "new");
+        QVERIFY(writeFile(inst.filePath(QStringLiteral("RovevuZu.EXE")), "old"));
+        QVERIFY(writeFile(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")), "new"));
         QFile::setPermissions(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(ReemplazarGestor(inst.path()));
@@ -279,7 +269,7 @@ private slots:
         QTemporaryDir inst;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu"));
         const QString mark = inst.filePath(QStringLiteral("started.txt"));
-        writeFile(exe, QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(mark).toUtf8());
+        QVERIFY(writeFile(exe, QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(mark).toUtf8()));
         QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         bv::ScriptedDialogs dialogs;
         actubrivane::Form1 form(inst.path());
@@ -298,9 +288,9 @@ private slots:
         QTemporaryDir inst;
         QVERIFY(QFile::copy(program, inst.filePath(QStringLiteral("actubrivane"))));
         const QString mark = inst.filePath(QStringLiteral("started.txt"));
-        writeFile(inst.filePath(QStringLiteral("rovevuzu")), "#!/bin/sh\necho old > started.txt\n");
-        writeFile(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe")),
-                  QStringLiteral("#!/bin/sh\necho new > '%1'\n").arg(mark).toUtf8());
+        QVERIFY(writeFile(inst.filePath(QStringLiteral("rovevuzu")), "#!/bin/sh\necho old > started.txt\n"));
+        QVERIFY(writeFile(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe")),
+                  QStringLiteral("#!/bin/sh\necho new > '%1'\n").arg(mark).toUtf8()));
         const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         QFile::setPermissions(inst.filePath(QStringLiteral("rovevuzu")), exe);
         QFile::setPermissions(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe")), exe);
@@ -314,7 +304,7 @@ private slots:
         p.start(inst.filePath(QStringLiteral("actubrivane")), {});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(mark), QByteArray("new\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(mark, "<missing>"), QByteArray("new\n"), 10000);
         QVERIFY(!QFile::exists(inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"))));
         QVERIFY(QFileInfo(inst.filePath(QStringLiteral("dovirizovir"))).isDir());
     }

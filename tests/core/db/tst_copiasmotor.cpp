@@ -3,6 +3,7 @@
 #include "dbfixture.h"
 
 #include "motorsqlite.h"
+#include "ficheros.h"
 
 #include <QFile>
 #include <QThread>
@@ -14,20 +15,10 @@
 #include <unistd.h>
 #endif
 
+using bv::test::readFile;
+using bv::test::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Runs SQL on a file through its own SQLite handle (another program's connection).
 void rawExec(const QString &file, const char *sql)
@@ -135,9 +126,9 @@ private slots:
         QFETCH(QString, message);
         const QString copy = fx->dir.path() + "/copia.bak";
         if (kind == "empty") {
-            writeAll(copy, {});
+            QVERIFY(writeFile(copy, {}));
         } else if (kind == "junk") {
-            writeAll(copy, QByteArray(8192, 'x'));
+            QVERIFY(writeFile(copy, QByteArray(8192, 'x')));
         } else if (kind == "other" || kind == "lacksone" || kind == "notables") {
             const QString otro = DbFixture::create("Otra");
             if (kind == "other") EjecutarSql("CREATE TABLE clientes (cod int NULL)", otro);
@@ -148,13 +139,13 @@ private slots:
             rawExec(brivaneFile(), "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                    "FROM c WHERE i < 3000) INSERT INTO relleno SELECT printf('%08d', i) FROM c;");
             bv::db::engine().backup(server, "Brivane", copy);
-            QByteArray bytes = readAll(copy);
+            QByteArray bytes = readFile(copy);
             QVERIFY(bytes.size() >= 4 * 4096);
             if (kind == "truncated") bytes.truncate(bytes.size() - 4096);
             else bytes.replace(2 * 4096, 4096, QByteArray(4096, char(0xA5)));  // a whole page of garbage
-            writeAll(copy, bytes);
+            QVERIFY(writeFile(copy, bytes));
         }
-        const QByteArray liveBefore = readAll(brivaneFile());
+        const QByteArray liveBefore = readFile(brivaneFile());
         try {
             bv::db::engine().restore(server, database, copy);
             QFAIL("the copy was restored");
@@ -163,7 +154,7 @@ private slots:
             QVERIFY2(e.descripcion().contains(copy), qPrintable(e.descripcion()));
         }
         // nothing changed: the live database keeps its rows, no new database was listed
-        QCOMPARE(readAll(brivaneFile()), liveBefore);
+        QCOMPARE(readFile(brivaneFile()), liveBefore);
         QCOMPARE(DbFixture::rows("SELECT usu, nom FROM usuarios", brivane), QStringList{"001|Núñez"});
         QVERIFY(!ExisteBaseDatos("NUEVA", DbFixture::master()));
     }
@@ -220,11 +211,11 @@ private slots:
         rawExec(brivaneFile(), "CREATE TABLE relleno (b BLOB); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
                                "WHERE i < 2000) INSERT INTO relleno SELECT zeroblob(4000) FROM c;");
         const QString copy = goodCopy();
-        const QByteArray previous = readAll(copy);
+        const QByteArray previous = readFile(copy);
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
 
         QVERIFY_THROWS_EXCEPTION(BvError, bv::db::engine().backup(server, "Brivane", copy, [](int p) { return p < 30; }));
-        QCOMPARE(readAll(copy), previous);
+        QCOMPARE(readFile(copy), previous);
         QVERIFY(!QFile::exists(copy + ".tmp"));
 
 #ifdef Q_OS_UNIX
@@ -243,7 +234,7 @@ private slots:
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(readAll(copy), previous);
+        QCOMPARE(readFile(copy), previous);
         // the next backup replaces both the left-over and the copy
         bv::db::engine().backup(server, "Brivane", copy);
         QVERIFY(!QFile::exists(copy + ".tmp"));
@@ -256,11 +247,11 @@ private slots:
     void exportPairReplacesOlder()
     {
         const QString fmt = fx->dir.path() + "/Usu.fmt", dat = fx->dir.path() + "/Usu.dat";
-        writeAll(fmt, "viejo");
-        writeAll(dat, "viejo");
+        QVERIFY(writeFile(fmt, "viejo"));
+        QVERIFY(writeFile(dat, "viejo"));
         bv::db::engine().exportPair(server, "SELECT * FROM brivane..usuarios", "brivane..usuarios", fmt, dat);
-        QVERIFY(readAll(fmt).startsWith("8.0\r\n2\r\n"));
-        QVERIFY(readAll(dat).startsWith("SQLite format 3"));
+        QVERIFY(readFile(fmt).startsWith("8.0\r\n2\r\n"));
+        QVERIFY(readFile(dat).startsWith("SQLite format 3"));
         QVERIFY(!QFile::exists(fmt + ".tmp"));
         QVERIFY(!QFile::exists(dat + ".tmp"));
     }

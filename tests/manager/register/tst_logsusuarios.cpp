@@ -13,22 +13,12 @@
 #include "dialogs.h"
 #include "frmusuarios.h"
 #include "usuariostestdb.h"
+#include "ficheros.h"
+
+using bv::test::readFile;
+using bv::test::writeFile;
 
 namespace {
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 const QByteArray kAccessHeader = bv::cp1252::encode(
     QStringLiteral(" Listado Acceso a ficheros de - Contabilidad\r\n\r\n"
@@ -101,18 +91,18 @@ private slots:
         QFETCH(QString, file);
         const QString out = db->tmp.path() + "/args.txt";
         const QString viewer = db->install + "/notepad";
-        write(viewer, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + out.toUtf8() + "'\n");
+        QVERIFY(writeFile(viewer, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + out.toUtf8() + "'\n"));
         QFile::setPermissions(viewer, QFile::permissions(viewer) | QFile::ExeOwner);
         auto f = page(letter);
         f->findChild<BvLabel7 *>(link)->clicked();
         QTRY_VERIFY(QFileInfo(out).size() > 0);
-        QCOMPARE(QString::fromUtf8(read(out)).trimmed(), "[" + db->install + "/" + file + "]");
+        QCOMPARE(QString::fromUtf8(readFile(out)).trimmed(), "[" + db->install + "/" + file + "]");
     }
 
     void rotateAccessLog()
     {
         const QString log = db->install + "/datos/ConAcc24.acc";
-        write(log, "linea 1\r\n");
+        QVERIFY(writeFile(log, "linea 1\r\n"));
         auto f = page();
         dlg->messageAnswers = {6, 1};
         dlg->fileAnswers = {dest};
@@ -126,24 +116,24 @@ private slots:
         QVERIFY(dlg->files[0].startFolder.endsWith("/Accesos_C_572024.acc"));
         QCOMPARE(dlg->messages[1].prompt,
                  "Fichero: " + dest + " Creado. Guarde la copia en un lugar seguro");
-        QCOMPARE(read(db->install + "/datos/ConAcc24seg.acc"), QByteArray("linea 1\r\n"));
-        QCOMPARE(read(dest), QByteArray("linea 1\r\n"));
-        QCOMPARE(read(log), kAccessHeader);
+        QCOMPARE(readFile(db->install + "/datos/ConAcc24seg.acc"), QByteArray("linea 1\r\n"));
+        QCOMPARE(readFile(dest), QByteArray("linea 1\r\n"));
+        QCOMPARE(readFile(log), kAccessHeader);
 
         // A second rotation replaces the backup and the chosen copy.
-        write(log, "linea 2\r\n");
+        QVERIFY(writeFile(log, "linea 2\r\n"));
         dlg->messageAnswers = {6, 1};
         dlg->fileAnswers = {dest};
         f->Lblcop->clicked();
-        QCOMPARE(read(db->install + "/datos/ConAcc24seg.acc"), QByteArray("linea 2\r\n"));
-        QCOMPARE(read(dest), QByteArray("linea 2\r\n"));
-        QCOMPARE(read(log), kAccessHeader);
+        QCOMPARE(readFile(db->install + "/datos/ConAcc24seg.acc"), QByteArray("linea 2\r\n"));
+        QCOMPARE(readFile(dest), QByteArray("linea 2\r\n"));
+        QCOMPARE(readFile(log), kAccessHeader);
     }
 
     void rotateCopyLog()
     {
         const QString log = db->install + "/BvCon/CopConta.acc";
-        write(log, "copia 1\r\n");
+        QVERIFY(writeFile(log, "copia 1\r\n"));
         auto f = page();
         dlg->messageAnswers = {6, 1};
         dlg->fileAnswers = {dest};
@@ -151,12 +141,12 @@ private slots:
         QCOMPARE(dlg->messages[0].prompt,
                  QStringLiteral("Se Copiará el fichero de copias\r\n\r\n¿ Desea Continuar ?"));
         QVERIFY(dlg->files[0].startFolder.endsWith("/Copias_C_572024.acc"));
-        QCOMPARE(read(db->install + "/BvCon/CopContaseg.acc"), QByteArray("copia 1\r\n"));
-        QCOMPARE(read(dest), QByteArray("copia 1\r\n"));
-        const QList<QByteArray> lines = read(log).split('\n');
+        QCOMPARE(readFile(db->install + "/BvCon/CopContaseg.acc"), QByteArray("copia 1\r\n"));
+        QCOMPARE(readFile(dest), QByteArray("copia 1\r\n"));
+        const QList<QByteArray> lines = readFile(log).split('\n');
         QVERIFY(lines.size() >= 4);
         QVERIFY(lines[0].trimmed().endsWith("- Contabilidad"));
-        QVERIFY(!read(log).contains("copia 1"));
+        QVERIFY(!readFile(log).contains("copia 1"));
     }
 
     void stopped_data()
@@ -179,7 +169,7 @@ private slots:
         QFETCH(QStringList, messages);
         const QString log = db->install + "/datos/ConAcc24.acc";
         if (logExists)
-            write(log, "linea 1\r\n");
+            QVERIFY(writeFile(log, "linea 1\r\n"));
         auto f = page();
         dlg->messageAnswers = {answer, 1};
         if (chosen)
@@ -188,7 +178,7 @@ private slots:
         QCOMPARE(dlg->texts(), messages);
         QCOMPARE(QFileInfo::exists(log), logExists);
         if (logExists)
-            QCOMPARE(read(log), QByteArray("linea 1\r\n"));
+            QCOMPARE(readFile(log), QByteArray("linea 1\r\n"));
         QVERIFY(!QFileInfo::exists(db->install + "/datos/ConAcc24seg.acc"));
         QVERIFY(!QFileInfo::exists(dest));
     }
@@ -196,16 +186,16 @@ private slots:
     void newYearUsesItsOwnLog()
     {
         bv::Clock::setFixed(QDateTime(QDate(2025, 1, 2), QTime(9, 0)));
-        write(db->install + "/datos/ConAcc24.acc", "viejo\r\n");
-        write(db->install + "/datos/ConAcc25.acc", "nuevo\r\n");
+        QVERIFY(writeFile(db->install + "/datos/ConAcc24.acc", "viejo\r\n"));
+        QVERIFY(writeFile(db->install + "/datos/ConAcc25.acc", "nuevo\r\n"));
         auto f = page();
         QCOMPARE(f->rutaLogAccesos(), db->install + "/datos/ConAcc25.acc");
         dlg->messageAnswers = {6, 1};
         dlg->fileAnswers = {dest};
         f->Lblcop->clicked();
         QVERIFY(dlg->files[0].startFolder.endsWith("/Accesos_C_212025.acc"));
-        QCOMPARE(read(db->install + "/datos/ConAcc24.acc"), QByteArray("viejo\r\n"));
-        QCOMPARE(read(dest), QByteArray("nuevo\r\n"));
+        QCOMPARE(readFile(db->install + "/datos/ConAcc24.acc"), QByteArray("viejo\r\n"));
+        QCOMPARE(readFile(dest), QByteArray("nuevo\r\n"));
     }
 };
 

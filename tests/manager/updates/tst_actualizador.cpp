@@ -13,27 +13,17 @@
 
 #include "balloontip.h"
 #include "bvlabel7.h"
+#include "ficheros.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using bv::test::readFile;
+using bv::test::writeFile;
+
 namespace {
-
-void escribir(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray leer(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QDateTime dia(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
@@ -224,14 +214,14 @@ void TstActualizador::necesitaActualizar()
     QFETCH(QDateTime, fecha);
     QFETCH(bool, nuevo);
     if (!almacen.isEmpty())
-        escribir(m_inst + "/fechasArchivo.txt", almacen);
+        QVERIFY(writeFile(m_inst + "/fechasArchivo.txt", almacen));
     QCOMPARE(NecesitaActualizar(fichero, fecha), nuevo);
     QCOMPARE(QFileInfo::exists(m_inst + "/fechasArchivo.txt"), !almacen.isEmpty());
 }
 
 void TstActualizador::almacenTruncadoSeBorra()
 {
-    escribir(m_inst + "/fechasArchivo.txt", "a\r\n01/01/2011\r\nb\r\n");
+    QVERIFY(writeFile(m_inst + "/fechasArchivo.txt", "a\r\n01/01/2011\r\nb\r\n"));
     QVERIFY(!NecesitaActualizar("a", dia(2, 1, 2011)));
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
     QVERIFY(NecesitaActualizar("a", dia(1, 1, 2000)));
@@ -239,10 +229,10 @@ void TstActualizador::almacenTruncadoSeBorra()
 
 void TstActualizador::grabarDejaUnPar()
 {
-    escribir(m_inst + "/fechasArchivo.txt",
-             "A\r\n01/01/2011\r\nb\r\n02/01/2011 9:05:00\r\na\r\n03/01/2011\r\n");
+    QVERIFY(writeFile(m_inst + "/fechasArchivo.txt",
+             "A\r\n01/01/2011\r\nb\r\n02/01/2011 9:05:00\r\na\r\n03/01/2011\r\n"));
     GrabarFechaFichero("a", dia(9, 1, 2011));
-    QCOMPARE(leer(m_inst + "/fechasArchivo.txt"),
+    QCOMPARE(readFile(m_inst + "/fechasArchivo.txt"),
              QByteArray("b\r\n02/01/2011 9:05:00\r\na\r\n09/01/2011\r\n"));
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivoAux.txt"));
     QVERIFY(!NecesitaActualizar("A", dia(9, 1, 2011)));
@@ -250,19 +240,19 @@ void TstActualizador::grabarDejaUnPar()
     // Without a store: created with the one pair.
     QFile::remove(m_inst + "/fechasArchivo.txt");
     GrabarFechaFichero("Nuevo.exe", dia(1, 2, 2011));
-    QCOMPARE(leer(m_inst + "/fechasArchivo.txt"), QByteArray("Nuevo.exe\r\n01/02/2011\r\n"));
+    QCOMPARE(readFile(m_inst + "/fechasArchivo.txt"), QByteArray("Nuevo.exe\r\n01/02/2011\r\n"));
 
     // A damaged date line reaches the caller and leaves the store as it was.
-    escribir(m_inst + "/fechasArchivo.txt", "a\r\nnunca\r\n");
+    QVERIFY(writeFile(m_inst + "/fechasArchivo.txt", "a\r\nnunca\r\n"));
     QVERIFY_THROWS_EXCEPTION(BvError, GrabarFechaFichero("b", dia(1, 2, 2011)));
-    QCOMPARE(leer(m_inst + "/fechasArchivo.txt"), QByteArray("a\r\nnunca\r\n"));
+    QCOMPARE(readFile(m_inst + "/fechasArchivo.txt"), QByteArray("a\r\nnunca\r\n"));
 }
 
 void TstActualizador::grabarFechaConHora()
 {
     const QDateTime t(QDate(2011, 4, 3), QTime(17, 4, 9));
     GrabarFechaFichero("IMPRE11.exe", t);
-    QCOMPARE(leer(m_inst + "/fechasArchivo.txt"), QByteArray("IMPRE11.exe\r\n03/04/2011 17:04:09\r\n"));
+    QCOMPARE(readFile(m_inst + "/fechasArchivo.txt"), QByteArray("IMPRE11.exe\r\n03/04/2011 17:04:09\r\n"));
     QVERIFY(!NecesitaActualizar("impre11.exe", t));
     QVERIFY(NecesitaActualizar("impre11.exe", t.addSecs(1)));
 }
@@ -270,7 +260,7 @@ void TstActualizador::grabarFechaConHora()
 void TstActualizador::fechaGestor()
 {
     // No settings file: the installed manager's modification time.
-    escribir(m_inst + "/rovevuzu", "exe");
+    QVERIFY(writeFile(m_inst + "/rovevuzu", "exe"));
     const QDateTime mtime(QDate(2010, 6, 1), QTime(8, 0));
     {
         QFile f(m_inst + "/rovevuzu");
@@ -305,8 +295,8 @@ void TstActualizador::extraeDentroDeLaCarpeta()
     const QString bueno = outer.path() + "/q.zip";
     QVERIFY(hacerZip(bueno, {{"a.txt", "uno"}, {"sub/b.txt", "dos"}}));
     QVERIFY2(bv::extraerArchivo(bueno, dest, {}, &err), qPrintable(err));
-    QCOMPARE(leer(dest + "/a.txt"), QByteArray("uno"));
-    QCOMPARE(leer(dest + "/sub/b.txt"), QByteArray("dos"));
+    QCOMPARE(readFile(dest + "/a.txt"), QByteArray("uno"));
+    QCOMPARE(readFile(dest + "/sub/b.txt"), QByteArray("dos"));
     QCOMPARE(QFileInfo(dest + "/a.txt").lastModified(), QDateTime(QDate(2011, 3, 1), QTime(10, 0)));
 }
 
@@ -317,29 +307,29 @@ void TstActualizador::descomprimirGestorSoloEjecutable()
     QVERIFY(DescomprimirGestor("osiw11.exe"));
     const QStringList staged = QDir(m_inst + "/dovirizovir").entryList(QDir::Files);
     QCOMPARE(staged, QStringList{"ROVEVUZU.EXE"});
-    QCOMPARE(leer(m_inst + "/dovirizovir/ROVEVUZU.EXE"), QByteArray("nuevo gestor"));
+    QCOMPARE(readFile(m_inst + "/dovirizovir/ROVEVUZU.EXE"), QByteArray("nuevo gestor"));
     QCOMPARE(bv::gestorPreparado(), m_inst + "/dovirizovir/ROVEVUZU.EXE");
     QVERIFY(QFileInfo(bv::gestorPreparado()).isExecutable());
 
     QVERIFY(DescomprimirActualizacion("Osiw11.exe"));
-    QCOMPARE(leer(m_inst + "/bvosi/osi11.exe"), QByteArray("prog"));
+    QCOMPARE(readFile(m_inst + "/bvosi/osi11.exe"), QByteArray("prog"));
 }
 
 void TstActualizador::archivoIlegible()
 {
-    escribir(m_inst + "/Roto.exe", "esto no es un archivo");
-    escribir(m_inst + "/a.txt", "antes");
+    QVERIFY(writeFile(m_inst + "/Roto.exe", "esto no es un archivo"));
+    QVERIFY(writeFile(m_inst + "/a.txt", "antes"));
     QVERIFY(!DescomprimirActualizacion("Roto.exe"));
     QVERIFY(!DescomprimirActualizacion("NoEsta.exe"));
-    QCOMPARE(leer(m_inst + "/a.txt"), QByteArray("antes"));
+    QCOMPARE(readFile(m_inst + "/a.txt"), QByteArray("antes"));
 }
 
 void TstActualizador::ficheroEnUso()
 {
     QVERIFY(!FicheroEnUso(m_inst + "/noexiste.exe"));
-    escribir(m_inst + "/libre.exe", "x");
+    QVERIFY(writeFile(m_inst + "/libre.exe", "x"));
     QVERIFY(!FicheroEnUso(m_inst + "/libre.exe"));
-    QCOMPARE(leer(m_inst + "/libre.exe"), QByteArray("x"));
+    QCOMPARE(readFile(m_inst + "/libre.exe"), QByteArray("x"));
 
     // A running program's executable.
     const QString exe = m_inst + "/enuso";
@@ -356,7 +346,7 @@ void TstActualizador::ficheroEnUso()
 
 void TstActualizador::leerVersion()
 {
-    escribir(m_inst + "/bvnom/VerNom11.txt", "3.2.1\r\nresto\r\n");
+    QVERIFY(writeFile(m_inst + "/bvnom/VerNom11.txt", "3.2.1\r\nresto\r\n"));
     QCOMPARE(LeerVersion(bv::ficheroVersion(3, "11")), QStringLiteral("3.2.1"));
     QCOMPARE(LeerVersion(bv::ficheroVersion(4, "11")), QString());
 }
@@ -365,7 +355,7 @@ void TstActualizador::scriptReinicio()
 {
     bv::escribirScriptReinicio();
     const QString path = m_inst + "/ActuBrivane.sh";
-    const QByteArray text = leer(path);
+    const QByteArray text = readFile(path);
     QVERIFY(text.startsWith("#!/bin/sh\n"));
     QVERIFY(text.contains("pkill -KILL -x rovevuzu\n"));
     QVERIFY(text.contains("sleep 4\n"));
@@ -377,9 +367,9 @@ void TstActualizador::scriptReinicio()
     QVERIFY(sh.waitForFinished());
     QCOMPARE(sh.exitCode(), 0);
 
-    escribir(path, "otro");
+    QVERIFY(writeFile(path, "otro"));
     bv::escribirScriptReinicio();
-    QCOMPARE(leer(path), QByteArray("otro"));
+    QCOMPARE(readFile(path), QByteArray("otro"));
 }
 
 // Installed programs by code, the manager's page, one list per program code (absent: the
@@ -450,7 +440,7 @@ void TstActualizador::comprobar()
     for (int code : instalados)
         QDir(m_inst).mkpath(folders[code - 1]);
     if (!almacen.isEmpty())
-        escribir(m_inst + "/fechasArchivo.txt", almacen);
+        QVERIFY(writeFile(m_inst + "/fechasArchivo.txt", almacen));
     GrabarIni("Gestor", "FechaAct", "01/03/2011 0:00:00", m_inst + "/fechasArchivo.ini");
     GrabarIni("Actualizacion", "Usuario", "usu", bv::paths::machineSettingsFile());
     GrabarIni("Actualizacion", "Clave", Codificar("CLA"), bv::paths::machineSettingsFile());

@@ -16,6 +16,7 @@
 #include "xpprogressbar.h"
 
 #include "paginasact.h"
+#include "ficheros.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,21 +29,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using bv::test::readFile;
+using bv::test::writeFile;
+
 namespace {
-
-void escribir(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-QByteArray leer(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // While it lives, no file of this process can grow beyond `bytes` (writes past it fail as on
 // a full disk).
@@ -134,7 +124,7 @@ void TstFrmAct::init()
     GrabarIni("Actualizacion", "Usuario", "usu", bv::paths::machineSettingsFile());
     GrabarIni("Actualizacion", "Clave", Codificar("CLA"), bv::paths::machineSettingsFile());
     // A stand-in restart script that only records that it ran.
-    escribir(m_inst + "/ActuBrivane.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/reiniciado\"\n");
+    QVERIFY(writeFile(m_inst + "/ActuBrivane.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/reiniciado\"\n"));
     QFile::setPermissions(m_inst + "/ActuBrivane.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                          | QFileDevice::ExeOwner);
 }
@@ -313,7 +303,7 @@ void TstFrmAct::busquedaCompleta()
     QProcess running;
     running.start(renta, {"30"});
     QVERIFY(running.waitForStarted());
-    escribir(m_inst + "/fechasArchivo.txt", "Viejo.exe\r\n01/01/2011\r\n");
+    QVERIFY(writeFile(m_inst + "/fechasArchivo.txt", "Viejo.exe\r\n01/01/2011\r\n"));
 
     QTemporaryDir pk;
     QVERIFY(hacerZip(pk.path() + "/n.zip", {{"bvnom/VerNom11.txt", "11.2.0\r\n"},
@@ -346,10 +336,10 @@ void TstFrmAct::busquedaCompleta()
              (QStringList{kLista.arg(3), kDescarga.arg("Nominaw11.exe").arg(3), kFechaGestor, kGestor}));
     // Recorded, unpacked, manager installed and staged.
     QVERIFY(!NecesitaActualizar("Nominaw11.exe", QDateTime(QDate(2011, 4, 1), QTime())));
-    QCOMPARE(leer(m_inst + "/bvnom/nomsql11.exe"), QByteArray("prog"));
-    QCOMPARE(leer(m_inst + "/leeme.txt"), QByteArray("g"));
-    QCOMPARE(leer(m_inst + "/dovirizovir/rovevuzu"), QByteArray("nuevo"));
-    QCOMPARE(leer(gestor), leer("/bin/sleep"));  // in use: left for the restart
+    QCOMPARE(readFile(m_inst + "/bvnom/nomsql11.exe"), QByteArray("prog"));
+    QCOMPARE(readFile(m_inst + "/leeme.txt"), QByteArray("g"));
+    QCOMPARE(readFile(m_inst + "/dovirizovir/rovevuzu"), QByteArray("nuevo"));
+    QCOMPARE(readFile(gestor), readFile("/bin/sleep"));  // in use: left for the restart
     QVERIFY(!QFileInfo::exists(m_inst + "/dovirizovir/leeme.txt"));
     QCOMPARE(LeerIni("Gestor", "FechaAct", m_inst + "/fechasArchivo.ini"),
              QStringLiteral("10/05/2011 13:02:05"));
@@ -399,7 +389,7 @@ void TstFrmAct::impresosUnaVez()
         if (r.contains("downexeB"))
             downloads << r.section("file=", 1).section('&', 0, 0) + "/" + r.section("program=", 1).left(1);
     QCOMPARE(downloads, (QStringList{"IMPRE11.exe/3", "Contaw11.exe/5"}));
-    QCOMPARE(leer(m_inst + "/impre11sql.exe"), QByteArray("impresos"));
+    QCOMPARE(readFile(m_inst + "/impre11sql.exe"), QByteArray("impresos"));
     QCOMPARE(f.LblPgm[5]->text(), QStringLiteral("Contabilidad. Versión: 5.0"));
     QVERIFY(!f.LblPgm[6]->isVisible());
 }
@@ -417,7 +407,7 @@ void TstFrmAct::descargaFallida()
     if (local)
         appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
     instalar({"BvNom", "BvRen"});
-    escribir(m_inst + "/Nominaw11.exe", "anterior");
+    QVERIFY(writeFile(m_inst + "/Nominaw11.exe", "anterior"));
     m_server->set(kLista.arg(3), "Nominaw11.exe--10--01/04/2011|Otro.exe--10--01/04/2011|**");
     m_server->set(kLista.arg(4), "**");
     m_server->set(kFechaGestor, "");
@@ -428,7 +418,7 @@ void TstFrmAct::descargaFallida()
     QCOMPARE(m_dialogs->texts(), QStringList{"No se ha podido descargar el fichero Nominaw11.exe"});
     // Not recorded, the earlier file kept, the rest of the list left, the search goes on.
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
-    QCOMPARE(leer(m_inst + "/Nominaw11.exe"), QByteArray("anterior"));
+    QCOMPARE(readFile(m_inst + "/Nominaw11.exe"), QByteArray("anterior"));
     QVERIFY(!m_server->requests.join(' ').contains("Otro.exe"));
     QVERIFY(m_server->requests.contains(kLista.arg(4)));
     QCOMPARE(f.pagina(), 3);
@@ -453,7 +443,7 @@ void TstFrmAct::descargaNoGrabada()
     QVERIFY(hacerZip(pk.path() + "/viejo.zip", {{"bvnom/VerNom11.txt", "11.1.0\r\n"}}));
     const QByteArray viejo = leerZip(pk.path() + "/viejo.zip");
     QVERIFY(viejo.size() < 4000);
-    escribir(m_inst + "/Nominaw11.exe", viejo);
+    QVERIFY(writeFile(m_inst + "/Nominaw11.exe", viejo));
     QByteArray nuevo(200000, 'n');
     for (int i = 0; i < nuevo.size(); ++i)
         nuevo[i] = char((i * 7919) % 251);
@@ -468,7 +458,7 @@ void TstFrmAct::descargaNoGrabada()
         f.CmdSig->click();
     }
     QCOMPARE(m_dialogs->texts(), QStringList{"No se ha podido descargar el fichero Nominaw11.exe"});
-    QCOMPARE(leer(m_inst + "/Nominaw11.exe"), viejo);
+    QCOMPARE(readFile(m_inst + "/Nominaw11.exe"), viejo);
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
     QVERIFY(!QFileInfo::exists(m_inst + "/bvnom/VerNom11.txt") && !QFileInfo::exists(m_inst + "/BvNom/VerNom11.txt"));
     QCOMPARE(f.pagina(), 3);
@@ -565,15 +555,15 @@ void TstFrmAct::descargarProgreso()
     f.Pb1->setValue(0);
     QCOMPARE(f.Descargar("P2", "11"), resultado);
     QCOMPARE(f.Pb1->value(), barra);
-    QCOMPARE(leer(m_inst + "/datos.bin"), resultado ? big : QByteArray());
-    QCOMPARE(leer(m_inst + "/a.zip"), resultado ? zip : QByteArray());
+    QCOMPARE(readFile(m_inst + "/datos.bin"), resultado ? big : QByteArray());
+    QCOMPARE(readFile(m_inst + "/a.zip"), resultado ? zip : QByteArray());
 }
 
 void TstFrmAct::gestorNoMasNuevoSeBorra()
 {
     instalar({"BvNom"});
-    escribir(m_inst + "/rovevuzu", "actual");
-    escribir(m_inst + "/dovirizovir/rovevuzu", "igual");
+    QVERIFY(writeFile(m_inst + "/rovevuzu", "actual"));
+    QVERIFY(writeFile(m_inst + "/dovirizovir/rovevuzu", "igual"));
     const QDateTime t(QDate(2011, 2, 1), QTime(9, 0));
     fechar(m_inst + "/rovevuzu", t);
     fechar(m_inst + "/dovirizovir/rovevuzu", t);
