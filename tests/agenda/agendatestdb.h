@@ -3,6 +3,8 @@
 // database Brivane on this computer's BRIVANE instance, and AgendaState set from a launch
 // line for user 001 with the administrator login.
 
+#include "../core/db/dbfixture.h"
+
 #include "arranque.h"
 #include "basedatos.h"
 #include "motor.h"
@@ -34,21 +36,5 @@ struct AgendaTestDb
 
     static void ejecutar(const QString &sql) { EjecutarSql(sql, cadena()); }
     // All rows of a query, each row's values joined by "|" (Null as "NULL").
-    static QStringList filas(const QString &sql)
-    {
-        Recordset rs;
-        AbrirConsulta(rs, sql, adOpenForwardOnly, cadena());
-        QStringList out;
-        while (!rs.EOF_()) {
-            QStringList cells;
-            for (int i = 0; i < rs.fieldCount(); ++i) {
-                const QVariant v = rs.value(i);
-                cells << (v.isValid() ? SinNulo(v) : QStringLiteral("NULL"));
-            }
-            out << cells.join(QLatin1Char('|'));
-            rs.MoveNext();
-        }
-        CerrarConsulta(rs);
-        return out;
-    }
+    static QStringList filas(const QString &sql) { return DbFixture::rows(sql, cadena()); }
 };
