@@ -2,6 +2,7 @@
 // main window behind the icon, a reminder switches the icon, a left click restores the window.
 // The screen with the icon (tray at the top right) goes to the screenshots folder (tests/support/capturas.h).
 
+#include "bandeja.h"
 #include "capturas.h"
 #include "agendatestdb.h"
 #include "clock.h"
@@ -9,9 +10,7 @@
 #include "frmini1.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 
 class XtstAgendaBandeja : public QObject
 {
@@ -23,14 +22,10 @@ private slots:
 
 void XtstAgendaBandeja::minimizarARestaurar()
 {
-    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
-    if (trayer.isEmpty())
+    bv::test::TestTray bandeja;
+    if (bandeja.program.isEmpty())
         QSKIP("trayer is not installed");
-    QProcess bandeja;
-    bandeja.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                           QStringLiteral("--height"), QStringLiteral("24")});
-    QVERIFY(bandeja.waitForStarted());
+    QVERIFY(bandeja.start());
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
 
     AgendaTestDb db;
@@ -62,8 +57,7 @@ void XtstAgendaBandeja::minimizarARestaurar()
             delete t;
     bv::agenda::setCarpetaPrograma({});
     bv::Clock::reset();
-    bandeja.kill();
-    bandeja.waitForFinished();
+    bandeja.stop();
 }
 
 QTEST_MAIN(XtstAgendaBandeja)

@@ -5,12 +5,11 @@
 
 #include "herramientatest.h"
 
+#include "bandeja.h"
 #include "capturas.h"
 #include "marcoherramienta.h"
 
 #include <QMenu>
-#include <QProcess>
-#include <QStandardPaths>
 
 using namespace bv::sqltools;
 
@@ -21,14 +20,10 @@ class XtstDbtoolsBandeja : public QObject
 private slots:
     void minimizarARestaurar()
     {
-        const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
-        if (trayer.isEmpty())
+        bv::test::TestTray bandeja;
+        if (bandeja.program.isEmpty())
             QSKIP("trayer is not installed");
-        QProcess bandeja;
-        bandeja.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                               QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                               QStringLiteral("--height"), QStringLiteral("24")});
-        QVERIFY(bandeja.waitForStarted());
+        QVERIFY(bandeja.start());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
 
         HerramientaTest t;
@@ -59,8 +54,7 @@ private slots:
         marco->mnuCerrar->trigger();
         QTRY_VERIFY(marco.isNull());
         liberarInstancia();
-        bandeja.kill();
-        bandeja.waitForFinished();
+        bandeja.stop();
     }
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// A system tray on the X display for the tests of a notification-area icon: trayer at the top
+// right, 24 pixels high, stopped at the latest when this goes.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+namespace bv::test {
+
+struct TestTray
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("trayer"));  // empty when missing
+    QProcess proc;
+
+    bool start()
+    {
+        proc.start(program, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                             QStringLiteral("--height"), QStringLiteral("24")});
+        return proc.waitForStarted();
+    }
+    void stop()
+    {
+        proc.kill();
+        proc.waitForFinished();
+    }
+    ~TestTray() { stop(); }
+};
+
+} // namespace bv::test
