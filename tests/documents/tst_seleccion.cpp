@@ -119,7 +119,7 @@ private slots:
         QVERIFY(SqlEmpresas("N", "G", "001", "").contains("Nomina31.dbo.empresas"));
         bv::Clock::setFixed(QDateTime(QDate(2009, 5, 1), QTime(9, 0)));
         QCOMPARE(AnoCorto(), QString("09"));
-        for (const QString &tipo : {"D", "R", "X"})
+        for (const char *tipo : {"D", "R", "X"})
             QVERIFY(DameInnerDireccio(tipo, "", "C").endsWith(" "));
     }
 
@@ -249,7 +249,7 @@ private slots:
         QFETCH(bool, permitido);
         DocumentosTestDb &db = *m_db;
         // Whatever the letter the program started with, the permissions of the main database count.
-        for (const QString &inicio : {"G", "F", "C", "N"}) {
+        for (const char *inicio : {"G", "F", "C", "N"}) {
             db.letra(inicio, "1");
             DocState.CodUsu = usuario;
             bv::ScriptedDialogs dlg;

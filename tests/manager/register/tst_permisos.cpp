@@ -350,7 +350,7 @@ private slots:
 
     void noProgramInstalled()
     {
-        for (const QString &p : {"BvOsi", "BvFac", "BvNom", "BvRen", "BvCon"})
+        for (const char *p : {"BvOsi", "BvFac", "BvNom", "BvRen", "BvCon"})
             QDir(db->install + "/" + p).removeRecursively();
         auto f = page("C");
         QVERIFY(f);
