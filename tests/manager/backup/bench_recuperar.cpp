@@ -32,6 +32,7 @@ struct Instancia
         appState().CarpetaTrabajo = trabajo.path();
         appState().VersionSql = QStringLiteral("8.0");
         CrearCadenasConexion();
+        bv::db::engine().createInstance(bv::ConnectionString::parse(appState().Conexiones.Master));
         vivo = appState().Conexiones.EmpreConta;
         copia = bv::ConnectionString::build("S", "Copia", appState().NomServidor);
         for (const QString &nombre : {QStringLiteral("EmpreConta"), QStringLiteral("Copia")}) {
