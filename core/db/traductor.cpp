@@ -1275,8 +1275,13 @@ bool bindableNumber(QStringView s)
 // tokens take out exactly the same literals.
 bool quickShape(const QString &tsql, const QString &ownDb, QString &shape, QStringList &literals, QList<bool> &numeric)
 {
-    shape = QLatin1Char('F') + ownDb.toLower() + QChar(0x1f);
-    shape.reserve(tsql.size() + 32);
+    shape.clear();
+    shape.reserve(tsql.size() + ownDb.size() + 32);
+    shape += QLatin1Char('F');
+    shape += ownDb;
+    shape += QChar(0x1f);
+    literals.reserve(8);
+    numeric.reserve(8);
     const int n = int(tsql.size());
     int i = 0, run = 0;
     while (i < n) {

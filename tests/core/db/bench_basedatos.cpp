@@ -96,7 +96,8 @@ void BM_Insert100k(benchmark::State &state)
         QElapsedTimer tt;
         tt.start();
         bv::db::SqliteEngine::clearTranslationCache();
-        for (const QString &s : statements) benchmark::DoNotOptimize(bv::db::Translator::translate(s, "Brivane"));
+        // as the engine asks: the bound form, the text only when needed
+        for (const QString &s : statements) benchmark::DoNotOptimize(bv::db::Translator::translate(s, "Brivane", false));
         const double translateMs = double(tt.nsecsElapsed()) / 1e6;
         bv::db::SqliteEngine::clearTranslationCache();
         state.ResumeTiming();
