@@ -50,18 +50,7 @@ struct Recordset::Data
     QList<QVariantList> rows;
     std::shared_ptr<bv::db::Cursor> cursor;  // while rows may follow
 
-    void fetch(int max)
-    {
-        if (!cursor) return;
-        bool more = false;
-        try {
-            more = cursor->fetch(rows, max);
-        } catch (...) {
-            cursor.reset();
-            throw;
-        }
-        if (!more) cursor.reset();
-    }
+    void fetch(int max) { bv::db::readMore(cursor, rows, max); }
 };
 
 bool Recordset::has(qint64 pos) const

@@ -20,6 +20,19 @@ bool ResultCursor::fetch(QList<QVariantList> &rows, int max)
     return m_next < m_result.rows.size();
 }
 
+void readMore(std::shared_ptr<Cursor> &cursor, QList<QVariantList> &rows, int max)
+{
+    if (!cursor) return;
+    bool more = false;
+    try {
+        more = cursor->fetch(rows, max);
+    } catch (...) {
+        cursor.reset();
+        throw;
+    }
+    if (!more) cursor.reset();
+}
+
 std::shared_ptr<Cursor> Connection::open(const QString &tsql)
 {
     return std::make_shared<ResultCursor>(run(tsql));

@@ -72,6 +72,10 @@ private:
     qsizetype m_next = 0;
 };
 
+// Reads up to `max` further rows of `cursor` into `rows`. The cursor is let go once no more
+// rows will come, or when reading fails (the error then reaches the caller).
+void readMore(std::shared_ptr<Cursor> &cursor, QList<QVariantList> &rows, int max);
+
 // One open connection to a database (or to the server when the catalog is empty).
 class Connection
 {

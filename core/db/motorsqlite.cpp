@@ -470,6 +470,7 @@ private:
     Result query(const QString &sql, bool firstRowOnly, const Translation *bound = nullptr, int index = 0);
     sqlite3_stmt *kept(const QString &sql, QByteArray *kinds = nullptr);
     void keep(const QString &sql, sqlite3_stmt *st, const QByteArray &kinds);
+    sqlite3_stmt *prepareShape(const QString &sql, QByteArray &kinds);
     QByteArray storedKinds(const QString &sql);
     QStringList tableColumns(const QString &schema, const QString &table);
     void selectInto(const Translation &t);
@@ -623,15 +624,25 @@ sqlite3_stmt *SqliteConnection::kept(const QString &sql, QByteArray *kinds)
         if (kinds) *kinds = it->kinds;
         return it->st;
     }
+    QByteArray found;
+    sqlite3_stmt *st = prepareShape(sql, found);
+    if (!st) return nullptr;
+    if (kinds) *kinds = found;
+    keep(sql, st, found);
+    return st;
+}
+
+// A statement of a shape, newly prepared, with what its parameters are written into; null when
+// it does not prepare.
+sqlite3_stmt *SqliteConnection::prepareShape(const QString &sql, QByteArray &kinds)
+{
     sqlite3_stmt *st = nullptr;
     const QByteArray u = sql.toUtf8();
     if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return nullptr;
     }
-    const QByteArray found = storedKinds(sql);
-    if (kinds) *kinds = found;
-    keep(sql, st, found);
+    kinds = storedKinds(sql);
     return st;
 }
 
@@ -656,14 +667,7 @@ sqlite3_stmt *SqliteConnection::takeKept(const QString &sql, QByteArray &kinds)
         m_kept.erase(it);
         return st;
     }
-    sqlite3_stmt *st = nullptr;
-    const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK || !st) {
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    kinds = storedKinds(sql);
-    return st;
+    return prepareShape(sql, kinds);
 }
 
 QStringList SqliteConnection::tableColumns(const QString &schema, const QString &table)

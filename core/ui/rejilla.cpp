@@ -468,14 +468,7 @@ void DataControl::readTo(qint64 rows) const
 {
     while (m_cursor && m_result.rows.size() < rows) {
         const qint64 want = qBound(qint64(PageSize), rows - qint64(m_result.rows.size()), qint64(16 * 1024));
-        bool more = false;
-        try {
-            more = m_cursor->fetch(m_result.rows, int(want));
-        } catch (...) {
-            m_cursor.reset();
-            throw;
-        }
-        if (!more) m_cursor.reset();
+        db::readMore(m_cursor, m_result.rows, int(want));
     }
 }
 
