@@ -1,6 +1,6 @@
 #include "destinos.h"
 
-namespace bv::db::detail {
+namespace bv::db {
 
 namespace {
 
@@ -50,11 +50,11 @@ QList<Tok> tokens(const QString &sql)
             t.param = QStringView(sql).mid(i + 1, j - i - 1).toInt();
             i = j;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
+            // a keyword, or a bare name (isName() takes it as a name too)
             int j = i;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$'))) ++j;
             t.k = Tok::Word;
             t.s = sql.mid(i, j - i).toUpper();
-            // a bare name is an identifier too (what the translator leaves unquoted)
             i = j;
         } else if (c.isDigit()) {
             int j = i;
@@ -125,14 +125,20 @@ QList<int> listAt(const QList<Tok> &t, int &i, bool &ok)
     return items;
 }
 
+struct TargetScan
+{
+    QList<ParamTarget> targets;
+    bool needColumns = false;
+    QString schema, table;
+    QList<QList<int>> rows;  // INSERT without a column list: parameter per position (0 = none)
+};
+
 void put(QList<ParamTarget> &out, int param, const QString &schema, const QString &table, const QString &column)
 {
     if (param <= 0) return;
     if (out.size() < param) out.resize(param);
     out[param - 1] = ParamTarget{schema, table, column};
 }
-
-} // namespace
 
 TargetScan scanTargets(const QString &sql)
 {
@@ -206,4 +212,17 @@ TargetScan scanTargets(const QString &sql)
     return s;
 }
 
-} // namespace bv::db::detail
+} // namespace
+
+QList<ParamTarget> paramTargets(const QString &sql,
+                                const std::function<QStringList(const QString &schema, const QString &table)> &columnsOf)
+{
+    TargetScan s = scanTargets(sql);
+    if (!s.needColumns) return s.targets;
+    const QStringList cols = columnsOf(s.schema, s.table);
+    for (const QList<int> &row : std::as_const(s.rows))
+        for (int k = 0; k < row.size() && k < cols.size(); ++k) put(s.targets, row[k], s.schema, s.table, cols[k]);
+    return s.targets;
+}
+
+} // namespace bv::db

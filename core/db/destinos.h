@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace bv::db {
 
@@ -18,36 +20,7 @@ struct ParamTarget
 // One entry per parameter, index N-1 for ?N (up to the highest parameter that has a target).
 // `columnsOf` gives the columns of a table in order, for an INSERT without a column list.
 // Empty for any other statement.
-template<typename ColumnsOf>
-QList<ParamTarget> paramTargets(const QString &sql, ColumnsOf columnsOf);
-
-namespace detail {
-struct TargetScan
-{
-    QList<ParamTarget> targets;
-    bool needColumns = false;
-    QString schema, table;
-    QList<QList<int>> rows;  // INSERT without a column list: parameter per position (0 = none)
-};
-TargetScan scanTargets(const QString &sql);
-} // namespace detail
-
-template<typename ColumnsOf>
-QList<ParamTarget> paramTargets(const QString &sql, ColumnsOf columnsOf)
-{
-    detail::TargetScan s = detail::scanTargets(sql);
-    if (!s.needColumns) return s.targets;
-    const QList<QString> cols = columnsOf(s.schema, s.table);
-    QList<ParamTarget> out;
-    for (const QList<int> &row : std::as_const(s.rows)) {
-        for (int k = 0; k < row.size() && k < cols.size(); ++k) {
-            const int p = row[k];
-            if (p <= 0) continue;
-            if (out.size() < p) out.resize(p);
-            out[p - 1] = ParamTarget{s.schema, s.table, cols[k]};
-        }
-    }
-    return out;
-}
+QList<ParamTarget> paramTargets(const QString &sql,
+                                const std::function<QStringList(const QString &schema, const QString &table)> &columnsOf);
 
 } // namespace bv::db
