@@ -22,6 +22,12 @@
 #include <list>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace bv::db {
 
 namespace {
@@ -1062,6 +1068,27 @@ bool syncFile(sqlite3 *db)
     return f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK;
 }
 
+// Writes what `out` holds to the disk.
+bool syncHandle(QFile &out)
+{
+#ifdef Q_OS_UNIX
+    return out.flush() && ::fsync(out.handle()) == 0;
+#else
+    return out.flush();
+#endif
+}
+
+// The journal mode of a connection's main database, lower case ("delete", "wal"...).
+QString journalMode(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return mode;
+}
+
 // Copies every page of `from` into `to`, in one write transaction on `to`. The caller holds a
 // read transaction on `from` when other connections may write to it meanwhile.
 void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
@@ -1082,6 +1109,67 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) raiseSqlite(to);
     if (progress) progress(100);
+}
+
+// Creates (or empties) `file` readable and writable by its owner only: copies hold the users
+// table with its passwords.
+bool createPrivate(QFile &out)
+{
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    return out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+[[noreturn]] void raiseCopyWrite(const QString &file, int err)
+{
+    if (err == ENOSPC
+#ifdef EDQUOT
+        || err == EDQUOT
+#endif
+    )
+        raise(ErrSentencia, QStringLiteral("No hay espacio suficiente en el disco para escribir la copia '%1'.").arg(file));
+    raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+}
+
+// Copies the main file of `from` into `target` in large blocks, synced once. The caller holds a
+// read transaction on `from`, so no writer changes the file meanwhile. The file is read through
+// the connection's own handle: a second handle on it, once closed, would drop every lock this
+// process holds on the file (other connections' too).
+void copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, const Progress &progress)
+{
+    sqlite3_file *f = nullptr;
+    if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
+    sqlite3_int64 size = 0;
+    if (f->pMethods->xFileSize(f, &size) != SQLITE_OK)
+        raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
+    QFile out(target);
+    if (!createPrivate(out)) raiseCopyWrite(shown, errno);
+    constexpr qint64 kBlock = 1024 * 1024;
+    // The page holding byte 1 GiB carries the file locks and is never used for data: written as
+    // zeros, never read (a lock on it may forbid reading it).
+    constexpr qint64 kLockByte = 0x40000000;
+    qint64 pageSize = 0;
+    QByteArray buf(kBlock, Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = qMin(kBlock, size - at);
+        if (f->pMethods->xRead(f, buf.data(), int(n), at) != SQLITE_OK)
+            raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
+        if (at == 0 && n >= 100) {
+            pageSize = (quint8(buf[16]) << 8) | quint8(buf[17]);
+            if (pageSize == 1) pageSize = 65536;
+        }
+        const qint64 lockFrom = qMax(at, kLockByte), lockTo = qMin(at + n, kLockByte + qMax<qint64>(pageSize, 512));
+        if (lockFrom < lockTo) std::memset(buf.data() + (lockFrom - at), 0, size_t(lockTo - lockFrom));
+        errno = 0;
+        if (out.write(buf.constData(), n) != n) raiseCopyWrite(shown, errno ? errno : EIO);
+        at += n;
+        if (progress && !progress(int(at * 100 / size))) raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
+    }
+    errno = 0;
+    if (!syncHandle(out)) raiseCopyWrite(shown, errno ? errno : EIO);
+    if (size == 0 && progress) progress(100);
 }
 
 // Refuses a file that is not a whole, sound database: empty, not a database, shorter than its
@@ -1184,13 +1272,21 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
         // is the database as it was when it started
         exec(from, QStringLiteral("BEGIN"));
         exec(from, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        to = openFile(tmp, true);
-        // a new file: no journal, no sync per page; synced once when whole
-        exec(to, QStringLiteral("PRAGMA journal_mode = OFF"));
-        exec(to, QStringLiteral("PRAGMA synchronous = OFF"));
-        exec(to, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-        copyPages(from, to, progress);
-        if (!syncFile(to)) raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+        if (journalMode(from) == QLatin1String("wal")) {
+            // committed pages may still be in the log beside the file: copied page by page
+            QFile created(tmp);
+            if (!createPrivate(created)) raiseCopyWrite(file, errno);
+            created.close();
+            to = openFile(tmp, false);
+            // a new file: no journal, no sync per page; synced once when whole
+            exec(to, QStringLiteral("PRAGMA journal_mode = OFF"));
+            exec(to, QStringLiteral("PRAGMA synchronous = OFF"));
+            exec(to, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            copyPages(from, to, progress);
+            if (!syncFile(to)) raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+        } else {
+            copyFileBlocks(from, tmp, file, progress);
+        }
     } catch (...) {
         sqlite3_close(to);
         sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -205,6 +205,44 @@ private slots:
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", copia), QStringList{"001"});
     }
 
+    // The backup holds what was committed, whatever the journal of the database (a log beside
+    // it keeps committed pages out of the file until checkpointed), leaves out what another
+    // connection has not committed yet without taking that connection's locks away, and is
+    // readable by its owner only (it holds the users table with its passwords).
+    void backupHoldsCommittedRowsOnly_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void backupHoldsCommittedRowsOnly()
+    {
+        QFETCH(QString, journal);
+        bv::db::engine().closeAll();
+        rawExec(brivaneFile(), QByteArray("PRAGMA journal_mode = " + journal.toLatin1()).constData());
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(brivaneFile()).constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        QCOMPARE(sqlite3_exec(other, "INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO usuarios (usu, nom) VALUES ('003', 'Eva')", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const QString copy = goodCopy();
+        // the other connection still holds its write lock: nobody else may write meanwhile
+        sqlite3 *third = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(brivaneFile()).constData(), &third), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(third, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        sqlite3_close(third);
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::ReadOwner);
+#endif
+        bv::db::engine().restore(server, "Copia", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", brivane), (QStringList{"001", "002", "003"}));
+    }
+
     // A backup that stops (or is killed) half way leaves the previous copy as it was.
     void previousCopyKept()
     {
