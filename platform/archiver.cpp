@@ -1,4 +1,5 @@
 #include "archiver.h"
+#include "zipwriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <array>
@@ -43,26 +43,35 @@ Result failure(const QString &why)
     return r;
 }
 
-QString display(const QString &path) { return QDir::toNativeSeparators(path); }
+// The hidden name an archive is written under before it is whole: ".CopCT.parcial.zip" for
+// "CopCT.zip", in the same folder.
+const QLatin1String kPartial(".parcial");
 
-// ---------------------------------------------------------------- writing
-
-struct WriteSink
+bool isPartialName(const QString &path)
 {
-    QSaveFile *out = nullptr;
-    int lastErrno = 0;
-};
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    return name.startsWith(QLatin1Char('.')) && name.size() > 1 + kPartial.size() + suffix.size()
+        && name.chopped(suffix.size()).endsWith(kPartial);
+}
 
-la_ssize_t writeCallback(struct archive *, void *client, const void *buffer, size_t length)
+QString partialName(const QString &path)
 {
-    auto *sink = static_cast<WriteSink *>(client);
-    errno = 0;
-    const qint64 n = sink->out->write(static_cast<const char *>(buffer), qint64(length));
-    if (n != qint64(length)) {
-        sink->lastErrno = errno ? errno : EIO;
-        return -1;
-    }
-    return la_ssize_t(n);
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    return fi.path() + QStringLiteral("/.") + fi.fileName().chopped(suffix.size()) + kPartial + suffix;
+}
+
+// Paths as messages show them: a hidden partial archive by the name of the copy it becomes.
+QString display(const QString &path)
+{
+    if (!isPartialName(path))
+        return QDir::toNativeSeparators(path);
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    const QString shown = fi.fileName().mid(1).chopped(suffix.size() + kPartial.size()) + suffix;
+    return QDir::toNativeSeparators(fi.path() + QLatin1Char('/') + shown);
 }
 
 int noSpace(int err) { return err == ENOSPC
@@ -202,86 +211,56 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         pr.bytesTotal += fi.size();
     }
 
-    QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
-        return failure(QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath)));
-    WriteSink sink{&out};
-    struct archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_set_bytes_per_block(a, 64 * 1024);
-    archive_write_set_bytes_in_last_block(a, 1);
-    const int level = qBound(0, options.level, 9);
-    const QByteArray opts = level == 0 ? QByteArray("zip:compression=store,zip:hdrcharset=UTF-8")
-                                       : "zip:compression=deflate,zip:compression-level=" +
-                                             QByteArray::number(level) + ",zip:hdrcharset=UTF-8";
-    archive_write_set_options(a, opts.constData());
-
-    Result r;
+    // written under the hidden partial name and renamed when whole; what a killed run left
+    // there goes first, so its space is free for this one
+    const QString partial = isPartialName(archivePath) ? archivePath : partialName(archivePath);
+    QFile::remove(partial);
+    ZipWriter zip(options.level);
     auto fail = [&](const QString &why) {
-        archive_write_free(a);
-        out.cancelWriting();
-        r.ok = false;
-        r.error = why;
-        return r;
+        zip.abandon();
+        return failure(why);
     };
     auto writeFailure = [&]() {
-        if (noSpace(sink.lastErrno))
-            return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero "
-                                  "comprimido '%1'.")
+        if (zip.fault() == ZipWriter::Fault::Cancelled)
+            return cancelled();
+        if (noSpace(zip.systemError()))
+            return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
                 .arg(display(archivePath));
-        return QStringLiteral("No se puede escribir el fichero comprimido '%1'.%2")
-            .arg(display(archivePath), detail(a));
+        if (zip.fault() == ZipWriter::Fault::Create)
+            return QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath));
+        return QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath));
     };
-    if (archive_write_open2(a, &sink, nullptr, writeCallback, nullptr, nullptr) != ARCHIVE_OK)
+    if (!zip.create(partial))
         return fail(writeFailure());
 
-    QByteArray buf(kBlock, Qt::Uninitialized);
+    Result r;
     for (const QString &f : files) {
         const QFileInfo fi(f);
-        QFile in(f);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("No se puede leer el fichero '%1'.").arg(display(f)));
         pr.current = fi.fileName();
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname_utf8(e, fi.fileName().toUtf8().constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, in.size());
-        archive_entry_set_mtime(e, fi.lastModified().toSecsSinceEpoch(), 0);
-        const int hr = archive_write_header(a, e);
-        archive_entry_free(e);
-        if (hr != ARCHIVE_OK)
-            return fail(writeFailure());
-        qint64 left = in.size();
-        while (left > 0) {
-            const qint64 n = in.read(buf.data(), qMin(left, kBlock));
-            if (n <= 0)
-                return fail(QStringLiteral("No se puede leer el fichero '%1'.").arg(display(f)));
-            if (archive_write_data(a, buf.constData(), size_t(n)) != n)
-                return fail(writeFailure());
-            left -= n;
-            pr.bytesDone += n;
-            r.bytes += n;
-            if (progress && !progress(pr))
-                return fail(cancelled());
-        }
-        if (archive_write_finish_entry(a) != ARCHIVE_OK)
-            return fail(writeFailure());
+        const qint64 before = pr.bytesDone;
+        const bool added = zip.add(f, fi.fileName(), fi.lastModified(), [&](qint64 done) {
+            pr.bytesDone = before + done;
+            return !progress || progress(pr);
+        });
+        if (!added)
+            return fail(zip.fault() == ZipWriter::Fault::Read
+                            ? QStringLiteral("No se puede leer el fichero '%1'.").arg(display(f))
+                            : writeFailure());
+        r.bytes += pr.bytesDone - before;
         ++pr.filesDone;
         ++r.files;
         if (progress && !progress(pr))
             return fail(cancelled());
     }
-    if (archive_write_close(a) != ARCHIVE_OK)
+    if (!zip.close())
         return fail(writeFailure());
-    archive_write_free(a);
-    if (!out.commit()) {
-        r.error = noSpace(errno) ? QStringLiteral("No hay espacio suficiente en el disco para crear el "
-                                                  "fichero comprimido '%1'.")
-                                       .arg(display(archivePath))
-                                 : QStringLiteral("No se puede escribir el fichero comprimido '%1'.")
-                                       .arg(display(archivePath));
-        return r;
+    if (partial != archivePath) {
+        std::error_code ec;
+        std::filesystem::rename(fsPath(partial), fsPath(archivePath), ec);
+        if (ec) {
+            QFile::remove(partial);
+            return failure(QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
+        }
     }
     r.ok = true;
     return r;

@@ -1,7 +1,9 @@
 // The archive layer: zip writing, listing, verification and safe extraction.
 
 #include "archiver.h"
+#include "discolleno.h"
 #include "ficheros.h"
+#include "zipwriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,6 +15,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 using bv::test::readFile;
 using bv::test::writeFile;
@@ -236,6 +239,110 @@ private slots:
         const Result w = writeZip(path("no/such/folder/CopCT.zip"), m_files);
         QVERIFY(!w.ok);
         QVERIFY(w.error.startsWith(QStringLiteral("No se puede crear el fichero comprimido")));
+    }
+
+    // A hidden partial left by a killed copy is swept before writing, whether the archive is
+    // asked for by its final name or by the partial name the copy wizard checks it under; what
+    // is written is readable by its owner only.
+    void stalePartialSwept_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("final name") << "CopCT.zip";
+        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
+    }
+    void stalePartialSwept()
+    {
+        QFETCH(QString, asked);
+        const QString folder = path("stale-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(writeFile(folder + "/.CopCT.parcial.zip", noise(2 * 1024 * 1024)));
+        QFile::setPermissions(folder + "/.CopCT.parcial.zip", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const Result w = writeZip(folder + '/' + asked, m_files);
+        QVERIFY2(w.ok, qPrintable(w.error));
+        QCOMPARE(entriesOf(folder), QStringList{asked});
+        QVERIFY(verify(folder + '/' + asked).ok);
+        QCOMPARE(QFile::permissions(folder + '/' + asked) & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther),
+                 QFile::ReadOwner);
+    }
+
+    // A disk that fills up while the archive is written: the message says so and names the
+    // copy the user will see, and nothing is left behind.
+    void fullDiskWhileWriting_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("final name") << "CopCT.zip";
+        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
+    }
+    void fullDiskWhileWriting()
+    {
+        QFETCH(QString, asked);
+        const QString disk = path("small-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const auto got = bv::test::onSmallDisk(disk, 256 * 1024, [&] {
+            const Result w = writeZip(disk + '/' + asked, m_files);
+            return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
+        });
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        const QString error = got->section('|', 0, 0);
+        QVERIFY2(error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(disk + "/CopCT.zip'")), qPrintable(error));
+        QCOMPARE(got->section('|', 1), QString());
+    }
+
+    // The blocks deflated by the workers are joined in order into one stream, whatever the
+    // number of workers: every count writes the same archive, about as small as one stream.
+    void blocksJoinedInOrder_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("level");
+        QTest::newRow("1 worker") << 1 << 6;
+        QTest::newRow("3 workers") << 3 << 6;
+        QTest::newRow("8 workers") << 8 << 6;
+        QTest::newRow("8 workers, fastest") << 8 << 1;
+        QTest::newRow("8 workers, stored") << 8 << 0;
+    }
+    void blocksJoinedInOrder()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, level);
+        // text with repeats that cross block boundaries, then noise; not a whole number of blocks
+        const QString text = path("blocks/Diario.bak");
+        if (!QFile::exists(text)) {
+            QByteArray t;
+            QRandomGenerator gen(3);
+            const char *words[] = {"Factura ", "proveedor ", "Muñoz ", "cobro ", "IVA ", "banco ", "remesa "};
+            while (t.size() < 3 * 1024 * 1024 + 12345)
+                t += words[gen.bounded(7)] + QByteArray::number(gen.bounded(1000)) + ' ';
+            QVERIFY(writeFile(text, t + noise(200 * 1024)));
+        }
+        const QStringList sources{text, m_src + "/c/vacio.txt", m_src + "/a/Empre-1.fmt"};
+        const QDateTime when(QDate(2011, 3, 4), QTime(5, 6, 8));
+        auto write = [&](const QString &zip, int n) {
+            ZipWriter w(level, n);
+            bool ok = w.create(zip);
+            for (const QString &f : sources)
+                ok = ok && w.add(f, QFileInfo(f).fileName(), when);
+            return ok && w.close();
+        };
+        const QString zip = path(QStringLiteral("blocks/%1-%2.zip").arg(threads).arg(level));
+        const QString single = path(QStringLiteral("blocks/single-%1.zip").arg(level));
+        QVERIFY(write(zip, threads));
+        QVERIFY(write(single, 1));
+        QCOMPARE(readFile(zip), readFile(single));
+
+        const QString out = path(QStringLiteral("blocks/out-%1-%2").arg(threads).arg(level));
+        const Result x = extract(zip, out);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        for (const QString &f : sources)
+            QCOMPARE(readFile(out + '/' + QFileInfo(f).fileName()), readFile(f));
+        if (level > 0) {
+            // one zlib stream of the same data at the same level
+            const QByteArray data = readFile(text);
+            uLongf packed = compressBound(uLong(data.size()));
+            QByteArray one(qsizetype(packed), Qt::Uninitialized);
+            QCOMPARE(compress2(reinterpret_cast<Bytef *>(one.data()), &packed,
+                               reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), level), Z_OK);
+            QVERIFY2(QFileInfo(zip).size() < qint64(packed) * 101 / 100, qPrintable(QString::number(QFileInfo(zip).size())));
+        }
     }
 
     void damagedArchivesRefused_data()
