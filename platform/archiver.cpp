@@ -11,8 +11,13 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QStorageInfo>
+#include <QThread>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <vector>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -301,6 +306,9 @@ struct ReadHooks
     std::function<QString(archive_entry *, QFile *&)> onEntry;
     std::function<QString(QFile *, const char *, qint64)> onData;
     std::function<QString(archive_entry *, QFile *)> onEnd;
+    // Chooses the entries read (by their place in the archive); the others are skipped and not
+    // counted. Empty: every entry, and an archive without any is refused.
+    std::function<bool(int index)> wanted;
 };
 
 quint32 crc32Update(quint32 crc, const char *data, qint64 n)
@@ -371,6 +379,7 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
         return failure(error);
     const QList<quint32> rarCrcs = rarFileCrcs(archivePath);
     int fileIndex = 0;
+    int entryIndex = 0;
     Progress pr;
     pr.bytesTotal = QFileInfo(archivePath).size();
     Result r;
@@ -378,6 +387,11 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
     archive_entry *e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        if (hooks.wanted && !hooks.wanted(entryIndex++)) {
+            if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
+                return failure(damaged(archivePath, a.get()));
+            continue;
+        }
         QFile *out = nullptr;
         if (hooks.onEntry) {
             const QString why = hooks.onEntry(e, out);
@@ -423,7 +437,7 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
     }
     if (rc != ARCHIVE_EOF)
         return failure(damaged(archivePath, a.get()));
-    if (r.files == 0)
+    if (r.files == 0 && !hooks.wanted)
         return failure(QStringLiteral("El fichero comprimido '%1' no contiene ningún fichero.")
                            .arg(display(archivePath)));
     r.ok = true;
@@ -434,7 +448,68 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
 
 Result verify(const QString &archivePath, const ProgressFn &progress)
 {
-    return readAll(archivePath, {}, progress);
+    // The entries of a zip can be reached directly: several readers at once each check their
+    // share of them. Other archives, or a zip of one entry, are read in one pass.
+    QByteArray head;
+    {
+        QFile probe(archivePath);
+        if (probe.open(QIODevice::ReadOnly))
+            head = probe.read(4);
+    }
+    QList<Entry> entries;
+    const int cores = QThread::idealThreadCount();
+    if (cores < 2 || !head.startsWith("PK\x03\x04") || !list(archivePath, entries).ok || entries.size() < 2)
+        return readAll(archivePath, {}, progress);
+
+    const int workers = int(qMin<qsizetype>(cores, entries.size()));
+    Progress pr;
+    pr.filesTotal = int(entries.size());
+    for (const Entry &e : entries)
+        pr.bytesTotal += qMax<qint64>(e.size, 0);
+    std::atomic<qint64> bytes{0};
+    std::atomic<int> files{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::future<Result>> parts;
+    for (int k = 0; k < workers; ++k) {
+        parts.push_back(std::async(std::launch::async, [&, k] {
+            ReadHooks h;
+            h.wanted = [k, workers](int index) { return index % workers == k; };
+            h.onData = [&](QFile *, const char *, qint64 n) {
+                bytes += n;
+                return QString();
+            };
+            h.onEnd = [&](archive_entry *, QFile *) {
+                ++files;
+                return QString();
+            };
+            return readAll(archivePath, h, [&](const Progress &) { return !stop.load(); });
+        }));
+    }
+    // progress is reported on the calling thread, where the caller expects it
+    Result total;
+    total.ok = true;
+    for (auto &part : parts) {
+        while (part.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            pr.bytesDone = bytes;
+            pr.filesDone = files;
+            if (progress && !stop && !progress(pr))
+                stop = true;
+        }
+        const Result r = part.get();
+        if (!r.ok && total.ok)
+            total = r;
+        total.files += r.files;
+        total.bytes += r.bytes;
+    }
+    if (stop)
+        return failure(cancelled());
+    if (!total.ok)
+        return failure(total.error);
+    pr.bytesDone = bytes;
+    pr.filesDone = files;
+    if (progress && !progress(pr))
+        return failure(cancelled());
+    return total;
 }
 
 Result extract(const QString &archivePath, const QString &targetFolder, const ExtractOptions &options,

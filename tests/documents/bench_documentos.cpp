@@ -1,8 +1,8 @@
 // The document browser on a large store: 2,000 folders at the first level of the general
 // tree, and one folder of 10,000 documents. Times the first tree level and the big folder's
 // file list as the window shows them, beside plain listings of the same folders (names alone,
-// as readdir gives them, and names with each entry's status, as `ls -l` reads them), and
-// prints the ratios.
+// as readdir gives them, and names with each entry's status, as `ls -l` reads them), rounds
+// alternating the two sides (BV_BENCH_ROUNDS); the paired ratios come last.
 
 #include "comunges.h"
 #include "docstate.h"
@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include "pareado.h"
+
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,70 +65,38 @@ int listar(const QString &carpeta, bool conEstado)
     return n;
 }
 
-void BM_ListadoRaiz(benchmark::State &state)
+// Seconds one call takes.
+template <typename F>
+double segundos(F &&f)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(listar(g_raiz, false));
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
 }
 
-void BM_ListadoRaizConEstado(benchmark::State &state)
+double arbol()
 {
-    for (auto _ : state) benchmark::DoNotOptimize(listar(g_raiz, true));
-}
-
-void BM_ArbolPrimerNivel(benchmark::State &state)
-{
-    for (auto _ : state) {
+    return segundos([] {
         IniciarArbol(g_ventana->TreeGen);
         g_ventana->TreeGen->viewport()->repaint();
-        if (g_ventana->TreeGen->topLevelItem(0)->childCount() != kCarpetas) state.SkipWithError("tree not filled");
-    }
+    }) * (g_ventana->TreeGen->topLevelItem(0)->childCount() == kCarpetas ? 1 : -1);
 }
 
-void BM_ListadoGrande(benchmark::State &state)
-{
-    for (auto _ : state) benchmark::DoNotOptimize(listar(g_grande, false));
-}
-
-void BM_ListadoGrandeConEstado(benchmark::State &state)
-{
-    for (auto _ : state) benchmark::DoNotOptimize(listar(g_grande, true));
-}
-
-void BM_ListaDocumentosGrande(benchmark::State &state)
+double listaGrande()
 {
     QTreeWidgetItem *nodo = bv::docs::nodoPorClave(g_ventana->TreeGen, g_grande);
     if (!nodo) {
         IniciarArbol(g_ventana->TreeGen);
         nodo = bv::docs::nodoPorClave(g_ventana->TreeGen, g_grande);
     }
-    for (auto _ : state) {
+    return segundos([nodo] {
         g_ventana->NodeClick(g_ventana->TreeGen, nodo);  // the window's list, progress window included
         g_ventana->ListV->viewport()->repaint();
-        if (g_ventana->ListV->count() != kDocumentos) state.SkipWithError("list not filled");
-    }
+    }) * (g_ventana->ListV->count() == kDocumentos ? 1 : -1);
 }
 
-class Recogedor : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ms[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
-BENCHMARK(BM_ListadoRaiz)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ListadoRaizConEstado)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ArbolPrimerNivel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ListadoGrande)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ListadoGrandeConEstado)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ListaDocumentosGrande)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
@@ -144,18 +114,15 @@ int main(int argc, char **argv)
     ventana.show();
     g_ventana = &ventana;
 
+    const int rondas = bv::bench::rounds(15);
+    bv::bench::pair("Arbol / listado", rondas, arbol, [] { return segundos([] { listar(g_raiz, false); }); });
+    bv::bench::pair("Arbol / listado con estado", rondas, arbol, [] { return segundos([] { listar(g_raiz, true); }); });
+    bv::bench::pair("Lista grande / listado", rondas, listaGrande, [] { return segundos([] { listar(g_grande, false); }); });
+    bv::bench::pair("Lista grande / listado con estado", rondas, listaGrande,
+                    [] { return segundos([] { listar(g_grande, true); }); });
     benchmark::Initialize(&argc, argv);
-    Recogedor r;
-    benchmark::RunSpecifiedBenchmarks(&r);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto razon = [&](const char *a, const char *b) {
-        if (!r.ms.count(a) || !r.ms.count(b) || r.ms[b] <= 0) return;
-        std::printf("%-28s / %-26s = %6.2f\n", a, b, r.ms[a] / r.ms[b]);
-    };
-    std::printf("\nRatios (window / plain listing of the same folder):\n");
-    razon("BM_ArbolPrimerNivel", "BM_ListadoRaiz");
-    razon("BM_ArbolPrimerNivel", "BM_ListadoRaizConEstado");
-    razon("BM_ListaDocumentosGrande", "BM_ListadoGrande");
-    razon("BM_ListaDocumentosGrande", "BM_ListadoGrandeConEstado");
+    bv::bench::printRatios();
     return 0;
 }

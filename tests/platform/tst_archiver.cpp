@@ -345,6 +345,28 @@ private slots:
         }
     }
 
+    // Reading an archive back counts every entry and byte once, however many readers share
+    // the work, and stops when asked to.
+    void verifyCountsAndCancels()
+    {
+        const QString zip = path("verify/CopCT.zip");
+        QDir().mkpath(path("verify"));
+        QVERIFY(writeZip(zip, m_files).ok);
+        Progress last;
+        const Result v = verify(zip, [&](const Progress &p) {
+            last = p;
+            return true;
+        });
+        QVERIFY2(v.ok, qPrintable(v.error));
+        QCOMPARE(v.files, 4);
+        QCOMPARE(v.bytes, qint64(700 + 300) * 1024 + 8);
+        QCOMPARE(last.filesDone, 4);
+        QCOMPARE(last.bytesDone, last.bytesTotal);
+        const Result c = verify(zip, [](const Progress &) { return false; });
+        QVERIFY(!c.ok);
+        QCOMPARE(c.error, QStringLiteral("Operación cancelada."));
+    }
+
     void damagedArchivesRefused_data()
     {
         QTest::addColumn<QString>("damage");

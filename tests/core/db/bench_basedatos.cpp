@@ -1,5 +1,7 @@
 // Cost of the embedded engine: translating a SELECT with three-part names against running it,
-// and 100,000 inserted rows with the share of the time spent translating.
+// and 100,000 inserted rows with the share of the time spent translating; the three-part SELECT
+// against the same join through the SQLite C API, rounds alternating (BV_BENCH_ROUNDS), its
+// paired ratio last.
 #include "appstate.h"
 #include "basedatos.h"
 #include "motorsqlite.h"
@@ -7,7 +9,12 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "pareado.h"
+
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -65,24 +72,63 @@ void BM_TranslateThreePartSelectAgain(benchmark::State &state)
 }
 BENCHMARK(BM_TranslateThreePartSelectAgain);
 
-void BM_RunThreePartSelect(benchmark::State &state)
+// The three-part SELECT run and every value read, against the same join through the SQLite C
+// API on the same two files (the second attached), rounds alternating.
+struct Join
 {
     Instance in;
+    sqlite3 *raw = nullptr;
+    Join()
     {
-        bv::db::Transaction t(in.brivane);
-        for (int i = 0; i < 1000; ++i) EjecutarSql(insertFor(i), in.brivane);
-        t.commit();
+        {
+            bv::db::Transaction t(in.brivane);
+            for (int i = 0; i < 1000; ++i) EjecutarSql(insertFor(i), in.brivane);
+            t.commit();
+        }
+        for (int i = 0; i < 1000; i += 2)
+            EjecutarSql(QStringLiteral("INSERT INTO dircon VALUES ('%1', %2, 'C')").arg(i, 8, 10, QLatin1Char('0')).arg(i % 3),
+                        in.empreconta);
+        sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(".\\BENCH", "Brivane")).constData(), &raw);
+        const QByteArray attach = "ATTACH DATABASE '"
+            + QFile::encodeName(bv::db::SqliteEngine::databaseFile(".\\BENCH", "EmpreConta")) + "' AS empreconta";
+        sqlite3_exec(raw, attach.constData(), nullptr, nullptr, nullptr);
     }
-    for (int i = 0; i < 1000; i += 2)
-        EjecutarSql(QStringLiteral("INSERT INTO dircon VALUES ('%1', %2, 'C')").arg(i, 8, 10, QLatin1Char('0')).arg(i % 3),
-                    in.empreconta);
-    for (auto _ : state) {
+    ~Join() { sqlite3_close(raw); }
+
+    double ours()
+    {
+        QElapsedTimer t;
+        t.start();
         Recordset rs;
         AbrirConsulta(rs, kSelect, adOpenForwardOnly, in.master);
-        benchmark::DoNotOptimize(rs.RecordCount());
+        int rows = 0;
+        while (!rs.EOF_()) {
+            for (int c = 0; c < rs.fieldCount(); ++c) benchmark::DoNotOptimize(rs.value(c));
+            ++rows;
+            rs.MoveNext();
+        }
+        return rows == 500 ? t.nsecsElapsed() / 1e9 : -1;
     }
-}
-BENCHMARK(BM_RunThreePartSelect)->Unit(benchmark::kMillisecond);
+    double base()
+    {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT d.dir_nif, (d.dir_ape1 || ' ' || d.dir_nom) AS Nombre, c.dir_nom FROM main.direccio d "
+                           "INNER JOIN empreconta.dircon c ON d.dir_nif = c.dir_nif AND d.dir_ndir = c.dir_ndir "
+                           "WHERE ifnull(d.dir_Baja, '') <> 'S' ORDER BY d.dir_nif",
+                           -1, &st, nullptr);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        return rows == 500 ? t.nsecsElapsed() / 1e9 : -1;
+    }
+};
 
 void BM_Insert100k(benchmark::State &state)
 {
@@ -120,4 +166,19 @@ BENCHMARK(BM_Insert100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    std::unique_ptr<Join> join;
+    auto j = [&]() -> Join & {
+        if (!join) join = std::make_unique<Join>();
+        return *join;
+    };
+    bv::bench::pair("SELECT three-part join / C API", bv::bench::rounds(15), [&] { return j().ours(); },
+                    [&] { return j().base(); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    join.reset();
+    bv::bench::printRatios();
+    return 0;
+}

@@ -1,5 +1,6 @@
-// The backup of a large database against copying its file with `dd conv=fsync` and `cp` in the
-// same run. Size in MB from BV_BENCH_COPIA_MB (default 1024).
+// The backup of a large database against copying its file with `dd conv=fsync` and with `cp` +
+// `sync`, in the same run, rounds alternating. Size in MB from BV_BENCH_COPIA_MB (default 1024),
+// rounds from BV_BENCH_ROUNDS.
 #include "basedatos.h"
 #include "motorsqlite.h"
 
@@ -7,7 +8,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "pareado.h"
+
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -44,44 +48,51 @@ Big &big()
     return b;
 }
 
-double runMs(const QString &program, const QStringList &args)
+// Seconds a program takes; negative when it fails.
+double runSeconds(const QString &program, const QStringList &args)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(-1);
-    return double(t.nsecsElapsed()) / 1e6;
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return ok ? double(t.nsecsElapsed()) / 1e9 : -1;
 }
 
-void BM_BackupAgainstDd(benchmark::State &state)
+} // namespace
+
+int main(int argc, char **argv)
 {
     Big &b = big();
     const QString copy = b.dir.path() + "/copia.bak";
     const QString raw = b.dir.path() + "/raw.bak";
-    double ours = 0, dd = 0, cp = 0;
-    for (auto _ : state) {
+    const auto server = bv::ConnectionString::parse(bv::ConnectionString::build("S", "master", b.server));
+    // each side writes a new file, as the backup does (it replaces the copy by a new file)
+    auto ours = [&] {
+        QFile::remove(copy);
         QElapsedTimer t;
         t.start();
-        bv::db::engine().backup(bv::ConnectionString::parse(bv::ConnectionString::build("S", "master", b.server)), "Grande", copy);
-        ours = double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
+        try {
+            bv::db::engine().backup(server, "Grande", copy);
+        } catch (...) {
+            return -1.0;
+        }
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto dd = [&] {
         QFile::remove(raw);
-        dd = runMs("dd", {"if=" + b.file, "of=" + raw, "bs=4M", "conv=fsync", "status=none"});
+        return runSeconds("dd", {"if=" + b.file, "of=" + raw, "bs=4M", "conv=fsync", "status=none"});
+    };
+    auto cp = [&] {
         QFile::remove(raw);
-        cp = runMs("sh", {"-c", "cp '" + b.file + "' '" + raw + "' && sync '" + raw + "'"});
-        QFile::remove(raw);
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(QFile(b.file).size()) / 1048576.0;
-    state.counters["backup_ms"] = ours;
-    state.counters["dd_fsync_ms"] = dd;
-    state.counters["cp_sync_ms"] = cp;
-    state.counters["ratio_vs_dd"] = ours / dd;
-    state.counters["ratio_vs_cp"] = ours / cp;
+        return runSeconds("sh", {"-c", "cp '" + b.file + "' '" + raw + "' && sync '" + raw + "'"});
+    };
+    std::printf("database: %.0f MB\n", double(QFile(b.file).size()) / 1048576.0);
+    bv::bench::pair("Backup / dd conv=fsync", bv::bench::rounds(5), ours, dd);
+    bv::bench::pair("Backup / cp + sync", bv::bench::rounds(3), ours, cp);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bv::bench::printRatios();
+    return 0;
 }
-BENCHMARK(BM_BackupAgainstDd)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-} // namespace
-
-BENCHMARK_MAIN();

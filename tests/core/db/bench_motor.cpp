@@ -1,12 +1,16 @@
 // The access layer against the SQLite C API on the same file, in the same run: 100,000 INSERTs
-// whose numbers and dates vary, and 1,000 mixed SELECTs. Each benchmark prints its ratio.
+// whose numbers and dates vary, and 1,000 mixed SELECTs. Rounds alternate the two sides
+// (BV_BENCH_ROUNDS); the median and minimum of the paired ratios come last.
 #include "basedatos.h"
 #include "motorsqlite.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include "pareado.h"
+
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -96,55 +100,58 @@ void rawTextInserts(sqlite3 *db, int n)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void BM_Insert100kVarying(benchmark::State &state)
-{
-    const int n = 100000;
-    QStringList statements;
-    statements.reserve(n);
-    for (int i = 0; i < n; ++i) statements << insertFor(i);
-    // best of the rounds for each side, so a busy moment of the machine does not decide the ratio
-    double ours = 1e12, raw = 1e12, bound = 1e12;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Instance in;
-        bv::db::SqliteEngine::clearTranslationCache();
-        state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        {
-            bv::db::Transaction tr(in.brivane);
-            for (const QString &s : statements) EjecutarSql(s, in.brivane);
-            tr.commit();
-        }
-        ours = qMin(ours, double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        rawTextInserts(in.raw, n);
-        raw = qMin(raw, double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        rawInserts(in.raw, n);
-        bound = qMin(bound, double(t.nsecsElapsed()) / 1e6);
-        state.counters["ours_ms"] = ours;
-        state.counters["raw_sql_ms"] = raw;
-        state.counters["raw_bound_ms"] = bound;
-        state.counters["ratio_vs_sql"] = ours / raw;
-        state.counters["ratio_vs_bound"] = ours / bound;
-    }
-}
-BENCHMARK(BM_Insert100kVarying)->Unit(benchmark::kMillisecond)->Iterations(3);
+constexpr int kInserts = 100000;
 
-// 1,000 SELECTs of four shapes with varying values, every value read.
-void BM_Select1000Mixed(benchmark::State &state)
+const QStringList &statements()
+{
+    static const QStringList all = [] {
+        QStringList l;
+        l.reserve(kInserts);
+        for (int i = 0; i < kInserts; ++i) l << insertFor(i);
+        return l;
+    }();
+    return all;
+}
+
+// Each side on a new instance, its creation left out of the time.
+double ourInserts()
 {
     Instance in;
+    bv::db::SqliteEngine::clearTranslationCache();
+    QElapsedTimer t;
+    t.start();
+    bv::db::Transaction tr(in.brivane);
+    for (const QString &s : statements()) EjecutarSql(s, in.brivane);
+    tr.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double rawSide(void (*fill)(sqlite3 *, int))
+{
+    Instance in;
+    QElapsedTimer t;
+    t.start();
+    fill(in.raw, kInserts);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// 1,000 SELECTs of four shapes with varying values, every value read.
+struct Selects
+{
+    Instance in;
+    Selects()
     {
-        bv::db::Transaction tr(in.brivane);
-        for (int i = 0; i < 20000; ++i) EjecutarSql(insertFor(i), in.brivane);
-        tr.commit();
+        {
+            bv::db::Transaction tr(in.brivane);
+            for (int i = 0; i < 20000; ++i) EjecutarSql(insertFor(i), in.brivane);
+            tr.commit();
+        }
+        rawInserts(in.raw, 20000);
+        EjecutarSql("CREATE INDEX ix_num ON apuntes (num)", in.brivane);
+        sqlite3_exec(in.raw, "CREATE INDEX ix_crudo ON crudo (num)", nullptr, nullptr, nullptr);
     }
-    rawInserts(in.raw, 20000);
-    EjecutarSql("CREATE INDEX ix_num ON apuntes (num)", in.brivane);
-    sqlite3_exec(in.raw, "CREATE INDEX ix_crudo ON crudo (num)", nullptr, nullptr, nullptr);
-    auto ours = [&](int i) {
+    qint64 ours(int i)
+    {
         QString sql;
         switch (i % 4) {
         case 0: sql = QStringLiteral("SELECT num, importe, fecha, concepto FROM apuntes WHERE num = %1").arg(i * 7 % 20000); break;
@@ -161,8 +168,9 @@ void BM_Select1000Mixed(benchmark::State &state)
             rs.MoveNext();
         }
         return cells;
-    };
-    auto raw = [&](int i) {
+    }
+    qint64 raw(int i)
+    {
         QByteArray sql;
         switch (i % 4) {
         case 0: sql = "SELECT num, importe, fecha, concepto FROM crudo WHERE num = " + QByteArray::number(i * 7 % 20000); break;
@@ -184,22 +192,38 @@ void BM_Select1000Mixed(benchmark::State &state)
         sqlite3_finalize(st);
         return cells;
     };
-    double o = 1e12, r = 1e12;  // best of the rounds for each side
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(ours(i));
-        o = qMin(o, double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(raw(i));
-        r = qMin(r, double(t.nsecsElapsed()) / 1e6);
-        state.counters["ours_ms"] = o;
-        state.counters["raw_ms"] = r;
-        state.counters["ratio"] = o / r;
-    }
-}
-BENCHMARK(BM_Select1000Mixed)->Unit(benchmark::kMillisecond)->Iterations(5);
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    statements();
+    const int rounds = bv::bench::rounds(5);
+    bv::bench::pair("INSERT 100k / SQL texts", rounds, ourInserts, [] { return rawSide(rawTextInserts); });
+    bv::bench::pair("INSERT 100k / bound values", rounds, ourInserts, [] { return rawSide(rawInserts); });
+    std::unique_ptr<Selects> sel;
+    auto selects = [&]() -> Selects & {
+        if (!sel) sel = std::make_unique<Selects>();
+        return *sel;
+    };
+    bv::bench::pair("SELECT 1000 mixed", rounds, [&] {
+        Selects &s = selects();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(s.ours(i));
+        return t.nsecsElapsed() / 1e9;
+    }, [&] {
+        Selects &s = selects();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(s.raw(i));
+        return t.nsecsElapsed() / 1e9;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sel.reset();
+    bv::bench::printRatios();
+    return 0;
+}

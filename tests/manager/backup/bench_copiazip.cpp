@@ -1,6 +1,7 @@
-// A copy and its way back on a database of about 1 GB (BV_BENCH_MB to change the size):
-// our backup class + zip archive against `sqlite3 .backup` + `zip` of the same file, and our
-// extraction + restore against `unzip` + `sqlite3 .restore`. Prints the ratios.
+// A copy and its way back on a database of about 1 GB (BV_BENCH_MB to change the size): the copy
+// as the wizard makes it (backup class, zip archive, its check) against `sqlite3 .backup` +
+// `zip -6` and `zip -1` of the same file, every file synced; our extraction + restore against
+// `unzip` + `sqlite3 .restore`. Rounds alternate (BV_BENCH_ROUNDS); the paired ratios come last.
 
 #include "appstate.h"
 #include "archiver.h"
@@ -16,11 +17,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include "pareado.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -113,7 +115,9 @@ struct Setup
 };
 
 Setup *g_setup = nullptr;
-std::map<std::string, double> g_seconds;
+
+// Seconds since `t` started.
+double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 bool run(const QString &program, const QStringList &args)
 {
@@ -123,108 +127,95 @@ bool run(const QString &program, const QStringList &args)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void record(benchmark::State &state, const char *name, QElapsedTimer &t)
+// The copy as the wizard makes it: backup through the database backup class, the archive
+// written under its hidden partial name, read back and checked, then given its name.
+double ourCopy()
 {
-    const double s = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(s);
-    g_seconds[name] = s;
+    const QString bak = g_setup->out + "/Grande.bak";
+    const QString partial = g_setup->out + "/.CopTV.parcial.zip";
+    const QString zip = g_setup->out + "/CopTV.zip";
+    QFile::remove(bak);
+    QFile::remove(zip);
+    QElapsedTimer t;
+    t.start();
+    clsBackupRestore b;
+    if (!b.Connect(appState().NomServidor, "sa", "kd7243m", false) || !b.BackupDatabaseToFile("Grande", bak))
+        return -1;
+    bv::archiver::Result w = bv::archiver::writeZip(partial, {bak});
+    if (w)
+        w = bv::archiver::verify(partial);
+    if (!w || !QFile::rename(partial, zip)) {
+        std::fprintf(stderr, "%s\n", qPrintable(w.error));
+        return -1;
+    }
+    return since(t);
 }
 
-} // namespace
-
-// The copy: backup through the database backup class, then the zip of the backup file.
-void BM_Copia_Nuestra(benchmark::State &state)
+// `sqlite3 .backup` and `zip` at `level`, each file synced to the disk as ours are.
+double toolsCopy(const QString &level)
 {
-    for (auto _ : state) {
-        const QString bak = g_setup->out + "/Grande.bak";
-        const QString zip = g_setup->out + "/CopTV.zip";
-        QFile::remove(bak);
-        QFile::remove(zip);
-        QElapsedTimer t;
-        t.start();
-        clsBackupRestore b;
-        if (!b.Connect(appState().NomServidor, "sa", "kd7243m", false) || !b.BackupDatabaseToFile("Grande", bak))
-            state.SkipWithError("backup failed");
-        const auto w = bv::archiver::writeZip(zip, {bak});
-        if (!w.ok)
-            state.SkipWithError(qPrintable(w.error));
-        record(state, "copia_nuestra", t);
-    }
-}
-
-void BM_Copia_Sqlite3Zip(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const QString bak = g_setup->out + "/raw.bak";
-        const QString zip = g_setup->out + "/raw.zip";
-        QFile::remove(bak);
-        QFile::remove(zip);
-        QElapsedTimer t;
-        t.start();
-        if (!run("sqlite3", {g_setup->database, ".backup '" + bak + "'"}) || !run("zip", {"-q", "-j", zip, bak}))
-            state.SkipWithError("sqlite3/zip failed");
-        record(state, "copia_herramientas", t);
-    }
+    const QString bak = g_setup->out + "/raw.bak";
+    const QString zip = g_setup->out + "/raw" + level + ".zip";
+    QFile::remove(bak);
+    QFile::remove(zip);
+    QElapsedTimer t;
+    t.start();
+    if (!run("sqlite3", {g_setup->database, ".backup '" + bak + "'"}) || !run("sync", {bak})
+        || !run("zip", {"-q", "-j", level, zip, bak}) || !run("sync", {zip}))
+        return -1;
+    return since(t);
 }
 
 // The way back: extraction of the archive (whole-archive check), then the restore.
-void BM_Vuelta_Nuestra(benchmark::State &state)
+double ourWayBack()
 {
-    for (auto _ : state) {
-        const QString work = g_setup->out + "/work";
-        QDir(work).removeRecursively();
-        QElapsedTimer t;
-        t.start();
-        const auto x = bv::archiver::extract(g_setup->out + "/CopTV.zip", work);
-        if (!x.ok)
-            state.SkipWithError(qPrintable(x.error));
-        clsBackupRestore b;
-        appState().CarpetaTrabajo = work;
-        if (!b.Connect(appState().NomServidor, "sa", "kd7243m", false) || !b.RestoreDatabaseFromFile("Vuelta", "Grande.bak"))
-            state.SkipWithError("restore failed");
-        record(state, "vuelta_nuestra", t);
-    }
+    const QString work = g_setup->out + "/work";
+    QDir(work).removeRecursively();
+    QElapsedTimer t;
+    t.start();
+    const auto x = bv::archiver::extract(g_setup->out + "/CopTV.zip", work);
+    if (!x.ok)
+        return -1;
+    clsBackupRestore b;
+    appState().CarpetaTrabajo = work;
+    if (!b.Connect(appState().NomServidor, "sa", "kd7243m", false) || !b.RestoreDatabaseFromFile("Vuelta", "Grande.bak"))
+        return -1;
+    return since(t);
 }
 
-void BM_Vuelta_UnzipSqlite3(benchmark::State &state)
+double toolsWayBack()
 {
-    for (auto _ : state) {
-        const QString work = g_setup->out + "/rawwork";
-        const QString target = g_setup->out + "/rawvuelta.mdf";
-        QDir(work).removeRecursively();
-        QFile::remove(target);
-        QElapsedTimer t;
-        t.start();
-        if (!run("unzip", {"-q", "-o", g_setup->out + "/raw.zip", "-d", work}) ||
-            !run("sqlite3", {target, ".restore '" + work + "/raw.bak'"}))
-            state.SkipWithError("unzip/sqlite3 failed");
-        record(state, "vuelta_herramientas", t);
-    }
+    const QString work = g_setup->out + "/rawwork";
+    const QString target = g_setup->out + "/rawvuelta.mdf";
+    QDir(work).removeRecursively();
+    QFile::remove(target);
+    QElapsedTimer t;
+    t.start();
+    if (!run("unzip", {"-q", "-o", g_setup->out + "/raw-6.zip", "-d", work}) ||
+        !run("sqlite3", {target, ".restore '" + work + "/raw.bak'"}))
+        return -1;
+    return since(t);
 }
 
-BENCHMARK(BM_Copia_Nuestra)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Copia_Sqlite3Zip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Vuelta_Nuestra)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Vuelta_UnzipSqlite3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Setup setup;
     g_setup = &setup;
+    const int rounds = bv::bench::rounds(3);
+    bv::bench::pair("Copia / .backup + zip -6", rounds, ourCopy, [] { return toolsCopy("-6"); });
+    bv::bench::pair("Copia / .backup + zip -1", rounds, ourCopy, [] { return toolsCopy("-1"); });
+    bv::bench::pair("Vuelta / unzip + .restore", rounds, ourWayBack, toolsWayBack);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char *ours, const char *tools) {
-        if (!g_seconds.count(ours) || !g_seconds.count(tools) || g_seconds[tools] <= 0)
-            return;
-        std::printf("%-8s ours %.2f s, tools %.2f s, ratio %.2f\n", ours, g_seconds[ours], g_seconds[tools],
-                    g_seconds[ours] / g_seconds[tools]);
-    };
-    std::printf("zip sizes: ours %.0f MB, zip %.0f MB\n", QFileInfo(setup.out + "/CopTV.zip").size() / 1048576.0,
-                QFileInfo(setup.out + "/raw.zip").size() / 1048576.0);
-    ratio("copia_nuestra", "copia_herramientas");
-    ratio("vuelta_nuestra", "vuelta_herramientas");
+    std::printf("zip sizes: ours %.1f MB, zip -6 %.1f MB, zip -1 %.1f MB\n",
+                QFileInfo(setup.out + "/CopTV.zip").size() / 1048576.0,
+                QFileInfo(setup.out + "/raw-6.zip").size() / 1048576.0,
+                QFileInfo(setup.out + "/raw-1.zip").size() / 1048576.0);
+    bv::bench::printRatios();
     bv::db::engine().closeAll();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Restore of a large copy through the restore wizard (extraction of the archive into the work
 // folder, checks, restore over the live database) against `unzip` plus `sqlite3 .restore` of
 // the same archive onto the same live file, in the same run. Size in MB from BV_BENCH_MB
-// (default 1024). Runs offscreen.
+// (default 1024). Runs offscreen; rounds alternate (BV_BENCH_ROUNDS), the paired ratio comes last.
 #include "../../shell/shelltestdb.h"
 
 #include "archiver.h"
@@ -14,7 +14,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTreeWidget>
+#include "pareado.h"
+
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -71,8 +74,6 @@ Copia &copia()
     return c;
 }
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-
 // The wizard from its first page to the end of the run, answering yes.
 bool porElAsistente(Copia &c)
 {
@@ -100,41 +101,6 @@ bool ejecutar(const QString &programa, const QStringList &args)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void BM_RestaurarCopia(benchmark::State &state)
-{
-    Copia &c = copia();
-    double asistente = 0, crudo = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        if (!porElAsistente(c)) {
-            state.SkipWithError("la recuperación por el asistente no terminó");
-            return;
-        }
-        asistente = ms(t);
-        state.PauseTiming();
-        bv::db::engine().closeAll();
-        QTemporaryDir fuera;
-        t.restart();
-        const bool ok = ejecutar(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), c.archivo,
-                                                           QStringLiteral("-d"), fuera.path()})
-                        && ejecutar(QStringLiteral("sqlite3"),
-                                    {c.vivo, QStringLiteral(".restore '") + fuera.path() + QStringLiteral("/Grande.bak'")});
-        crudo = ms(t);
-        if (!ok) {
-            state.SkipWithError("unzip o sqlite3 fallaron");
-            return;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(c.bytes) / 1048576.0;
-    state.counters["archivo_MB"] = double(QFileInfo(c.archivo).size()) / 1048576.0;
-    state.counters["asistente_ms"] = asistente;
-    state.counters["unzip_sqlite3_ms"] = crudo;
-    state.counters["ratio"] = asistente / crudo;
-}
-BENCHMARK(BM_RestaurarCopia)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,8 +108,32 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Copia &c = copia();
+    std::printf("base de datos %.0f MB, archivo %.0f MB\n", double(c.bytes) / 1048576.0,
+                double(QFileInfo(c.archivo).size()) / 1048576.0);
+    auto asistente = [&c] {
+        QElapsedTimer t;
+        t.start();
+        if (!porElAsistente(c))
+            return -1.0;
+        const double s = t.nsecsElapsed() / 1e9;
+        bv::db::engine().closeAll();
+        return s;
+    };
+    auto herramientas = [&c] {
+        QTemporaryDir fuera;
+        QElapsedTimer t;
+        t.start();
+        const bool ok = ejecutar(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), c.archivo,
+                                                           QStringLiteral("-d"), fuera.path()})
+                        && ejecutar(QStringLiteral("sqlite3"),
+                                    {c.vivo, QStringLiteral(".restore '") + fuera.path() + QStringLiteral("/Grande.bak'")});
+        return ok ? t.nsecsElapsed() / 1e9 : -1.0;
+    };
+    bv::bench::pair("Recuperar / unzip + .restore", bv::bench::rounds(3), asistente, herramientas);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bv::bench::printRatios();
     return 0;
 }
