@@ -144,6 +144,15 @@ class TstArchiver : public QObject
 
     QString path(const QString &name) const { return m_tmp.path() + QLatin1Char('/') + name; }
 
+    // The names an archive is asked for by: its final name, or the hidden partial name the copy
+    // wizard writes and checks it under.
+    static void askedNames()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("final name") << "CopCT.zip";
+        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
+    }
+
 private slots:
     void initTestCase()
     {
@@ -244,12 +253,7 @@ private slots:
     // A hidden partial left by a killed copy is swept before writing, whether the archive is
     // asked for by its final name or by the partial name the copy wizard checks it under; what
     // is written is readable by its owner only.
-    void stalePartialSwept_data()
-    {
-        QTest::addColumn<QString>("asked");
-        QTest::newRow("final name") << "CopCT.zip";
-        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
-    }
+    void stalePartialSwept_data() { askedNames(); }
     void stalePartialSwept()
     {
         QFETCH(QString, asked);
@@ -266,12 +270,7 @@ private slots:
 
     // A disk that fills up while the archive is written: the message says so and names the
     // copy the user will see, and nothing is left behind.
-    void fullDiskWhileWriting_data()
-    {
-        QTest::addColumn<QString>("asked");
-        QTest::newRow("final name") << "CopCT.zip";
-        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
-    }
+    void fullDiskWhileWriting_data() { askedNames(); }
     void fullDiskWhileWriting()
     {
         QFETCH(QString, asked);
