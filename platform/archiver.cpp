@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,7 +26,11 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <clocale>
+#include <locale.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace bv::archiver {
@@ -51,6 +57,56 @@ Result failure(const QString &why)
 // The hidden name an archive is written under before it is whole: ".CopCT.parcial.zip" for
 // "CopCT.zip", in the same folder.
 const QLatin1String kPartial(".parcial");
+
+// libarchive converts entry names between UTF-8 and the C library's character locale. Without a
+// UTF-8 locale (LANG unset, C, POSIX: a minimal system, a scheduled task) a name with ñ or an
+// accent cannot be converted and the archive reads as damaged. Names are UTF-8 whatever the
+// process locale: every use of a libarchive handle runs with a UTF-8 character locale on this
+// thread only, and the program's own locale is left as it is.
+class Utf8Names
+{
+public:
+    Utf8Names()
+    {
+#ifdef Q_OS_UNIX
+        static const locale_t utf8 = [] {
+            for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "es_ES.UTF-8"})
+                if (locale_t l = ::newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
+                    return l;
+            return locale_t(nullptr);
+        }();
+        if (utf8)
+            m_previous = ::uselocale(utf8);
+#endif
+    }
+    ~Utf8Names()
+    {
+#ifdef Q_OS_UNIX
+        if (m_previous)
+            ::uselocale(m_previous);
+#endif
+    }
+    Utf8Names(const Utf8Names &) = delete;
+    Utf8Names &operator=(const Utf8Names &) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    locale_t m_previous = nullptr;
+#endif
+};
+
+// Free bytes for an unprivileged writer on the disk of `folder`; -1 when unknown. Asked of the
+// file system itself, so it also works where the folder's disk is not in the mount table.
+qint64 freeBytes(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) == 0)
+        return qint64(st.f_bavail) * qint64(st.f_frsize);
+#endif
+    const QStorageInfo info(folder);
+    return info.isValid() ? info.bytesAvailable() : -1;
+}
 
 bool isPartialName(const QString &path)
 {
@@ -130,6 +186,27 @@ QString entryName(archive_entry *e)
         return QString::fromUtf8(u);
     if (const char *p = archive_entry_pathname(e))
         return QString::fromLocal8Bit(p);
+    return {};
+}
+
+// Why an entry makes the archive unacceptable before its data is looked at: a name with
+// control characters (a new line, a carriage return, an escape, a tab), or one entry more
+// than `maxEntries`. Empty when it is acceptable.
+QString badEntry(const QString &archivePath, const QString &name, int index, int maxEntries)
+{
+    if (index >= maxEntries)
+        return QStringLiteral("El fichero comprimido '%1' no es válido: contiene más de %2 ficheros.")
+            .arg(display(archivePath))
+            .arg(maxEntries);
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        QString shown = name;
+        for (QChar &c : shown)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char('?');
+        return QStringLiteral("El fichero comprimido '%1' no es válido: contiene un nombre con "
+                              "caracteres de control (%2).")
+            .arg(display(archivePath), shown);
+    }
     return {};
 }
 
@@ -274,6 +351,7 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
 Result list(const QString &archivePath, QList<Entry> &entries)
 {
     entries.clear();
+    const Utf8Names names;
     QString error;
     Reader a = openReader(archivePath, error);
     if (!a)
@@ -283,6 +361,11 @@ Result list(const QString &archivePath, QList<Entry> &entries)
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         Entry en;
         en.name = entryName(e);
+        const QString why = badEntry(archivePath, en.name, int(entries.size()), kMaxEntries);
+        if (!why.isEmpty()) {
+            entries.clear();
+            return failure(why);
+        }
         en.type = entryType(e);
         en.size = archive_entry_size_is_set(e) ? qint64(archive_entry_size(e)) : -1;
         entries << en;
@@ -371,8 +454,10 @@ QList<quint32> rarFileCrcs(const QString &path)
     return crcs;
 }
 
-Result readAll(const QString &archivePath, const ReadHooks &hooks, const ProgressFn &progress)
+Result readAll(const QString &archivePath, const ReadHooks &hooks, const ProgressFn &progress,
+               int maxEntries = kMaxEntries)
 {
+    const Utf8Names names;
     QString error;
     Reader a = openReader(archivePath, error);
     if (!a)
@@ -387,7 +472,11 @@ Result readAll(const QString &archivePath, const ReadHooks &hooks, const Progres
     archive_entry *e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        if (hooks.wanted && !hooks.wanted(entryIndex++)) {
+        const int index = entryIndex++;
+        const QString bad = badEntry(archivePath, entryName(e), index, maxEntries);
+        if (!bad.isEmpty())
+            return failure(hooks.onEntry ? bad + QStringLiteral(" No se ha descomprimido nada.") : bad);
+        if (hooks.wanted && !hooks.wanted(index)) {
             if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
                 return failure(damaged(archivePath, a.get()));
             continue;
@@ -583,7 +672,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
                 return QStringLiteral("El contenido de '%1' es desproporcionado para su tamaño: no "
                                       "se ha descomprimido nada.")
                     .arg(display(archivePath));
-            const qint64 avail = QStorageInfo(root).bytesAvailable();
+            const qint64 avail = freeBytes(root);
             if (avail >= 0 && avail < size + options.reserveBytes)
                 return noSpaceText();
         }
@@ -622,7 +711,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
             lastErrno = errno;
             if (noSpace(lastErrno))
                 return noSpaceText();
-            const qint64 avail = QStorageInfo(root).bytesAvailable();
+            const qint64 avail = freeBytes(root);
             if (avail >= 0 && avail < n)
                 return noSpaceText();
             return QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root));
@@ -646,43 +735,151 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         return {};
     };
 
-    Result r = readAll(archivePath, hooks, progress);
+    Result r = readAll(archivePath, hooks, progress, options.maxEntries);
     current.reset();
     if (!r.ok)
         return r;
 
+    // Every placement is checked before the first change: a file where a folder must go, a
+    // folder where a file must go, a folder outside the target or one that cannot be written
+    // refuses the archive with the target as it was.
+    const QString notAllowed = QStringLiteral("El fichero comprimido '%1' contiene una ruta no permitida (%2).");
+    QStringList files;
+    QSet<QString> fileKeys;
+    QStringList needed = folders;
+    for (const Staged &s : std::as_const(staged)) {
+        if (s.temp.isEmpty())
+            continue;
+        files << s.rel;
+        fileKeys.insert(s.rel);
+        for (qsizetype i = s.rel.lastIndexOf(QLatin1Char('/')); i > 0; i = s.rel.lastIndexOf(QLatin1Char('/'), i - 1))
+            needed << s.rel.left(i);
+    }
+    needed.removeDuplicates();
+    // parents before their children
+    std::sort(needed.begin(), needed.end(), [](const QString &x, const QString &y) {
+        const auto dx = x.count(QLatin1Char('/')), dy = y.count(QLatin1Char('/'));
+        return dx != dy ? dx < dy : x < y;
+    });
+    QStringList toCreate;
+    for (const QString &f : std::as_const(needed)) {
+        const QString abs = root + QLatin1Char('/') + f;
+        if (fileKeys.contains(f))
+            return failure(QStringLiteral("El fichero comprimido '%1' contiene '%2' como fichero y como "
+                                          "carpeta: no se ha descomprimido nada.")
+                               .arg(display(archivePath), f));
+        const QFileInfo fi(abs);
+        if (fi.isSymLink() && !fi.exists())
+            return failure(notAllowed.arg(display(archivePath), f));
+        if (!fi.exists()) {
+            toCreate << f;
+            continue;
+        }
+        if (!fi.isDir())
+            return failure(QStringLiteral("No se puede crear la carpeta '%1': existe un fichero con ese "
+                                          "nombre. No se ha descomprimido nada.")
+                               .arg(display(abs)));
+        // a folder reached through a link must still lie below the target
+        const QString canon = fi.canonicalFilePath();
+        if (canon != root && !canon.startsWith(root + QLatin1Char('/')))
+            return failure(notAllowed.arg(display(archivePath), f));
+    }
+    auto writable = [](const QString &folder) {
+#ifdef Q_OS_UNIX
+        return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+#else
+        return QFileInfo(folder).isWritable();
+#endif
+    };
+    for (const QString &rel : std::as_const(files)) {
+        const QString dest = root + QLatin1Char('/') + rel;
+        const QFileInfo fi(dest);
+        if (fi.isDir() && !fi.isSymLink())
+            return failure(QStringLiteral("No se puede sustituir la carpeta '%1' por un fichero. No se ha "
+                                          "descomprimido nada.")
+                               .arg(display(dest)));
+        const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+        const QString parentRel = slash < 0 ? QString() : rel.left(slash);
+        if (!parentRel.isEmpty() && toCreate.contains(parentRel))
+            continue;  // a folder made by this extraction, below a folder checked above
+        const QString parent = fi.absolutePath();
+        if (!writable(parent))
+            return failure(QStringLiteral("No se puede escribir en la carpeta '%1'. No se ha descomprimido "
+                                          "nada.")
+                               .arg(display(parent)));
+    }
+    for (const QString &f : std::as_const(toCreate)) {
+        const qsizetype slash = f.lastIndexOf(QLatin1Char('/'));
+        const QString parentRel = slash < 0 ? QString() : f.left(slash);
+        if (!parentRel.isEmpty() && toCreate.contains(parentRel))
+            continue;
+        const QString parent = parentRel.isEmpty() ? root : root + QLatin1Char('/') + parentRel;
+        if (!writable(parent))
+            return failure(QStringLiteral("No se puede escribir en la carpeta '%1'. No se ha descomprimido "
+                                          "nada.")
+                               .arg(display(parent)));
+    }
+
+    // Placing: folders made, then each file renamed into place, an earlier file of that name
+    // first moved aside beside it. Should anything still fail, what was placed is put back.
+    struct Placed
+    {
+        QString dest;
+        QString previous;  // the earlier file moved aside; empty when there was none
+    };
+    QList<Placed> placed;
+    QStringList created;
+    auto rollBack = [&](const QString &why) {
+        for (auto it = placed.crbegin(); it != placed.crend(); ++it) {
+            std::error_code ec;
+            if (it->previous.isEmpty())
+                std::filesystem::remove(fsPath(it->dest), ec);
+            else
+                std::filesystem::rename(fsPath(it->previous), fsPath(it->dest), ec);
+        }
+        for (auto it = created.crbegin(); it != created.crend(); ++it)
+            QDir().rmdir(root + QLatin1Char('/') + *it);
+        if (written)
+            written->clear();
+        return failure(why + QStringLiteral(" Se ha dejado todo como estaba."));
+    };
+    for (const QString &f : std::as_const(toCreate)) {
+        if (!QDir().mkdir(root + QLatin1Char('/') + f))
+            return rollBack(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(root + QLatin1Char('/') + f)));
+        created << f;
+    }
 #ifdef Q_OS_UNIX
     const mode_t mask = currentUmask();
 #endif
-    for (const QString &f : folders) {
-        if (!QDir().mkpath(root + QLatin1Char('/') + f))
-            return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(root + QLatin1Char('/') + f)));
-    }
-    for (const Staged &s : staged) {
+    const QString aside = QStringLiteral(".bvanterior-%1-").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    for (const Staged &s : std::as_const(staged)) {
         if (s.temp.isEmpty())
             continue;
         const QString dest = root + QLatin1Char('/') + s.rel;
-        const QString parent = QFileInfo(dest).path();
-        if (!QDir().mkpath(parent))
-            return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(parent)));
-        // a folder reached through a link must still lie below the target
-        const QString canonParent = QDir(parent).canonicalPath();
-        if (canonParent != root && !canonParent.startsWith(root + QLatin1Char('/')))
-            return failure(QStringLiteral("El fichero comprimido '%1' contiene una ruta no permitida "
-                                          "(%2).")
-                               .arg(display(archivePath), s.rel));
-        if (QFileInfo(dest).isDir() && !QFileInfo(dest).isSymLink())
-            return failure(QStringLiteral("No se puede sustituir la carpeta '%1' por un fichero.").arg(display(dest)));
 #ifdef Q_OS_UNIX
         ::chmod(QFile::encodeName(s.temp).constData(), (s.executable ? 0777 : 0666) & ~mask & ~mode_t(S_IWOTH));
 #endif
+        Placed p{dest, {}};
         std::error_code ec;
+        if (std::filesystem::symlink_status(fsPath(dest), ec).type() != std::filesystem::file_type::not_found) {
+            p.previous = QFileInfo(dest).absolutePath() + QLatin1Char('/') + aside + QString::number(placed.size());
+            std::filesystem::rename(fsPath(dest), fsPath(p.previous), ec);
+            if (ec)
+                return rollBack(QStringLiteral("No se puede sustituir el fichero '%1'.").arg(display(dest)));
+        }
         std::filesystem::rename(fsPath(s.temp), fsPath(dest), ec);
-        if (ec)
-            return failure(QStringLiteral("No se puede escribir el fichero '%1'.").arg(display(dest)));
+        if (ec) {
+            if (!p.previous.isEmpty())
+                std::filesystem::rename(fsPath(p.previous), fsPath(dest), ec);
+            return rollBack(QStringLiteral("No se puede escribir el fichero '%1'.").arg(display(dest)));
+        }
+        placed << p;
         if (written)
             *written << s.rel;
     }
+    for (const Placed &p : std::as_const(placed))
+        if (!p.previous.isEmpty())
+            QFile::remove(p.previous);
     return r;
 }
 

@@ -79,6 +79,10 @@ enum class Layout {
     Tree         // folder trees below the target (installer and update packages)
 };
 
+// More entries than any copy or package holds: such an archive is refused by list, verify
+// and extract (a hostile archive of countless empty entries).
+inline constexpr int kMaxEntries = 20000;
+
 struct ExtractOptions
 {
     Layout layout = Layout::FlatFiles;
@@ -94,6 +98,8 @@ struct ExtractOptions
     qint64 reserveBytes = qint64(16) * 1024 * 1024;
     // Copies the stored modification time to the files written.
     bool keepTimes = true;
+    // Entries accepted at most (files and folders).
+    int maxEntries = kMaxEntries;
 };
 
 // Extracts into `targetFolder` (created when missing). Nothing is left under a final name

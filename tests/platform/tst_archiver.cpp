@@ -3,6 +3,7 @@
 #include "archiver.h"
 #include "discolleno.h"
 #include "ficheros.h"
+#include "montajes.h"
 #include "zipwriter.h"
 
 #include <archive.h>
@@ -553,16 +554,134 @@ private slots:
         QVERIFY(extract(zip, path("ceros-out")).ok);
     }
 
+    // Free space is asked of the target's own file system: a pre-check against the space kept
+    // free, and a disk that fills up while the files are written.
+    void fullDiskRefused_data()
+    {
+        QTest::addColumn<bool>("smallDisk");
+        QTest::newRow("reserve beyond what is free") << false;
+        QTest::newRow("disk fills while writing") << true;
+    }
     void fullDiskRefused()
     {
+        QFETCH(bool, smallDisk);
         const QString zip = path("CopCT-disk.zip");
-        QVERIFY(writeZip(zip, m_files).ok);
+        if (!QFile::exists(zip))
+            QVERIFY(writeZip(zip, m_files).ok);
+        const QString out = path(smallDisk ? "disk-small" : "disk-out");
         ExtractOptions o;
-        o.reserveBytes = std::numeric_limits<qint64>::max() / 4;  // no disk has that much left
-        const Result x = extract(zip, path("disk-out"), o);
+        bv::test::Montaje disk;
+        if (smallDisk) {
+            // room for the staging folder, not for the 1 MB of the copy
+            if (!disk.smallDisk(out, 512 * 1024))
+                QSKIP(disk.reason().constData());
+            o.reserveBytes = 0;
+        } else {
+            o.reserveBytes = std::numeric_limits<qint64>::max() / 4;  // no disk has that much left
+        }
+        const Result x = extract(zip, out, o);
         QVERIFY(!x.ok);
         QVERIFY2(x.error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(x.error));
-        QCOMPARE(entriesOf(path("disk-out")), QStringList());
+        QCOMPARE(entriesOf(out), QStringList());
+    }
+
+    // A package is placed whole or not at all: every placement is checked before the first
+    // file is put in place, and a rename that still fails puts back what it had replaced.
+    void placementAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("obstacle");  // kind:name already in the target
+        QTest::addColumn<QList<QByteArray>>("members");  // after a.txt
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file where a folder goes")
+            << "file:datos" << QList<QByteArray>{"datos/b.txt"} << "existe un fichero con ese nombre";
+        QTest::newRow("folder where a file goes")
+            << "folder:b.txt" << QList<QByteArray>{"b.txt"} << "por un fichero";
+        QTest::newRow("file and folder of one name in the package")
+            << "" << QList<QByteArray>{"datos", "datos/b.txt"} << "como fichero y como carpeta";
+        QTest::newRow("read-only folder")
+            << "readonly:ro" << QList<QByteArray>{"ro/b.txt"} << "No se puede escribir en la carpeta";
+        QTest::newRow("folder on another disk (rename fails)")
+            << "disk:otro" << QList<QByteArray>{"c.txt", "otro/b.txt"} << "Se ha dejado todo como estaba";
+    }
+    void placementAllOrNothing()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QList<QByteArray>, members);
+        QFETCH(QString, message);
+        const QString out = path("place-" + QString::number(QRandomGenerator::global()->generate()));
+        QVERIFY(writeFile(out + "/a.txt", "antiguo"));
+        const QString kind = obstacle.section(':', 0, 0), name = obstacle.section(':', 1);
+        bv::test::Montaje mount;
+        if (kind == "file")
+            QVERIFY(writeFile(out + "/" + name, "fichero"));
+        else if (kind == "folder")
+            QVERIFY(writeFile(out + "/" + name + "/dentro.txt", "dentro"));
+        else if (kind == "readonly" && !mount.readOnly(out + "/" + name))
+            QSKIP(mount.reason().constData());
+        else if (kind == "disk" && !mount.smallDisk(out + "/" + name, 1024 * 1024))
+            QSKIP(mount.reason().constData());
+        QStringList before = entriesOf(out);
+
+        QList<Member> list{{"a.txt", AE_IFREG, "nuevo", {}}};
+        for (const QByteArray &m : members)
+            list << Member{m, AE_IFREG, "nuevo", {}};
+        const QString zip = out + ".zip";
+        makeArchive(zip, list);
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        QStringList written{"stale"};
+        const Result x = extract(zip, out, o, {}, &written);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.contains(message), qPrintable(x.error));
+        QCOMPARE(written, QStringList());
+        QCOMPARE(readFile(out + "/a.txt"), QByteArray("antiguo"));
+        QCOMPARE(entriesOf(out), before);
+        if (kind == "file")
+            QCOMPARE(readFile(out + "/" + name), QByteArray("fichero"));
+        if (kind == "disk" || kind == "readonly")
+            QCOMPARE(entriesOf(out + "/" + name), QStringList());
+    }
+
+    // Names no package holds, and more entries than any package holds, are refused by every
+    // reader of the layer.
+    void hostileEntriesRefused_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new line") << QList<QByteArray>{"bien.txt", "mal\nnombre.txt"} << "caracteres de control";
+        QTest::newRow("carriage return") << QList<QByteArray>{"bien.txt", "mal\rnombre.txt"} << "caracteres de control";
+        QTest::newRow("escape") << QList<QByteArray>{"bien.txt", "\x1b[2Jmal.txt"} << "caracteres de control";
+        QTest::newRow("tab in a folder") << QList<QByteArray>{"bien.txt", "car\tpeta/mal.txt"} << "caracteres de control";
+        QList<QByteArray> many;
+        for (int i = 0; i <= kMaxEntries; ++i)
+            many << "f" + QByteArray::number(i);
+        QTest::newRow("too many entries") << many << QStringLiteral("más de %1 ficheros").arg(kMaxEntries);
+    }
+    void hostileEntriesRefused()
+    {
+        QFETCH(QList<QByteArray>, names);
+        QFETCH(QString, message);
+        QList<Member> members;
+        for (const QByteArray &n : names)
+            members << Member{n, AE_IFREG, {}, {}};
+        const QString zip = path("hostile.zip");
+        QFile::remove(zip);
+        makeArchive(zip, members);
+        QList<Entry> entries;
+        const Result l = list(zip, entries);
+        QVERIFY(!l.ok);
+        QVERIFY2(l.error.contains(message), qPrintable(l.error));
+        const Result v = verify(zip);
+        QVERIFY(!v.ok);
+        QVERIFY2(v.error.contains(message), qPrintable(v.error));
+        const QString out = path("hostile-out");
+        QDir(out).removeRecursively();
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        const Result x = extract(zip, out, o);
+        QVERIFY(!x.ok);
+        QVERIFY2(x.error.contains(message), qPrintable(x.error));
+        QCOMPARE(entriesOf(out), QStringList());
     }
 
     void cancelledExtractionLeavesNothing()
