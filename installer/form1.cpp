@@ -501,7 +501,20 @@ void Form1::Instalar()
     } else {
         carpeta = Txtruta->text();
     }
-    CrearAccesoAplicacion(carpeta);
+    // The shortcut is written only once the manager is in place: never one to a program
+    // that is not there.
+    const QString local = bv::paths::local(carpeta);
+    bool enSuSitio = false;
+    for (const QString &nombre : {QStringLiteral("rovevuzu.exe"), QStringLiteral("rovevuzu")})
+        enSuSitio = enSuSitio || QFileInfo(bv::paths::findNoCase(local, nombre)).isFile();
+    if (m_fallos.isEmpty() && enSuSitio)
+        CrearAccesoAplicacion(carpeta);
+    else if (!enSuSitio)
+        m_fallos << QStringLiteral("no se ha creado el acceso directo del escritorio porque el gestor de "
+                                   "aplicaciones no está en ")
+                + QDir::toNativeSeparators(local);
+    else
+        m_fallos << QStringLiteral("no se ha creado el acceso directo del escritorio");
     if (m_fallos.isEmpty()) {
         mensaje(QStringLiteral("Proceso de instalción terminado"), 64, QStringLiteral("Bvsetup"));
     } else {

@@ -138,6 +138,21 @@ bool InstallationLock::tryLockExclusive()
     return lock(true);
 }
 
+bool InstallationLock::heldByOthers() const
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;  // would an exclusive lock conflict with anyone's?
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 void InstallationLock::unlock()
 {
     if (m_fd >= 0) {

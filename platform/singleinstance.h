@@ -69,6 +69,9 @@ public:
     // The self-updater: false while any manager holds the shared lock, or when the lock file
     // cannot be opened for writing.
     bool tryLockExclusive();
+    // Whether another process holds the lock (shared or exclusive). Asks without taking it, so
+    // it also answers in a folder that cannot be written; false when the file is missing.
+    bool heldByOthers() const;
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
     QString filePath() const { return m_path; }

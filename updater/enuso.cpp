@@ -37,12 +37,8 @@ bool FicheroEnUso(const QString &ruta)
             return true;
         // A manager of this installation on any workstation, with any fixed folder, holds the
         // installation's lock shared.
-        bv::InstallationLock lock(fi.absolutePath());
-        if (!QFileInfo::exists(lock.filePath()))
-            return false;
-        const bool libre = lock.tryLockExclusive();
-        lock.unlock();
-        return !libre;
+        // Asked without taking it: a folder that cannot be written is not a program in use.
+        return bv::InstallationLock(fi.absolutePath()).heldByOthers();
     } catch (...) {
         return false;
     }

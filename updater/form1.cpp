@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <unistd.h>
 #include <cstdio>
 
 namespace actubrivane {
@@ -34,6 +35,22 @@ QString findExe(const QString &folder, const QString &name)
             return p;
     }
     return bv::paths::findNoCase(folder, name);
+}
+
+void enUso()
+{
+    bv::StandardRequest r;
+    r.text = QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
+                            "ningún equipo e inténtelo de nuevo.");
+    r.flags = 0;
+    r.title = QStringLiteral("Actualizador");
+    bv::dialogs().standardBox(r);
+}
+
+// Whether files can be made and replaced in the folder (also for root on a read-only disk).
+bool carpetaEscribible(const QString &folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -107,11 +124,28 @@ void Form1::Form_Load()
             esperar(1000);
             libre = !FicheroEnUso(gestorInstalado(m_carpeta));
         }
-        if (libre) {
-            // Nothing starts a manager of this installation while the file is replaced.
-            bv::InstallationLock bloqueo(m_carpeta);
-            bloqueo.tryLockExclusive();
-            const QString preparado = gestorPreparado(m_carpeta);
+        const QString preparado = gestorPreparado(m_carpeta);
+        bv::InstallationLock bloqueo(m_carpeta);
+        const bool hayPreparado = QFileInfo(preparado).isFile();
+        if (libre && hayPreparado && !carpetaEscribible(m_carpeta)) {
+            // Said, naming the folder, and not offered again until another file is staged.
+            bv::recordFailedUpdate(preparado);
+            bv::StandardRequest r;
+            r.text = QStringLiteral("No se ha podido instalar la actualización del gestor de aplicaciones: "
+                                    "no se puede escribir en la carpeta de instalación ")
+                + QDir::toNativeSeparators(m_carpeta)
+                + QStringLiteral(" (es de solo lectura o no hay permiso).\n\nSe iniciará la versión instalada. "
+                                 "La actualización no se volverá a ofrecer hasta que se descargue de nuevo.");
+            r.flags = 16;
+            r.title = QStringLiteral("Actualizador");
+            bv::dialogs().standardBox(r);
+        } else if (libre && hayPreparado && !bloqueo.tryLockExclusive()) {
+            // A manager of this installation holds it (started meanwhile, or running from a
+            // file that is gone): nothing is changed.
+            enUso();
+        } else if (libre) {
+            // Held until the end: nothing starts a manager of this installation while the
+            // file is replaced.
             QString motivo;
             if (!ReemplazarGestor(m_carpeta, &motivo) && !motivo.isEmpty()) {
                 // Said, and not offered again by the manager until another file is staged.
@@ -125,12 +159,7 @@ void Form1::Form_Load()
                 bv::dialogs().standardBox(r);
             }
         } else {
-            bv::StandardRequest r;
-            r.text = QStringLiteral("La aplicación está en uso, compruebe que no está abierto en "
-                                    "ningún equipo e inténtelo de nuevo.");
-            r.flags = 0;
-            r.title = QStringLiteral("Actualizador");
-            bv::dialogs().standardBox(r);
+            enUso();
         }
     } catch (...) {
     }

@@ -23,7 +23,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QProcess>
 #include <QSaveFile>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QWidget>
@@ -66,6 +68,9 @@ QString failure(QNetworkReply *reply)
     case QNetworkReply::HostNotFoundError: why = QStringLiteral("servidor no encontrado"); break;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: why = QStringLiteral("tiempo de espera agotado"); break;
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("La transferencia se ha cortado antes de terminar (el servidor de "
+                              "actualizaciones ha cerrado la conexión)");
     default:
         why = status != 0 ? QStringLiteral("respuesta %1").arg(status)
                           : QStringLiteral("error de red %1").arg(int(reply->error()));
@@ -106,8 +111,12 @@ QString Inet::openUrl(const QString &url)
     if (m_reply == reply)
         m_reply = nullptr;
     reply->deleteLater();
-    if (!replyOk(reply))
-        throw BvError(ErrPeticion, QStringLiteral("Inet"), failure(reply));
+    m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_lastError.clear();
+    if (!replyOk(reply)) {
+        m_lastError = failure(reply);
+        throw BvError(ErrPeticion, QStringLiteral("Inet"), m_lastError);
+    }
     return replyText(reply->readAll());
 }
 
@@ -119,12 +128,16 @@ void Inet::execute()
     m_body.clear();
     m_pos = 0;
     m_lastOk = false;
+    m_lastError = QStringLiteral("Operación cancelada");
+    m_lastStatus = 0;
     QNetworkReply *reply = m_nam->get(request(URL.trimmed(), m_timeout));
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (m_reply != reply)
             return;  // cancelled
         m_lastOk = replyOk(reply);
+        m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_lastError = m_lastOk ? QString() : failure(reply);
         m_body = reply->readAll();
         m_pos = 0;
         reply->deleteLater();
@@ -161,22 +174,45 @@ Inet &inetActu()
     return *inet;
 }
 
-int descargarAFichero(const QString &url, const QString &fichero)
+namespace {
+int g_tiempoEspera = 30;
+} // namespace
+
+int tiempoEsperaDescarga() { return g_tiempoEspera; }
+void setTiempoEsperaDescarga(int segundos) { g_tiempoEspera = segundos; }
+
+int descargarAFichero(const QString &url, const QString &fichero, QString *porque,
+                      const std::function<bool()> &cancelado)
 {
     QNetworkAccessManager nam;
-    QNetworkReply *reply = nam.get(request(url.trimmed(), 0));
+    QNetworkReply *reply = nam.get(request(url.trimmed(), g_tiempoEspera));
+    bool parado = false;
     QEventLoop loop;
+    QTimer vigia;  // looks for a cancellation now and then
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&vigia, &QTimer::timeout, &loop, [&] {
+        if (!parado && cancelado && cancelado()) {
+            parado = true;
+            reply->abort();
+        }
+    });
+    vigia.start(50);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = replyOk(reply);
+        loop.exec();
+    vigia.stop();
+    const bool ok = replyOk(reply) && !parado;
     const QByteArray body = reply->readAll();
+    if (!ok && porque)
+        *porque = parado ? QStringLiteral("Operación cancelada") : failure(reply);
     delete reply;
     if (!ok)
         return 1;
     QSaveFile out(fichero);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
+        if (porque)
+            *porque = QStringLiteral("No se puede escribir el fichero ") + QDir::toNativeSeparators(fichero);
         return 2;
+    }
     return 0;
 }
 
@@ -200,20 +236,35 @@ QString codificarCuenta(const QString &texto)
     return t;
 }
 
+namespace {
+
+// A value of a query: every character but letters, digits and "-._~" percent-encoded (UTF-8),
+// so that "&", "#", "=", "+" or a blank in a user name or a key stay inside their parameter.
+QString valor(const QString &texto)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(texto));
+}
+
+} // namespace
+
 QString urlListaFicheros(const QString &base, const QString &usuario, const QString &clave,
                          int programa, const QString &anoDigitos)
 {
-    return base + QStringLiteral("ficherosact.aspx?usuario=") + usuario + QStringLiteral("&clave=")
-        + clave + QStringLiteral("&prg=") + QString::number(programa) + QStringLiteral("&ano=")
-        + anoDigitos;
+    return base + QStringLiteral("ficherosact.aspx?usuario=") + valor(usuario) + QStringLiteral("&clave=")
+        + valor(clave) + QStringLiteral("&prg=") + QString::number(programa) + QStringLiteral("&ano=")
+        + valor(anoDigitos);
 }
 
 QString urlDescarga(const QString &base, const QString &fichero, int programa,
                     const QString &usuario, const QString &clave)
 {
-    return (base + QStringLiteral("downexeB.aspx?file=") + fichero + QStringLiteral("&program=")
-            + QString::number(programa) + QStringLiteral("&usuario=") + usuario
-            + QStringLiteral("&clave=") + clave)
+    // The address is trimmed of blanks at both ends: the key's trailing blanks go too.
+    QString key = clave;
+    while (!key.isEmpty() && key.back().isSpace())
+        key.chop(1);
+    return (base + QStringLiteral("downexeB.aspx?file=") + valor(fichero) + QStringLiteral("&program=")
+            + QString::number(programa) + QStringLiteral("&usuario=") + valor(usuario)
+            + QStringLiteral("&clave=") + valor(key))
         .trimmed();
 }
 
@@ -405,19 +456,27 @@ void escribirScriptReinicio()
     const QString path = scriptReinicio();
     if (QFileInfo::exists(path))
         return;
-    // Kill the running managers, wait, move the staged one in place and start it.
+    // Started with the process id of the manager that asked for the restart: waits for that
+    // manager alone to end (asking it to, after a while), then the self-updater puts the new
+    // manager in place, unless another manager of this installation still runs, and starts it.
     const QString text = QStringLiteral(
         "#!/bin/sh\n"
         "cd \"$(dirname \"$0\")\" || exit 1\n"
-        "pkill -KILL -x rovevuzu\n"
-        "sleep 4\n"
-        "destino=./rovevuzu\n"
-        "[ ! -f ./rovevuzu ] && [ -f ./rovevuzu.exe ] && destino=./rovevuzu.exe\n"
-        "for f in ./dovirizovir/rovevuzu ./dovirizovir/rovevuzu.exe; do\n"
-        "  [ -f \"$f\" ] && mv -f \"$f\" \"$destino\" && chmod +x \"$destino\"\n"
+        "pid=\"$1\"\n"
+        "case \"$pid\" in ''|*[!0-9]*) pid= ;; esac\n"
+        "if [ -n \"$pid\" ]; then\n"
+        "  i=0\n"
+        "  while kill -0 \"$pid\" 2>/dev/null; do\n"
+        "    i=$((i + 1))\n"
+        "    [ \"$i\" -eq 300 ] && kill -TERM \"$pid\" 2>/dev/null\n"
+        "    [ \"$i\" -ge 600 ] && break\n"
+        "    sleep 0.1\n"
+        "  done\n"
+        "fi\n"
+        "for f in ./actubrivane ./ActuBrivane ./actubrivane.exe ./ActuBrivane.exe; do\n"
+        "  [ -f \"$f\" ] && [ -x \"$f\" ] && exec \"$f\"\n"
         "done\n"
-        "rm -f ./dovirizovir/rovevuzu ./dovirizovir/rovevuzu.exe\n"
-        "exec \"$destino\"\n");
+        "exit 1\n");
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return;
@@ -425,6 +484,13 @@ void escribirScriptReinicio()
     if (out.commit())
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner
                                         | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+bool iniciarReinicio(qint64 pid)
+{
+    const QString script = scriptReinicio();
+    return QFileInfo(script).isFile()
+        && QProcess::startDetached(script, {QString::number(pid)}, QFileInfo(script).absolutePath());
 }
 
 bool extraerArchivo(const QString &archivo, const QString &destino, const QStringList &solo,

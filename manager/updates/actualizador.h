@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class BvLabel7;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -45,6 +47,10 @@ public:
     bool stillExecuting() const { return m_reply != nullptr; }
     // After execute: whether the last response arrived whole with a success status.
     bool lastOk() const { return m_lastOk; }
+    // Why the last request failed (Spanish, without the address); empty when it did not.
+    QString lastError() const { return m_lastError; }
+    // The HTTP status of the last answer; 0 when none came (no connection, time-out).
+    int lastStatus() const { return m_lastStatus; }
     // The next at most `size` bytes of the last response; empty at its end.
     QByteArray getChunk(int size);
     void cancel();
@@ -58,15 +64,24 @@ private:
     QByteArray m_body;
     qsizetype m_pos = 0;
     bool m_lastOk = false;
+    QString m_lastError;
+    int m_lastStatus = 0;
     int m_timeout = 0;
 };
 
 // The launcher's transfer control, shared by the background check and the wizard's manager step.
 Inet &inetActu();
 
-// Downloads an address into a file, blocking (user input is held, the window repaints).
-// 0 when the file arrived whole with a success status; the file is replaced only then.
-int descargarAFichero(const QString &url, const QString &fichero);
+// How long a download or a request of the update wizard may go without receiving anything
+// before it is given up, in seconds (30 unless set).
+int tiempoEsperaDescarga();
+void setTiempoEsperaDescarga(int segundos);
+
+// Downloads an address into a file while window events run; `cancelado`, asked meanwhile, stops
+// it. 0 when the file arrived whole with a success status; the file is replaced only then.
+// Otherwise `porque` receives why (Spanish, without the address).
+int descargarAFichero(const QString &url, const QString &fichero, QString *porque = nullptr,
+                      const std::function<bool()> &cancelado = {});
 
 // ---------------------------------------------------------------- protocol
 
@@ -82,10 +97,12 @@ CuentaActualizacion cuentaActualizacion();
 // A user name or password as the pages take it: apostrophes removed, capital Ñ sent as "[".
 QString codificarCuenta(const QString &texto);
 
-// "ficherosact.aspx?usuario=...&clave=...&prg=n&ano=yy" after the base address.
+// "ficherosact.aspx?usuario=...&clave=...&prg=n&ano=yy" after the base address; every value
+// percent-encoded.
 QString urlListaFicheros(const QString &base, const QString &usuario, const QString &clave,
                          int programa, const QString &anoDigitos);
-// "downexeB.aspx?file=...&program=n&usuario=...&clave=..." after the base address, trimmed.
+// "downexeB.aspx?file=...&program=n&usuario=...&clave=..." after the base address, every value
+// percent-encoded, trimmed.
 QString urlDescarga(const QString &base, const QString &fichero, int programa,
                     const QString &usuario, const QString &clave);
 // The manager package: http://<host of the update site>/ficheros/exe/actu/Gestor.exe.
@@ -149,6 +166,10 @@ QString ejecutableImpresos(const QString &yy);
 
 // Writes the restart script when it is missing (an existing one is never rewritten).
 void escribirScriptReinicio();
+// Starts the restart script for the manager of process `pid`: once that manager has ended,
+// the self-updater replaces it and starts it again. Other managers, of this installation or
+// any other, are left alone. False when the script is missing or cannot be started.
+bool iniciarReinicio(qint64 pid);
 
 // Unpacks an archive into a folder through the shared archive layer (every member, or only
 // those whose name is in `solo`, compared without regard to case, taken from the archive's

@@ -345,7 +345,17 @@ void FrmAct::CmdSig_Click()
                                "continuación pulse aceptar en este mensaje para que se reinicie el "
                                "programa y acceder a la nueva versión."),
                 0, nullptr, true, &ancho);
-            AbrirDocumento(bv::scriptReinicio(), 0);
+            // This manager alone ends; the script waits for it and runs the self-updater.
+            if (bv::iniciarReinicio(QCoreApplication::applicationPid())) {
+                if (Frmini1 *principal = Frmini1::instance(false))
+                    QTimer::singleShot(0, principal, &Frmini1::cerrarAplicacion);
+            } else {
+                MostrarMensaje(QStringLiteral("No se ha podido iniciar el reinicio (")
+                                   + QDir::toNativeSeparators(bv::scriptReinicio())
+                                   + QStringLiteral("): la nueva versión se instalará al iniciar de nuevo el "
+                                                    "gestor de aplicaciones."),
+                               0);
+            }
         }
         cerrar();
     }
@@ -375,6 +385,8 @@ void FrmAct::cerrar()
     m_cerrado = true;
     tmrSearchPBAR->stop();
     Inet1->cancel();
+    if (m_pidiendoGestor)
+        bv::inetActu().cancel();
     done(QDialog::Rejected);
 }
 
@@ -388,6 +400,8 @@ void FrmAct::closeEvent(QCloseEvent *e)
     m_cerrado = true;
     tmrSearchPBAR->stop();
     Inet1->cancel();
+    if (m_pidiendoGestor)
+        bv::inetActu().cancel();
     QDialog::closeEvent(e);
     done(QDialog::Rejected);
 }
@@ -429,7 +443,8 @@ void FrmAct::buscar()
     try {
         LblPrg->clear();
         MostrarPagina();
-        Inet1->setRequestTimeout(0);
+        // Every request and download gives up after a while without receiving anything.
+        Inet1->setRequestTimeout(bv::tiempoEsperaDescarga());
         QDir().mkpath(bv::rutaInstalacion(QStringLiteral("dovirizovir")));
         bv::escribirScriptReinicio();
         inicio = bv::Clock::now();
@@ -503,11 +518,16 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
         Inet1->URL = bv::urlDescarga(base, entry.nombre, prg, user, pass);
         LblActu->setText(QStringLiteral("Descargando ") + entry.nombre + QStringLiteral("..."));
         bool llegado;
+        QString porque;
         if (bv::modoLocal()) {
             m_pausa = false;
             tmrSearchPBAR->setInterval(1);
             tmrSearchPBAR->start();
-            llegado = bv::descargarAFichero(Inet1->URL, bv::rutaInstalacion(entry.nombre)) == 0;
+            llegado = bv::descargarAFichero(Inet1->URL, bv::rutaInstalacion(entry.nombre), &porque,
+                                            [this] { return m_cerrado; })
+                == 0;
+            if (m_cerrado)
+                ceder();  // closed meanwhile: the search ends here
             m_pausa = true;
             tmrSearchPBAR->stop();
             tmrSearchPBAR->setInterval(30);
@@ -521,15 +541,25 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
             // A good answer that could not be saved (full disk, no permission) is no download:
             // an older file of that name must not be unpacked and recorded in its place.
             llegado = Inet1->lastOk() && m_guardado;
+            porque = !Inet1->lastOk() ? Inet1->lastError()
+                                      : QStringLiteral("No se puede escribir el fichero ")
+                    + QDir::toNativeSeparators(bv::rutaInstalacion(entry.nombre));
         }
         if (!llegado) {
+            // Said on the results page too: the program was not updated.
+            setTag(LblPgm[prg], QStringLiteral("No se ha podido descargar el fichero ") + entry.nombre
+                                   + QStringLiteral(" (") + porque + QStringLiteral(")."));
             MostrarMensaje(QStringLiteral("No se ha podido descargar el fichero ") + entry.nombre, 0);
             return false;
         }
         LblActu->setText(QStringLiteral("Instalando actualización..."));
         // Recorded once installed, so that a package that did not unpack is offered again.
-        if (DescomprimirActualizacion(entry.nombre))
+        QString error;
+        if (bv::extraerArchivo(bv::rutaInstalacion(entry.nombre), bv::rutaInstalacion(QString()), {}, &error))
             GrabarFechaFichero(entry.nombre, fecha);
+        else
+            setTag(LblPgm[prg], QStringLiteral("No se ha podido instalar el fichero ") + entry.nombre
+                                   + QStringLiteral(": ") + error);
         if (impresos) {
             m_actImpresos = true;
             if (FicheroEnUso(bv::ejecutableImpresos(anoDigitos)))
@@ -573,13 +603,24 @@ void FrmAct::Inet1_StateChanged(int state)
 void FrmAct::ActualizarGestor()
 {
     const QString base = appState().UrlActualizacion;
+    setTag(LblPgm[7], QString());
+    const QString fila = QStringLiteral("Gestor Aplicaciones. ");
     QString reply;
+    bv::Inet &inet = bv::inetActu();
+    m_pidiendoGestor = true;
     try {
-        reply = bv::inetActu().openUrl(base + QStringLiteral("FechaAct.aspx?fichero=Gestor.exe"));
-    } catch (const BvError &) {
+        reply = inet.openUrl(base + QStringLiteral("FechaAct.aspx?fichero=Gestor.exe"));
+    } catch (const BvError &e) {
+        m_pidiendoGestor = false;
+        // A site that answers without the page offers nothing; one that cannot be reached
+        // is said on the results page.
+        if (!m_cerrado && e.numero() == bv::Inet::ErrPeticion && inet.lastStatus() == 0)
+            setTag(LblPgm[7], fila + QStringLiteral("No se ha podido consultar la actualización: ")
+                                  + e.descripcion() + QLatin1Char('.'));
         return;
     }
-    if (reply.trimmed().isEmpty())
+    m_pidiendoGestor = false;
+    if (m_cerrado || reply.trimmed().isEmpty())
         return;
     bool nuevo = true;
     try {
@@ -593,12 +634,19 @@ void FrmAct::ActualizarGestor()
     QFile::remove(gestor);
     LblActu->setText(QStringLiteral("Descargando Gestor de Aplicaciones..."));
     m_pausa = true;
-    if (bv::descargarAFichero(bv::urlPaqueteGestor(base), gestor) == 0) {
-        if (DescomprimirActualizacion(QStringLiteral("Gestor.exe"))) {
+    QString porque;
+    if (bv::descargarAFichero(bv::urlPaqueteGestor(base), gestor, &porque, [this] { return m_cerrado; }) == 0) {
+        QString error;
+        if (bv::extraerArchivo(gestor, bv::rutaInstalacion(QString()), {}, &error)) {
             GrabarIni(QStringLiteral("Gestor"), QStringLiteral("FechaAct"),
                       bv::textoDeFecha(bv::Clock::now()), bv::ficheroFechaGestor());
+            DescomprimirGestor(QStringLiteral("Gestor.exe"));
+        } else {
+            setTag(LblPgm[7], fila + QStringLiteral("No se ha podido instalar la actualización: ") + error);
         }
-        DescomprimirGestor(QStringLiteral("Gestor.exe"));
+    } else if (!m_cerrado) {
+        setTag(LblPgm[7], fila + QStringLiteral("No se ha podido descargar la actualización (") + porque
+                              + QStringLiteral(")."));
     }
     m_pausa = false;
 }
@@ -632,7 +680,10 @@ void FrmAct::MostrarResultado()
         LblPgm[i]->move(LblPgm[i]->x(), top);
         ImgPgm[i]->show();
         LblPgm[i]->show();
-        top += tw(360);
+        // A failure's reason may take more than one line: the rows below make room for it.
+        const int alto = qMax(18, LblPgm[i]->heightForWidth(LblPgm[i]->width()));
+        LblPgm[i]->resize(LblPgm[i]->width(), alto);
+        top += qMax(tw(360), alto + 6);
     };
     for (int n = 1; n <= 5; ++n) {
         if (!checkOf(n)->isChecked())
@@ -645,6 +696,10 @@ void FrmAct::MostrarResultado()
     }
     if (!tag(LblPgm[6]).isEmpty())
         fila(6, false, QStringLiteral("Impresos. ") + tag(LblPgm[6]));
+    if (!tag(LblPgm[7]).isEmpty()) {
+        fila(7, false, tag(LblPgm[7]));
+        return;  // a staged file from before is not offered as this search's update
+    }
     const QString staged = bv::gestorPreparado();
     if (!staged.isEmpty()) {
         const QString installed = bv::gestorInstalado();

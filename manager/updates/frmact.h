@@ -82,4 +82,5 @@ private:
     bool m_buscando = false;
     bool m_cerrado = false;
     bool m_filaGestor = false;
+    bool m_pidiendoGestor = false;  // the manager step's request on the launcher's control runs
 };

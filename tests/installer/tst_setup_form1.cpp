@@ -233,12 +233,20 @@ private slots:
         }
     }
 
+    void workstationInstall_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("manager in the server folder") << true;
+        QTest::newRow("no manager in the server folder") << false;
+    }
     void workstationInstall()
     {
+        QFETCH(bool, manager);
         const QString server = m_dir->filePath(QStringLiteral("srv/dedazire"));
         Form1::setEsCarpetaDeRed([](const QString &) { return true; });
         QDir().mkpath(server);
-        writeFile(server + QStringLiteral("/rovevuzu"), "manager");
+        if (manager)
+            writeFile(server + QStringLiteral("/rovevuzu"), "manager");
         bv::ScriptedDialogs d;
         Form1 f(m_inst);
         f.show();
@@ -247,17 +255,26 @@ private slots:
         f.siguiente();
         f.Txtruta->setText(server);
         f.siguiente();
+        QVERIFY(!f.isVisible());
+        Form1::setEsCarpetaDeRed({});
+        if (!manager) {
+            QCOMPARE(d.texts(), QStringList{QStringLiteral("La instalación no se ha completado. Ha fallado: no se ha "
+                                                           "creado el acceso directo del escritorio porque el gestor "
+                                                           "de aplicaciones no está en ")
+                                            + QDir::toNativeSeparators(server) + QLatin1Char('.')});
+            QCOMPARE(f.codigoSalida(), 1);
+            QCOMPARE(QDir(m_desktop).entryList(QDir::Files), QStringList());
+            return;
+        }
         QCOMPARE(d.texts(), QStringList{QStringLiteral("Proceso de instalción terminado")});
         QCOMPARE(d.standards[0].title, QStringLiteral("Bvsetup"));
         QCOMPARE(d.standards[0].flags, 64);
-        QVERIFY(!f.isVisible());
         const QString text = readAll(m_desktop + QStringLiteral("/Brivane.desktop"));
         QVERIFY2(text.contains(QStringLiteral("Exec=\"") + server + QStringLiteral("/rovevuzu\"")),
                  qPrintable(text));
         // Nothing else is written to the workstation or the server.
         QCOMPARE(QDir(server).entryList(QDir::Files), QStringList{QStringLiteral("rovevuzu")});
         QCOMPARE(f.codigoSalida(), 0);
-        Form1::setEsCarpetaDeRed({});
     }
 
     void serverInstall_data()
@@ -329,6 +346,14 @@ private slots:
         }
         const QString name = partner ? QStringLiteral("Kv63") : QStringLiteral("Brivane");
         const QString text = readAll(m_desktop + QLatin1Char('/') + name + QStringLiteral(".desktop"));
+        if (!package || corrupt) {
+            // no shortcut to a program that is not there
+            QVERIFY(cierre.contains(QStringLiteral("no se ha creado el acceso directo del escritorio porque el "
+                                                   "gestor de aplicaciones no está en ")
+                                    + QDir::toNativeSeparators(target)));
+            QCOMPARE(QDir(m_desktop).entryList(QDir::Files), QStringList());
+            return;
+        }
         QVERIFY2(text.contains(QStringLiteral("Exec=\"") + target + QStringLiteral("/rovevuzu.exe\"")),
                  qPrintable(text));
         if (partner) {

@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "singleinstance.h"
 #include "ficheros.h"
+#include "montajes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -247,6 +248,57 @@ private slots:
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         }
         QVERIFY(!bv::isFailedUpdate(stagedExe));
+    }
+
+    // A folder nobody may write (a read-only disk: also for root), where running managers
+    // left their lock file: said as such, naming the folder, never as "in use", and the same
+    // staged file is not offered again.
+    void readOnlyDiskIsNotInUse()
+    {
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
+        QVERIFY(writeFile(exe, "old"));
+        QVERIFY(writeFile(stagedExe, "new"));
+        QVERIFY(writeFile(inst.filePath(QString::fromLatin1(bv::kInstallationLockName)), {}));
+        bv::test::Montaje readOnly;
+        if (!readOnly.readOnly(inst.path()))
+            QSKIP(readOnly.reason().constData());
+        bv::ScriptedDialogs dialogs;
+        actubrivane::Form1 form(inst.path());
+        form.esperar = [](int) {};
+        QStringList started;
+        form.arrancar = [&](const QString &p) { started << p; return true; };
+        form.Form_Load();
+        readOnly.release();
+        QCOMPARE(dialogs.standards.size(), 1);
+        QVERIFY2(dialogs.standards[0].text.contains(QStringLiteral("no se puede escribir en la carpeta de instalación ")
+                                                   + QDir::toNativeSeparators(inst.path())),
+                 qPrintable(dialogs.standards[0].text));
+        QCOMPARE(readFile(exe), QByteArray("old"));
+        QCOMPARE(readFile(stagedExe), QByteArray("new"));
+        QCOMPARE(started, QStringList{exe});
+        QVERIFY(bv::isFailedUpdate(stagedExe));
+    }
+
+    // Without the installation's lock nothing is changed: here the manager's file is gone
+    // (so no file is in use) while a manager of this installation still runs.
+    void withoutTheLockNothingChanges()
+    {
+        QTemporaryDir inst, otherFixed;
+        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
+        QVERIFY(writeFile(stagedExe, "new"));
+        LockHolder manager(otherFixed.path(), inst.path());
+        QVERIFY(manager.ok());
+        bv::ScriptedDialogs dialogs;
+        actubrivane::Form1 form(inst.path());
+        form.esperar = [](int) {};
+        form.arrancar = [](const QString &) { return true; };
+        form.Form_Load();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("La aplicación está en uso, compruebe que no está "
+                                                             "abierto en ningún equipo e inténtelo de nuevo.")});
+        QVERIFY(!QFile::exists(inst.filePath(QStringLiteral("rovevuzu.exe"))));
+        QCOMPARE(readFile(stagedExe), QByteArray("new"));
     }
 
     void replacedKeepsItExecutableAndFindsNamesWithoutCase()

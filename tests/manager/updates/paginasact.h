@@ -1,6 +1,8 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the update pages: answers GET requests from a table of
-// paths (with their query) and records every request target, decoded.
+// paths (with their query) and records every request target, decoded. A page may also be
+// served cut short (half the body, then the connection closed) or stalled (half the body,
+// then nothing more).
 
 #include <QByteArray>
 #include <QHash>
@@ -31,10 +33,12 @@ public:
     }
     QString authority() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
+    enum class Envio { Entero, Cortado, Parado };
+
     // Answer for a target (path and query, decoded), e.g. "/brivane/act/FechaAct.aspx?...".
-    void set(const QString &target, const QByteArray &body, int status = 200)
+    void set(const QString &target, const QByteArray &body, int status = 200, Envio envio = Envio::Entero)
     {
-        m_pages.insert(target, {body, status});
+        m_pages.insert(target, {body, status, envio});
     }
     // Answer for every target that starts with the prefix (checked when no exact one exists).
     void setPrefix(const QString &prefix, const QByteArray &body, int status = 200)
@@ -43,6 +47,8 @@ public:
     }
 
     QStringList requests;
+    // The same targets as sent (still percent-encoded).
+    QStringList rawRequests;
     // Called with each request's target before it is answered.
     std::function<void(const QString &)> onRequest;
 
@@ -51,6 +57,7 @@ private:
     {
         QByteArray body;
         int status = 200;
+        Envio envio = Envio::Entero;
     };
 
     void serve(QTcpSocket *s)
@@ -64,9 +71,10 @@ private:
         const QString target =
             first.size() > 1 ? QUrl::fromPercentEncoding(first.at(1)) : QString();
         requests << target;
+        rawRequests << QString::fromLatin1(first.value(1));
         if (onRequest)
             onRequest(target);
-        Page page{QByteArray(), 404};
+        Page page{QByteArray(), 404, Envio::Entero};
         if (m_pages.contains(target)) {
             page = m_pages.value(target);
         } else {
@@ -79,9 +87,16 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(page.status)
             + (page.status == 200 ? " OK" : " Error") + "\r\nContent-Length: "
             + QByteArray::number(page.body.size()) + "\r\nConnection: close\r\n\r\n";
-        s->write(head + page.body);
+        if (page.envio == Envio::Entero) {
+            s->write(head + page.body);
+            s->flush();
+            s->disconnectFromHost();
+            return;
+        }
+        s->write(head + page.body.left(page.body.size() / 2));
         s->flush();
-        s->disconnectFromHost();
+        if (page.envio == Envio::Cortado)
+            s->disconnectFromHost();
     }
 
     QTcpServer m_server;

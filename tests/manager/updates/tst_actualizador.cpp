@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 using bv::test::readFile;
@@ -40,6 +41,8 @@ private slots:
     void codificaCuenta_data();
     void codificaCuenta();
     void direcciones();
+    void valoresCodificados_data();
+    void valoresCodificados();
     void recorreLista_data();
     void recorreLista();
     void listaSinMarcaFinal();
@@ -59,6 +62,7 @@ private slots:
     void ficheroEnUso();
     void leerVersion();
     void scriptReinicio();
+    void reinicioSoloDeEsteGestor();
 
     void comprobar_data();
     void comprobar();
@@ -106,6 +110,34 @@ void TstActualizador::codificaCuenta()
     QFETCH(QString, texto);
     QFETCH(QString, enviado);
     QCOMPARE(bv::codificarCuenta(texto), enviado);
+}
+
+// Whatever the account holds, each value reaches the server whole and in its own parameter.
+void TstActualizador::valoresCodificados_data()
+{
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("fichero");
+    QTest::newRow("ampersand and equals") << "ana&prg=9" << "c&ano=99" << "Nom.exe";
+    QTest::newRow("hash") << "ana" << "cl#ve" << "Nom#1.exe";
+    QTest::newRow("plus, blank and percent") << "a b+c" << "50%25" << "Nom 11.exe";
+    QTest::newRow("enye and bracket") << "mu[oz" << "ñu" << "Nómina.exe";
+}
+
+void TstActualizador::valoresCodificados()
+{
+    QFETCH(QString, usuario);
+    QFETCH(QString, clave);
+    QFETCH(QString, fichero);
+    const QString base = QStringLiteral("http://srv/brivane/act/");
+    auto items = [](const QString &url) {
+        return QUrlQuery(QUrl(url).query(QUrl::FullyEncoded)).queryItems(QUrl::FullyDecoded);
+    };
+    using Items = QList<QPair<QString, QString>>;
+    QCOMPARE(items(bv::urlListaFicheros(base, usuario, clave, 3, "11")),
+             (Items{{"usuario", usuario}, {"clave", clave}, {"prg", "3"}, {"ano", "11"}}));
+    QCOMPARE(items(bv::urlDescarga(base, fichero, 3, usuario, clave)),
+             (Items{{"file", fichero}, {"program", "3"}, {"usuario", usuario}, {"clave", clave}}));
 }
 
 void TstActualizador::direcciones()
@@ -357,9 +389,8 @@ void TstActualizador::scriptReinicio()
     const QString path = m_inst + "/ActuBrivane.sh";
     const QByteArray text = readFile(path);
     QVERIFY(text.startsWith("#!/bin/sh\n"));
-    QVERIFY(text.contains("pkill -KILL -x rovevuzu\n"));
-    QVERIFY(text.contains("sleep 4\n"));
-    QVERIFY(text.contains("./dovirizovir/rovevuzu"));
+    QVERIFY(!text.contains("pkill") && !text.contains("killall"));
+    QVERIFY(text.contains("./actubrivane"));
     QVERIFY(QFileInfo(path).isExecutable());
     // The script is valid shell.
     QProcess sh;
@@ -370,6 +401,51 @@ void TstActualizador::scriptReinicio()
     QVERIFY(writeFile(path, "otro"));
     bv::escribirScriptReinicio();
     QCOMPARE(readFile(path), QByteArray("otro"));
+}
+
+// Two managers of two installations run; the first asks for its restart after an update.
+// It alone ends, its installation gets the new manager, which starts; the other one keeps
+// running.
+void TstActualizador::reinicioSoloDeEsteGestor()
+{
+#if defined(BV_STANDIN) && defined(BV_ACTUBRIVANE)
+    QTemporaryDir otra, fijaA, fijaB;
+    const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    // Stand-in managers, running under the manager's own program name.
+    auto gestor = [&](const QString &carpeta, const QString &fija, int ms, QProcess &p) {
+        const QString programa = carpeta + "/rovevuzu";
+        QFile::remove(programa);
+        QVERIFY(QFile::copy(BV_STANDIN, programa));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DEDAZIRE_DIR", fija);
+        env.insert("BV_STANDIN_SLEEP", QString::number(ms));
+        p.setProcessEnvironment(env);
+        p.start(programa, {});
+        QVERIFY(p.waitForStarted());
+    };
+    QProcess a, b;
+    gestor(m_inst, fijaA.path(), 1500, a);  // ends soon, as the manager does once it asked
+    gestor(otra.path(), fijaB.path(), 60000, b);
+    QVERIFY(QFile::copy(BV_ACTUBRIVANE, m_inst + "/actubrivane"));
+    const QString nuevo = m_inst + "/dovirizovir/rovevuzu";
+    QVERIFY(writeFile(nuevo, "#!/bin/sh\necho nuevo > \"$(dirname \"$0\")/arrancado\"\n"));
+    QFile::setPermissions(nuevo, exe);
+    bv::escribirScriptReinicio();
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DEDAZIRE_DIR", fijaA.path().toUtf8());
+    QVERIFY(bv::iniciarReinicio(a.processId()));
+    qputenv("DEDAZIRE_DIR", m_fixed->path().toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_inst + "/arrancado"), QByteArray("nuevo\n"), 20000);
+    QVERIFY(a.waitForFinished(1000));
+    QCOMPARE(a.exitStatus(), QProcess::NormalExit);  // it ended by itself: nothing killed it
+    QVERIFY(!QFile::exists(nuevo));
+    QCOMPARE(b.state(), QProcess::Running);
+    b.kill();
+    b.waitForFinished();
+#else
+    QSKIP("the stand-in program or the self-updater is not built");
+#endif
 }
 
 // Installed programs by code, the manager's page, one list per program code (absent: the

@@ -19,6 +19,7 @@
 #include "ficheros.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +96,10 @@ private slots:
     void descargarProgreso();
     void gestorNoMasNuevoSeBorra();
     void cierreDuranteLaBusqueda();
+    void transferenciaFallida_data();
+    void transferenciaFallida();
+    void cancelarTransferenciaParada_data();
+    void cancelarTransferenciaParada();
     void ganchos();
 
 private:
@@ -121,6 +126,7 @@ void TstFrmAct::init()
     appState().UrlActualizacion = m_server->base();
     appState().UrlPortal = QStringLiteral("https://www.example.invalid/portal.aspx");
     bv::Clock::setFixed(QDateTime(QDate(2011, 5, 10), QTime(12, 0)));
+    bv::setTiempoEsperaDescarga(1);
     GrabarIni("Actualizacion", "Usuario", "usu", bv::paths::machineSettingsFile());
     GrabarIni("Actualizacion", "Clave", Codificar("CLA"), bv::paths::machineSettingsFile());
     // A stand-in restart script that only records that it ran.
@@ -132,6 +138,7 @@ void TstFrmAct::init()
 void TstFrmAct::cleanup()
 {
     bv::Clock::reset();
+    bv::setTiempoEsperaDescarga(30);
     m_server.reset();
     m_dialogs.reset();
     m_dir.reset();
@@ -596,6 +603,117 @@ void TstFrmAct::cierreDuranteLaBusqueda()
     // Nothing more was asked after the close.
     QCOMPARE(m_server->requests.size(), 2);
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+}
+
+// A download cut short, one that stalls, and a server that cannot be reached: the results page
+// says which update failed and why, nothing failed is recorded as installed, and a stalled
+// server is given up after the time-out.
+void TstFrmAct::transferenciaFallida_data()
+{
+    using Envio = PaginasAct::Envio;
+    QTest::addColumn<QString>("pagina");  // the page that fails: "programa", "gestor", "servidor"
+    QTest::addColumn<int>("envio");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<QString>("fila");
+    const QString nomina = "Nómina. No se ha podido descargar el fichero Nominaw11.exe (";
+    QTest::newRow("program file cut short") << "programa" << int(Envio::Cortado) << false << nomina;
+    QTest::newRow("program file cut short, local server") << "programa" << int(Envio::Cortado) << true << nomina;
+    QTest::newRow("program file stalled") << "programa" << int(Envio::Parado) << false << nomina + "El servidor de actualizaciones no responde (tiempo de espera agotado)).";
+    QTest::newRow("program file stalled, local server") << "programa" << int(Envio::Parado) << true << nomina + "El servidor de actualizaciones no responde (tiempo de espera agotado)).";
+    QTest::newRow("manager package cut short") << "gestor" << int(Envio::Cortado) << false << "Gestor Aplicaciones. No se ha podido descargar la actualización (";
+    QTest::newRow("manager package stalled") << "gestor" << int(Envio::Parado) << false << "Gestor Aplicaciones. No se ha podido descargar la actualización (El servidor de actualizaciones no responde (tiempo de espera agotado)).";
+    QTest::newRow("update server unreachable") << "servidor" << int(Envio::Entero) << false << "Gestor Aplicaciones. No se ha podido consultar la actualización: El servidor de actualizaciones no responde (conexión rechazada).";
+}
+
+void TstFrmAct::transferenciaFallida()
+{
+    QFETCH(QString, pagina);
+    QFETCH(int, envio);
+    QFETCH(bool, local);
+    QFETCH(QString, fila);
+    if (local)
+        appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    QTemporaryDir pk;
+    QVERIFY(hacerZip(pk.path() + "/n.zip", {{"bvnom/VerNom11.txt", "11.2.0\r\n"}}));
+    QVERIFY(hacerZip(pk.path() + "/g.zip", {{"rovevuzu", "nuevo"}}));
+    const QByteArray nomina = leerZip(pk.path() + "/n.zip");
+    QVERIFY(writeFile(m_inst + "/Nominaw11.exe", "anterior"));
+    if (pagina == "programa") {
+        instalar({"BvNom"});
+        m_server->set(kLista.arg(3), "Nominaw11.exe--" + QByteArray::number(nomina.size()) + "--01/04/2011|**");
+        m_server->set(kDescarga.arg("Nominaw11.exe").arg(3), nomina, 200, PaginasAct::Envio(envio));
+        m_server->set(kFechaGestor, "");
+    } else if (pagina == "gestor") {
+        instalar({"BvNom"});
+        m_server->set(kLista.arg(3), "**");
+        m_server->set(kFechaGestor, "05/05/2011");
+        m_server->set(kGestor, leerZip(pk.path() + "/g.zip"), 200, PaginasAct::Envio(envio));
+    } else {
+        // nothing installed: the search asks only for the manager, of a server that is gone
+        const QString base = m_server->base();
+        m_server.reset();
+        appState().UrlActualizacion = base;
+    }
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    QElapsedTimer reloj;
+    reloj.start();
+    f.CmdSig->click();
+    QVERIFY(reloj.elapsed() < 15000);
+    QCOMPARE(f.pagina(), 3);
+    const int n = pagina == "programa" ? 3 : 7;
+    QVERIFY2(f.LblPgm[n]->text().startsWith(fila), qPrintable(f.LblPgm[n]->text()));
+    QVERIFY(f.LblPgm[n]->isVisible() && f.ImgPgm[n]->isVisible());
+    // nothing recorded as installed, nothing unpacked, the earlier file kept
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.ini"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/bvnom/VerNom11.txt") && !QFileInfo::exists(m_inst + "/BvNom/VerNom11.txt"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/dovirizovir/rovevuzu"));
+    QCOMPARE(readFile(m_inst + "/Nominaw11.exe"), QByteArray("anterior"));
+    // no restart is offered
+    f.CmdSig->click();
+    QVERIFY(!QFileInfo::exists(m_inst + "/reiniciado"));
+}
+
+// Cancelar during a download that stalls stops it at once and closes the wizard.
+void TstFrmAct::cancelarTransferenciaParada_data()
+{
+    QTest::addColumn<bool>("gestor");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("program file") << false << false;
+    QTest::newRow("program file, local server") << false << true;
+    QTest::newRow("manager package") << true << false;
+}
+
+void TstFrmAct::cancelarTransferenciaParada()
+{
+    QFETCH(bool, gestor);
+    QFETCH(bool, local);
+    bv::setTiempoEsperaDescarga(60);
+    if (local)
+        appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    instalar({"BvNom"});
+    const QByteArray paquete(4000, 'p');
+    m_server->set(kLista.arg(3), gestor ? "**" : "Nominaw11.exe--4000--01/04/2011|**");
+    m_server->set(kDescarga.arg("Nominaw11.exe").arg(3), paquete, 200, PaginasAct::Envio::Parado);
+    m_server->set(kFechaGestor, gestor ? "05/05/2011" : "");
+    m_server->set(kGestor, paquete, 200, PaginasAct::Envio::Parado);
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    m_server->onRequest = [&f](const QString &t) {
+        if (t.contains("downexeB") || t.contains("Gestor.exe") && !t.contains("FechaAct"))
+            QTimer::singleShot(300, f.Cmdsal, &QAbstractButton::click);
+    };
+    QElapsedTimer reloj;
+    reloj.start();
+    f.CmdSig->click();
+    QVERIFY(reloj.elapsed() < 10000);
+    QVERIFY(!f.isVisible());
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.ini"));
+    QVERIFY(!QFileInfo::exists(m_inst + "/Nominaw11.exe"));
 }
 
 void TstFrmAct::ganchos()

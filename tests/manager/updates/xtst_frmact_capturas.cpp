@@ -27,6 +27,7 @@ private slots:
     void initTestCase();
     void paginas();
     void fallo();
+    void descargasFallidas();
 
 private:
     bool guardar(QWidget *w, const QString &name);
@@ -103,6 +104,35 @@ void XTstFrmActCapturas::fallo()
     f.CmdSig->click();
     QCOMPARE(f.pagina(), 3);
     QVERIFY(guardar(&f, "frmact_3_fallo"));
+}
+
+// The results page after downloads that failed: a program file cut short, a stalled manager
+// package given up after the time-out, and a program in use.
+void XTstFrmActCapturas::descargasFallidas()
+{
+    bv::ScriptedDialogs dialogs;
+    PaginasAct server;
+    appState().UrlActualizacion = server.base();
+    bv::setTiempoEsperaDescarga(1);
+    const QString lista = "/brivane/act/ficherosact.aspx?usuario=ASESOR1&clave=CLAVE&prg=%1&ano=11";
+    server.set(lista.arg(3), "Nominaw11.exe--4000--01/04/2011|**");
+    server.set("/brivane/act/downexeB.aspx?file=Nominaw11.exe&program=3&usuario=ASESOR1&clave=CLAVE",
+               QByteArray(4000, 'n'), 200, PaginasAct::Envio::Cortado);
+    server.set(lista.arg(5), "**");
+    server.set(lista.arg(2), "**");
+    server.set("/brivane/act/FechaAct.aspx?fichero=Gestor.exe", "05/05/2011");
+    server.set("/ficheros/exe/actu/Gestor.exe", QByteArray(4000, 'g'), 200, PaginasAct::Envio::Parado);
+    FrmAct f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.CmdSig->click();
+    f.ChkRen->click();
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY(f.LblPgm[3]->text().startsWith("Nómina. No se ha podido descargar"));
+    QVERIFY(f.LblPgm[7]->text().startsWith("Gestor Aplicaciones. No se ha podido descargar"));
+    QVERIFY(guardar(&f, "frmact_3_descargas_fallidas"));
+    bv::setTiempoEsperaDescarga(30);
 }
 
 QTEST_MAIN(XTstFrmActCapturas)
