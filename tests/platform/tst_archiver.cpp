@@ -570,19 +570,17 @@ private slots:
             QVERIFY(writeZip(zip, m_files).ok);
         const QString out = path(smallDisk ? "disk-small" : "disk-out");
         ExtractOptions o;
-        bv::test::Montaje disk;
-        if (smallDisk) {
-            // room for the staging folder, not for the 1 MB of the copy
-            if (!disk.smallDisk(out, 512 * 1024))
-                QSKIP(disk.reason().constData());
-            o.reserveBytes = 0;
-        } else {
-            o.reserveBytes = std::numeric_limits<qint64>::max() / 4;  // no disk has that much left
-        }
-        const Result x = extract(zip, out, o);
-        QVERIFY(!x.ok);
-        QVERIFY2(x.error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(x.error));
-        QCOMPARE(entriesOf(out), QStringList());
+        // no disk has that much left; on the small disk, room for the staging folder only
+        o.reserveBytes = smallDisk ? 0 : std::numeric_limits<qint64>::max() / 4;
+        auto run = [&] {
+            const Result x = extract(zip, out, o);
+            return (x.ok ? QStringLiteral("descomprimido") : x.error) + '|' + entriesOf(out).join(',');
+        };
+        const auto got = smallDisk ? bv::test::onSmallDisk(out, 512 * 1024, run) : std::optional<QString>(run());
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QVERIFY2(got->startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
+        QCOMPARE(got->section('|', 1), QString());
     }
 
     // A package is placed whole or not at all: every placement is checked before the first
@@ -618,9 +616,9 @@ private slots:
             QVERIFY(writeFile(out + "/" + name + "/dentro.txt", "dentro"));
         else if (kind == "readonly" && !mount.readOnly(out + "/" + name))
             QSKIP(mount.reason().constData());
-        else if (kind == "disk" && !mount.smallDisk(out + "/" + name, 1024 * 1024))
-            QSKIP(mount.reason().constData());
-        QStringList before = entriesOf(out);
+        else if (kind == "disk")
+            QDir().mkpath(out + "/" + name);
+        const QStringList before = entriesOf(out);
 
         QList<Member> list{{"a.txt", AE_IFREG, "nuevo", {}}};
         for (const QByteArray &m : members)
@@ -629,17 +627,27 @@ private slots:
         makeArchive(zip, list);
         ExtractOptions o;
         o.layout = Layout::Tree;
-        QStringList written{"stale"};
-        const Result x = extract(zip, out, o, {}, &written);
-        QVERIFY(!x.ok);
-        QVERIFY2(x.error.contains(message), qPrintable(x.error));
-        QCOMPARE(written, QStringList());
-        QCOMPARE(readFile(out + "/a.txt"), QByteArray("antiguo"));
-        QCOMPARE(entriesOf(out), before);
+        // what the extraction said and left: error | written | a.txt | target | obstacle folder
+        auto run = [&] {
+            QStringList written{"stale"};
+            const Result x = extract(zip, out, o, {}, &written);
+            return QStringList{x.ok ? QStringLiteral("descomprimido") : x.error, written.join(','),
+                               QString::fromUtf8(readFile(out + "/a.txt")), entriesOf(out).join(','),
+                               entriesOf(out + "/" + name).join(',')}
+                .join('|');
+        };
+        const auto got = kind == "disk" ? bv::test::onSmallDisk(out + "/" + name, 1024 * 1024, run)
+                                        : std::optional<QString>(run());
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QVERIFY2(got->section('|', 0, 0).contains(message), qPrintable(*got));
+        QCOMPARE(got->section('|', 1, 1), QString());
+        QCOMPARE(got->section('|', 2, 2), QStringLiteral("antiguo"));
+        QCOMPARE(got->section('|', 3, 3), before.join(','));
         if (kind == "file")
             QCOMPARE(readFile(out + "/" + name), QByteArray("fichero"));
         if (kind == "disk" || kind == "readonly")
-            QCOMPARE(entriesOf(out + "/" + name), QStringList());
+            QCOMPARE(got->section('|', 4, 4), QString());
     }
 
     // Names no package holds, and more entries than any package holds, are refused by every

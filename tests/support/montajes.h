@@ -1,7 +1,7 @@
 #pragma once
-// Folders with a file system of their own for tests: a small disk that fills up, and a folder
-// nobody may write to (also root, who ignores the permission bits). Both need root to mount;
-// `reason` says why a test cannot have them.
+// A folder nobody may write to for tests, also root, who ignores the permission bits: root
+// mounts it over itself read-only. `reason` says why a test cannot have it. (A disk that fills
+// up: discolleno.h.)
 
 #include <QByteArray>
 #include <QDir>
@@ -24,18 +24,6 @@ public:
     Montaje(const Montaje &) = delete;
     Montaje &operator=(const Montaje &) = delete;
     ~Montaje() { release(); }
-
-    // A tmpfs of `bytes` at `folder` (made when missing): writing more fails with ENOSPC.
-    bool smallDisk(const QString &folder, qint64 bytes)
-    {
-        if (!prepare(folder))
-            return false;
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        if (::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) != 0)
-            return fail("no se puede montar un disco en memoria");
-        m_mounted = true;
-        return true;
-    }
 
     // Makes `folder` (with what it holds) read-only for everyone: without root its permission
     // bits are cleared; with root it is mounted over itself read-only.
