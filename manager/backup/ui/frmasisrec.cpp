@@ -721,7 +721,13 @@ bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero,
         const AppState &s = appState();
         const bool sa = s.AutenSql == QLatin1String("S");
         clsBackupRestore b;
-        b.PercentComplete = [this](int pct) { PBar->setValue(pct); };
+        b.PercentComplete = [this, base](int pct) {
+            if (pct == bv::db::WaitingInUse)
+                Lblpro->setText(QStringLiteral("Esperando: la base de datos ") + base
+                                + QStringLiteral(" está en uso por otro programa..."));
+            else
+                PBar->setValue(pct);
+        };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), sa ? QStringLiteral("kd7243m") : QStringLiteral("sa"), !sa)
             || !b.RestoreDatabaseFromFile(base, QFileInfo(ruta).fileName()))
             error = b.ultimoError();
