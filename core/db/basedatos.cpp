@@ -349,6 +349,12 @@ bool isMissingObject(const BvError &e)
     return e.numero() == ErrObjetoInexistente || e.numero() == ErrSentencia;
 }
 
+bool inTransaction(const QString &cadena)
+{
+    const auto it = transactions().constFind(cadena);
+    return it != transactions().constEnd() && !it.value().expired();
+}
+
 Transaction::Transaction(const QString &cadena)
     : m_conn(connectionFor(cadena))
 {

@@ -317,6 +317,10 @@ void cargarPar(const QString &tabla, const QString &prefijo, const QString &cade
     }
     const QStringList sentencias = sentenciasInsercion(tabla, ficheroTrabajo(prefijo + QStringLiteral(".fmt")),
                                                        ficheroTrabajo(prefijo + QStringLiteral(".dat")));
+    if (bv::db::inTransaction(cadena)) {
+        for (const QString &s : sentencias) EjecutarSql(s, cadena);
+        return;
+    }
     bv::db::Transaction t(cadena);
     for (const QString &s : sentencias) EjecutarSql(s, cadena);
     t.commit();
