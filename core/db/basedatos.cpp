@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "funcionessqlite.h"
 #include "mensajes.h"
+#include "recuperacionmotor.h"
 
 #include <QHash>
 

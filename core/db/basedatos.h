@@ -122,11 +122,6 @@ bool isMissingObject(const BvError &e);
 // A transaction on the connection of a connection string: the statements run through
 // EjecutarSql/AbrirConsulta with the same string take part until commit(). Rolled back when
 // destroyed without commit().
-class Transaction;
-
-// Whether a Transaction is open on the connection of `cadena`.
-bool inTransaction(const QString &cadena);
-
 class Transaction
 {
 public:

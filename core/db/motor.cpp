@@ -3,6 +3,7 @@
 #include "ficini.h"
 #include "motorodbc.h"
 #include "motorsqlite.h"
+#include "recuperacionmotor.h"
 #include "paths.h"
 
 #include <optional>

@@ -94,14 +94,8 @@ public:
     virtual bool inTransaction() const = 0;
 };
 
-// Progress of a backup or restore, 0 to 100. Returning false stops it. A restore that waits
-// because another program holds the database reports WaitingInUse while it waits.
+// Progress of a backup or restore, 0 to 100. Returning false stops it.
 using Progress = std::function<bool(int percent)>;
-constexpr int WaitingInUse = -1;
-
-// Whether `table` is named as the load tables of a restore's merges are ("tmpCopias_" or
-// "tempCopias_" and 16 hexadecimal digits): tables that belong to no database's own structure.
-bool isLoadTable(const QString &table);
 
 class Engine
 {

@@ -3,6 +3,7 @@
 #include "destinos.h"
 #include "funcionessqlite.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 #include "sysnames.h"
 #include "traductor.h"
 
@@ -1470,8 +1471,8 @@ namespace {
 int g_restoreWaitLimit = 20000;
 }
 
-void SqliteEngine::setRestoreWaitLimit(int ms) { g_restoreWaitLimit = ms; }
-int SqliteEngine::restoreWaitLimit() { return g_restoreWaitLimit; }
+void setRestoreWaitLimit(int ms) { g_restoreWaitLimit = ms; }
+int restoreWaitLimit() { return g_restoreWaitLimit; }
 
 void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
                            const Progress &progress)

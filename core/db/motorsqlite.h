@@ -33,10 +33,6 @@ public:
     void createInstance(const ConnectionString &cs) override;
     // The data file of a database of an instance; empty when the instance does not have it.
     static QString databaseFile(const QString &server, const QString &database);
-    // How long a restore waits for other programs to let the database go before it gives up
-    // with "in use" (milliseconds; tests shorten it).
-    static void setRestoreWaitLimit(int ms);
-    static int restoreWaitLimit();
     // Forgets the translations kept so far (benchmarks).
     static void clearTranslationCache();
 };

@@ -8,6 +8,7 @@
 #include "ejecucion.h"
 #include "funcionessqlite.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 
 #include <QCoreApplication>
 #include <QFile>

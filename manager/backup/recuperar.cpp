@@ -8,6 +8,7 @@
 #include "mensajes.h"
 #include "modbcp.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 
 #include <QCoreApplication>
 #include <QDir>

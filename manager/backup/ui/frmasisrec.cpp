@@ -19,6 +19,7 @@
 #include "mensajes.h"
 #include "paths.h"
 #include "recuperar.h"
+#include "recuperacionmotor.h"
 #include "xpprogressbar.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "dbfixture.h"
 
 #include "motorsqlite.h"
+#include "recuperacionmotor.h"
 #include "ficheros.h"
 
 #include <QElapsedTimer>
@@ -206,8 +207,8 @@ private slots:
         sqlite3 *reader = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(brivaneFile()).constData(), &reader), SQLITE_OK);
         QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM usuarios;", nullptr, nullptr, nullptr), SQLITE_OK);
-        const int limit = bv::db::SqliteEngine::restoreWaitLimit();
-        bv::db::SqliteEngine::setRestoreWaitLimit(800);
+        const int limit = bv::db::restoreWaitLimit();
+        bv::db::setRestoreWaitLimit(800);
         int waits = 0;
         QElapsedTimer took;
         took.start();
@@ -221,7 +222,7 @@ private slots:
             message = e.descripcion();
         }
         const qint64 elapsed = took.elapsed();
-        bv::db::SqliteEngine::setRestoreWaitLimit(limit);
+        bv::db::setRestoreWaitLimit(limit);
         sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(reader);
         QVERIFY2(message.contains("'Brivane' está en uso por otro programa") && message.contains("no se ha cambiado nada"),

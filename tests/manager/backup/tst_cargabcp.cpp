@@ -5,6 +5,7 @@
 
 #include "bverror.h"
 #include "dialogs.h"
+#include "recuperacionmotor.h"
 
 #include <QtTest>
 
