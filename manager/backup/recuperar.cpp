@@ -102,7 +102,9 @@ private:
 // library's words follow in brackets.
 QString textoMotor(const BvError &e)
 {
-    const QString d = e.descripcion();
+    QString d = e.descripcion();
+    // the statement the engine appends is not for the user
+    if (const qsizetype at = d.indexOf(QLatin1String(" [")); at > 0 && d.endsWith(QLatin1Char(']'))) d = d.left(at);
     if (d.contains(QLatin1String("database is locked")) || d.contains(QLatin1String("database table is locked")))
         return QStringLiteral("La base de datos está en uso por otro programa. [%1]").arg(d);
     if (d.contains(QLatin1String("UNIQUE constraint failed")))
