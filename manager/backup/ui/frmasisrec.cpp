@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <exception>
 
 struct FrmAsisRec::Resultado
 {
@@ -501,8 +502,15 @@ bool FrmAsisRec::RecuperarCopia(bool mantener)
         else
             ok = RecuperarCopiaEmpresas(mantener, r);
     } catch (const BvError &e) {
-        // A merge that failed rolled its table back; the run stops here.
+        // A merge that failed rolled its company back; the run stops here.
         r.fallos << e.descripcion();
+        ok = false;
+    } catch (const std::exception &e) {
+        // no failure ends the manager: it is said, and what was under way was rolled back
+        r.fallos << QStringLiteral("Error inesperado durante la recuperación. [%1]").arg(QString::fromLocal8Bit(e.what()));
+        ok = false;
+    } catch (...) {
+        r.fallos << QStringLiteral("Error inesperado durante la recuperación.");
         ok = false;
     }
     m_ejecutando = false;
