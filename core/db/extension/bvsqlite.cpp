@@ -28,24 +28,13 @@ int cargar(sqlite3 *db, char **error)
 } // namespace
 
 // The entry points the shell looks for: one named after the file, and the generic one.
-extern "C" {
 #ifdef _WIN32
-__declspec(dllexport)
+#define BV_EXPORTAR __declspec(dllexport)
 #else
-__attribute__((visibility("default")))
+#define BV_EXPORTAR __attribute__((visibility("default")))
 #endif
-int sqlite3_bvsqlite_init(sqlite3 *db, char **error, const void *)
-{
-    return cargar(db, error);
-}
 
-#ifdef _WIN32
-__declspec(dllexport)
-#else
-__attribute__((visibility("default")))
-#endif
-int sqlite3_extension_init(sqlite3 *db, char **error, const void *)
-{
-    return cargar(db, error);
-}
+extern "C" {
+BV_EXPORTAR int sqlite3_bvsqlite_init(sqlite3 *db, char **error, const void *) { return cargar(db, error); }
+BV_EXPORTAR int sqlite3_extension_init(sqlite3 *db, char **error, const void *) { return cargar(db, error); }
 }
