@@ -60,14 +60,33 @@ public:
     }
 
     // Commits every transaction, the last joined first (a connection that read another's
-    // database lets it go before that one commits).
+    // database lets it go before that one commits). When a commit fails after others went
+    // through, the error says which databases kept the copy's rows and which did not.
     void confirmar()
     {
+        QStringList hechas;
         while (!m_transacciones.empty()) {
-            m_transacciones.back().second->commit();
+            const QString base = bv::ConnectionString::parse(m_transacciones.back().first).catalog;
+            try {
+                m_transacciones.back().second->commit();
+            } catch (const BvError &e) {
+                if (hechas.isEmpty()) throw;
+                QStringList pendientes;
+                for (const auto &t : m_transacciones) pendientes << bv::ConnectionString::parse(t.first).catalog;
+                m_aMedias = true;
+                throw BvError(e.numero(), e.origen(),
+                              QStringLiteral("La recuperación de la empresa %1 ha quedado a medias: se han guardado los datos "
+                                             "de la copia en %2, pero no en %3. Repita la recuperación de la empresa.\r\n[%4]")
+                                  .arg(num(m_codigo), hechas.join(QStringLiteral(", ")), pendientes.join(QStringLiteral(", ")),
+                                       e.descripcion()),
+                              e.ayuda());
+            }
+            hechas << base;
             m_transacciones.pop_back();
         }
     }
+    // Whether confirmar() stopped after some databases had kept the copy's rows.
+    bool aMedias() const { return m_aMedias; }
 
     void deshacer()
     {
@@ -95,6 +114,7 @@ private:
 
     static inline Unidad *s_actual = nullptr;
     qint32 m_codigo;
+    bool m_aMedias = false;
     std::vector<std::pair<QString, std::unique_ptr<bv::db::Transaction>>> m_transacciones;
 };
 
@@ -405,7 +425,7 @@ void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, 
         unidad.confirmar();
     } catch (const BvError &e) {
         unidad.deshacer();
-        if (e.descripcion().contains(QStringLiteral("No se ha cambiado ningún dato"))) throw;
+        if (unidad.aMedias() || e.descripcion().contains(QStringLiteral("No se ha cambiado ningún dato"))) throw;
         throw BvError(e.numero(), e.origen(),
                       QStringLiteral("No se ha podido recuperar la empresa %1. No se ha cambiado ningún dato de la empresa %1: "
                                      "queda como estaba antes de la recuperación.\r\n%2")
