@@ -28,6 +28,9 @@ bool g_existeBaseEmpresa = false;
 bool g_soloAno = false;
 std::function<void(const QString &)> g_trasCargar;
 
+QString q(const char *s) { return QString::fromLatin1(s); }
+QString num(qint64 n) { return QString::number(n); }
+
 // A company's restore as one unit: every connection its merges write through joins one
 // transaction at its first merge (load tables included), and they all commit at the end or all
 // roll back. Load tables a killed merge left in a database are dropped as it joins: the
@@ -136,8 +139,6 @@ QString textoMotor(const BvError &e)
     return QLatin1Char('[') + d + QLatin1Char(']');
 }
 
-QString q(const char *s) { return QString::fromLatin1(s); }
-QString num(qint64 n) { return QString::number(n); }
 
 void eventos() { QCoreApplication::processEvents(); }
 
