@@ -742,7 +742,7 @@ clsBackupRestore *conectar(clsBackupRestore &b)
 
 QString FrmAsisRec::resguardarBase(const QString &base, Resultado &r)
 {
-    const QString ruta = appState().CarpetaTrabajo + QStringLiteral("\") + base + QStringLiteral(".anterior.bak");
+    const QString ruta = appState().CarpetaTrabajo + QStringLiteral("\\") + base + QStringLiteral(".anterior.bak");
     Lblpro->show();
     Lblpro->setText(QStringLiteral("Guardando la base de datos actual: ") + base);
     ceder();
