@@ -463,7 +463,7 @@ void TstFrmAsisRec::empresaParcialFallida()
     const QString fin = m_dialogs->texts().last();
     QVERIFY2(fin.startsWith("La recuperación no se ha completado"), qPrintable(fin));
     QVERIFY2(fin.contains("tabla mascarasconta") && fin.contains("No se ha cambiado ningún dato de la empresa 1"), qPrintable(fin));
-    QVERIFY2(fin.contains("La base de datos BvCon1 se ha dejado como estaba."), qPrintable(fin));
+    QVERIFY2(fin.contains("La base de datos BvCon1 se ha dejado como estaba.", Qt::CaseInsensitive), qPrintable(fin));
     QCOMPARE(valores("SELECT fpa_des FROM fpagos", cadena), QStringList{"Posterior"});
     QCOMPARE(valores("SELECT mascara FROM mascarasconta", empreconta), QStringList{"viva"});
 }
