@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "funcionessqlite.h"
 #include "mensajes.h"
+#include "recuperacionmotor.h"
 
 #include <QHash>
 
@@ -347,6 +348,12 @@ namespace bv::db {
 bool isMissingObject(const BvError &e)
 {
     return e.numero() == ErrObjetoInexistente || e.numero() == ErrSentencia;
+}
+
+bool inTransaction(const QString &cadena)
+{
+    const auto it = transactions().constFind(cadena);
+    return it != transactions().constEnd() && !it.value().expired();
 }
 
 Transaction::Transaction(const QString &cadena)

@@ -3,6 +3,7 @@
 #include "ficini.h"
 #include "motorodbc.h"
 #include "motorsqlite.h"
+#include "recuperacionmotor.h"
 #include "paths.h"
 
 #include <optional>
@@ -36,6 +37,19 @@ void readMore(std::shared_ptr<Cursor> &cursor, QList<QVariantList> &rows, int ma
 std::shared_ptr<Cursor> Connection::open(const QString &tsql)
 {
     return std::make_shared<ResultCursor>(run(tsql));
+}
+
+bool isLoadTable(const QString &table)
+{
+    qsizetype at = -1;
+    if (table.startsWith(QLatin1String("tmpCopias_"), Qt::CaseInsensitive)) at = 10;
+    else if (table.startsWith(QLatin1String("tempCopias_"), Qt::CaseInsensitive)) at = 11;
+    if (at < 0 || table.size() != at + 16) return false;
+    for (qsizetype i = at; i < table.size(); ++i) {
+        const char16_t c = table[i].toLower().unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    }
+    return true;
 }
 
 QString errorSource()

@@ -3,6 +3,7 @@
 #include "destinos.h"
 #include "funcionessqlite.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 #include "sysnames.h"
 #include "traductor.h"
 
@@ -1090,11 +1091,14 @@ QString journalMode(sqlite3 *db)
 }
 
 // Copies every page of `from` into `to`, in one write transaction on `to`. The caller holds a
-// read transaction on `from` when other connections may write to it meanwhile.
-void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
+// read transaction on `from` when other connections may write to it meanwhile. With
+// `busyLimitMs` >= 0, a target that other programs keep busy longer than that (in all) stops the
+// copy with nothing written: `inUse` is raised, and the progress hears WaitingInUse meanwhile.
+void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress, int busyLimitMs = -1, const QString &inUse = {})
 {
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) raiseSqlite(to);
+    QElapsedTimer busy;
     int rc;
     do {
         rc = sqlite3_backup_step(b, 1024);
@@ -1104,7 +1108,20 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress)
             sqlite3_backup_finish(b);
             raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
         }
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (busyLimitMs >= 0) {
+                if (!busy.isValid()) busy.start();
+                if (busy.elapsed() >= busyLimitMs) {
+                    sqlite3_backup_finish(b);  // the target's transaction is rolled back
+                    raise(ErrSentencia, inUse);
+                }
+                if (progress && !progress(WaitingInUse)) {
+                    sqlite3_backup_finish(b);
+                    raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
+                }
+            }
+            sqlite3_sleep(50);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) raiseSqlite(to);
@@ -1202,32 +1219,60 @@ void checkCopy(sqlite3 *db, const QString &file)
     if (!ok) raise(ErrSentencia, QStringLiteral("La copia '%1' está dañada o incompleta.").arg(file));
 }
 
-// The user tables of a database file (lower case).
-QStringList userTables(sqlite3 *db)
+// The names one statement returns in its first column.
+QStringList names(sqlite3 *db, const QString &sql)
 {
-    QStringList names;
+    QStringList out;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'",
-                           -1, &st, nullptr) != SQLITE_OK)
-        raiseSqlite(db);
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) raiseSqlite(db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) raiseSqlite(db);
-    return names;
+    return out;
 }
 
-// Refuses a copy that cannot be of `database`: it lacks a table the live database has, or,
-// for a database without tables yet, it has none at all.
+// The user tables of a database file (lower case), without the load tables a merge leaves when
+// it is killed: those are nobody's structure.
+QStringList userTables(sqlite3 *db)
+{
+    QStringList out;
+    for (const QString &n : names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                     "AND substr(name, 1, 7) <> 'sqlite_'")))
+        if (!isLoadTable(n)) out << n.toLower();
+    return out;
+}
+
+// The columns of a table (lower case).
+QStringList tableColumns(sqlite3 *db, const QString &table)
+{
+    QStringList out;
+    for (const QString &c : names(db, QStringLiteral("SELECT name FROM pragma_table_info(%1)").arg(quoteLit(table))))
+        out << c.toLower();
+    return out;
+}
+
+// Drops the load tables left in a database by merges that were killed.
+void dropLoadTables(sqlite3 *db)
+{
+    for (const QString &n : names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        if (isLoadTable(n)) exec(db, QStringLiteral("DROP TABLE %1").arg(quoteId(n)));
+}
+
+// Refuses a copy that cannot be of `database`: it lacks a table or a column the live database
+// has, or, for a database without tables yet, it has none at all.
 void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFile, const QString &database)
 {
     const QStringList have = userTables(copy);
     QStringList live;
+    QList<QPair<QString, QStringList>> liveColumns;
     if (!liveFile.isEmpty() && QFileInfo::exists(liveFile)) {
         sqlite3 *l = openFile(liveFile, false);
         try {
             live = userTables(l);
+            for (const QString &t : std::as_const(live))
+                if (have.contains(t)) liveColumns << qMakePair(t, tableColumns(l, t));
         } catch (...) {
             sqlite3_close(l);
             throw;
@@ -1243,12 +1288,26 @@ void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFi
     QStringList missing;
     for (const QString &t : std::as_const(live))
         if (!have.contains(t)) missing << t;
-    if (missing.isEmpty()) return;
-    missing.sort();
-    const QString list = missing.size() > 10 ? missing.mid(0, 10).join(QLatin1String(", ")) + QLatin1String("...")
-                                             : missing.join(QLatin1String(", "));
-    raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': le faltan las tablas %3.")
-                            .arg(copyFile, database, list));
+    if (!missing.isEmpty()) {
+        missing.sort();
+        const QString list = missing.size() > 10 ? missing.mid(0, 10).join(QLatin1String(", ")) + QLatin1String("...")
+                                                 : missing.join(QLatin1String(", "));
+        raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': le faltan las tablas %3.")
+                                .arg(copyFile, database, list));
+    }
+    // a table of the live name with other columns would make every query of it fail
+    std::sort(liveColumns.begin(), liveColumns.end());
+    for (const auto &[table, columns] : std::as_const(liveColumns)) {
+        const QStringList copied = tableColumns(copy, table);
+        QStringList lacking;
+        for (const QString &c : columns)
+            if (!copied.contains(c)) lacking << c;
+        if (lacking.isEmpty()) continue;
+        raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': a la tabla %3 le falta %4 %5.")
+                                .arg(copyFile, database, table,
+                                     lacking.size() == 1 ? QStringLiteral("la columna") : QStringLiteral("las columnas"),
+                                     lacking.join(QLatin1String(", "))));
+    }
 }
 
 } // namespace
@@ -1408,6 +1467,13 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
         raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
 }
 
+namespace {
+int g_restoreWaitLimit = 20000;
+}
+
+void setRestoreWaitLimit(int ms) { g_restoreWaitLimit = ms; }
+int restoreWaitLimit() { return g_restoreWaitLimit; }
+
 void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
                            const Progress &progress)
 {
@@ -1429,7 +1495,16 @@ void SqliteEngine::restore(const ConnectionString &cs, const QString &database, 
     sqlite3 *to = nullptr;
     try {
         to = openFile(target, true);
-        copyPages(from, to, progress);  // one transaction on the target: all or nothing
+        // a short wait per try: between tries the caller hears why the restore waits
+        sqlite3_busy_timeout(to, 250);
+        const QString inUse = QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado "
+                                             "y no se ha cambiado nada. Cierre los programas que la usan y repita la "
+                                             "recuperación.")
+                                  .arg(database);
+        copyPages(from, to, progress, restoreWaitLimit(), inUse);  // one transaction on the target: all or nothing
+        sqlite3_busy_timeout(to, 10000);
+        registerSqliteFunctions(to, database);  // indexes use the engine's collations
+        dropLoadTables(to);
     } catch (...) {
         sqlite3_close(to);
         sqlite3_close(from);
@@ -1552,15 +1627,57 @@ Result SqliteConnection::special(const Translation &t)
             }
         }
         const QString cols = names.isEmpty() ? QStringLiteral("*") : names.join(QLatin1String(", "));
-        exec(handle(), QStringLiteral("ATTACH DATABASE %1 AS bv_bulk").arg(quoteLit(data)));
-        try {
-            exec(m_db, QStringLiteral("INSERT INTO %1 %2 SELECT %3 FROM bv_bulk.datos")
-                           .arg(t.target, names.isEmpty() ? QString() : QLatin1Char('(') + cols + QLatin1Char(')'), cols));
-        } catch (...) {
-            sqlite3_exec(m_db, "DETACH DATABASE bv_bulk", nullptr, nullptr, nullptr);
-            throw;
+        // the data file is read on a handle of its own (not attached): the load can then take
+        // part in a transaction of this connection, and a killed load leaves nothing behind
+        sqlite3 *src = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(data).constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(src);
+            raise(ErrSentencia, QStringLiteral("No se puede abrir el archivo '%1' para la carga masiva.").arg(t.files.value(0)));
         }
-        exec(m_db, QStringLiteral("DETACH DATABASE bv_bulk"));
+        sqlite3_stmt *sel = nullptr;
+        sqlite3_stmt *ins = nullptr;
+        auto fail = [&](sqlite3 *on) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(on));
+            const bool reading = on == src;
+            sqlite3_finalize(sel);
+            sqlite3_finalize(ins);
+            sqlite3_close(src);
+            if (reading)
+                raise(ErrSentencia, QStringLiteral("No se puede leer el archivo '%1' para la carga masiva [%2].")
+                                        .arg(t.files.value(0), msg));
+            raiseSqlite(on);
+        };
+        if (sqlite3_prepare_v2(src, QStringLiteral("SELECT %1 FROM datos").arg(cols).toUtf8().constData(), -1, &sel, nullptr)
+            != SQLITE_OK)
+            fail(src);
+        const int n = sqlite3_column_count(sel);
+        QStringList marks;
+        for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+        drainCursors();
+        const QString insert = QStringLiteral("INSERT INTO %1 %2 VALUES (%3)")
+                                   .arg(t.target, names.isEmpty() ? QString() : QLatin1Char('(') + cols + QLatin1Char(')'),
+                                        marks.join(QLatin1Char(',')));
+        if (sqlite3_prepare_v2(handle(), insert.toUtf8().constData(), -1, &ins, nullptr) != SQLITE_OK) fail(m_db);
+        // all rows or none: a savepoint of its own when no transaction is open
+        const bool own = !inTransaction();
+        if (own) exec(m_db, QStringLiteral("SAVEPOINT bv_bulk"));
+        int rc;
+        while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(sel, i));
+            if (sqlite3_step(ins) != SQLITE_DONE) {
+                if (own) sqlite3_exec(m_db, "ROLLBACK TO bv_bulk; RELEASE bv_bulk", nullptr, nullptr, nullptr);
+                fail(m_db);
+            }
+            sqlite3_reset(ins);
+        }
+        if (rc != SQLITE_DONE) {
+            if (own) sqlite3_exec(m_db, "ROLLBACK TO bv_bulk; RELEASE bv_bulk", nullptr, nullptr, nullptr);
+            fail(src);
+        }
+        sqlite3_finalize(sel);
+        sqlite3_finalize(ins);
+        sqlite3_close(src);
+        if (own) exec(m_db, QStringLiteral("RELEASE bv_bulk"));
         return {};
     }
     case Translation::FileList: {

@@ -8,6 +8,7 @@
 #include "ejecucion.h"
 #include "funcionessqlite.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -317,6 +318,10 @@ void cargarPar(const QString &tabla, const QString &prefijo, const QString &cade
     }
     const QStringList sentencias = sentenciasInsercion(tabla, ficheroTrabajo(prefijo + QStringLiteral(".fmt")),
                                                        ficheroTrabajo(prefijo + QStringLiteral(".dat")));
+    if (bv::db::inTransaction(cadena)) {
+        for (const QString &s : sentencias) EjecutarSql(s, cadena);
+        return;
+    }
     bv::db::Transaction t(cadena);
     for (const QString &s : sentencias) EjecutarSql(s, cadena);
     t.commit();

@@ -169,6 +169,25 @@ void clsBackupRestore::LeerNombresLogicos(QString &datos, QString &log, const QS
     CerrarConsulta(rs);
 }
 
+namespace {
+
+// A restore's failure in Spanish where the server's own words say the database is in use (it
+// then changed nothing); the server's words follow in brackets.
+BvError enUso(const BvError &e, const QString &database)
+{
+    const QString d = e.descripcion();
+    if (!d.contains(QLatin1String("Exclusive access could not be obtained")) && !d.contains(QLatin1String("database is in use"))
+        && !d.contains(QLatin1String("database is locked")))
+        return e;
+    return BvError(e.numero(), e.origen(),
+                   QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado y no se ha "
+                                  "cambiado nada. Cierre los programas que la usan y repita la recuperación. [%2]")
+                       .arg(database, d),
+                   e.ayuda());
+}
+
+} // namespace
+
 bool clsBackupRestore::RestoreDatabaseFromFile(const QString &database, const QString &filename)
 {
     m_error.clear();
@@ -186,7 +205,7 @@ bool clsBackupRestore::RestoreDatabaseFromFile(const QString &database, const QS
         return true;
     } catch (const BvError &e) {
         if (e.numero() != ErrFicheroLogico)
-            return report(e);
+            return report(enUso(e, target));
     }
     // the backup's logical files are named otherwise: restore naming them
     try {
@@ -200,7 +219,7 @@ bool clsBackupRestore::RestoreDatabaseFromFile(const QString &database, const QS
                         bv::sqlQuote(carpeta + sep + target + QStringLiteral("_log.ldf")),
                     appState().Conexiones.EmpreConta);
     } catch (const BvError &e) {
-        return report(e);
+        return report(enUso(e, target));
     }
     return true;
 }

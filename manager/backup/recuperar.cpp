@@ -8,10 +8,14 @@
 #include "mensajes.h"
 #include "modbcp.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace bv::backup;
 
@@ -26,6 +30,115 @@ std::function<void(const QString &)> g_trasCargar;
 
 QString q(const char *s) { return QString::fromLatin1(s); }
 QString num(qint64 n) { return QString::number(n); }
+
+// A company's restore as one unit: every connection its merges write through joins one
+// transaction at its first merge (load tables included), and they all commit at the end or all
+// roll back. Load tables a killed merge left in a database are dropped as it joins: the
+// merges' own load tables exist only inside their transactions, so no other merge sees them.
+class Unidad
+{
+public:
+    explicit Unidad(qint32 codigo) : m_codigo(codigo) { s_actual = this; }
+    ~Unidad()
+    {
+        s_actual = nullptr;
+        deshacer();
+    }
+    Unidad(const Unidad &) = delete;
+    Unidad &operator=(const Unidad &) = delete;
+
+    static Unidad *actual() { return s_actual; }
+    qint32 codigo() const { return m_codigo; }
+
+    // Opens the unit's transaction on `cadena` when it has none yet; `alcanzar`: tables of other
+    // databases its statements reach (the embedded engine joins databases only outside a
+    // transaction).
+    void unir(const QString &cadena, const QStringList &alcanzar)
+    {
+        for (const auto &t : m_transacciones)
+            if (t.first == cadena) return;
+        for (const QString &t : alcanzar) HayRegistros(QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE 1 = 0"), cadena);
+        barrerTablasCarga(cadena);
+        m_transacciones.emplace_back(cadena, std::make_unique<bv::db::Transaction>(cadena));
+    }
+
+    // Commits every transaction, the last joined first (a connection that read another's
+    // database lets it go before that one commits). When a commit fails after others went
+    // through, the error says which databases kept the copy's rows and which did not.
+    void confirmar()
+    {
+        QStringList hechas;
+        while (!m_transacciones.empty()) {
+            const QString base = bv::ConnectionString::parse(m_transacciones.back().first).catalog;
+            try {
+                m_transacciones.back().second->commit();
+            } catch (const BvError &e) {
+                if (hechas.isEmpty()) throw;
+                QStringList pendientes;
+                for (const auto &t : m_transacciones) pendientes << bv::ConnectionString::parse(t.first).catalog;
+                m_aMedias = true;
+                throw BvError(e.numero(), e.origen(),
+                              QStringLiteral("La recuperación de la empresa %1 ha quedado a medias: se han guardado los datos "
+                                             "de la copia en %2, pero no en %3. Repita la recuperación de la empresa.\r\n[%4]")
+                                  .arg(num(m_codigo), hechas.join(QStringLiteral(", ")), pendientes.join(QStringLiteral(", ")),
+                                       e.descripcion()),
+                              e.ayuda());
+            }
+            hechas << base;
+            m_transacciones.pop_back();
+        }
+    }
+    // Whether confirmar() stopped after some databases had kept the copy's rows.
+    bool aMedias() const { return m_aMedias; }
+
+    void deshacer()
+    {
+        while (!m_transacciones.empty()) {
+            try {
+                m_transacciones.back().second->rollback();
+            } catch (...) {
+                // the engine rolls back what a connection left open when it closes
+            }
+            m_transacciones.pop_back();
+        }
+    }
+
+private:
+    static void barrerTablasCarga(const QString &cadena)
+    {
+        Recordset rs;
+        AbrirConsulta(rs, QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'U'"), adOpenForwardOnly, cadena);
+        QStringList dejadas;
+        for (; !rs.EOF_(); rs.MoveNext())
+            if (bv::db::isLoadTable(SinNulo(rs.value(0)))) dejadas << SinNulo(rs.value(0));
+        CerrarConsulta(rs);
+        for (const QString &t : std::as_const(dejadas)) EliminarTabla(t, cadena);
+    }
+
+    static inline Unidad *s_actual = nullptr;
+    qint32 m_codigo;
+    bool m_aMedias = false;
+    std::vector<std::pair<QString, std::unique_ptr<bv::db::Transaction>>> m_transacciones;
+};
+
+// The engine's text for a failure, in Spanish where the library's own words are known; the
+// library's words follow in brackets.
+QString textoMotor(const BvError &e)
+{
+    QString d = e.descripcion();
+    // the statement the engine appends is not for the user
+    if (const qsizetype at = d.indexOf(QLatin1String(" [")); at > 0 && d.endsWith(QLatin1Char(']'))) d = d.left(at);
+    if (d.contains(QLatin1String("database is locked")) || d.contains(QLatin1String("database table is locked")))
+        return QStringLiteral("La base de datos está en uso por otro programa. [%1]").arg(d);
+    if (d.contains(QLatin1String("UNIQUE constraint failed")))
+        return QStringLiteral("La copia trae filas repetidas para una misma clave. [%1]").arg(d);
+    if (d.contains(QLatin1String("NOT NULL constraint failed")))
+        return QStringLiteral("La copia trae una fila sin un dato obligatorio. [%1]").arg(d);
+    if (d.contains(QLatin1String("database or disk is full")))
+        return QStringLiteral("El disco está lleno. [%1]").arg(d);
+    return QLatin1Char('[') + d + QLatin1Char(']');
+}
+
 
 void eventos() { QCoreApplication::processEvents(); }
 
@@ -67,26 +180,43 @@ struct Carga
 
 // Loads the pair into a temporary table of its own and runs `cuerpo` (temporary table name,
 // common columns) in one transaction. Every failure comes back naming the live table.
+// The load table is made and dropped inside the merge's transaction (the unit's, in a company
+// restore): a merge killed at any point leaves no load table behind.
 void fusionar(const Carga &c, const std::function<void(const QString &, const QString &)> &cuerpo)
 {
+    Unidad *unidad = Unidad::actual();
     try {
-        TablaTemporal temp(c.baseTemporal, c.cadena);
-        if (!crearTablaDesdeFmt(temp.nombre(), c.par + q(".fmt"), c.cadena)) {
-            if (c.pararSiFalta) return;
-            throw BvError(53, kOrigen, QStringLiteral("No se encuentra el fichero %1.fmt").arg(c.par));
+        std::optional<bv::db::Transaction> tx;
+        if (unidad) {
+            unidad->unir(c.cadena, c.alcanzar);
+        } else {
+            // the embedded engine joins other databases to a connection only outside a transaction
+            for (const QString &t : c.alcanzar) HayRegistros(q("SELECT 1 FROM ") + t + q(" WHERE 1 = 0"), c.cadena);
+            tx.emplace(c.cadena);
         }
-        cargarPar(temp.nombre(), c.par, c.cadena);
-        const QString cols = ColumnasComunes(temp.nombre(), c.tabla, c.cadena);
-        if (g_trasCargar) g_trasCargar(temp.nombre());
-        // the embedded engine joins other databases to a connection only outside a transaction
-        for (const QString &t : c.alcanzar) HayRegistros(q("SELECT 1 FROM ") + t + q(" WHERE 1 = 0"), c.cadena);
-        bv::db::Transaction tx(c.cadena);
-        cuerpo(temp.nombre(), cols);
-        tx.commit();
+        {
+            TablaTemporal temp(c.baseTemporal, c.cadena);
+            if (!crearTablaDesdeFmt(temp.nombre(), c.par + q(".fmt"), c.cadena)) {
+                if (c.pararSiFalta) return;
+                throw BvError(53, kOrigen, QStringLiteral("No se encuentra el fichero %1.fmt").arg(c.par));
+            }
+            cargarPar(temp.nombre(), c.par, c.cadena);
+            const QString cols = ColumnasComunes(temp.nombre(), c.tabla, c.cadena);
+            if (g_trasCargar) g_trasCargar(temp.nombre());
+            cuerpo(temp.nombre(), cols);
+        }
+        if (tx) tx->commit();
     } catch (const BvError &e) {
+        const QString motor = textoMotor(e);
+        if (unidad)
+            throw BvError(e.numero(), e.origen(),
+                          QStringLiteral("No se ha podido recuperar la tabla %1 (fichero %2.dat) de la empresa %3. No se ha "
+                                         "cambiado ningún dato de la empresa %3: queda como estaba antes de la recuperación.\r\n%4")
+                              .arg(c.tabla, c.par, num(unidad->codigo()), motor),
+                          e.ayuda());
         throw BvError(e.numero(), e.origen(),
                       QStringLiteral("No se ha podido recuperar la tabla %1 (fichero %2.dat); la tabla queda como estaba.\r\n%3")
-                          .arg(c.tabla, c.par, e.descripcion()),
+                          .arg(c.tabla, c.par, motor),
                       e.ayuda());
     }
 }
@@ -214,6 +344,7 @@ void fusionEjercicio(const QString &prefijo, const QString &tabla, qint32 codigo
 // A forms table missing from Modelos is made from the pair's format file.
 void crearTablaImpresos(const QString &tabla, const QString &par, const QString &cadena)
 {
+    if (Unidad *u = Unidad::actual()) u->unir(cadena, {});
     if (ExisteTabla(tabla, cadena)) return;
     try {
         crearTablaDesdeFmt(tabla, par + q(".fmt"), cadena);
@@ -263,32 +394,44 @@ void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, 
     const QString code = num(codigo);
     QStringList sinCodigo;
     int modelos = -1;  // tested once, at the first forms file
-    for (qsizetype i = 0; i < ficheros.size(); ++i) {
-        avanzar(avance, i + 1, ficheros.size());
-        const QString &nombre = ficheros[i];
-        if (nombre.right(3).toUpper() != q("DAT")) continue;
-        rotulo(avance, nombre);
-        const QString base = nombre.left(nombre.size() - 4);
-        if (!base.contains(QLatin1Char('-'))) {
-            // a program-wide file (Notas.dat of a complete copy): no company of its own
-            sinCodigo << nombre;
-            continue;
-        }
-        if (valorEntero(base.section(QLatin1Char('-'), 1)) != codigo) continue;
-        const QString u = nombre.toUpper();
-        bool hecho = false;
-        for (const FilaDespacho &f : filas) {
-            if (u == (f.prefijo + q("-") + code + q(".dat")).toUpper()) {
-                f.fusion(f.prefijo, f.tabla);
-                hecho = true;
-                break;
+    Unidad unidad(codigo);
+    try {
+        for (qsizetype i = 0; i < ficheros.size(); ++i) {
+            avanzar(avance, i + 1, ficheros.size());
+            const QString &nombre = ficheros[i];
+            if (nombre.right(3).toUpper() != q("DAT")) continue;
+            rotulo(avance, nombre);
+            const QString base = nombre.left(nombre.size() - 4);
+            if (!base.contains(QLatin1Char('-'))) {
+                // a program-wide file (Notas.dat of a complete copy): no company of its own
+                sinCodigo << nombre;
+                continue;
             }
+            if (valorEntero(base.section(QLatin1Char('-'), 1)) != codigo) continue;
+            const QString u = nombre.toUpper();
+            bool hecho = false;
+            for (const FilaDespacho &f : filas) {
+                if (u == (f.prefijo + q("-") + code + q(".dat")).toUpper()) {
+                    f.fusion(f.prefijo, f.tabla);
+                    hecho = true;
+                    break;
+                }
+            }
+            if (hecho || letraImpresos.isEmpty()) continue;
+            if (modelos < 0) modelos = ExisteBaseDatos(q("Modelos"), appState().Conexiones.Master) ? 1 : 0;
+            if (!modelos) continue;
+            RecuperarImpresosEmpresa(base, base.section(QLatin1Char('-'), 0, 0), letraImpresos, codigo, ano);
+            EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
         }
-        if (hecho || letraImpresos.isEmpty()) continue;
-        if (modelos < 0) modelos = ExisteBaseDatos(q("Modelos"), appState().Conexiones.Master) ? 1 : 0;
-        if (!modelos) continue;
-        RecuperarImpresosEmpresa(base, base.section(QLatin1Char('-'), 0, 0), letraImpresos, codigo, ano);
-        EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
+        unidad.confirmar();
+    } catch (const BvError &e) {
+        unidad.deshacer();
+        if (unidad.aMedias() || e.descripcion().contains(QStringLiteral("No se ha cambiado ningún dato"))) throw;
+        throw BvError(e.numero(), e.origen(),
+                      QStringLiteral("No se ha podido recuperar la empresa %1. No se ha cambiado ningún dato de la empresa %1: "
+                                     "queda como estaba antes de la recuperación.\r\n%2")
+                          .arg(code, textoMotor(e)),
+                      e.ayuda());
     }
     if (!ano.isEmpty() && !existeBase)
         MostrarMensaje(q("Empresa ") + code + kCrLf + kCrLf + q("No se recuperaron los datos del ejercicio ") + ano + kCrLf

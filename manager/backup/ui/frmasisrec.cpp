@@ -19,10 +19,12 @@
 #include "mensajes.h"
 #include "paths.h"
 #include "recuperar.h"
+#include "recuperacionmotor.h"
 #include "xpprogressbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <exception>
 
 struct FrmAsisRec::Resultado
 {
@@ -499,14 +502,20 @@ bool FrmAsisRec::RecuperarCopia(bool mantener)
         else
             ok = RecuperarCopiaEmpresas(mantener, r);
     } catch (const BvError &e) {
-        // A merge that failed rolled its table back; the run stops here.
+        // A merge that failed rolled its company back; the run stops here.
         r.fallos << e.descripcion();
+        ok = false;
+    } catch (const std::exception &e) {
+        // no failure ends the manager: it is said, and what was under way was rolled back
+        r.fallos << QStringLiteral("Error inesperado durante la recuperación. [%1]").arg(QString::fromLocal8Bit(e.what()));
+        ok = false;
+    } catch (...) {
+        r.fallos << QStringLiteral("Error inesperado durante la recuperación.");
         ok = false;
     }
     m_ejecutando = false;
     if (!r.fallos.isEmpty()) {
-        MostrarMensaje(QStringLiteral("La recuperación no se ha completado. No se ha podido recuperar:") + kCrlf
-                           + kCrlf + r.fallos.join(kCrlf),
+        MostrarMensaje(QStringLiteral("La recuperación no se ha completado.") + kCrlf + kCrlf + r.fallos.join(kCrlf + kCrlf),
                        16, QString());
         return false;
     }
@@ -693,14 +702,77 @@ bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
         };
         if (plan.accion == Accion::Fusionar) {
             fusionar(ano);
-        } else if (RestaurarBaseDatos(base, fichero, r)) {
-            if (numerico && CopiaParcial && !enTrabajo(QStringLiteral("Empre-") + parte + QStringLiteral(".fmt")).isEmpty())
-                fusionar(QString());
-            PBar->setValue(0);
+        } else {
+            const bool conFusion =
+                numerico && CopiaParcial && !enTrabajo(QStringLiteral("Empre-") + parte + QStringLiteral(".fmt")).isEmpty();
+            // the company's database and the merge that follows are one restore: the live
+            // database is kept aside first and put back when the merge fails
+            const QString resguardo = conFusion ? resguardarBase(base, r) : QString();
+            if (conFusion && resguardo.isEmpty())
+                continue;
+            if (RestaurarBaseDatos(base, fichero, r)) {
+                if (conFusion) {
+                    try {
+                        fusionar(QString());
+                    } catch (const BvError &e) {
+                        throw BvError(e.numero(), e.origen(), e.descripcion() + kCrlf + devolverBase(base, resguardo), e.ayuda());
+                    }
+                }
+                PBar->setValue(0);
+            }
+            if (!resguardo.isEmpty() && resguardo != QLatin1String("-"))
+                QFile::remove(bv::paths::local(resguardo));
         }
         ceder();
     }
     return r.fallos.isEmpty();
+}
+
+namespace {
+
+clsBackupRestore *conectar(clsBackupRestore &b)
+{
+    const AppState &s = appState();
+    const bool sa = s.AutenSql == QLatin1String("S");
+    return b.Connect(s.NomServidor, QStringLiteral("sa"), sa ? QStringLiteral("kd7243m") : QStringLiteral("sa"), !sa) ? &b
+                                                                                                                     : nullptr;
+}
+
+} // namespace
+
+QString FrmAsisRec::resguardarBase(const QString &base, Resultado &r)
+{
+    const QString ruta = appState().CarpetaTrabajo + QStringLiteral("\\") + base + QStringLiteral(".anterior.bak");
+    Lblpro->show();
+    Lblpro->setText(QStringLiteral("Guardando la base de datos actual: ") + base);
+    ceder();
+    if (!ExisteBaseDatos(base, appState().Conexiones.Master))
+        return QStringLiteral("-");  // nothing to keep: a failure removes what the restore made
+    clsBackupRestore b;
+    if (conectar(b) && b.BackupDatabaseToFile(base, ruta))
+        return ruta;
+    r.fallos << QStringLiteral("No se ha podido guardar la base de datos actual ") + base
+                    + QStringLiteral(" antes de recuperarla; no se ha cambiado nada: ") + b.ultimoError();
+    return {};
+}
+
+QString FrmAsisRec::devolverBase(const QString &base, const QString &resguardo)
+{
+    clsBackupRestore b;
+    if (resguardo == QLatin1String("-")) {
+        if (conectar(b) && b.DropDatabase(base))
+            return QStringLiteral("La base de datos ") + base + QStringLiteral(", que no existía, se ha quitado.");
+    } else {
+        const QString local = bv::paths::local(resguardo);
+        if (conectar(b) && b.RestoreDatabaseFromFile(base, QFileInfo(local).fileName())) {
+            QFile::remove(local);
+            return QStringLiteral("La base de datos ") + base + QStringLiteral(" se ha dejado como estaba.");
+        }
+    }
+    return QStringLiteral("No se ha podido dejar la base de datos ") + base + QStringLiteral(" como estaba: ")
+           + b.ultimoError()
+           + (resguardo == QLatin1String("-") ? QString()
+                                              : QStringLiteral(" La base de datos anterior está guardada en ") + resguardo);
 }
 
 bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero, Resultado &r)
@@ -721,7 +793,13 @@ bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero,
         const AppState &s = appState();
         const bool sa = s.AutenSql == QLatin1String("S");
         clsBackupRestore b;
-        b.PercentComplete = [this](int pct) { PBar->setValue(pct); };
+        b.PercentComplete = [this, base](int pct) {
+            if (pct == bv::db::WaitingInUse)
+                Lblpro->setText(QStringLiteral("Esperando: la base de datos ") + base
+                                + QStringLiteral(" está en uso por otro programa..."));
+            else
+                PBar->setValue(pct);
+        };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), sa ? QStringLiteral("kd7243m") : QStringLiteral("sa"), !sa)
             || !b.RestoreDatabaseFromFile(base, QFileInfo(ruta).fileName()))
             error = b.ultimoError();
@@ -729,7 +807,7 @@ bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero,
     }
     PBar->setValue(0);
     if (!error.isEmpty()) {
-        r.fallos << fichero + QStringLiteral(": ") + error;
+        r.fallos << QStringLiteral("No se ha podido recuperar el fichero ") + fichero + QStringLiteral(": ") + error;
         return false;
     }
     return true;

@@ -67,6 +67,12 @@ private:
     bool RecuperarCopiaTodas(Resultado &r);
     bool RecuperarCopiaEmpresas(bool mantener, Resultado &r);
     bool RestaurarBaseDatos(const QString &base, const QString &fichero, Resultado &r);
+    // Keeps the live database `base` in the work folder before a restore that a merge follows:
+    // the file, "-" when there is no live database, empty when it could not be kept (the
+    // failure is in `r`).
+    QString resguardarBase(const QString &base, Resultado &r);
+    // Puts back what resguardarBase kept after the merge failed; the sentence that says so.
+    QString devolverBase(const QString &base, const QString &resguardo);
     void RecuperarBaseGeneral(const QString &base, QString &fichero, Resultado &r);
     void Timer1_Timer();
     void cerrar();

@@ -3,8 +3,10 @@
 #include "dbfixture.h"
 
 #include "motorsqlite.h"
+#include "recuperacionmotor.h"
 #include "ficheros.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -114,6 +116,7 @@ private slots:
         QTest::newRow("not a database") << "junk" << "Brivane" << "no es una copia de base de datos válida";
         QTest::newRow("another database") << "other" << "Brivane" << "le faltan las tablas permisos, usuarios";
         QTest::newRow("one table missing") << "lacksone" << "Brivane" << "le faltan las tablas permisos";
+        QTest::newRow("live tables, other columns") << "othercols" << "Brivane" << "a la tabla usuarios le falta la columna nom";
         QTest::newRow("cut off") << "truncated" << "Brivane" << "incompleta";
         QTest::newRow("damaged page") << "corrupt" << "Brivane" << "dañada";
         QTest::newRow("no tables into a new database") << "notables" << "Nueva" << "no contiene ninguna tabla";
@@ -129,10 +132,14 @@ private slots:
             QVERIFY(writeFile(copy, {}));
         } else if (kind == "junk") {
             QVERIFY(writeFile(copy, QByteArray(8192, 'x')));
-        } else if (kind == "other" || kind == "lacksone" || kind == "notables") {
+        } else if (kind == "other" || kind == "lacksone" || kind == "notables" || kind == "othercols") {
             const QString otro = DbFixture::create("Otra");
             if (kind == "other") EjecutarSql("CREATE TABLE clientes (cod int NULL)", otro);
             if (kind == "lacksone") EjecutarSql("CREATE TABLE USUARIOS (usu nvarchar(3) NULL)", otro);
+            if (kind == "othercols") {
+                EjecutarSql("CREATE TABLE usuarios (usu nvarchar(3) NULL, nombre nvarchar(30) NULL)", otro);
+                EjecutarSql("CREATE TABLE Permisos (USU nvarchar(3) NULL, pro int NULL)", otro);
+            }
             bv::db::engine().backup(server, "Otra", copy);
         } else {
             // a copy big enough to have pages beyond the header's first ones
@@ -168,6 +175,63 @@ private slots:
         bv::db::engine().restore(server, "Brivane", copy);
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
         QVERIFY(ExisteTabla("PERMISOS", brivane));
+    }
+
+    // A merge killed half way left its load table in the live database (and in the copies made
+    // since): older copies still restore, and the restored database holds no load table.
+    void restoreOverLeftLoadTables()
+    {
+        const QString older = goodCopy();
+        EjecutarSql("CREATE TABLE tmpCopias_00c0ffee12345678 (emp int NULL)", brivane);
+        const QString newer = fx->dir.path() + "/Brivane_N.bak";
+        bv::db::engine().backup(server, "Brivane", newer);
+        EjecutarSql("DELETE FROM usuarios", brivane);
+        bv::db::engine().restore(server, "Brivane", older);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
+        bv::db::engine().restore(server, "Brivane", newer);
+        QCOMPARE(DbFixture::rows("SELECT name FROM sqlite_master WHERE name LIKE 'tmpCopias%'", brivane), QStringList{});
+        // a table of the live database that only looks like one is still required
+        EjecutarSql("CREATE TABLE tmpCopias_vivas (emp int NULL)", brivane);
+        QVERIFY_THROWS_EXCEPTION(BvError, bv::db::engine().restore(server, "Brivane", older));
+    }
+
+    // Another program reading the database keeps the restore waiting a bounded time, saying
+    // why; then it stops with the database named as in use and nothing changed. Once the
+    // reader lets go, the same copy restores.
+    void restoreWaitsForReaderBounded()
+    {
+        const QString copy = goodCopy();
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+        bv::db::engine().closeAll();
+        const QByteArray before = readFile(brivaneFile());
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(brivaneFile()).constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM usuarios;", nullptr, nullptr, nullptr), SQLITE_OK);
+        const int limit = bv::db::restoreWaitLimit();
+        bv::db::setRestoreWaitLimit(800);
+        int waits = 0;
+        QElapsedTimer took;
+        took.start();
+        QString message;
+        try {
+            bv::db::engine().restore(server, "Brivane", copy, [&](int p) {
+                if (p == bv::db::WaitingInUse) ++waits;
+                return true;
+            });
+        } catch (const BvError &e) {
+            message = e.descripcion();
+        }
+        const qint64 elapsed = took.elapsed();
+        bv::db::setRestoreWaitLimit(limit);
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        QVERIFY2(message.contains("'Brivane' está en uso por otro programa") && message.contains("no se ha cambiado nada"),
+                 qPrintable(message));
+        QVERIFY(waits > 0);
+        QVERIFY2(elapsed >= 800 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(readFile(brivaneFile()), before);
+        bv::db::engine().restore(server, "Brivane", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
     }
 
     // Another connection commits a pair of rows every few milliseconds: the backup ends, and

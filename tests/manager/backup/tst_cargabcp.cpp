@@ -5,6 +5,7 @@
 
 #include "bverror.h"
 #include "dialogs.h"
+#include "recuperacionmotor.h"
 
 #include <QtTest>
 
@@ -269,6 +270,9 @@ private slots:
             b = t2.nombre();
             QVERIFY(a != b);
             QVERIFY(a.startsWith(QStringLiteral("tmpCopias_")));
+            // the engine's copy check knows them as load tables, not as the database's own
+            QVERIFY(bv::db::isLoadTable(a));
+            QVERIFY(bv::db::isLoadTable(nombreTemporal(QStringLiteral("tempCopias"))));
             EjecutarSql(QStringLiteral("CREATE TABLE ") + a + QStringLiteral(" (x int)"), c);
             EjecutarSql(QStringLiteral("CREATE TABLE ") + b + QStringLiteral(" (x int)"), c);
         }

@@ -310,8 +310,9 @@ private slots:
         QCOMPARE(filas("SELECT ope, texto FROM avisos ORDER BY ope", vivo), (QStringList{"12|aviso vivo", "13|aviso trece"}));
     }
 
-    // A failing insert halfway leaves the live table exactly as before, names the table, ends
-    // the walk, and leaves no temporary table behind.
+    // A company's restore is one unit: a failing insert halfway leaves every live table of the
+    // company exactly as before (those merged before it too, in other databases), names the
+    // table, says nothing was changed, ends the walk, and leaves no temporary table behind.
     void falloAMitad()
     {
         FusionTestDb f;
@@ -319,6 +320,15 @@ private slots:
         const QString copia = f.copia("empreconta");
         const QString ins = "INSERT INTO dircon (dir_nif, dir_ndir, dir_raz) VALUES ";
         FusionTestDb::run({ins + "('A1', 1, 'Vivo')", ins + "('B2', 1, 'VivoB')"}, vivo);
+        // merged before the failing pair: joint owners (EmpreConta) and notices (Brivane)
+        FusionTestDb::run({"INSERT INTO comuneros VALUES (12, 1, 'C', 'VIVO', 1)"}, vivo);
+        FusionTestDb::run({"INSERT INTO comuneros VALUES (12, 2, 'C', 'COPIA', 1)"}, copia);
+        f.par(copia, "comuneros", "Comu-12");
+        const QString principal = f.principal();
+        const QString copiaPrincipal = f.copia("brivane");
+        EjecutarSql("INSERT INTO avisos (apli, ope, texto) VALUES ('C', 12, 'aviso copia')", copiaPrincipal);
+        f.par(copiaPrincipal, "avisos", "Avi-12");
+        const QStringList comunerosAntes = filas("SELECT * FROM comuneros ORDER BY com_cod", vivo);
         EjecutarSql("CREATE TABLE dircopia (dir_nif nvarchar(15), dir_ndir tinyint, dir_raz nvarchar(60))", copia);
         FusionTestDb::run({"INSERT INTO dircopia VALUES ('A1', 1, 'Copia')", "INSERT INTO dircopia VALUES ('B2', 1, 'Uno')",
                            "INSERT INTO dircopia VALUES ('B2', 1, 'Dos')"},
@@ -333,9 +343,13 @@ private slots:
         } catch (const BvError &e) {
             QVERIFY2(e.descripcion().contains("tabla dircon"), qPrintable(e.descripcion()));
             QVERIFY(e.descripcion().contains("Dir-12.dat", Qt::CaseInsensitive));
+            QVERIFY2(e.descripcion().contains("No se ha cambiado ningún dato de la empresa 12"), qPrintable(e.descripcion()));
         }
         QCOMPARE(filas("SELECT * FROM dircon ORDER BY dir_nif", vivo), antes);
+        QCOMPARE(filas("SELECT * FROM comuneros ORDER BY com_cod", vivo), comunerosAntes);
+        QCOMPARE(filas("SELECT texto FROM avisos", principal), QStringList{});
         QVERIFY(FusionTestDb::tablas(vivo, "tmpCopias").isEmpty());
+        QVERIFY(FusionTestDb::tablas(principal, "tempCopias").isEmpty());
         // the walk stopped: Mayor-12 (after Dir-12 in the folder) was not merged
         QCOMPARE(filas("SELECT may_cuenta FROM mayor", f.bvcon(12)), QStringList{"1"});
     }
@@ -406,22 +420,61 @@ private slots:
         QStringList propias;
         QString salida;
         int codigo = -1;
+        // the other merge starts while this one holds its loaded pair, and waits for it to end
+        QProcess otro;
         setTrasCargarPar([&](const QString &temporal) {
             if (++llamadas > 1) return;
-            QProcess otro;
             otro.start(QStringLiteral(BV_FUSIONAPARTE), {f.trabajo.path(), "mascaras", "mascarasconta", "13"});
-            otro.waitForFinished(60000);
-            codigo = otro.exitCode();
-            salida = QString::fromUtf8(otro.readAllStandardError());
+            otro.waitForStarted();
+            QTest::qWait(300);
             propias = filas("SELECT emp FROM " + temporal, vivo);
         });
         RecuperarTablaEmpreConta("mascaras", "mascarasconta", 12, QString(), false);
         setTrasCargarPar({});
+        otro.waitForFinished(60000);
+        codigo = otro.exitCode();
+        salida = QString::fromUtf8(otro.readAllStandardError());
         QVERIFY2(codigo == 0, qPrintable(salida));
         QCOMPARE(propias, QStringList{"12"});
         QCOMPARE(filas("SELECT emp, cod, mascara FROM mascarasconta ORDER BY emp, cod", vivo),
                  (QStringList{"12|1|doce", "13|1|trece", "13|2|trece bis, Ñ"}));
         QVERIFY(FusionTestDb::tablas(vivo, "tmpCopias").isEmpty());
+    }
+
+    // A restore killed once its n-th pair is loaded (the first table merged but not the
+    // second, for n = 2) leaves the live tables as they were and no load table behind: an
+    // older copy of the database still restores.
+    void fusionMatada_data()
+    {
+        QTest::addColumn<int>("en");
+        QTest::newRow("first pair loaded") << 1;
+        QTest::newRow("one table merged, the next loaded") << 2;
+    }
+    void fusionMatada()
+    {
+        QFETCH(int, en);
+        FusionTestDb f;
+        const QString vivo = f.empreconta();
+        const QString copia = f.copia("empreconta");
+        FusionTestDb::run({"INSERT INTO comuneros VALUES (12, 1, 'C', 'VIVO', 1)", "INSERT INTO mascarasconta VALUES (12, 1, 'viva')"}, vivo);
+        FusionTestDb::run({"INSERT INTO comuneros VALUES (12, 2, 'C', 'COPIA', 1)", "INSERT INTO mascarasconta VALUES (12, 1, 'copia')"}, copia);
+        f.par(copia, "comuneros", "Comu-12");
+        f.par(copia, "mascarasconta", "mascaras-12");
+        const bv::ConnectionString servidor = bv::ConnectionString::parse(FusionTestDb::master());
+        const QString anterior = f.dir.path() + "/EmpreConta_anterior.bak";
+        bv::db::engine().backup(servidor, "EmpreConta", anterior);
+        const QStringList antes = filas("SELECT * FROM comuneros UNION ALL SELECT emp, cod, mascara, NULL, NULL FROM mascarasconta", vivo);
+        bv::db::engine().closeAll();
+
+        QProcess otro;
+        otro.start(QStringLiteral(BV_FUSIONAPARTE), {f.trabajo.path(), "-", "-", "12", "matar", QString::number(en)});
+        QVERIFY(otro.waitForFinished(60000));
+        QCOMPARE(otro.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(filas("SELECT * FROM comuneros UNION ALL SELECT emp, cod, mascara, NULL, NULL FROM mascarasconta", vivo), antes);
+        QCOMPARE(FusionTestDb::tablas(vivo, "tmpCopias"), QStringList{});
+        bv::db::engine().restore(servidor, "EmpreConta", anterior);
+        QCOMPARE(filas("SELECT com_nif FROM comuneros", vivo), QStringList{"VIVO"});
     }
 
     // The program-wide pass of notes and notices replaces the program's rows only; the forms

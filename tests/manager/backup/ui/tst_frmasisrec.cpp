@@ -15,8 +15,12 @@
 
 #include "copiastestdb.h"
 
+#include "motorsqlite.h"
+
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -43,6 +47,7 @@ private slots:
     void recuperarAgenda();
     void recuperarNomina();
     void recuperarEmpresaConAno();
+    void empresaParcialFallida();
     void confirmacionCritica_data();
     void confirmacionCritica();
     void archivoHostil_data();
@@ -426,6 +431,41 @@ void TstFrmAsisRec::recuperarNomina()
     QCOMPARE(confirmaciones, 0);
     QCOMPARE(valores("SELECT apli, texto FROM avisos ORDER BY apli", b),
              (QStringList{"C|Cierre hecho", "N|Alta pendiente"}));
+}
+
+// A company's database restored from a copy of some companies, then its company-level tables
+// merged: when a merge fails, the company's database is put back as it was too, and the message
+// names the table and says nothing was changed.
+void TstFrmAsisRec::empresaParcialFallida()
+{
+    const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
+    const QString empreconta = appState().Conexiones.EmpreConta;
+    EjecutarSql("INSERT INTO fpagos (fpa_cod, fpa_des) VALUES (7, 'Giro')", cadena);
+    EjecutarSql("INSERT INTO mascarasconta VALUES (1, 1, 'copia')", empreconta);
+    const QString nombre = copiar("C", "U", {"1"});
+    EjecutarSql("UPDATE fpagos SET fpa_des = 'Posterior'", cadena);
+    EjecutarSql("UPDATE mascarasconta SET mascara = 'viva'", empreconta);
+    // the live table refuses every new row (another program's rule)
+    bv::db::engine().closeAll();
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "EmpreConta")).constData(), &raw),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw, "CREATE TRIGGER rechazo BEFORE INSERT ON mascarasconta BEGIN SELECT RAISE(ABORT, 'rechazada'); END",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(raw);
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    marcar(f, "EmpC-1");
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    const QString fin = m_dialogs->texts().last();
+    QVERIFY2(fin.startsWith("La recuperación no se ha completado"), qPrintable(fin));
+    QVERIFY2(fin.contains("tabla mascarasconta") && fin.contains("No se ha cambiado ningún dato de la empresa 1"), qPrintable(fin));
+    QVERIFY2(fin.contains("La base de datos BvCon1 se ha dejado como estaba.", Qt::CaseInsensitive), qPrintable(fin));
+    QCOMPARE(valores("SELECT fpa_des FROM fpagos", cadena), QStringList{"Posterior"});
+    QCOMPARE(valores("SELECT mascara FROM mascarasconta", empreconta), QStringList{"viva"});
 }
 
 void TstFrmAsisRec::recuperarEmpresaConAno()

@@ -1,0 +1,26 @@
+#pragma once
+// What restores need from the engines beyond motor.h: how a restore that waits for the
+// database says so, how long it waits, the names of a merge's load tables, and whether a
+// connection string has a transaction open.
+
+#include <QString>
+
+namespace bv::db {
+
+// The progress a restore reports (instead of a percentage) while other programs hold the
+// database and it waits for them.
+constexpr int WaitingInUse = -1;
+
+// How long the embedded engine's restore waits for other programs to let the database go
+// before it gives up with "in use" (milliseconds; tests shorten it).
+void setRestoreWaitLimit(int ms);
+int restoreWaitLimit();
+
+// Whether `table` is named as the load tables of a restore's merges are ("tmpCopias_" or
+// "tempCopias_" and 16 hexadecimal digits): tables that belong to no database's own structure.
+bool isLoadTable(const QString &table);
+
+// Whether a Transaction (basedatos.h) is open on the connection of `cadena`.
+bool inTransaction(const QString &cadena);
+
+} // namespace bv::db
