@@ -67,6 +67,15 @@ UsoCarpetaTrabajo::~UsoCarpetaTrabajo()
         m_lock->unlock();
 }
 
+void VaciarCarpetaTrabajo(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return;
+    QDir d(carpeta);
+    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        d.remove(f);
+}
+
 QString mensajeCarpetaTrabajoOcupada()
 {
     return QStringLiteral("Hay otra copia o recuperación en curso en este ordenador.\r\n"

@@ -43,6 +43,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_tomado = false;
 };
+// Deletes the files (not folders) of the work folder.
+void VaciarCarpetaTrabajo(const QString &carpeta);
 // What the second copy or restore is told.
 QString mensajeCarpetaTrabajoOcupada();
 

@@ -64,15 +64,6 @@ QStringList SinMotivo(const QStringList &faltan)
     return out;
 }
 
-void VaciarCarpetaTrabajo(const QString &carpeta)
-{
-    if (carpeta.isEmpty())
-        return;
-    QDir d(carpeta);
-    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        d.remove(f);
-}
-
 ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
 {
     ResultadoCopia r;

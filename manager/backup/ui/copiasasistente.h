@@ -66,8 +66,6 @@ QStringList CodigosOmitidos(const QStringList &omitidas);
 // ResultadoCopia::faltan without the reasons in brackets ("la base de datos Comun").
 QStringList SinMotivo(const QStringList &faltan);
 
-// Deletes the files (not folders) of the work folder.
-void VaciarCarpetaTrabajo(const QString &carpeta);
 
 // "Todas" for a complete copy; otherwise every ticked code followed by one blank.
 QString TextoEmpresas(const QString &ambito, const QStringList &empresas);
