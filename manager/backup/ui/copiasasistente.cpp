@@ -129,9 +129,16 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
         lista.cerrar();
         r.omitidas = hecha.omitidas;
         r.faltan = hecha.faltan;
-        if (!hecha.nadaQueCopiar.isEmpty()) {
+        if (lista.ficheros().isEmpty() && !r.faltan.isEmpty())
+            return fallo(r, QStringLiteral("El fichero de Copia NO se generó: no se ha podido copiar ")
+                                + r.faltan.join(QStringLiteral(", ")));
+        if (!hecha.nadaQueCopiar.isEmpty() || lista.ficheros().isEmpty()) {
             r.estado = ResultadoCopia::NadaQueCopiar;
-            return fallo(r, hecha.nadaQueCopiar, 64);
+            return fallo(r,
+                         hecha.nadaQueCopiar.isEmpty()
+                             ? QStringLiteral("No hay nada que copiar: ninguna base de datos ni fichero que guardar.")
+                             : hecha.nadaQueCopiar,
+                         64);
         }
 
         // Every listed file must be there: a copy with a missing file is not a copy.
