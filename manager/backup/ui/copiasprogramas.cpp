@@ -470,8 +470,9 @@ CopiaRealizada CopiaPrograma(const PeticionCopia &peticion, const QString &ano, 
                 lista.anadir(ruta);
             } else if (s.avisarFallo) {
                 // A shared database: the copy goes on without it, and ends saying so.
-                MostrarMensaje(kCopiaFallida + appState().RutaInstalacion + QStringLiteral("\\datos\\") + s.base
-                               + QStringLiteral(".mdf"));
+                MostrarMensaje(kCopiaFallida
+                               + QDir::toNativeSeparators(bv::paths::local(appState().RutaInstalacion)
+                                                          + QStringLiteral("/datos/") + s.base + QStringLiteral(".mdf")));
                 hecha.faltan << conMotivo(QStringLiteral("la base de datos ") + s.base, motivo);
             } else {
                 // A company's own database is the copy itself: without it there is no copy.

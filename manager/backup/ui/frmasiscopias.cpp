@@ -585,9 +585,12 @@ void FrmAsisCopias::Finalizar()
     } else {
         Img->setPixmap(FrmBase::imagenResultado(true, 32));
         QString t = QStringLiteral("Copia realizada correctamente. ") + duracion;
-        if (!r.omitidas.isEmpty())
-            t += QStringLiteral("\nSin las empresas sin base de datos: ")
-                 + bv::copias::CodigosOmitidos(r.omitidas).join(QStringLiteral(", "));
+        const QStringList omitidas = bv::copias::CodigosOmitidos(r.omitidas);
+        if (omitidas.size() == 1)
+            t += QStringLiteral("\nNo incluye la empresa %1: no tiene base de datos.").arg(omitidas.first());
+        else if (omitidas.size() > 1)
+            t += QStringLiteral("\nNo incluye las empresas %1: no tienen base de datos.")
+                     .arg(omitidas.join(QStringLiteral(", ")));
         LblCopErr->setText(t);
     }
     lblavi->setText(QStringLiteral("Abrir ubicación de la copia. Fichero: ") + m_nombreCopia
