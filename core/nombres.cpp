@@ -87,7 +87,7 @@ bool CrearCarpeta(const QString &carpeta)
     return QDir().mkdir(path);
 }
 
-QString CarpetaRecuperacion(const QString &servidor, const QString &base)
+QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
 {
     const QString equipo = computerUpper();
     if (equipo.isEmpty())
@@ -106,14 +106,22 @@ QString CarpetaRecuperacion(const QString &servidor, const QString &base)
     const QString porEquipo = bv::paths::findNoCase(root, equipo);
     if (!CrearCarpeta(porEquipo))
         return {};
-    const QString trabajo = bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
+    return bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
+}
+
+QString CarpetaRecuperacion(const QString &servidor, const QString &base)
+{
+    const QString trabajo = RutaCarpetaRecuperacion(servidor, base);
+    if (trabajo.isEmpty())
+        return {};
     if (QFileInfo::exists(trabajo)) {
         if (!QFileInfo(trabajo).isDir() || hasReadOnlyContent(trabajo))
             return {};
         if (!QDir(trabajo).removeRecursively())
             return {};
     }
-    if (!QDir().mkdir(trabajo))
+    // Its files hold whole databases, the users table among them: for this user only.
+    if (!QDir().mkdir(trabajo, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return {};
     return trabajo;
 }

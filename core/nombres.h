@@ -28,6 +28,9 @@ bool BorrarCarpetaCompleta(const QString &carpeta);
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
 // also when old content cannot be removed (read-only files are not forced).
 QString CarpetaRecuperacion(const QString &servidor, const QString &base);
+// The path of that work folder, its root and computer folder made, the folder itself untouched
+// (it may not exist). Empty on failure.
+QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base);
 
 // Starts a copy log with its four header lines when the file does not exist yet.
 // Raises BvError when the log's folder does not exist or the file cannot be written.

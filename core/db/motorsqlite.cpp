@@ -41,10 +41,30 @@ const QString kMissingServer = QStringLiteral(
     throw BvError(number, errorSource(), text);
 }
 
+// What a failure of the file itself means, in Spanish; empty for a failure of the statement.
+QString fileFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("No hay espacio suficiente en el disco para la base de datos.");
+    case SQLITE_NOTADB: return QStringLiteral("El fichero no es una base de datos o está dañado.");
+    case SQLITE_CORRUPT: return QStringLiteral("La base de datos está dañada.");
+    case SQLITE_IOERR: return QStringLiteral("Error de lectura o escritura en el disco de la base de datos.");
+    case SQLITE_READONLY: return QStringLiteral("No se puede escribir en la base de datos: es de solo lectura.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("La base de datos está en uso por otro programa.");
+    case SQLITE_CANTOPEN: return QStringLiteral("No se puede abrir el fichero de la base de datos.");
+    case SQLITE_PERM: return QStringLiteral("No hay permiso para acceder a la base de datos.");
+    default: return {};
+    }
+}
+
 // Turns an SQLite failure into the provider's error numbers.
 [[noreturn]] void raiseSqlite(sqlite3 *db, const QString &context = {})
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    // the library's own text follows the Spanish one in brackets, for support
+    if (const QString spanish = fileFailure(sqlite3_extended_errcode(db)); !spanish.isEmpty())
+        raise(ErrSentencia, spanish + QLatin1String(" [") + msg + QLatin1Char(']'));
     if (msg.startsWith(QLatin1String("no such table:"))) {
         QString obj = msg.mid(15).trimmed();
         if (obj.startsWith(QLatin1String("main."))) obj = obj.mid(5);
@@ -88,7 +108,7 @@ sqlite3 *openFile(const QString &file, bool create)
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        raise(ErrConexion, QStringLiteral("No se puede abrir el archivo de base de datos '%1': %2").arg(file, msg));
+        raise(ErrConexion, QStringLiteral("No se puede abrir el archivo de base de datos '%1'. [%2]").arg(file, msg));
     }
     sqlite3_busy_timeout(db, 10000);
     // a double-quoted name never turns into a text

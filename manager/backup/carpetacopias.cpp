@@ -9,15 +9,77 @@
 #include "nombres.h"
 #include "paths.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
 
 namespace bv::copias {
 
-QString PrepararCarpetaTrabajo()
+namespace {
+
+QString rutaTrabajo()
+{
+    const AppState &s = appState();
+    return RutaCarpetaRecuperacion(s.NomServidor, s.RutaInstalacion);
+}
+
+} // namespace
+
+QString PrepararCarpetaTrabajo(const UsoCarpetaTrabajo *uso, bool *ocupada)
 {
     AppState &s = appState();
+    if (ocupada)
+        *ocupada = false;
+    if (rutaTrabajo().isEmpty()) {
+        s.CarpetaTrabajo.clear();
+        return {};
+    }
+    std::optional<UsoCarpetaTrabajo> propio;
+    if (!uso || !uso->tomado()) {
+        propio.emplace();
+        if (!propio->tomado()) {
+            // another run's files: not ours to empty
+            if (ocupada)
+                *ocupada = true;
+            s.CarpetaTrabajo = rutaTrabajo();
+            return {};
+        }
+    }
     s.CarpetaTrabajo = CarpetaRecuperacion(s.NomServidor, s.RutaInstalacion);
     return s.CarpetaTrabajo;
+}
+
+UsoCarpetaTrabajo::UsoCarpetaTrabajo()
+{
+    const QString trabajo = rutaTrabajo();
+    if (trabajo.isEmpty())
+        return;
+    m_lock = std::make_unique<QLockFile>(QDir::cleanPath(trabajo) + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);  // stale only when its process is gone
+    m_tomado = m_lock->tryLock(0);
+}
+
+UsoCarpetaTrabajo::~UsoCarpetaTrabajo()
+{
+    if (m_tomado)
+        m_lock->unlock();
+}
+
+void VaciarCarpetaTrabajo(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return;
+    QDir d(carpeta);
+    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        d.remove(f);
+}
+
+QString mensajeCarpetaTrabajoOcupada()
+{
+    return QStringLiteral("Hay otra copia o recuperación en curso en este ordenador.\r\n"
+                          "Espere a que termine y vuelva a intentarlo.");
 }
 
 // ---------------------------------------------------------------- archive names
@@ -322,10 +384,21 @@ QString ficheroUltimaRuta()
     return appState().RutaInstalacion + QStringLiteral("\\Copias.ini");
 }
 
+QString CarpetaDocumentos()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::toNativeSeparators(!docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath());
+}
+
 QString LeerUltimaRuta()
 {
-    const QString v = LeerIni(kSeccion, QStringLiteral("UltimaRutaCopias"), ficheroUltimaRuta());
-    return v.trimmed().isEmpty() ? QStringLiteral("C:\\") : v;
+    const QString v = LeerIni(kSeccion, QStringLiteral("UltimaRutaCopias"), ficheroUltimaRuta()).trimmed();
+    if (!v.isEmpty()) {
+        const QString local = bv::paths::local(v);
+        if (QFileInfo(local).isDir())
+            return QDir::toNativeSeparators(local);
+    }
+    return CarpetaDocumentos();
 }
 
 bool GrabarUltimaRuta(const QString &ruta)

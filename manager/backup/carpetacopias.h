@@ -7,16 +7,46 @@
 
 #include <QDate>
 #include <QFile>
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace bv::copias {
 
 // ---------------------------------------------------------------- work folder
 
+class UsoCarpetaTrabajo;
+
 // Empties (or makes) this computer's work folder from the server name and the installation
 // folder, stores it in AppState.CarpetaTrabajo and returns it; empty when it cannot be made.
-QString PrepararCarpetaTrabajo();
+// A folder that another copy or restore is using (another UsoCarpetaTrabajo, in this or
+// another program) is left as it is: the result is then empty, `ocupada` is set, and
+// AppState.CarpetaTrabajo still names the folder. `uso`: the caller's own hold on the folder.
+QString PrepararCarpetaTrabajo(const UsoCarpetaTrabajo *uso = nullptr, bool *ocupada = nullptr);
+
+// Held while a copy or a restore uses this computer's work folder, from before it is emptied
+// until its files are no longer needed; a second holder, in this or another program of the
+// computer, is refused. The lock lives beside the folder (zoRazU.lock) and is free again when
+// its holder ends, also when it is killed.
+class UsoCarpetaTrabajo
+{
+public:
+    UsoCarpetaTrabajo();
+    ~UsoCarpetaTrabajo();
+    UsoCarpetaTrabajo(const UsoCarpetaTrabajo &) = delete;
+    UsoCarpetaTrabajo &operator=(const UsoCarpetaTrabajo &) = delete;
+    bool tomado() const { return m_tomado; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_tomado = false;
+};
+// Deletes the files (not folders) of the work folder.
+void VaciarCarpetaTrabajo(const QString &carpeta);
+// What the second copy or restore is told.
+QString mensajeCarpetaTrabajoOcupada();
 
 // ---------------------------------------------------------------- archive names
 
@@ -139,8 +169,11 @@ QString textoFecha(const QDate &fecha);
 
 // <install>\Copias.ini, section "Copias", key UltimaRutaCopias.
 QString ficheroUltimaRuta();
-// The last destination, or "C:\" when blank.
+// The folder a wizard proposes for copies: the last destination while it still exists, else
+// CarpetaDocumentos(); shown with this system's separators.
 QString LeerUltimaRuta();
+// The user's documents folder, or the home folder when there is none.
+QString CarpetaDocumentos();
 // Stores the destination field's text as it stands (not trimmed). False when not written.
 bool GrabarUltimaRuta(const QString &ruta);
 

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -131,8 +132,10 @@ bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *a
     const bool sa = s.AutenSql == QLatin1String("S");
     const QString password = sa ? QStringLiteral("kd7243m") : QStringLiteral("sa");
     auto fallo = [&](const QString &why) {
+        // the class's "Error <number> " prefix says nothing to the user
+        static const QRegularExpression numero(QStringLiteral("^Error -?\\d+ "));
         if (error)
-            *error = why;
+            *error = QString(why).remove(numero);
         return false;
     };
     try {

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "basedatos.h"
+#include "clock.h"
 #include "dialogs.h"
 #include "motor.h"
 #include "paths.h"
@@ -19,18 +20,43 @@ QString managerTitle()
 
 namespace {
 
-void standardError(const QString &text)
+void standardBox(const QString &text, int flags)
 {
     StandardRequest r;
     r.text = text;
-    r.flags = 16;
+    r.flags = flags;
     r.title = managerTitle();
     dialogs().standardBox(r);
 }
 
+void standardError(const QString &text) { standardBox(text, 16); }
+void standardWarning(const QString &text) { standardBox(text, 48); }
+
+// A file of the pair found alone is never deleted: it is renamed to
+// <file>.apartado-<yyyyMMdd-HHmmss> beside it. The new names, or the reason it could not be done.
+QStringList moveAside(const QStringList &files, QString &why)
+{
+    QStringList moved;
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (const QString &f : files) {
+        if (!QFileInfo::exists(f))
+            continue;
+        QString target = f + QStringLiteral(".apartado-") + stamp;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = f + QStringLiteral(".apartado-") + stamp + QStringLiteral("-%1").arg(n);
+        if (!QFile::rename(f, target)) {
+            why = QStringLiteral("No se puede apartar el fichero ") + QFileInfo(f).fileName();
+            return moved;
+        }
+        moved << QFileInfo(target).fileName();
+    }
+    return moved;
+}
+
 // Copies the shipped pair to temporary names and renames both into place, so that a failure
-// never leaves one file of the pair behind. Empty when done, else the reason.
-QString placeShippedCopies(const QString &folder, const QString &name)
+// never leaves one file of the pair behind. Empty when done, else the reason. A lone file of
+// the pair already there is moved aside (its new name goes to `apartados`).
+QString placeShippedCopies(const QString &folder, const QString &name, QStringList &apartados)
 {
     const QString mdf = paths::findNoCase(folder, name + QStringLiteral(".mdf"));
     const QString ldf = paths::findNoCase(folder, name + QStringLiteral("_log.ldf"));
@@ -51,9 +77,11 @@ QString placeShippedCopies(const QString &folder, const QString &name)
         return fail(QStringLiteral("No se puede copiar ") + QFileInfo(mdfCop).fileName());
     if (!QFile::copy(ldfCop, ldfTmp))
         return fail(QStringLiteral("No se puede copiar ") + QFileInfo(ldfCop).fileName());
-    // A lone file of the pair is a leftover of an earlier failed start.
-    QFile::remove(mdf);
-    QFile::remove(ldf);
+    // A lone file of the pair may be a firm's data: kept under another name.
+    QString why;
+    apartados = moveAside({mdf, ldf}, why);
+    if (!why.isEmpty())
+        return fail(why);
     if (!QFile::rename(mdfTmp, mdf) || !QFile::rename(ldfTmp, ldf)) {
         QFile::remove(mdf);
         QFile::remove(ldf);
@@ -133,7 +161,17 @@ bool AdjuntarBasesDatos(const QString &servidor)
             if (QFileInfo::exists(mdf) && QFileInfo::exists(ldf)) {
                 // Files the server does not know: attach them as they are.
             } else if (QFileInfo::exists(mdfCop)) {
-                const QString why = placeShippedCopies(carpeta, nombre);
+                QStringList apartados;
+                const QString why = placeShippedCopies(carpeta, nombre, apartados);
+                if (!apartados.isEmpty())
+                    standardWarning(
+                        QStringLiteral("La base de datos %1 no estaba en el servidor, y en la carpeta de datos %2 "
+                                       "había un fichero suyo sin su pareja. No se ha borrado: se ha guardado como %3.")
+                            .arg(nombre, QDir::toNativeSeparators(carpeta), apartados.join(QStringLiteral(" y ")))
+                        + (why.isEmpty() ? QStringLiteral("\r\n\r\nEn su lugar se adjunta la base de datos %1 "
+                                                          "inicial de la instalación.")
+                                               .arg(nombre)
+                                         : QString()));
                 if (!why.isEmpty())
                     throw BvError(0, QStringLiteral("AdjuntarBasesDatos"), why);
             } else if (!QFileInfo::exists(mdf)) {

@@ -29,6 +29,8 @@ QString nativo(const QString &ruta)
 ResultadoCopia fallo(ResultadoCopia r, const QString &mensaje, int estilo = 16)
 {
     r.correcta = false;
+    if (r.estado != ResultadoCopia::NadaQueCopiar)
+        r.estado = ResultadoCopia::Fallida;
     r.mensaje = mensaje;
     r.estilo = estilo;
     return r;
@@ -46,13 +48,20 @@ QString TextoEmpresas(const QString &ambito, const QStringList &empresas)
     return t;
 }
 
-void VaciarCarpetaTrabajo(const QString &carpeta)
+QStringList CodigosOmitidos(const QStringList &omitidas)
 {
-    if (carpeta.isEmpty())
-        return;
-    QDir d(carpeta);
-    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        d.remove(f);
+    QStringList out;
+    for (const QString &o : omitidas)
+        out << o.section(QStringLiteral(": "), 0, 0);
+    return out;
+}
+
+QStringList SinMotivo(const QStringList &faltan)
+{
+    QStringList out;
+    for (const QString &f : faltan)
+        out << f.section(QStringLiteral(" ("), 0, 0);
+    return out;
 }
 
 ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
@@ -76,10 +85,19 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
             return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
     }
 
-    // An empty work folder and the copy list in it.
-    const QString trabajo = PrepararCarpetaTrabajo();
+    // The work folder, ours until the end of the run: emptied, with the copy list in it.
+    UsoCarpetaTrabajo uso;
+    if (!uso.tomado())
+        return fallo(r, mensajeCarpetaTrabajoOcupada(), 48);
+    const QString trabajo = PrepararCarpetaTrabajo(&uso);
     if (trabajo.isEmpty())
         return fallo(r, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."));
+    // Its files are of no use once the run ends, whatever the outcome.
+    struct Vaciar
+    {
+        QString carpeta;
+        ~Vaciar() { VaciarCarpetaTrabajo(carpeta); }
+    } vaciar{trabajo};
 
     // The archive name.
     DatosNombreCopia datos;
@@ -107,8 +125,21 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
         ListaCopia lista(trabajo);
         if (progreso.total)
             progreso.total(QStringLiteral("Total"), 0, p.empresas.isEmpty() ? 100 : p.empresas.size());
-        CopiaPrograma(p, ano, lista, progreso);
+        const CopiaRealizada hecha = CopiaPrograma(p, ano, lista, progreso);
         lista.cerrar();
+        r.omitidas = hecha.omitidas;
+        r.faltan = hecha.faltan;
+        if (lista.ficheros().isEmpty() && !r.faltan.isEmpty())
+            return fallo(r, QStringLiteral("El fichero de Copia NO se generó: no se ha podido copiar ")
+                                + r.faltan.join(QStringLiteral(", ")));
+        if (!hecha.nadaQueCopiar.isEmpty() || lista.ficheros().isEmpty()) {
+            r.estado = ResultadoCopia::NadaQueCopiar;
+            return fallo(r,
+                         hecha.nadaQueCopiar.isEmpty()
+                             ? QStringLiteral("No hay nada que copiar: ninguna base de datos ni fichero que guardar.")
+                             : hecha.nadaQueCopiar,
+                         64);
+        }
 
         // Every listed file must be there: a copy with a missing file is not a copy.
         const QStringList faltan = lista.faltan();
@@ -143,18 +174,41 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
             return fallo(r, QStringLiteral("El fichero de Copia NO se generó") + QStringLiteral("\r\n") + a.error, 64);
         }
 
-        // The copy is in place: stamp the reminder dates and write the log and summary.
-        if (!RegistrarFechasCopia(datos.letra)) {
-            r.mensaje = QStringLiteral("No se han podido guardar las fechas de la última copia.");
+        // The copy is in place. Only a whole copy counts as the last copy for the reminder.
+        const QString fichero = r.nombreCopia + extensionCopia();
+        if (!r.faltan.isEmpty()) {
+            r.mensaje = QStringLiteral("La copia %1 se ha hecho, pero está INCOMPLETA. No contiene:").arg(fichero);
+            for (const QString &f : r.faltan)
+                r.mensaje += QStringLiteral("\r\n   - ") + f;
+            r.mensaje += QStringLiteral("\r\n\r\nNo se ha anotado como última copia realizada.");
             r.estilo = 48;
+        } else {
+            if (!r.omitidas.isEmpty()) {
+                r.mensaje = QStringLiteral("La copia %1 no incluye estas empresas:").arg(fichero);
+                for (const QString &o : r.omitidas)
+                    r.mensaje += QStringLiteral("\r\n   - ") + o;
+            }
+            if (!RegistrarFechasCopia(datos.letra)) {
+                r.mensaje += (r.mensaje.isEmpty() ? QString() : QStringLiteral("\r\n\r\n"))
+                             + QStringLiteral("No se han podido guardar las fechas de la última copia.");
+                r.estilo = 48;
+            }
         }
         const QString empresas = TextoEmpresas(p.ambito, p.empresas);
-        EscribirLogCopias(empresas, QStringLiteral("HAC"), p.destino.trimmed(), datos.letra);
-        ResumenCopia(p.destino.trimmed(), r.nombreCopia, empresas, ano, datos.letra);
+        const QString ruta = p.destino.trimmed();
+        EscribirLogCopias(empresas, QStringLiteral("HAC"), ruta, datos.letra);
+        for (const QString &o : r.omitidas)
+            EscribirLogCopias(o.section(QStringLiteral(": "), 0, 0), QStringLiteral("OMI"),
+                              QStringLiteral("No copiada: ") + o.section(QStringLiteral(": "), 1), datos.letra);
+        for (const QString &f : r.faltan)
+            EscribirLogCopias(QString(), QStringLiteral("INC"), QStringLiteral("Copia incompleta, falta ") + f,
+                              datos.letra);
+        ResumenCopia(ruta, r.nombreCopia, empresas, ano, datos.letra);
     } catch (const BvError &e) {
         return fallo(r, QStringLiteral("Error: ") + e.descripcion());
     }
-    r.correcta = true;
+    r.estado = r.faltan.isEmpty() ? ResultadoCopia::Correcta : ResultadoCopia::Incompleta;
+    r.correcta = r.estado == ResultadoCopia::Correcta;
     return r;
 }
 

@@ -38,21 +38,34 @@ struct ProgresoCopia
 
 struct ResultadoCopia
 {
-    bool correcta = false;
+    enum Estado {
+        Fallida,        // no archive was made (or the old one was kept); mensaje says why
+        NadaQueCopiar,  // the choice holds no data: no archive; mensaje says why
+        Incompleta,     // the archive was made without the databases in `faltan`
+        Correcta        // the archive holds everything chosen (companies in `omitidas` have no data)
+    };
+    Estado estado = Fallida;
+    bool correcta = false;  // estado == Correcta
     QString nombreCopia;  // archive name without extension
     QString ambito;       // the scope the run used (payroll sets it)
     QString archivo;      // full path of the archive made
     QString mensaje;      // what went wrong, for the message box
     int estilo = 64;
+    QStringList omitidas; // companies left out, "code: why"
+    QStringList faltan;   // databases the archive lacks, each with the reason
 };
 
-// Runs a copy: write test of the destination, the work folder and copy list, the program's
-// copy, the archive (written beside the old one and renamed over it, then read back), and
-// only then the reminder dates, the copy log and the summary.
+// Runs a copy: write test of the destination, the work folder (held against another copy or
+// restore of this computer) and copy list, the program's copy, the archive (written beside the
+// old one and renamed over it, then read back), and only then the reminder dates (not for an
+// incomplete copy), the copy log and the summary. The work folder is emptied at the end.
 ResultadoCopia EjecutarCopia(PeticionCopia peticion, const ProgresoCopia &progreso);
 
-// Deletes the files (not folders) of the work folder.
-void VaciarCarpetaTrabajo(const QString &carpeta);
+// The codes of ResultadoCopia::omitidas.
+QStringList CodigosOmitidos(const QStringList &omitidas);
+// ResultadoCopia::faltan without the reasons in brackets ("la base de datos Comun").
+QStringList SinMotivo(const QStringList &faltan);
+
 
 // "Todas" for a complete copy; otherwise every ticked code followed by one blank.
 QString TextoEmpresas(const QString &ambito, const QStringList &empresas);

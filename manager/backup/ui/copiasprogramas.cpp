@@ -76,6 +76,8 @@ struct Planificador
     OraculoCopia &o;
     QChar letra;
     QList<PasoCopia> pasos;
+    QStringList omitidas;
+    QString nadaQueCopiar;
 
     void par(const QString &fichero, const QString &formato, const QString &select, const QString &texto, int emp = -1)
     {
@@ -159,28 +161,37 @@ struct Planificador
             marca(marcaImpresosExportados());
     }
 
+    // The database of a company of the program: Bvcon<code>, Bvosi<code>, Bvemp<code>.
+    QString baseEmpresa(const Valores &v) const
+    {
+        const QString plantilla = letra == QLatin1Char('O')   ? QStringLiteral("Bvosi<code>")
+                                  : letra == QLatin1Char('F') ? QStringLiteral("Bvemp<code>")
+                                                              : QStringLiteral("Bvcon<code>");
+        return Rellenar(plantilla, v);
+    }
+
     void empresas()
     {
         const QList<EntradaCopia> todo = contenidoCopia(letra);
+        const QString programa = AplicacionLogCopias(letra);
+        QStringList sinBase;
         for (int i = 0; i < p.empresas.size(); ++i) {
             const QString codigo = p.empresas.at(i).trimmed();
             Valores v;
             v.codigo = codigo;
             v.ano = ano;
             v.letra = letra;
+            // A company without its own database has no data to copy, and the statements of
+            // its rows would name a database that is not there: it is left out, and said so.
+            const QString base = baseEmpresa(v);
+            if (!o.existeBase(base)) {
+                sinBase << codigo;
+                omitidas << QStringLiteral("%1: no tiene base de datos de %2 (%3)").arg(codigo, programa, base);
+                continue;
+            }
             QSet<QString> hechos;
-            // A year copy needs the company's database; without it only the shared rows go.
-            std::optional<bool> baseEmpresa;
-            auto tieneBase = [&] {
-                if (!baseEmpresa)
-                    baseEmpresa = o.existeBase(Rellenar(letra == QLatin1Char('O') ? QStringLiteral("Bvosi<code>")
-                                                                               : QStringLiteral("Bvcon<code>"), v));
-                return *baseEmpresa;
-            };
             for (const EntradaCopia &e : todo) {
                 if (!e.porEmpresa || !CumpleAlcance(e, p.ambito) || !CumpleAno(e, ano))
-                    continue;
-                if ((e.conDatosAno || (letra == QLatin1Char('O') && e.ano == Ano::Dado)) && !tieneBase())
                     continue;
                 if (!e.trasEntrada.isEmpty() && !hechos.contains(Rellenar(e.trasEntrada, v)))
                     continue;
@@ -196,10 +207,7 @@ struct Planificador
                 if (!e.baseExiste.isEmpty() && !e.conDatosAno && !o.existeBase(Rellenar(e.baseExiste, v)))
                     continue;
                 if (e.clase == Clase::CopiaBase) {
-                    // A company without its own database has nothing to back up.
-                    const QString base = Rellenar(e.baseDatos, v);
-                    if (o.existeBase(base))
-                        copia(fichero, base, false, i);
+                    copia(fichero, Rellenar(e.baseDatos, v), false, i);
                 } else if (e.clase == Clase::Marca) {
                     marca(fichero, i);
                 } else {
@@ -214,6 +222,19 @@ struct Planificador
                 }
                 hechos.insert(fichero);
             }
+        }
+        // A complete copy still holds the shared databases; a copy of chosen companies none of
+        // which has a database holds nothing.
+        const bool completa = p.ambito.trimmed().toUpper() == QLatin1String("T");
+        if (!completa && !sinBase.isEmpty() && sinBase.size() == p.empresas.size()) {
+            nadaQueCopiar = sinBase.size() == 1
+                                ? QStringLiteral("La empresa %1 no tiene base de datos de %2: no hay nada que copiar.")
+                                      .arg(sinBase.first(), programa)
+                                : QStringLiteral("Ninguna de las empresas marcadas (%1) tiene base de datos de %2: "
+                                                 "no hay nada que copiar.")
+                                      .arg(sinBase.join(QStringLiteral(", ")), programa);
+            pasos.clear();
+            return;
         }
         // The shared databases and rows of a complete copy.
         Valores v;
@@ -242,22 +263,31 @@ struct Planificador
         }
     }
 
+    QString sinBaseDelAno(const QString &programa) const
+    {
+        return ano.isEmpty() ? QStringLiteral("No existe ninguna base de datos de %1: no hay nada que copiar.").arg(programa)
+                             : QStringLiteral("No existe la base de datos de %1 del ejercicio %2: no hay nada que copiar.")
+                                   .arg(programa, ano);
+    }
+
     void renta()
     {
         const QList<EntradaCopia> todo = contenidoCopia(letra);
         const QStringList bases = o.lista(SelectBasesRenta(ano));
+        if (bases.isEmpty()) {
+            nadaQueCopiar = sinBaseDelAno(QStringLiteral("Renta"));
+            return;
+        }
         Valores v;
         v.ano = ano;
         for (const QString &b : bases) {
             v.db = b;
             copia(Rellenar(todo.at(0).fichero, v), b, false);
         }
-        // The addresses of the declarants come from the last income-tax database: none, no pair.
-        if (!bases.isEmpty()) {
-            v.db = bases.last();
-            par(todo.at(1).fichero, todo.at(1).tablaFormato, SelectDe(todo.at(1), v),
-                QStringLiteral("Copiando Fichero de Direcciones"));
-        }
+        // The addresses of the declarants come from the last income-tax database.
+        v.db = bases.last();
+        par(todo.at(1).fichero, todo.at(1).tablaFormato, SelectDe(todo.at(1), v),
+            QStringLiteral("Copiando Fichero de Direcciones"));
         par(todo.at(2).fichero, todo.at(2).tablaFormato, SelectDe(todo.at(2), v),
             QStringLiteral("Copiando Fichero de Permisos"));
     }
@@ -285,6 +315,11 @@ struct Planificador
                 v.db = b;
                 copia(Rellenar(todo.at(0).fichero, v), b, true);
             }
+        // The general data alone is no payroll copy.
+        if (pasos.isEmpty()) {
+            nadaQueCopiar = sinBaseDelAno(QStringLiteral("Nómina"));
+            return;
+        }
         if (o.existeBase(QStringLiteral("Brivane")))
             copia(QStringLiteral("Brivane.bak"), QStringLiteral("Brivane"), true);
         comunes(ano);
@@ -305,6 +340,12 @@ struct Planificador
 };
 
 void ceder() { QCoreApplication::processEvents(); }
+
+// "what (why)", or "what" when there is no reason.
+QString conMotivo(const QString &que, const QString &motivo)
+{
+    return motivo.trimmed().isEmpty() ? que : que + QStringLiteral(" (") + motivo.trimmed() + QLatin1Char(')');
+}
 
 } // namespace
 
@@ -360,9 +401,10 @@ QList<OraculoCopia::TablaFormularios> OraculoServidor::tablasFormularios()
 
 // ---------------------------------------------------------------- plan and run
 
-QList<PasoCopia> PlanCopia(const PeticionCopia &peticion, const QString &ano, OraculoCopia &oraculo)
+PlanDeCopia PlanCopia(const PeticionCopia &peticion, const QString &ano, OraculoCopia &oraculo)
 {
-    Planificador pl{peticion, ano.trimmed(), oraculo, peticion.letra.isEmpty() ? QChar() : peticion.letra.at(0).toUpper(), {}};
+    Planificador pl{peticion, ano.trimmed(), oraculo, peticion.letra.isEmpty() ? QChar() : peticion.letra.at(0).toUpper(),
+                    {}, {}, {}};
     if (esEmpresas(pl.letra))
         pl.empresas();
     else if (pl.letra == QLatin1Char('R'))
@@ -371,15 +413,16 @@ QList<PasoCopia> PlanCopia(const PeticionCopia &peticion, const QString &ano, Or
         pl.agenda();
     else if (pl.letra == QLatin1Char('N'))
         pl.nomina();
-    return pl.pasos;
+    return {pl.pasos, pl.omitidas, pl.nadaQueCopiar};
 }
 
-void CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia &lista,
-                   const ProgresoCopia &progreso)
+CopiaRealizada CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia &lista,
+                             const ProgresoCopia &progreso)
 {
+    CopiaRealizada hecha;
     if (peticion.letra == QLatin1String("T")) {
-        CopiaTodas(lista, progreso);
-        return;
+        hecha.faltan = CopiaTodas(lista, progreso);
+        return hecha;
     }
     auto paso = [&](const QString &t, int v, int m) {
         if (progreso.paso)
@@ -392,7 +435,12 @@ void CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia
             progreso.total(t, v, m);
     };
     OraculoServidor oraculo;
-    const QList<PasoCopia> pasos = PlanCopia(peticion, ano, oraculo);
+    const PlanDeCopia plan = PlanCopia(peticion, ano, oraculo);
+    hecha.omitidas = plan.omitidas;
+    hecha.nadaQueCopiar = plan.nadaQueCopiar;
+    if (!plan.nadaQueCopiar.isEmpty())
+        return hecha;
+    const QList<PasoCopia> &pasos = plan.pasos;
     const QString trabajo = appState().CarpetaTrabajo;
     const int empresas = int(peticion.empresas.size());
     const QChar letra = peticion.letra.at(0);
@@ -415,16 +463,21 @@ void CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia
             break;
         case PasoCopia::Copia: {
             paso(s.texto, 0, 100);
-            const bool ok = CopiaBaseDatos(s.base, ruta, progreso.asistente);
+            QString motivo;
+            const bool ok = CopiaBaseDatos(s.base, ruta, progreso.asistente, &motivo);
             paso(QString(), 0, 0);
-            if (ok && QFileInfo::exists(ruta))
+            if (ok && QFileInfo::exists(ruta)) {
                 lista.anadir(ruta);
-            else if (s.avisarFallo)
-                MostrarMensaje(kCopiaFallida + appState().RutaInstalacion + QStringLiteral("\\datos\\") + s.base
-                               + QStringLiteral(".mdf"));
-            else
+            } else if (s.avisarFallo) {
+                // A shared database: the copy goes on without it, and ends saying so.
+                MostrarMensaje(kCopiaFallida
+                               + QDir::toNativeSeparators(bv::paths::local(appState().RutaInstalacion)
+                                                          + QStringLiteral("/datos/") + s.base + QStringLiteral(".mdf")));
+                hecha.faltan << conMotivo(QStringLiteral("la base de datos ") + s.base, motivo);
+            } else {
                 // A company's own database is the copy itself: without it there is no copy.
-                throw BvError(75, QStringLiteral("Copias"), kCopiaFallida + s.fichero);
+                throw BvError(75, QStringLiteral("Copias"), conMotivo(kCopiaFallida + s.fichero, motivo));
+            }
             break;
         }
         case PasoCopia::Marca: {
@@ -442,6 +495,7 @@ void CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia
         total(QStringLiteral("Total  %1 de %2").arg(empresas).arg(empresas), empresas, qMax(empresas, 1));
     else
         total(QStringLiteral("Total"), 100, 100);
+    return hecha;
 }
 
 // ---------------------------------------------------------------- every database
@@ -462,7 +516,7 @@ QString nombre15(const QString &n) { return (n + QString(15, QLatin1Char(' '))).
 
 } // namespace
 
-void CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
+QStringList CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
 {
     const AppState &st = appState();
     const QString registro = bv::paths::local(st.RutaInstalacion + QStringLiteral("\\datos\\FicCopT.txt"));
@@ -481,6 +535,7 @@ void CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
         CerrarConsulta(rs);
     }
     int creadas = 0, fallidas = 0;
+    QStringList faltan;
     const QString trabajo = st.CarpetaTrabajo;
     for (int i = 0; i < bases.size(); ++i) {
         const QString &b = bases.at(i);
@@ -491,13 +546,15 @@ void CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
         const QString ruta = trabajo + QLatin1Char('/') + b + QStringLiteral(".bak");
         const QString hora = bv::Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
         QString entrada;
-        if (CopiaBaseDatos(b, ruta, progreso.asistente) && QFileInfo::exists(ruta)) {
+        QString motivo;
+        if (CopiaBaseDatos(b, ruta, progreso.asistente, &motivo) && QFileInfo::exists(ruta)) {
             lista.anadir(ruta);
             ++creadas;
             entrada = QStringLiteral("= = = COPIA CREADA DEL FICHERO:  ") + nombre15(b) + QStringLiteral(" a las ") + hora;
         } else {
             // Every listed database is either copied or counted as failed.
             ++fallidas;
+            faltan << conMotivo(QStringLiteral("la base de datos ") + b, motivo);
             entrada = QStringLiteral("* * * * * * * * * ERROR CREANDO COPIA FICHERO:  ") + nombre15(b)
                       + QStringLiteral(" * * ") + hora;
         }
@@ -517,10 +574,7 @@ void CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
                             + QStringLiteral(" Ficheros no copiados."),
                         registro);
     }
-    if (fallidas > 0)
-        throw BvError(75, QStringLiteral("Copias"),
-                      QStringLiteral("No se ha podido hacer la copia de %1 base(s) de datos: la copia no está completa.")
-                          .arg(fallidas));
+    return faltan;
 }
 
 } // namespace bv::copias

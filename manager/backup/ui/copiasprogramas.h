@@ -60,18 +60,39 @@ struct PasoCopia
     int empresa = -1;      // index of the ticked company the step belongs to
 };
 
-// The files a copy makes, in order. Errors of the oracle reach the caller, except in the
-// common rows and the complete copies' forms rows, where a failing step is passed over.
-QList<PasoCopia> PlanCopia(const PeticionCopia &peticion, const QString &ano, OraculoCopia &oraculo);
+struct PlanDeCopia
+{
+    QList<PasoCopia> pasos;   // the files a copy makes, in order
+    // Ticked companies without a database of the program: their code and why, as
+    // "2: no tiene base de datos de Contabilidad (Bvcon2)". None of their files is made.
+    QStringList omitidas;
+    // Not empty when the copy would hold no data of the program: why (a Spanish sentence).
+    QString nadaQueCopiar;
+};
+
+// What a copy makes. Errors of the oracle reach the caller, except in the common rows and the
+// complete copies' forms rows, where a failing step is passed over.
+PlanDeCopia PlanCopia(const PeticionCopia &peticion, const QString &ano, OraculoCopia &oraculo);
+
+// What a run made besides the files of its list.
+struct CopiaRealizada
+{
+    QStringList omitidas;   // as PlanDeCopia::omitidas
+    // Databases that exist but could not be backed up, each with the reason; the copy goes on
+    // without them and is then incomplete.
+    QStringList faltan;
+    QString nadaQueCopiar;  // as PlanDeCopia::nadaQueCopiar; nothing was made then
+};
 
 // Makes the chosen program's files (ano: the trimmed year text, empty for all years); the
 // copy of all databases for letter T. A failed export or backup that the copy cannot do
 // without raises BvError naming the file.
-void CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia &lista,
-                   const ProgresoCopia &progreso);
+CopiaRealizada CopiaPrograma(const PeticionCopia &peticion, const QString &ano, ListaCopia &lista,
+                             const ProgresoCopia &progreso);
 
 // The copy of all databases: every user database of the server backed up into the work folder,
-// with its run log <install>\datos\FicCopT.txt.
-void CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso);
+// with its run log <install>\datos\FicCopT.txt. Returns the databases that could not be
+// backed up, each with the reason.
+QStringList CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso);
 
 } // namespace bv::copias

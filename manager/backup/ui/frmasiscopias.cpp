@@ -198,7 +198,7 @@ FrmAsisCopias::FrmAsisCopias(QWidget *parent)
     Img->setObjectName(QStringLiteral("Img"));
     Img->setGeometry(30, 112, 32, 32);
     Img->setScaledContents(true);
-    LblCopErr = texto(Pag[4], QStringLiteral("Copia realizada correctamente"), 72, 112, 380, 36, false,
+    LblCopErr = texto(Pag[4], QStringLiteral("Copia realizada correctamente"), 72, 110, 380, 54, false,
                       "LblCopErr");
     LblCopErr->setWordWrap(true);
     ImgAvi = new QLabel(Pag[4]);
@@ -260,7 +260,7 @@ FrmAsisCopias::FrmAsisCopias(QWidget *parent)
     try {
         Txtdes->setText(bv::copias::LeerUltimaRuta());
     } catch (const BvError &e) {
-        Txtdes->setText(QStringLiteral("C:\\"));
+        Txtdes->setText(bv::copias::CarpetaDocumentos());
         MostrarMensaje(e.descripcion(), 16);
     }
     PrepararPagina();
@@ -542,46 +542,62 @@ void FrmAsisCopias::Finalizar()
     QElapsedTimer reloj;
     reloj.start();
     m_ejecutando = true;
-    bool ok = false;
+    bv::copias::ResultadoCopia r;
     try {
-        ok = RealizarCopia();
+        r = RealizarCopia();
     } catch (const BvError &e) {
         m_ejecutando = false;
         if (m_cerrado)
             return;
         MostrarMensaje(QStringLiteral("Error: ") + e.descripcion(), 16);
-        ok = false;
+        r = {};
     }
     m_ejecutando = false;
     Timer1->stop();
     if (m_cerrado)
         return;
-    m_correcta = ok;
+    m_correcta = r.correcta;
     m_pagina = 4;
     PrepararPagina();
-    if (!ok) {
-        LblCopErr->setText(QStringLiteral("Se ha producido un error al intentar realizar la copia."));
-        Img->setPixmap(FrmBase::imagenResultado(false, 32));
-        lblavi->hide();
-        LblEnvCop->hide();
-        ImgAvi->hide();
-        ImgEnv->hide();
+    using R = bv::copias::ResultadoCopia;
+    const bool hay = r.estado == R::Correcta || r.estado == R::Incompleta;
+    lblavi->setVisible(hay);
+    ImgAvi->setVisible(hay);
+    LblEnvCop->setVisible(hay);
+    ImgEnv->setVisible(hay);
+    if (!hay) {
+        if (r.estado == R::NadaQueCopiar) {
+            LblCopErr->setText(QStringLiteral("No se ha hecho la copia: no hay nada que copiar."));
+            Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+        } else {
+            LblCopErr->setText(QStringLiteral("Se ha producido un error al intentar realizar la copia."));
+            Img->setPixmap(FrmBase::imagenResultado(false, 32));
+        }
         return;
     }
-    Img->setPixmap(FrmBase::imagenResultado(true, 32));
     const qint64 s = reloj.elapsed() / 1000;
-    LblCopErr->setText(QStringLiteral("Copia realizada correctamente. Duración del proceso: ")
-                       + QStringLiteral("%1:%2").arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0')));
+    const QString duracion = QStringLiteral("Duración del proceso: ")
+                             + QStringLiteral("%1:%2").arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    if (r.estado == R::Incompleta) {
+        Img->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+        LblCopErr->setText(QStringLiteral("Copia INCOMPLETA: le falta %1. %2")
+                               .arg(bv::copias::SinMotivo(r.faltan).join(QStringLiteral(", ")), duracion));
+    } else {
+        Img->setPixmap(FrmBase::imagenResultado(true, 32));
+        QString t = QStringLiteral("Copia realizada correctamente. ") + duracion;
+        const QStringList omitidas = bv::copias::CodigosOmitidos(r.omitidas);
+        if (omitidas.size() == 1)
+            t += QStringLiteral("\nNo incluye la empresa %1: no tiene base de datos.").arg(omitidas.first());
+        else if (omitidas.size() > 1)
+            t += QStringLiteral("\nNo incluye las empresas %1: no tienen base de datos.")
+                     .arg(omitidas.join(QStringLiteral(", ")));
+        LblCopErr->setText(t);
+    }
     lblavi->setText(QStringLiteral("Abrir ubicación de la copia. Fichero: ") + m_nombreCopia
                     + bv::copias::extensionCopia());
-    lblavi->show();
-    LblEnvCop->show();
-    ImgAvi->show();
-    ImgEnv->show();
-    bv::copias::VaciarCarpetaTrabajo(appState().CarpetaTrabajo);
 }
 
-bool FrmAsisCopias::RealizarCopia()
+bv::copias::ResultadoCopia FrmAsisCopias::RealizarCopia()
 {
     bv::copias::PeticionCopia p;
     p.letra = letraPrograma();
@@ -642,7 +658,7 @@ bool FrmAsisCopias::RealizarCopia()
         m_ambito = r.ambito;
     if (!r.mensaje.isEmpty())
         MostrarMensaje(r.mensaje, r.estilo);
-    return r.correcta;
+    return r;
 }
 
 void FrmAsisCopias::Timer1_Timer()

@@ -1,6 +1,8 @@
 #pragma once
 // The copy wizard: destination, what to copy, the run with its progress, and the result.
 
+#include "copiasasistente.h"
+
 #include <QDateTime>
 #include <QDialog>
 
@@ -78,8 +80,8 @@ private:
     void AlternarAviso();
     bool ComprobarTipo();
     void Finalizar();
-    // The run: true when the archive was made and verified.
-    bool RealizarCopia();
+    // The run, its outcome already told in a message box when it has one.
+    bv::copias::ResultadoCopia RealizarCopia();
     QString destino() const;  // trimmed Txtdes with its trailing separator
     QString textoAno() const;
     void cerrar();

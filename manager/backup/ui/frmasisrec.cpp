@@ -110,7 +110,7 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
     Txtdes = new txtLetras2(Pag[1]);
     Txtdes->setObjectName(QStringLiteral("Txtdes"));
     Txtdes->setLupa(true);
-    Txtdes->setText(QStringLiteral("C:\\"));
+    Txtdes->setText(bv::copias::LeerUltimaRuta());
     Txtdes->setGeometry(30, 116, 420, 24);
     texto(Pag[1], QStringLiteral("Haga Click en Siguiente para continuar"), 30, 330, 420, 18);
 
@@ -385,7 +385,15 @@ bool FrmAsisRec::DescomprimirCopia()
     PbarD->show();
     Timer1->start();
 
-    const QString trabajo = bv::copias::PrepararCarpetaTrabajo();
+    if (!m_uso)
+        m_uso = std::make_unique<bv::copias::UsoCarpetaTrabajo>();
+    if (!m_uso->tomado()) {
+        m_uso.reset();
+        restaurar();
+        MostrarMensaje(bv::copias::mensajeCarpetaTrabajoOcupada(), 48, QString());
+        return false;
+    }
+    const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get());
     if (trabajo.isEmpty()) {
         restaurar();
         MostrarMensaje(QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."), 16, QString());
@@ -409,9 +417,11 @@ bool FrmAsisRec::DescomprimirCopia()
     LetraCopia = letra;
     if (QDir(trabajo).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty()) {
         restaurar();
-        MostrarMensaje(QStringLiteral("No existen Ficheros de copias de seguridad en la Ruta:") + kCrlf + kCrlf
-                           + trabajo.toUpper(),
-                       0, QString());
+        bv::copias::VaciarCarpetaTrabajo(trabajo);
+        MostrarMensaje(QStringLiteral("El fichero ") + nombre
+                           + QStringLiteral(" no es una copia de seguridad de estas aplicaciones: no contiene "
+                                            "ninguna copia de sus datos."),
+                       48, QString());
         LstVdes->setFocus();
         return false;
     }

@@ -2,7 +2,11 @@
 // The restore wizard: the folder of the copies, the copy to unpack, the files to restore, and
 // the run that restores databases and merges the copy's rows back.
 
+#include "carpetacopias.h"
+
 #include <QDialog>
+
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -80,6 +84,8 @@ private:
 
     int m_pagina = 1;
     bool m_ejecutando = false;
+    // The work folder, held from the unpacking of a copy until the wizard closes.
+    std::unique_ptr<bv::copias::UsoCarpetaTrabajo> m_uso;
 };
 
 namespace bv {

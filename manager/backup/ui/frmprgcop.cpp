@@ -3,6 +3,7 @@
 #include "ajustescopias.h"
 #include "appstate.h"
 #include "bverror.h"
+#include "carpetacopias.h"
 #include "clock.h"
 #include "controles.h"
 #include "ejecucion.h"
@@ -55,7 +56,7 @@ FrmPrgCop::FrmPrgCop(QWidget *parent)
     txtRCopias->setObjectName(QStringLiteral("txtRCopias"));
     txtRCopias->setMaxLength(64);
     txtRCopias->setLupa(true);
-    txtRCopias->setText(QStringLiteral("C:\\COPIASSQL"));
+    txtRCopias->setText(bv::copias::CarpetaDocumentos());
     txtRCopias->setToolTip(QStringLiteral("Carpeta donde se guardarán las copias"));
     txtRCopias->setTextoAyuda(QStringLiteral("Carpeta donde se guardarán las copias"));
     txtRCopias->setGeometry(24, 100, 420, 24);
@@ -78,8 +79,9 @@ FrmPrgCop::FrmPrgCop(QWidget *parent)
     txtHora->setObjectName(QStringLiteral("txtHora"));
     txtHora->setEnteros(2);
     txtHora->setDecimales(0);
+    // no limits to bring a number within: an impossible time is refused with a message
     txtHora->setLimiteI(0);
-    txtHora->setLimiteS(24);
+    txtHora->setLimiteS(0);
     txtHora->setMaxLength(3);
     txtHora->setText(QStringLiteral("12"));
     txtHora->setGeometry(128, 182, 36, 22);
@@ -89,7 +91,7 @@ FrmPrgCop::FrmPrgCop(QWidget *parent)
     txtMin->setEnteros(2);
     txtMin->setDecimales(0);
     txtMin->setLimiteI(0);
-    txtMin->setLimiteS(59);
+    txtMin->setLimiteS(0);
     txtMin->setMaxLength(2);
     txtMin->setGeometry(178, 182, 36, 22);
 
@@ -175,7 +177,7 @@ void FrmPrgCop::Cargar()
         MostrarMensaje(e.descripcion(), 16);
     }
     if (txtRCopias->text().trimmed().isEmpty())
-        txtRCopias->setText(QStringLiteral("C:\\COPIASSQL"));
+        txtRCopias->setText(bv::copias::CarpetaDocumentos());
 }
 
 QString FrmPrgCop::horaInicio() const
@@ -190,8 +192,36 @@ bool FrmPrgCop::ComprobarCarpetaCopias(bool saltar)
     return bv::copias::comprobarCarpetaCopias(txtRCopias->text());
 }
 
+bool FrmPrgCop::ComprobarHora()
+{
+    // A time the task scheduler cannot take is refused here, before anything is written.
+    auto fuera = [](txtNum2 *campo, int maximo, bool vacioVale) {
+        const QString t = campo->text().trimmed();
+        if (t.isEmpty())
+            return !vacioVale;
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        return !ok || v < 0 || v > maximo;
+    };
+    if (fuera(txtHora, 23, false)) {
+        MostrarMensaje(QStringLiteral("La hora de inicio no es válida: escriba una hora entre 0 y 23."), 48,
+                       QStringLiteral("Programar Copias Seguridad"));
+        txtHora->setFocus();
+        return false;
+    }
+    if (fuera(txtMin, 59, true)) {
+        MostrarMensaje(QStringLiteral("Los minutos de la hora de inicio no son válidos: escriba un número entre 0 y 59."),
+                       48, QStringLiteral("Programar Copias Seguridad"));
+        txtMin->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void FrmPrgCop::cmdAceptar_Click()
 {
+    if (!ComprobarHora())
+        return;
     if (!ComprobarCarpetaCopias(false)) {
         txtRCopias->setFocus();
         return;

@@ -23,6 +23,9 @@ public:
 
     // The folder exists, or the user agreed to create it and it was created.
     bool ComprobarCarpetaCopias(bool saltar);
+    // The start time is one of the day (hour 0 to 23, minute empty or 0 to 59); otherwise a
+    // message names the field, which takes the focus.
+    bool ComprobarHora();
     // Registers the daily task and says how it went. True when it was registered.
     bool CrearTareaCopias();
 

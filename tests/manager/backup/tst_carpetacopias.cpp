@@ -293,11 +293,24 @@ private slots:
 
     void ultimaRuta()
     {
-        QCOMPARE(LeerUltimaRuta(), QStringLiteral("C:\\"));
+        // Without a last destination that still exists, the user's documents folder (the home
+        // folder when there is none): a folder a first copy can be made in.
+        const QByteArray home = qgetenv("HOME");
+        const QString casa = m_tmp.path() + QStringLiteral("/casa");
+        QDir().mkpath(casa);
+        qputenv("HOME", casa.toUtf8());
+        const QString propuesta = QDir::toNativeSeparators(casa);
+        QCOMPARE(CarpetaDocumentos(), propuesta);
+        QCOMPARE(LeerUltimaRuta(), propuesta);
         QVERIFY(GrabarUltimaRuta("   "));
-        QCOMPARE(LeerUltimaRuta(), QStringLiteral("C:\\"));
+        QCOMPARE(LeerUltimaRuta(), propuesta);
         QVERIFY(GrabarUltimaRuta("D:\\Copias\\"));
-        QCOMPARE(LeerUltimaRuta(), QStringLiteral("D:\\Copias\\"));
+        QCOMPARE(LeerUltimaRuta(), propuesta);
+        const QString copias = m_tmp.path() + QStringLiteral("/copias");
+        QDir().mkpath(copias);
+        QVERIFY(GrabarUltimaRuta(copias));
+        QCOMPARE(LeerUltimaRuta(), QDir::toNativeSeparators(copias));
+        qputenv("HOME", home);
         // the last destination is not the reminder file
         QCOMPARE(LeerIni("Copias", "UltimaRutaCopias", ficheroFechasCopias()), QString());
     }

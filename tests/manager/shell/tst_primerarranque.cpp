@@ -3,6 +3,7 @@
 // the ConfMail table created or upgraded.
 #include <QtTest>
 
+#include "clock.h"
 #include "dialogs.h"
 #include "primerarranque.h"
 #include "shelltestdb.h"
@@ -137,16 +138,32 @@ private slots:
         QVERIFY(ExisteBaseDatos("Brivane", appState().Conexiones.Master));
     }
 
-    void leftoverDataFileDoesNotBlock()
+    void loneDataFileIsKeptAndTold_data()
     {
+        QTest::addColumn<QString>("lone");
+        QTest::newRow("data file without its log") << "Comun.mdf";
+        QTest::newRow("log file without its data file") << "Comun_log.ldf";
+    }
+    void loneDataFileIsKeptAndTold()
+    {
+        // A file of the pair found alone may hold a firm's data: it is not deleted but kept
+        // under a dated name, the user is told where, and the shipped database takes its place.
+        QFETCH(QString, lone);
+        bv::Clock::setFixed(QDateTime(QDate(2012, 3, 14), QTime(10, 5, 7)));
         ship("Comun");
-        QFile stray(datos() + "/Comun.mdf");  // left by an earlier failed start
+        QFile stray(datos() + "/" + lone);
         QVERIFY(stray.open(QIODevice::WriteOnly));
-        stray.write("half");
+        stray.write("datos de la empresa");
         stray.close();
         bv::ScriptedDialogs d;
         QVERIFY(AdjuntarBasesDatos(appState().NomServidor));
-        QVERIFY(d.texts().isEmpty());
+        bv::Clock::reset();
+        const QString kept = lone + ".apartado-20120314-100507";
+        QFile aside(datos() + "/" + kept);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("datos de la empresa"));
+        QCOMPARE(d.standards.size(), 1);
+        QVERIFY2(d.standards.first().text.contains("se ha guardado como " + kept), qPrintable(d.standards.first().text));
         QCOMPARE(marca("Comun"), QString("Comun"));
     }
 

@@ -11,6 +11,9 @@
 #include "copiasprogramas.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "motor.h"
+
+#include <optional>
 
 #include "copiastestdb.h"
 
@@ -33,7 +36,7 @@ QStringList esperados(const bv::copias::PeticionCopia &p, const QString &ano)
 {
     bv::copias::OraculoServidor o;
     QStringList out;
-    for (const bv::copias::PasoCopia &s : bv::copias::PlanCopia(p, ano, o)) {
+    for (const bv::copias::PasoCopia &s : bv::copias::PlanCopia(p, ano, o).pasos) {
         if (s.clase == bv::copias::PasoCopia::Par)
             out << s.fichero + QStringLiteral(".fmt") << s.fichero + QStringLiteral(".dat");
         else
@@ -58,10 +61,17 @@ private slots:
     void destinoImposible_data();
     void destinoImposible();
     void exportacionFallida();
+    void baseCompartidaFallida();
+    void empresaSinBase();
+    void nadaQueCopiar_data();
+    void nadaQueCopiar();
+    void otraCopiaEnCurso();
+    void copiaMatadaNoBloquea();
 
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
     QString fechas() const;
+    QString logContabilidad() const;
     std::unique_ptr<CopiasTestDb> m_db;
     std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
     QString m_destino;
@@ -100,6 +110,12 @@ QString TstCopiaAsistente::fechas() const
            + LeerIni("Copias", "FechaOsi", f);
 }
 
+QString TstCopiaAsistente::logContabilidad() const
+{
+    QFile f(m_db->install + "/BvCon/CopConta.acc");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
 void TstCopiaAsistente::copiaCompleta()
 {
     const auto p = peticion("C", "T", {"1", "2", "3"});
@@ -111,8 +127,14 @@ void TstCopiaAsistente::copiaCompleta()
     QCOMPARE(r.nombreCopia, QStringLiteral("CopCT"));
     QCOMPARE(entradas(m_destino + "CopCT.zip"), esperado);
     QCOMPARE(fechas(), QStringLiteral("14/03/2012|14/03/2012|"));
-    // Nothing else is left in the destination.
+    // Nothing else is left in the destination, nor in the work folder, which only its user
+    // can enter.
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{"CopCT.zip"});
+    const QString trabajo = appState().CarpetaTrabajo;
+    QVERIFY(!trabajo.isEmpty());
+    QCOMPARE(QDir(trabajo).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(QFileInfo(trabajo).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+             QFileDevice::Permissions{});
 }
 
 void TstCopiaAsistente::unaEmpresaConAno()
@@ -176,6 +198,132 @@ void TstCopiaAsistente::exportacionFallida()
     QVERIFY(viejo.open(QIODevice::ReadOnly));
     QCOMPARE(viejo.readAll(), QByteArray("copia anterior"));
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{"CopCU-1.zip"});
+}
+
+void TstCopiaAsistente::baseCompartidaFallida()
+{
+    // The shared database Comun is damaged: its backup fails. The copy goes on with the rest,
+    // but says it is incomplete and what it lacks, the log says so, and it does not count as
+    // the last copy.
+    Recordset rs;
+    AbrirConsulta(rs, "SELECT filename FROM sysdatabases WHERE name = 'Comun'", adOpenForwardOnly,
+                  appState().Conexiones.Master);
+    const QString comun = SinNulo(rs.value(0));
+    CerrarConsulta(rs);
+    bv::db::engine().closeAll();
+    QFile f(comun);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(comun));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Incompleta);
+    QVERIFY(!r.correcta);
+    QVERIFY2(r.mensaje.contains("INCOMPLETA") && r.mensaje.contains("la base de datos Comun"), qPrintable(r.mensaje));
+    const QStringList e = entradas(m_destino + "CopCT.zip");
+    QVERIFY(e.contains("EmpC-1.bak") && e.contains("EmpreConta.bak") && e.contains("Brivane.bak"));
+    QVERIFY(!e.contains("Comun.bak"));
+    QCOMPARE(fechas(), QStringLiteral("||"));
+    QVERIFY2(logContabilidad().contains("INC COPIA INCOMPLETA, FALTA LA BASE DE DATOS COMUN"),
+             qPrintable(logContabilidad()));
+}
+
+void TstCopiaAsistente::empresaSinBase()
+{
+    // Company 2 has no accounting database: 1 is copied, 2 is left out and named, in the
+    // result and in the log.
+    auto p = peticion("C", "V", {"1", "2"});
+    p.anoCon = QStringLiteral("2011");
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(p, {});
+    QVERIFY2(r.correcta, qPrintable(r.mensaje));
+    QCOMPARE(r.omitidas, QStringList{"2: no tiene base de datos de Contabilidad (Bvcon2)"});
+    QVERIFY2(r.mensaje.contains("2: no tiene base de datos de Contabilidad"), qPrintable(r.mensaje));
+    const QStringList e = entradas(m_destino + "CopCV-2011.zip");
+    QVERIFY(e.contains("Empre-1.dat") && e.contains("Diario-1.dat"));
+    for (const QString &n : e)
+        QVERIFY2(!n.contains("-2."), qPrintable(n));
+    QVERIFY2(logContabilidad().contains(QRegularExpression(" 2 +OMI NO COPIADA: NO TIENE BASE DE DATOS DE CONTABILIDAD")),
+             qPrintable(logContabilidad()));
+    QCOMPARE(fechas(), QStringLiteral("14/03/2012|14/03/2012|"));
+}
+
+void TstCopiaAsistente::nadaQueCopiar_data()
+{
+    QTest::addColumn<QString>("letra");
+    QTest::addColumn<QString>("ano");
+    QTest::addColumn<QStringList>("empresas");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("income tax, no database of the year") << "R" << "2010" << QStringList{}
+                                                         << "No existe la base de datos de Renta del ejercicio 2010";
+    QTest::newRow("payroll, no database of the year") << "N" << "2011" << QStringList{}
+                                                      << "No existe la base de datos de Nómina del ejercicio 2011";
+    QTest::newRow("one company without database") << "C" << "" << QStringList{"3"}
+                                                  << "La empresa 3 no tiene base de datos de Contabilidad";
+}
+
+void TstCopiaAsistente::nadaQueCopiar()
+{
+    // Nothing of the choice exists: no archive, no log, no reminder date, and the user is told.
+    QFETCH(QString, letra);
+    QFETCH(QString, ano);
+    QFETCH(QStringList, empresas);
+    QFETCH(QString, mensaje);
+    auto p = peticion(letra, empresas.isEmpty() ? letra : "U", empresas);
+    p.anoResto = ano;
+    p.anoCon = ano;
+    p.general = true;
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(p, {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::NadaQueCopiar);
+    QVERIFY2(r.mensaje.startsWith(mensaje), qPrintable(r.mensaje));
+    QVERIFY(r.mensaje.endsWith("no hay nada que copiar."));
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(fechas(), QStringLiteral("||"));
+    QCOMPARE(logContabilidad(), QString());
+}
+
+void TstCopiaAsistente::otraCopiaEnCurso()
+{
+    // Another copy or restore of this computer holds the work folder and has a file in it.
+    const QString trabajo = appState().CarpetaTrabajo;
+    std::optional<bv::copias::UsoCarpetaTrabajo> otra(std::in_place);
+    QVERIFY(otra->tomado());
+    QFile ajeno(trabajo + "/EmpreConta.bak");
+    QVERIFY(ajeno.open(QIODevice::WriteOnly));
+    ajeno.write("de la otra copia");
+    ajeno.close();
+
+    // Opening a wizard leaves its files alone; a copy is refused and says why.
+    bool ocupada = false;
+    QCOMPARE(bv::copias::PrepararCarpetaTrabajo(nullptr, &ocupada), QString());
+    QVERIFY(ocupada);
+    QCOMPARE(appState().CarpetaTrabajo, trabajo);
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.mensaje, bv::copias::mensajeCarpetaTrabajoOcupada());
+    QVERIFY(r.mensaje.startsWith("Hay otra copia o recuperación en curso en este ordenador."));
+    QVERIFY(ajeno.exists());
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
+    QCOMPARE(fechas(), QStringLiteral("||"));
+
+    // Once the other run ends, the copy is made.
+    otra.reset();
+    QVERIFY(bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {}).correcta);
+}
+
+void TstCopiaAsistente::copiaMatadaNoBloquea()
+{
+    // A run that was killed leaves its lock behind, naming a process that is gone.
+    QProcess sh;
+    sh.start("sh", {"-c", "echo $$"});
+    QVERIFY(sh.waitForFinished());
+    const QByteArray pid = sh.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+    QFile lock(QDir::cleanPath(appState().CarpetaTrabajo) + ".lock");
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(pid + "\nsh\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QVERIFY2(r.correcta, qPrintable(r.mensaje));
 }
 
 QTEST_MAIN(TstCopiaAsistente)

@@ -90,7 +90,8 @@ void TstFrmAsisCopias::apertura()
         items << f.CmbApli->itemText(i);
     // Installed programs in their order, then the agenda and all programs.
     QCOMPARE(items, (QStringList{"N - Nóminas y SS", "R - Renta", "C - Contabilidad", "A - Agenda", "T - Todas"}));
-    QCOMPARE(f.Txtdes->text(), QStringLiteral("C:\\"));
+    QCOMPARE(f.Txtdes->text(), bv::copias::CarpetaDocumentos());
+    QVERIFY(QFileInfo(f.Txtdes->text()).isDir());
     QCOMPARE(f.Lblser->text(), QStringLiteral("Servidor: ") + appState().NomServidor);
     QCOMPARE(f.pagina(), 1);
     QVERIFY(f.Pag[1]->isVisible());
@@ -102,10 +103,12 @@ void TstFrmAsisCopias::apertura()
     QVERIFY(!appState().CarpetaTrabajo.isEmpty());
     QVERIFY(QDir(appState().CarpetaTrabajo).isEmpty());
 
-    // A stored destination is shown as stored.
-    QVERIFY(bv::copias::GrabarUltimaRuta(QStringLiteral("/tmp/copias")));
+    // A stored destination that exists is proposed again.
+    const QString copias = m_db->tmp.path() + QStringLiteral("/copias");
+    QVERIFY(QDir().mkpath(copias));
+    QVERIFY(bv::copias::GrabarUltimaRuta(copias));
     FrmAsisCopias g;
-    QCOMPARE(g.Txtdes->text(), QStringLiteral("/tmp/copias"));
+    QCOMPARE(g.Txtdes->text(), QDir::toNativeSeparators(copias));
 }
 
 void TstFrmAsisCopias::destinoVacio()

@@ -41,6 +41,8 @@ private slots:
     void listaDeCopias();
     void copiaDanada();
     void letraDesconocida();
+    void zipDeOtroPrograma();
+    void otraCopiaEnCurso();
     void recuperarEmpresaCompleta();
     void recuperarConUnNo();
     void copiaAjena();
@@ -213,7 +215,9 @@ void TstFrmAsisRec::carpetaOrigen()
     FrmAsisRec f;
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("Asistente para Recuperar copias de Seguridad"));
-    QCOMPARE(f.Txtdes->text(), QStringLiteral("C:\\"));
+    // The last copy folder, while it exists.
+    QCOMPARE(f.Txtdes->text(), bv::copias::LeerUltimaRuta());
+    QVERIFY(QFileInfo(f.Txtdes->text()).isDir());
     f.Txtdes->setText(m_db->tmp.path() + "/no-existe");
     f.CmdSig->click();
     QCOMPARE(f.pagina(), 1);
@@ -292,6 +296,50 @@ void TstFrmAsisRec::letraDesconocida()
     f.CmdSig->click();
     QCOMPARE(f.pagina(), 2);
     QVERIFY(m_dialogs->texts().last().contains("no corresponde a ningún programa"));
+}
+
+void TstFrmAsisRec::zipDeOtroPrograma()
+{
+    // A zip of another program, named like a copy: the user is told which file and that it
+    // is no copy of these programs; nothing of it stays in the work folder.
+    const QString texto = m_db->tmp.path() + "/leeme.txt";
+    QFile t(texto);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("otro programa");
+    t.close();
+    QVERIFY(bv::archiver::writeZip(m_destino + "CopCT.zip", {texto}));
+    FrmAsisRec f;
+    f.show();
+    f.Txtdes->setText(m_destino);
+    f.CmdSig->click();
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    QCOMPARE(m_dialogs->texts().last(), QStringLiteral("El fichero CopCT.zip no es una copia de seguridad de estas "
+                                                       "aplicaciones: no contiene ninguna copia de sus datos."));
+    QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::Files).isEmpty());
+}
+
+void TstFrmAsisRec::otraCopiaEnCurso()
+{
+    // A copy of this computer is using the work folder: the restore does not unpack into it
+    // and says why; the copy's files stay.
+    const QString nombre = copiar("C", "T", {"1"});
+    QVERIFY(!nombre.isEmpty());
+    FrmAsisRec f;
+    f.show();
+    bv::copias::UsoCarpetaTrabajo copia;
+    QVERIFY(copia.tomado());
+    QFile suyo(appState().CarpetaTrabajo + "/EmpreConta.bak");
+    QVERIFY(suyo.open(QIODevice::WriteOnly));
+    suyo.close();
+    f.Txtdes->setText(m_destino);
+    f.CmdSig->click();
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    QCOMPARE(m_dialogs->texts().last(), bv::copias::mensajeCarpetaTrabajoOcupada());
+    QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList{"EmpreConta.bak"});
 }
 
 void TstFrmAsisRec::recuperarEmpresaCompleta()

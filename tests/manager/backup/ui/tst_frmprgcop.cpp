@@ -27,6 +27,8 @@ private slots:
     void carpetaQueNoExiste();
     void aceptar();
     void tareaFallida();
+    void horaImposible_data();
+    void horaImposible();
 
 private:
     QString ajustes(const QString &clave) const
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<bv::test::CrontabStandIn> m_cron;
     std::unique_ptr<bv::ScriptedDialogs> m_dialogs;
     QString m_copias;
+    QByteArray m_home;
 };
 
 void TstFrmPrgCop::init()
@@ -55,10 +58,19 @@ void TstFrmPrgCop::init()
     resetAppState();
     appState().NomServidor = QStringLiteral("SERVIDOR\\BRIVANE");
     appState().AutenSql = QStringLiteral("N");
+    m_home = qgetenv("HOME");
+    qputenv("HOME", m_fixed->path().toUtf8());
+    QDir().mkpath(m_fixed->path() + "/.config");
+    QFile dirs(m_fixed->path() + "/.config/user-dirs.dirs");
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+    dirs.close();
+    QDir().mkpath(m_fixed->path() + "/Documentos");
 }
 
 void TstFrmPrgCop::cleanup()
 {
+    qputenv("HOME", m_home);
     m_dialogs.reset();
     m_cron.reset();
     m_fixed.reset();
@@ -68,7 +80,8 @@ void TstFrmPrgCop::sinAjustes()
 {
     FrmPrgCop f;
     QCOMPARE(f.windowTitle(), QStringLiteral("Programar Copias Seguridad"));
-    QCOMPARE(f.txtRCopias->text(), QStringLiteral("C:\\COPIASSQL"));
+    // A folder that exists: the user's documents folder.
+    QCOMPARE(f.txtRCopias->text(), QDir::toNativeSeparators(m_fixed->path() + "/Documentos"));
     QVERIFY(f.chkCopDir->isChecked());
     QVERIFY(f.chkRes->isChecked());
     QCOMPARE(f.txtHora->text(), QStringLiteral("12"));
@@ -148,6 +161,40 @@ void TstFrmPrgCop::tareaFallida()
     QCOMPARE(m_dialogs->messages.last().caption, QStringLiteral("Creando Tareas Programadas"));
     // The settings are written before the task, as they are.
     QCOMPARE(ajustes("RutaCopias"), m_copias);
+}
+
+void TstFrmPrgCop::horaImposible_data()
+{
+    QTest::addColumn<QString>("hora");
+    QTest::addColumn<QString>("minuto");
+    QTest::addColumn<QString>("campo");  // the field named and given the focus
+    QTest::newRow("hour 24") << "24" << "00" << "txtHora";
+    QTest::newRow("hour 99") << "99" << "" << "txtHora";
+    QTest::newRow("no hour") << "" << "30" << "txtHora";
+    QTest::newRow("minute 60") << "23" << "60" << "txtMin";
+}
+
+void TstFrmPrgCop::horaImposible()
+{
+    // A time no day has is refused before anything is written, naming the field.
+    QFETCH(QString, hora);
+    QFETCH(QString, minuto);
+    QFETCH(QString, campo);
+    QDir().mkpath(m_copias);
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(m_copias);
+    f.txtRCopias->setFocus();
+    f.txtHora->setText(hora);
+    f.txtMin->setText(minuto);
+    f.cmdAceptar->click();
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QVERIFY2(m_dialogs->texts().first().startsWith(campo == "txtHora" ? "La hora de inicio no es válida"
+                                                                       : "Los minutos de la hora de inicio no son válidos"),
+             qPrintable(m_dialogs->texts().first()));
+    QCOMPARE(f.focusWidget() ? f.focusWidget()->objectName() : QString(), campo);
+    QVERIFY(!QFile::exists(bv::copias::ficheroAjustes()));
+    QVERIFY(m_cron->text().isEmpty());
 }
 
 QTEST_MAIN(TstFrmPrgCop)

@@ -56,6 +56,8 @@ QStringList ficheros(const QList<PasoCopia> &pasos)
     return out;
 }
 
+QStringList ficheros(const bv::copias::PlanDeCopia &plan) { return ficheros(plan.pasos); }
+
 PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {}, bool impresos = false)
 {
     PeticionCopia p;
@@ -111,20 +113,84 @@ private slots:
                                  "MOD200A-007.fmt/.dat"}));
     }
 
-    void contabilidadSinBaseDeEmpresa()
+    void empresaSinBase_data()
     {
-        // A year copy of a company whose database is missing: the shared rows only, no marker.
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<QString>("ambito");
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<QString>("base");  // the database of company 2, which is missing
+        QTest::newRow("accounting, several, one year") << "C" << "V" << "2011" << "Bvcon2";
+        QTest::newRow("accounting, several, all years") << "C" << "V" << "" << "Bvcon2";
+        QTest::newRow("accounting, complete") << "C" << "T" << "" << "Bvcon2";
+        QTest::newRow("modules, several, one year") << "O" << "V" << "2011" << "Bvosi2";
+        QTest::newRow("invoicing, several") << "F" << "V" << "" << "Bvemp2";
+    }
+    void empresaSinBase()
+    {
+        // Companies 1 and 3 have their database, company 2 has none: 1 and 3 are copied whole,
+        // nothing of 2 is made (its statements would name a database that is not there), and
+        // the plan says which company was left out and why.
+        QFETCH(QString, letra);
+        QFETCH(QString, ambito);
+        QFETCH(QString, ano);
+        QFETCH(QString, base);
         Servidor s;
-        const QStringList f = ficheros(bv::copias::PlanCopia(peticion("C", "U", {"5"}), "2011", s));
-        QCOMPARE(f.last(), QStringLiteral("Dir-5.fmt/.dat"));
-        QVERIFY(!f.contains("emp-5-2011.bak"));
-        // Without a year, the company's database is backed up, with the code as a number; a
-        // company without a database has nothing to back up.
-        QCOMPARE(ficheros(bv::copias::PlanCopia(peticion("C", "U", {"007"}), QString(), s)).last(),
-                 QStringLiteral("Dir-007.fmt/.dat"));
-        s.bases << "Bvcon007";
-        QCOMPARE(ficheros(bv::copias::PlanCopia(peticion("C", "U", {"007"}), QString(), s)).last(),
-                 QStringLiteral("EmpC-7.bak"));
+        const QString prefijo = base.left(5);
+        s.bases << prefijo + "1" << prefijo + "3";
+        const bv::copias::PlanDeCopia plan = bv::copias::PlanCopia(peticion(letra, ambito, {"1", "2", "3"}), ano, s);
+        QVERIFY(plan.nadaQueCopiar.isEmpty());
+        QCOMPARE(plan.omitidas.size(), 1);
+        QVERIFY2(plan.omitidas.first().startsWith("2: no tiene base de datos de "), qPrintable(plan.omitidas.first()));
+        QVERIFY2(plan.omitidas.first().endsWith("(" + base + ")"), qPrintable(plan.omitidas.first()));
+        QSet<int> empresas;
+        for (const PasoCopia &p : plan.pasos) {
+            QVERIFY2(p.empresa != 1 && !p.select.contains(base, Qt::CaseInsensitive)
+                         && !p.base.contains(base, Qt::CaseInsensitive),
+                     qPrintable(p.fichero));
+            empresas << p.empresa;
+        }
+        QVERIFY(empresas.contains(0) && empresas.contains(2));
+    }
+
+    void nadaQueCopiar_data()
+    {
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<QString>("ambito");
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("one company without database")
+            << "C" << "U" << "2011" << "La empresa 5 no tiene base de datos de Contabilidad: no hay nada que copiar.";
+        QTest::newRow("several companies, none with a database")
+            << "O" << "V" << "" << "Ninguna de las empresas marcadas (5, 6) tiene base de datos de Módulos/Estimación "
+                                   "Directa: no hay nada que copiar.";
+        QTest::newRow("income tax of a year without database")
+            << "R" << "R" << "2010" << "No existe la base de datos de Renta del ejercicio 2010: no hay nada que copiar.";
+        QTest::newRow("income tax without any database")
+            << "R" << "R" << "" << "No existe ninguna base de datos de Renta: no hay nada que copiar.";
+        QTest::newRow("payroll of a year without database")
+            << "N" << "U" << "2011" << "No existe la base de datos de Nómina del ejercicio 2011: no hay nada que copiar.";
+        QTest::newRow("payroll without any database")
+            << "N" << "T" << "" << "No existe ninguna base de datos de Nómina: no hay nada que copiar.";
+    }
+    void nadaQueCopiar()
+    {
+        // A choice whose data does not exist makes nothing: the general data, the shared rows or
+        // an empty marker alone are no copy of the program.
+        QFETCH(QString, letra);
+        QFETCH(QString, ambito);
+        QFETCH(QString, ano);
+        QFETCH(QString, mensaje);
+        Servidor s;  // the shared databases only
+        const QStringList empresas = ambito == "U" ? QStringList{"5"} : ambito == "V" ? QStringList{"5", "6"} : QStringList{};
+        const bv::copias::PlanDeCopia plan = bv::copias::PlanCopia(peticion(letra, ambito, empresas, true), ano, s);
+        QCOMPARE(plan.nadaQueCopiar, mensaje);
+        QVERIFY(plan.pasos.isEmpty());
+        // A complete copy without any company database still holds the shared databases.
+        if (letra == "C") {
+            const auto completa = bv::copias::PlanCopia(peticion("C", "T", {"5"}), QString(), s);
+            QVERIFY(completa.nadaQueCopiar.isEmpty());
+            QVERIFY(ficheros(completa).contains("EmpreConta.bak"));
+        }
     }
 
     void mascaras_data()
@@ -140,6 +206,7 @@ private slots:
         QFETCH(QString, ano);
         QFETCH(bool, hay);
         Servidor s;
+        s.bases << "Bvcon3";
         QCOMPARE(ficheros(bv::copias::PlanCopia(peticion("C", "U", {"3"}), ano, s)).contains("mascaras-3.fmt/.dat"), hay);
     }
 
@@ -153,12 +220,7 @@ private slots:
                                  "Varia-4.fmt/.dat", "Diario-4.fmt/.dat", "Vencim-4.fmt/.dat", "RegInv-4.fmt/.dat",
                                  "Amort-4.fmt/.dat", "Mayor-4.fmt/.dat", "Fpago-4.fmt/.dat", "RegPer-4.fmt/.dat",
                                  "Ope-4.fmt/.dat", "emp-4-2011.bak"}));
-        // A missing company database: no year rows (they would export nothing or fail).
-        s.bases.removeAll("Bvosi4");
-        QCOMPARE(ficheros(bv::copias::PlanCopia(peticion("O", "U", {"4"}), "2011", s)).last(),
-                 QStringLiteral("Varia-4.fmt/.dat"));
         // A complete copy: Comun before Modelos and Brivane.
-        s.bases << "Bvosi4";
         const QStringList c = ficheros(bv::copias::PlanCopia(peticion("O", "T", {"4"}), QString(), s));
         QCOMPARE(c.mid(0, 5), (QStringList{"EmpO-4.bak", "EmpreConta.bak", "Comun.bak", "Impresos.bak", "Brivane.bak"}));
     }
@@ -180,19 +242,16 @@ private slots:
     {
         Servidor s;
         s.rentas = {"Renta10", "Renta11", "Renta9"};
-        const QList<PasoCopia> p = bv::copias::PlanCopia(peticion("R", "R"), QString(), s);
+        const QList<PasoCopia> p = bv::copias::PlanCopia(peticion("R", "R"), QString(), s).pasos;
         QCOMPARE(ficheros(p), (QStringList{"Renta10_C.bak", "Renta11_C.bak", "Renta9_C.bak", "DirR.fmt/.dat",
                                            "PermR.fmt/.dat"}));
         QVERIFY(p.at(3).select.contains("Renta9..famili"));
-        // No income-tax database: no address pair built on an empty name.
-        s.rentas.clear();
-        QCOMPARE(ficheros(bv::copias::PlanCopia(peticion("R", "R"), "2011", s)), QStringList{"PermR.fmt/.dat"});
     }
 
     void agenda()
     {
         Servidor s;
-        const QList<PasoCopia> p = bv::copias::PlanCopia(peticion("A", "A"), "2012", s);
+        const QList<PasoCopia> p = bv::copias::PlanCopia(peticion("A", "A"), "2012", s).pasos;
         QCOMPARE(ficheros(p), (QStringList{"Tareas-12.bak", "Tareas.fmt/.dat"}));
         QCOMPARE(p.at(1).select, QStringLiteral("SELECT * FROM brivane..tareas WHERE usu = '002'  AND "
                                                 "year(fecha_comienzo) = 2012"));

@@ -10,6 +10,7 @@
 #include "frmasiscopias.h"
 #include "frmasisrec.h"
 #include "frmprgcop.h"
+#include "msgfrm.h"
 #include "xpprogressbar.h"
 
 #include "capturas.h"
@@ -30,6 +31,7 @@ private slots:
     void paginas();
     void programar();
     void recuperacion();
+    void resultados();
 
 private:
     bool guardar(QWidget *w, const QString &name);
@@ -150,6 +152,69 @@ void XTstCopiasCapturas::recuperacion()
     };
     dialogs.messageAnswers = {7};
     f.CmdSig->click();
+}
+
+void XTstCopiasCapturas::resultados()
+{
+    // The end of copies that lack something or have nothing to copy: the message box and the
+    // last page.
+    bv::ScriptedDialogs dialogs;
+    int n = 0;
+    QString nombre;
+    dialogs.onMessage = [&](const bv::MessageRequest &r) {
+        bv::MessageRequest copia = r;
+        MsgFrm box;
+        box.prepareMessage(copia);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        guardar(&box, QStringLiteral("copias_5_%1_mensaje_%2").arg(nombre).arg(++n));
+    };
+    const QString destino = m_db->tmp.path() + QStringLiteral("/resultados/");
+    QDir().mkpath(destino);
+    struct Caso
+    {
+        const char *nombre, *letra;
+        bool individual;
+        int empresa;  // row ticked besides company 1's
+        const char *ano;
+    };
+    // "rota": the shared database Comun, damaged, cannot be backed up.
+    m_db->createDatabase(QStringLiteral("Comun"));
+    for (const Caso &c : {Caso{"sin_base", "C", true, 1, "2011"}, Caso{"nada", "R", false, -1, "2010"},
+                          Caso{"incompleta", "C", false, -1, ""}}) {
+        nombre = QString::fromLatin1(c.nombre);
+        n = 0;
+        if (nombre == QLatin1String("incompleta")) {
+            Recordset rs;
+            AbrirConsulta(rs, "SELECT filename FROM sysdatabases WHERE name = 'Comun'", adOpenForwardOnly,
+                          appState().Conexiones.Master);
+            const QString fichero = SinNulo(rs.value(0));
+            CerrarConsulta(rs);
+            bv::db::engine().closeAll();
+            QFile f(fichero);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'x'));
+        }
+        FrmAsisCopias w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Txtdes->setText(destino);
+        w.CmbApli->setCurrentIndex(w.CmbApli->findText(QLatin1String(c.letra), Qt::MatchStartsWith));
+        w.CmdSig->click();
+        if (QLatin1String(c.letra) == QLatin1String("C")) {
+            (c.individual ? w.ChkIndi : w.ChkCom)->click();
+            if (c.individual) {
+                w.TxtAno->setText(QString::fromLatin1(c.ano));
+                w.LstVemp->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                w.LstVemp->topLevelItem(c.empresa)->setCheckState(0, Qt::Checked);
+            }
+        } else {
+            w.txtEjer->setText(QString::fromLatin1(c.ano));
+        }
+        w.CmdSig->click();
+        QCOMPARE(w.pagina(), 4);
+        QVERIFY(guardar(&w, QStringLiteral("copias_5_%1_pagina").arg(nombre)));
+    }
 }
 
 QTEST_MAIN(XTstCopiasCapturas)
