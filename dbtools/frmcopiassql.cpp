@@ -13,6 +13,7 @@
 #include "marcoherramienta.h"
 #include "mensajes.h"
 #include "paths.h"
+#include "workfolderlock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -339,9 +340,9 @@ bool FrmCopiasSQL::RealizarCopias()
                            : paths::local(raiz))
                       + QLatin1Char('/') + s.NomEquipo + QStringLiteral("/CopSQL");
         }
-        BloqueoCarpetaTrabajo bloqueo(trabajo);
-        if (!bloqueo.tomado())
-            throw BvError(9997, origen, mensajeCarpetaOcupada(trabajo));
+        const bv::WorkFolderLock bloqueo(trabajo);
+        if (!bloqueo.taken())
+            throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
         if (!BorrarCarpetaCompleta(trabajo))
             throw BvError(75, origen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + trabajo);
         if (!QDir().mkdir(trabajo))

@@ -9,10 +9,10 @@
 #include "nombres.h"
 #include "paths.h"
 #include "resumencopias.h"
+#include "workfolderlock.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -292,11 +292,11 @@ QString RaizCarpetaTrabajo(const QString &servidor)
                : QStringLiteral("\\\\") + ServidorDeRuta(servidor) + QStringLiteral("\\C\\dedazire");
 }
 
-QString mensajeCarpetaOcupada(const QString &carpeta)
+QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo)
 {
-    return QStringLiteral("La carpeta de trabajo ") + QDir::toNativeSeparators(carpeta)
-           + QStringLiteral(" está en uso por otra copia en curso. No se puede vaciar ahora; "
-                            "inténtelo cuando termine.");
+    if (bloqueo.result() == bv::WorkFolderLock::Result::InUse)
+        return bloqueo.failureText() + QStringLiteral(" No se puede vaciar ahora; inténtelo cuando termine.");
+    return bloqueo.failureText();
 }
 
 QString CarpetaTrabajoSql(const QString &servidor)
@@ -323,9 +323,9 @@ QString CarpetaTrabajoSql(const QString &servidor)
     if (!QFileInfo(carpetaEquipo).isDir() && !QDir().mkdir(carpetaEquipo))
         return {};
     const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
-    BloqueoCarpetaTrabajo bloqueo(trabajo);
-    if (!bloqueo.tomado()) {
-        MostrarMensaje(mensajeCarpetaOcupada(trabajo), 16);
+    const bv::WorkFolderLock bloqueo(trabajo);
+    if (!bloqueo.taken()) {
+        MostrarMensaje(mensajeCarpetaNoDisponible(bloqueo), 16);
         return {};
     }
     if (!BorrarCarpetaCompleta(trabajo))
@@ -333,19 +333,6 @@ QString CarpetaTrabajoSql(const QString &servidor)
     if (!QDir().mkdir(trabajo))
         return {};
     return trabajo;
-}
-
-BloqueoCarpetaTrabajo::BloqueoCarpetaTrabajo(const QString &carpetaTrabajo)
-    : m_lock(std::make_unique<QLockFile>(QDir::cleanPath(carpetaTrabajo) + QStringLiteral(".lock")))
-{
-    m_lock->setStaleLockTime(0);  // stale only when its process is gone
-    m_tomado = m_lock->tryLock(0);
-}
-
-BloqueoCarpetaTrabajo::~BloqueoCarpetaTrabajo()
-{
-    if (m_tomado)
-        m_lock->unlock();
 }
 
 void CentrarEnPrincipal(QWidget *formulario)

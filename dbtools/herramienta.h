@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
 class QWidget;
+namespace bv {
+class WorkFolderLock;
+}
 
 namespace bv::sqltools {
 
@@ -66,26 +68,14 @@ void ConfiguracionCopiasPorDefecto();
 
 // The work folder <root>\<NomEquipo>\CopSQL for a server, emptied, or the empty text. The
 // root is the fixed folder for a local server, else \\<machine>\C\dedazire. A folder that
-// another run is using (see BloqueoCarpetaTrabajo) is not emptied: a message says so.
+// another run is using (see bv::WorkFolderLock) is not emptied: a message says so.
 QString CarpetaTrabajoSql(const QString &servidor);
 // The root of the work folder for a server (no folder is made).
 QString RaizCarpetaTrabajo(const QString &servidor);
 
-// Held while a run uses the work folder; a second holder (either tool, another process) is
-// refused. The lock lives beside the folder (CopSQL.lock).
-class BloqueoCarpetaTrabajo
-{
-public:
-    explicit BloqueoCarpetaTrabajo(const QString &carpetaTrabajo);
-    ~BloqueoCarpetaTrabajo();
-    bool tomado() const { return m_tomado; }
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_tomado = false;
-};
-// The message of a work folder in use.
-QString mensajeCarpetaOcupada(const QString &carpeta);
+// The message when a run cannot have the work folder (bv::WorkFolderLock, held for the whole
+// run by either tool): in use by another run, or the lock cannot be made, and why.
+QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo);
 
 // Left = (shell width - form width) \ 2 - 100 twips, Top = (shell height - form height) \ 2 - 550.
 void CentrarEnPrincipal(QWidget *formulario);

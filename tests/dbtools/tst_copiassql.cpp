@@ -10,6 +10,7 @@
 #include "frmcopiassql.h"
 #include "marcoherramienta.h"
 #include "resumencopias.h"
+#include "workfolderlock.h"
 
 #include "motorsqlite.h"
 #include "process.h"
@@ -263,23 +264,47 @@ private slots:
         QFile otro(trabajo + QStringLiteral("/Otra.bak"));  // the other run's file
         QVERIFY(otro.open(QIODevice::WriteOnly));
         otro.close();
+        const QString ocupada = QStringLiteral("La carpeta de trabajo %1 está en uso por otra copia o "
+                                               "recuperación en curso en este equipo. No se puede vaciar "
+                                               "ahora; inténtelo cuando termine.")
+                                    .arg(QDir::toNativeSeparators(trabajo));
         {
-            BloqueoCarpetaTrabajo otraCopia(trabajo);  // the other run holds the folder
-            QVERIFY(otraCopia.tomado());
+            bv::WorkFolderLock otraCopia(trabajo);  // the other run holds the folder
+            QVERIFY(otraCopia.taken());
             t.dialogos.clear();
             FrmCopiasSQL f;
             QCOMPARE(f.RealizarCopias(), false);
-            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QCOMPARE(t.dialogos.texts(), QStringList{ocupada});
             QVERIFY(QFileInfo(otro.fileName()).isFile());
             // Neither tool's start empties it meanwhile.
             t.dialogos.clear();
             QVERIFY(CarpetaTrabajoSql(appState().NomServidor).isEmpty());
-            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QCOMPARE(t.dialogos.texts(), QStringList{ocupada});
             QVERIFY(QFileInfo(otro.fileName()).isFile());
         }
         FrmCopiasSQL f;
         QVERIFY(f.RealizarCopias());
         QVERIFY(!QFileInfo::exists(otro.fileName()));
+    }
+
+    // A work folder whose lock cannot be made (its computer's folder is gone) is not "in use".
+    void workFolderThatCannotBeLockedSaysWhy()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const QString trabajo = SqlToolState().CarpetaTrabajo;
+        const QString equipo = QFileInfo(trabajo).absolutePath();
+        QVERIFY(QDir(equipo).removeRecursively());
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QCOMPARE(f.RealizarCopias(), false);
+        QCOMPARE(t.dialogos.texts().size(), 1);
+        const QString texto = t.dialogos.texts().constFirst();
+        QVERIFY2(!texto.contains(QStringLiteral("en uso")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("la carpeta %1 no existe").arg(QDir::toNativeSeparators(equipo))),
+                 qPrintable(texto));
     }
 
     void interruptedCopyKeepsThePreviousGoodOne()
