@@ -169,7 +169,8 @@ private slots:
         QTest::newRow("no settings file") << "sin fichero" << "fija"
                                           << " No existe el fichero de configuración c:\\dedazire\\Copias.ini";
         QTest::newRow("backup folder missing") << "sin carpeta" << "fija" << " No Existe la carpeta de copias";
-        QTest::newRow("server down") << "sin servidor" << "copias" << " [DBNETLIB]";
+        QTest::newRow("server down") << "sin servidor" << "copias"
+                                      << " No se puede conectar con el servidor SQL OTRA\\MAQUINA: ";
     }
     void unattendedStartWithBadSettings()
     {
