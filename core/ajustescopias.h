@@ -61,6 +61,10 @@ QString programaCopias();
 // crontab's own, read back; the environment of this session (display, fixed folder) goes
 // into the entry so that the tool opens its window where the user works.
 bv::scheduler::Result programarTarea(const QString &horaInicio);
+// What to tell the user of a task saved where no scheduler daemon runs to start it.
+inline constexpr const char *kTareaSinProgramador =
+    "La tarea se ha guardado, pero el programador de tareas del sistema no está en marcha: "
+    "la copia no se hará a su hora hasta que se ponga en marcha (servicio cron).";
 
 // The backup folder exists, or the user agreed to create it and it was created (one level).
 // Asks " No existe la Carpeta de copias" / "¿Desea crear la carpeta?" in the message box; a

@@ -342,7 +342,9 @@ void frmConfi::Aceptar()
     s.Clave.clear();
 
     const scheduler::Result tarea = copias::programarTarea(a.HoraInicio);
-    if (tarea.ok) {
+    if (tarea.ok && !tarea.daemonRunning) {
+        MostrarMensaje(QString::fromUtf8(copias::kTareaSinProgramador), 48, QStringLiteral("Tareas Programadas"));
+    } else if (tarea.ok) {
         MostrarMensaje(QStringLiteral("Se ha creado una tarea programada con la ejecución del programa de "
                                       "copias.\r\nDebe revisar que el proceso se ejecuta correctamente."),
                        64, QStringLiteral("Tareas Programadas"));

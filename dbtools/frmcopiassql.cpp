@@ -13,15 +13,18 @@
 #include "marcoherramienta.h"
 #include "mensajes.h"
 #include "paths.h"
+#include "workfolderlock.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,30 +64,47 @@ const QStringList kSistema = {QStringLiteral("master"), QStringLiteral("model"),
 void copiarReemplazando(const QString &origen, const QString &destino)
 {
     const QString origenDesc = QStringLiteral("Copias");
+    const QString carpeta = QDir::toNativeSeparators(QFileInfo(destino).absolutePath());
+    const QString nombre = QFileInfo(destino).fileName();
     QFile in(origen);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw BvError(75, origenDesc, QStringLiteral("Error de acceso a la ruta o el archivo: ") + origen);
+        throw BvError(75, origenDesc,
+                      QStringLiteral("No se puede leer el fichero %1 de la carpeta de trabajo [%2].")
+                          .arg(QDir::toNativeSeparators(origen), in.errorString()));
     QSaveFile out(destino);
+    // The reason a write failed: a full disk is said as such, other failures as the system gives them.
+    auto fallo = [&](const QString &detalle) {
+        out.cancelWriting();
+        const QStorageInfo disco(QFileInfo(destino).absolutePath());
+        if (disco.isValid() && disco.bytesAvailable() < in.size())
+            return BvError(61, origenDesc,
+                           QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia %2.")
+                               .arg(carpeta, nombre));
+        return BvError(70, origenDesc,
+                       QStringLiteral("No se puede escribir la copia %1 en la carpeta %2 [%3].")
+                           .arg(nombre, carpeta, detalle));
+    };
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
+        throw fallo(out.errorString());
     QByteArray buf(4 << 20, Qt::Uninitialized);
     qint64 leidos;
     while ((leidos = in.read(buf.data(), buf.size())) > 0) {
-        if (out.write(buf.constData(), leidos) != leidos) {
-            out.cancelWriting();
-            throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
-        }
+        if (out.write(buf.constData(), leidos) != leidos)
+            throw fallo(out.errorString());
     }
     if (in.error() != QFile::NoError) {
         out.cancelWriting();
-        throw BvError(75, origenDesc, QStringLiteral("Error de acceso a la ruta o el archivo: ") + origen);
+        throw BvError(75, origenDesc,
+                      QStringLiteral("No se puede leer el fichero %1 de la carpeta de trabajo [%2].")
+                          .arg(QDir::toNativeSeparators(origen), in.errorString()));
     }
     if (g_antesDeReemplazar && !g_antesDeReemplazar(destino)) {
         out.cancelWriting();
-        throw BvError(75, origenDesc, QStringLiteral("Copia interrumpida: ") + destino);
+        throw BvError(75, origenDesc,
+                      QStringLiteral("La copia %1 se ha interrumpido antes de terminar.").arg(QDir::toNativeSeparators(destino)));
     }
     if (!out.commit())
-        throw BvError(70, origenDesc, QStringLiteral("Permiso denegado: ") + destino);
+        throw fallo(out.errorString());
 }
 
 void FrmCopiasSQL::setCopiador(Copiador copiador)
@@ -212,10 +232,13 @@ void FrmCopiasSQL::Timer_Tick()
     Timer->stop();
     mnuConfi->setEnabled(false);
     mostrarPanel(picCopias);
-    RealizarCopias();
+    const bool ok = RealizarCopias();
+    setCodigoSalida(ok && copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
     if (desatendido())
-        AnotarMensajesDesatendidos(m_destino, m_inicio);
-    MostrarResumen(m_destino);
+        AnotarMensajesDesatendidos(m_carpetaResumen, m_inicio);
+    // Without a screen nobody would see it.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") || !desatendido())
+        MostrarResumen(m_carpetaResumen);
     SalirPrograma();
 }
 
@@ -230,10 +253,11 @@ void FrmCopiasSQL::cmdInicioCopia_Click()
     mnuConfi->setEnabled(false);
     mostrarPanel(picCopias);
     const bool ok = RealizarCopias();
+    setCodigoSalida(ok && copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
     mnuConfi->setEnabled(true);
     mostrarPanel(PicConf);
     if (SqlToolState().Resumen == QLatin1String("S") && ok)
-        MostrarResumen(m_destino);
+        MostrarResumen(m_carpetaResumen);
 }
 
 void FrmCopiasSQL::SalirPrograma()
@@ -303,22 +327,63 @@ bool FrmCopiasSQL::CopiarBaseDatos(const QString &base, const QString &fichero, 
     return true;
 }
 
+// The run's own log in place of whatever an earlier run of the day left there, when an error
+// ended it: the entries so far, the totals, and why it ended. Written in the first folder of
+// `carpetas` that takes it.
+void FrmCopiasSQL::anotarFallo(const QString &mensaje, const QStringList &carpetas)
+{
+    QString linea = mensaje;
+    linea.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    linea.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (const QString &carpeta : carpetas) {
+        if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
+            continue;
+        ResumenCopias r(carpeta, m_inicio);
+        try {
+            r.CrearResumen();
+            for (const QString &e : std::as_const(m_entradas))
+                r.AnadirResumen(e);
+            if (m_total >= 0)
+                r.CerrarResumen(m_creados, m_total - m_creados);
+            r.AnadirResumen(QStringLiteral("****** COPIA NO TERMINADA: ") + linea.simplified()
+                            + QStringLiteral(" *****"));
+            m_carpetaResumen = carpeta;
+            return;
+        } catch (const BvError &) {
+            QFile::remove(r.ruta());  // a log cut short says nothing true: try the next folder
+        }
+    }
+}
+
+bool FrmCopiasSQL::copiaCompleta() const
+{
+    return m_total > 0 && m_creados == m_total;
+}
+
 bool FrmCopiasSQL::RealizarCopias()
 {
     SqlToolValues &s = SqlToolState();
     const QDateTime inicio = Clock::now();
     const QString origen = QStringLiteral("Copias");
     m_destino.clear();
+    m_carpetaResumen.clear();
     m_inicio = inicio;
+    m_entradas.clear();
+    m_creados = 0;
+    m_total = -1;  // not listed yet
+    const QString rutaCopias = s.RutaCopias.trimmed().isEmpty() ? QString() : paths::local(s.RutaCopias);
     try {
         // 1. destination, with its weekday folder
-        QString dest = paths::local(s.RutaCopias);
-        if (s.RutaCopias.trimmed().isEmpty() || !QFileInfo(dest).isDir())
-            throw BvError(76, origen, QStringLiteral("No se encuentra la ruta de acceso."));
+        QString dest = rutaCopias;
+        if (dest.isEmpty() || !QFileInfo(dest).isDir())
+            throw BvError(76, origen,
+                          QStringLiteral("La carpeta donde haremos la copia (%1) no existe. Imposible continuar.")
+                              .arg(s.RutaCopias.trimmed().isEmpty() ? QStringLiteral("sin indicar") : s.RutaCopias));
         if (s.CopDir == QLatin1String("S")) {
             dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
             if (!QFileInfo(dest).isDir() && !QDir().mkdir(dest))
-                throw BvError(70, origen, QStringLiteral("Permiso denegado: ") + dest);
+                throw BvError(70, origen,
+                              QStringLiteral("No se puede crear la carpeta del día %1.").arg(QDir::toNativeSeparators(dest)));
         }
         m_destino = dest;
         m_resumen = ResumenCopias(QString(), inicio);
@@ -326,7 +391,9 @@ bool FrmCopiasSQL::RealizarCopias()
         {
             QFile prueba(dest + QStringLiteral("/prueba.pru"));
             if (!prueba.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw BvError(70, origen, QStringLiteral("Permiso denegado: ") + prueba.fileName());
+                throw BvError(70, origen,
+                              QStringLiteral("No se puede escribir en la carpeta de copias %1 [%2].")
+                                  .arg(QDir::toNativeSeparators(dest), prueba.errorString()));
             prueba.close();
             prueba.remove();
         }
@@ -339,13 +406,15 @@ bool FrmCopiasSQL::RealizarCopias()
                            : paths::local(raiz))
                       + QLatin1Char('/') + s.NomEquipo + QStringLiteral("/CopSQL");
         }
-        BloqueoCarpetaTrabajo bloqueo(trabajo);
-        if (!bloqueo.tomado())
-            throw BvError(9997, origen, mensajeCarpetaOcupada(trabajo));
+        const bv::WorkFolderLock bloqueo(trabajo);
+        if (!bloqueo.taken())
+            throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
         if (!BorrarCarpetaCompleta(trabajo))
-            throw BvError(75, origen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + trabajo);
+            throw BvError(75, origen,
+                          QStringLiteral("No se puede vaciar la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
         if (!QDir().mkdir(trabajo))
-            throw BvError(76, origen, QStringLiteral("No se encuentra la ruta de acceso."));
+            throw BvError(76, origen,
+                          QStringLiteral("No se puede crear la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
         s.CarpetaTrabajo = trabajo;
         // 4. the log, named once for the whole run
         m_resumen = ResumenCopias(trabajo, inicio);
@@ -361,15 +430,21 @@ bool FrmCopiasSQL::RealizarCopias()
         try {
             bases = ListarBasesUsuario(s.NomServidor);
         } catch (const BvError &e) {
-            StandardRequest r;
-            r.text = e.descripcion();
-            r.title = origen;
-            dialogs().standardBox(r);
+            const QString texto = QStringLiteral("No se han podido listar las bases de datos del servidor %1: %2")
+                                      .arg(s.NomServidor, e.descripcion());
+            m_entradas << texto;
+            m_resumen.AnadirResumen(texto);
+            if (!desatendido()) {
+                StandardRequest r;
+                r.text = texto;
+                r.title = origen;
+                dialogs().standardBox(r);
+            }
         }
         // 7.-8. one database after another
         const int n = bases.size();
+        m_total = n;
         Pb1->setRange(0, n);
-        int creados = 0, fallidos = 0;
         for (int i = 1; i <= n; ++i) {
             const QString &base = bases.at(i - 1);
             Pb1->setValue(i);
@@ -381,31 +456,31 @@ bool FrmCopiasSQL::RealizarCopias()
             const QString fichero = trabajo + QLatin1Char('/') + base + QStringLiteral(".bak");
             QString textoError;
             QString entrada;
-            bool ok = false;
             try {
-                ok = CopiarBaseDatos(base, fichero, textoError);
+                CopiarBaseDatos(base, fichero, textoError);
             } catch (const BvError &e) {
                 textoError = e.descripcion();
             }
-            if (ok && QFileInfo(fichero).isFile()) {
-                ++creados;
-                entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
+            if (QFileInfo(fichero).isFile()) {
                 copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
-            } else if (ok) {
-                entrada = ResumenCopias::entradaSinFichero(base);
+                ++m_creados;
+                entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
             } else {
-                ++fallidos;
-                m_resumen.CerrarResumen(creados, fallidos);
-                entrada = ResumenCopias::entradaError(textoError);
+                entrada = ResumenCopias::entradaSinFichero(
+                    base, textoError.isEmpty()
+                              ? QStringLiteral("el servidor no ha dejado el fichero %1.").arg(QDir::toNativeSeparators(fichero))
+                              : QStringLiteral("no se ha podido copiar la base de datos %1 [%2]").arg(base, textoError));
             }
+            m_entradas << entrada;
             m_resumen.AnadirResumen(entrada);
         }
         // 9.-11.
-        m_resumen.CerrarResumen(creados, fallidos);
+        m_resumen.CerrarResumen(m_creados, n - m_creados);
         db::engine().closeAll();
         copiarReemplazando(m_resumen.ruta(), m_resumen.rutaEn(dest));
+        m_carpetaResumen = dest;
         // 12. the reminder dates, only when every database has its copy
-        if (n > 0 && creados == n) {
+        if (copiaCompleta()) {
             const QString fechas = paths::installFolder() + QStringLiteral("/datos/Copias.ini");
             if (!copias::RegistrarFechasHerramienta(fechas))
                 MostrarMensaje(QStringLiteral("No se han podido anotar las fechas de las copias en ")
@@ -414,24 +489,28 @@ bool FrmCopiasSQL::RealizarCopias()
         }
         return true;
     } catch (const BvError &e) {
+        db::engine().closeAll();
+        QString mensaje;
+        int icono = 64;
         switch (e.numero()) {
         case 70:
-            MostrarMensaje(QStringLiteral("No se puede escribir en el disco \r\n 1.- Compruebe que la unidad no "
-                                          "está protegida contra escritura.\r\n 2.- Verifique que la unidad de "
-                                          "red esté conectada."),
-                           16);
+            mensaje = e.descripcion()
+                      + QStringLiteral("\r\n 1.- Compruebe que la unidad no está protegida contra escritura."
+                                       "\r\n 2.- Verifique que la unidad de red esté conectada.");
+            icono = 16;
             break;
-        case 75:
-            MostrarMensaje(QStringLiteral("No se pueden realizar las copias, Algún usuario está utilizando el "
-                                          "programa."),
-                           64);
-            break;
+        case 61:
         case 76:
-            MostrarMensaje(QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar."), 16);
+            mensaje = e.descripcion();
+            icono = 16;
             break;
         default:
-            MostrarMensaje(e.descripcion(), 64);
+            mensaje = e.descripcion();
         }
+        anotarFallo(mensaje, {m_destino, rutaCopias, paths::fixedFolder()});
+        // Unattended, the log says it; nobody would read a message.
+        if (!desatendido())
+            MostrarMensaje(mensaje, icono);
         return false;
     }
 }

@@ -44,10 +44,18 @@ public:
 
     int segundos() const { return m_segundos; }
 
-    // One run; true when no error ended it.
+    // One run; true when no error ended it. Every run leaves its own summary log: a run that
+    // an error ended writes one with the entries so far, the totals and why it ended (in the
+    // destination, else the backup folder, else the fixed folder); unattended, the error is
+    // said there only.
     bool RealizarCopias();
-    // The destination folder of the last run (this machine's path) and its log.
+    // After a run: whether every user database was backed up (false with none to back up).
+    bool copiaCompleta() const;
+    int creados() const { return m_creados; }
+    int total() const { return m_total; }  // -1: the databases were never listed
+    // The destination folder of the last run (this machine's path) and the folder that got its log.
     QString destino() const { return m_destino; }
+    QString carpetaResumen() const { return m_carpetaResumen; }
     QString rutaResumen() const;
     // Opens today's summary of `carpeta` (when there is one) with the desktop's text viewer.
     void MostrarResumen(const QString &carpeta);
@@ -76,15 +84,21 @@ private:
     bool CopiarBaseDatos(const QString &base, const QString &fichero, QString &texto);
     void menuConfiguracion();
     void menuAyuda();
+    void anotarFallo(const QString &mensaje, const QStringList &carpetas);
 
     int m_segundos = 10;
     QString m_destino;
+    QString m_carpetaResumen;
+    QStringList m_entradas;  // of the current run, in order
+    int m_creados = 0;
+    int m_total = -1;
     QDateTime m_inicio;
     ResumenCopias m_resumen;
 };
 
 // Copies a file over another so that the old one stays whole until the new one is complete.
-// Raises BvError 70 (the destination cannot be written) or 75.
+// Raises BvError 61 (the destination's disk is full), 70 (it cannot be written) or 75 (the
+// source cannot be read, or the copy was interrupted), each naming the file and folder.
 void copiarReemplazando(const QString &origen, const QString &destino);
 
 } // namespace bv::sqltools

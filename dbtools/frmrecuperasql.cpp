@@ -13,6 +13,7 @@
 #include "herramienta.h"
 #include "marcoherramienta.h"
 #include "paths.h"
+#include "resumencopias.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace bv::sqltools {
 
@@ -135,12 +137,13 @@ FrmRecuperaSQL::FrmRecuperaSQL(QWidget *parent) : QWidget(parent)
     LstVrec->setRootIsDecorated(false);
     LstVrec->setHeaderLabels({QStringLiteral("M "), QStringLiteral("Contenido"), QStringLiteral("Fecha"),
                               QStringLiteral("Fichero"), QStringLiteral("Ejercicio"),
-                              QStringLiteral("Tipo de copia")});
+                              QStringLiteral("Tipo de copia"), QStringLiteral("Carpeta")});
     LstVrec->setColumnWidth(ColM, 32);
-    LstVrec->setColumnWidth(ColContenido, 190);
-    LstVrec->setColumnWidth(ColFecha, 84);
-    LstVrec->setColumnWidth(ColFichero, 100);
-    LstVrec->setColumnWidth(ColEjercicio, 70);
+    LstVrec->setColumnWidth(ColContenido, 170);
+    LstVrec->setColumnWidth(ColFecha, 80);
+    LstVrec->setColumnWidth(ColFichero, 90);
+    LstVrec->setColumnWidth(ColEjercicio, 62);
+    LstVrec->setColumnWidth(ColTipo, 100);
 
     Lblpro = new QLabel(this);
     Lblpro->setObjectName(QStringLiteral("Lblpro"));
@@ -206,6 +209,40 @@ QStringList FrmRecuperaSQL::ListarFicherosCopia(const QStringList &patrones, con
     return encontrados;
 }
 
+QList<FrmRecuperaSQL::CopiaEncontrada> FrmRecuperaSQL::BuscarCopias(const QStringList &patrones, const QString &carpeta)
+{
+    // The folder itself and the weekday folders the backup tool writes into.
+    QStringList carpetas{carpeta};
+    for (int d = 1; d <= 7; ++d) {
+        const QString dia = paths::findNoCase(carpeta, NombreDiaSemana(QDate(2024, 1, d)));  // 1/1/2024 is a Monday
+        if (QFileInfo(dia).isDir())
+            carpetas << dia;
+    }
+    struct Grupo
+    {
+        QDateTime masNueva;
+        QList<CopiaEncontrada> copias;
+    };
+    QList<Grupo> grupos;
+    for (const QString &c : std::as_const(carpetas)) {
+        Grupo g;
+        for (const QString &f : ListarFicherosCopia(patrones, c)) {
+            const QFileInfo fi(QDir(c).filePath(f));
+            g.copias.append({c, f, fi.lastModified()});
+            g.masNueva = qMax(g.masNueva, fi.lastModified());
+        }
+        if (!g.copias.isEmpty())
+            grupos << g;
+    }
+    // Newest night first; within a folder, in the order of the patterns.
+    std::stable_sort(grupos.begin(), grupos.end(),
+                     [](const Grupo &a, const Grupo &b) { return a.masNueva > b.masNueva; });
+    QList<CopiaEncontrada> todas;
+    for (const Grupo &g : std::as_const(grupos))
+        todas << g.copias;
+    return todas;
+}
+
 void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
 {
     const ProgramaRecuperable p = ProgramaDeLetra(letra);
@@ -222,36 +259,41 @@ void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
         cmbProg->setFocus();
         return;
     }
-    QString carpeta = Txtdes->text().trimmed();
-    const QString local = paths::local(carpeta);
-    if (carpeta.isEmpty() || !QFileInfo(local).isDir()) {
-        aviso(QStringLiteral("No existe el directorio en donde buscar las copias de seguridad."), 64);
+    const QString carpeta = Txtdes->text().trimmed();
+    const QString local = carpeta.isEmpty() ? QString() : QDir::cleanPath(paths::local(carpeta));
+    // Messages name the folder as it is on this computer.
+    const QString nombreCarpeta = QDir::toNativeSeparators(local.isEmpty() ? carpeta : local);
+    if (local.isEmpty() || !QFileInfo(local).isDir()) {
+        aviso(QStringLiteral("No existe el directorio en donde buscar las copias de seguridad")
+                  + (carpeta.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + nombreCarpeta),
+              64);
         Txtdes->setFocus();
         return;
     }
-    if (!carpeta.endsWith(QLatin1Char('\\')) && !carpeta.endsWith(QLatin1Char('/')))
-        carpeta += QLatin1Char('\\');
-    const QStringList ficheros = ListarFicherosCopia(patrones, local);
-    if (ficheros.isEmpty()) {
-        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + carpeta, 64);
+    const QList<CopiaEncontrada> copias = BuscarCopias(patrones, local);
+    if (copias.isEmpty()) {
+        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + nombreCarpeta
+                  + QStringLiteral(" (ni en sus carpetas por día de la semana)"),
+              64);
         Txtdes->setFocus();
         return;
     }
     LstVrec->clear();
     try {
-        for (const QString &f : ficheros) {
-            const QFileInfo fi(QDir(local).filePath(f));
-            const QString nombre = f.left(f.size() - 4);
+        for (const CopiaEncontrada &c : copias) {
+            const QString nombre = c.fichero.left(c.fichero.size() - 4);
             const DescripcionCopia d = DescribirCopia(nombre, letra);
             auto *item = new QTreeWidgetItem(LstVrec);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(ColM, Qt::Unchecked);
             item->setText(ColContenido, d.contenido);
-            item->setText(ColFecha, fi.lastModified().toString(QStringLiteral("dd/MM/yyyy")));
+            item->setText(ColFecha, c.fecha.toString(QStringLiteral("dd/MM/yyyy")));
             item->setText(ColFichero, nombre);
             item->setText(ColEjercicio, d.ejercicio);
             item->setText(ColTipo, d.tipo);
-            item->setData(ColM, RolCarpeta, local);  // restored from where it was read
+            item->setText(ColCarpeta, c.carpeta == local ? QStringLiteral(".") : QFileInfo(c.carpeta).fileName());
+            item->setToolTip(ColCarpeta, QDir::toNativeSeparators(c.carpeta));
+            item->setData(ColM, RolCarpeta, c.carpeta);  // restored from where it was read
         }
     } catch (const BvError &e) {
         aviso(e.descripcion(), 0);
@@ -260,7 +302,7 @@ void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
     if (LstVrec->topLevelItemCount() > 0)
         LstVrec->setFocus();
     else
-        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Ruta: ") + carpeta.toUpper(), 0);
+        aviso(QStringLiteral("No existen Ficheros de copias de seguridad en la Ruta: ") + nombreCarpeta, 0);
 }
 
 bool FrmRecuperaSQL::RecuperarBaseDatos(const QString &carpeta, const QString &base, const QString &fichero,

@@ -3,6 +3,7 @@
 // choose a program, read a folder of backup files, tick rows and restore them over the
 // databases of the same name.
 
+#include <QDateTime>
 #include <QWidget>
 #include <functional>
 
@@ -36,8 +37,9 @@ public:
     QLabel *Lblpro = nullptr;
     QProgressBar *PBar = nullptr;
 
-    // Columns of LstVrec.
-    enum Columna { ColM, ColContenido, ColFecha, ColFichero, ColEjercicio, ColTipo };
+    // Columns of LstVrec; Carpeta names the folder a row was read from ("." the one chosen, else
+    // its weekday folder).
+    enum Columna { ColM, ColContenido, ColFecha, ColFichero, ColEjercicio, ColTipo, ColCarpeta };
     // The folder a row was read from (kept per row).
     static constexpr int RolCarpeta = Qt::UserRole + 1;
 
@@ -48,6 +50,15 @@ public:
     void RutaDatosPrograma(QChar letra);
     void LeerCarpetaCopias(QChar letra);
     static QStringList ListarFicherosCopia(const QStringList &patrones, const QString &carpeta);
+    // The backup files of a folder and of its weekday folders (LUNES ... DOMINGO), the folder
+    // with the newest file first; within a folder in the order of the patterns.
+    struct CopiaEncontrada
+    {
+        QString carpeta;  // this computer's path
+        QString fichero;
+        QDateTime fecha;
+    };
+    static QList<CopiaEncontrada> BuscarCopias(const QStringList &patrones, const QString &carpeta);
     // Restores one database from <carpeta>/<fichero>; false (with the reason) when it failed.
     bool RecuperarBaseDatos(const QString &carpeta, const QString &base, const QString &fichero,
                             QString &error);

@@ -3,16 +3,17 @@
 #include "ajustescopias.h"
 #include "basedatos.h"
 #include "clock.h"
+#include "cp1252.h"
 #include "dialogs.h"
 #include "ficini.h"
 #include "mensajes.h"
 #include "nombres.h"
 #include "paths.h"
 #include "resumencopias.h"
+#include "workfolderlock.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -63,6 +64,7 @@ DialogosDesatendidos &desatendidos()
     return d;
 }
 bool g_desatendido = false;
+int g_codigoSalida = SalidaCorrecta;
 
 const QString kConfi = QStringLiteral("Confi");
 
@@ -94,8 +96,12 @@ void leerClaves()
     s.NomServidor = a.NomServidor;
     s.RutaCopias = a.RutaCopias;
     s.AutenSql = normalizarAuten(a.AutenSql);
-    if (g_herramienta == Herramienta::Recupera)
+    if (g_herramienta == Herramienta::Recupera) {
+        // Without a backup folder of its own it looks where the backup tool would write.
+        if (s.RutaCopias.trimmed().isEmpty())
+            s.RutaCopias = DefectoRutaCopias();
         return;
+    }
     s.CopiasAuto = a.CopiasAuto;
     s.CopDir = a.CopDir;
     s.HoraInicio = a.HoraInicio;
@@ -135,7 +141,8 @@ void falloDesatendido()
     }
     desatendidos().textos << QStringLiteral(
         "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****");
-    AnotarMensajesDesatendidos(carpeta, ahora);
+    AnotarMensajesDesatendidos(carpeta, ahora, true);
+    g_codigoSalida = SalidaNoIniciada;
 }
 
 } // namespace
@@ -190,7 +197,7 @@ void limpiarMensajesDesatendidos()
     desatendidos().textos.clear();
 }
 
-void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio)
+void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo)
 {
     QStringList &textos = desatendidos().textos;
     if (textos.isEmpty())
@@ -198,12 +205,20 @@ void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio)
     const QString destino = !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? carpeta : paths::fixedFolder();
     ResumenCopias r(destino, inicio);
     try {
-        if (!QFileInfo::exists(r.ruta()))
+        QString yaEscrito;
+        if (nuevo || !QFileInfo::exists(r.ruta())) {
             r.CrearResumen();
+        } else {
+            QFile f(r.ruta());
+            if (f.open(QIODevice::ReadOnly))
+                yaEscrito = cp1252::decode(f.readAll());
+        }
         for (QString m : std::as_const(textos)) {
             m.replace(QLatin1String("\r\n"), QLatin1String(" "));
             m.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            r.AnadirResumen(m.trimmed());
+            m = m.trimmed();
+            if (!yaEscrito.contains(m.simplified()))
+                r.AnadirResumen(m);
         }
     } catch (const BvError &) {
         // nowhere to write: the program ends all the same
@@ -211,23 +226,53 @@ void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio)
     textos.clear();
 }
 
+int codigoSalida()
+{
+    return g_codigoSalida;
+}
+
+void setCodigoSalida(int codigo)
+{
+    g_codigoSalida = codigo;
+}
+
 QString horaActual()
 {
     return Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+QString DefectoRutaCopias()
+{
+    return QStringLiteral("c:\\dedazire\\CopiasSQL");
+}
+
 void ConfiguracionCopiasPorDefecto()
 {
     SqlToolValues &s = g_estado;
+    s.NomServidor.clear();
+    s.AutenSql.clear();
+    // The server the workstation's programs use: the shared settings, else a business program's.
+    try {
+        s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), paths::sharedSettingsFile()).trimmed();
+        if (!s.NomServidor.isEmpty())
+            s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), paths::machineSettingsFile());
+    } catch (const BvError &) {
+        s.NomServidor.clear();  // an unreadable file proposes nothing
+    }
     for (const char *f : {"c:\\dedazire\\Facturas.ini", "c:\\dedazire\\Nomina.ini", "c:\\dedazire\\Conta.ini"}) {
+        if (!s.NomServidor.isEmpty())
+            break;
         const QString fichero = QString::fromLatin1(f);
         if (QFileInfo(paths::local(fichero)).isFile()) {
-            s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), fichero);
-            s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), fichero);
-            break;
+            try {
+                s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), fichero).trimmed();
+                s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), fichero);
+            } catch (const BvError &) {
+                s.NomServidor.clear();
+            }
         }
     }
-    s.RutaCopias = QStringLiteral("C:\\CopiasSQL");
+    s.RutaCopias = DefectoRutaCopias();
     s.HoraInicio = horaActual();
     fijarHora(s);
     s.Usuario = NombreEquipoUsuario(true);
@@ -254,7 +299,9 @@ bool LeerConfiguracionCopias()
     }
     s.AutenSql = normalizarAuten(s.AutenSql);
 
-    if (!carpetaExiste(s.RutaCopias) || s.NomServidor.isEmpty()) {
+    // The restore tool's form cannot change the folder (its window can): only the server counts.
+    const bool faltaCarpeta = g_herramienta == Herramienta::Copias && !carpetaExiste(s.RutaCopias);
+    if (faltaCarpeta || s.NomServidor.isEmpty()) {
         MostrarMensaje(s.NomServidor.isEmpty() ? QStringLiteral(" La conexión al servidor no es correcta")
                                                : QStringLiteral(" No Existe la carpeta de copias"),
                        16);
@@ -292,11 +339,11 @@ QString RaizCarpetaTrabajo(const QString &servidor)
                : QStringLiteral("\\\\") + ServidorDeRuta(servidor) + QStringLiteral("\\C\\dedazire");
 }
 
-QString mensajeCarpetaOcupada(const QString &carpeta)
+QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo)
 {
-    return QStringLiteral("La carpeta de trabajo ") + QDir::toNativeSeparators(carpeta)
-           + QStringLiteral(" está en uso por otra copia en curso. No se puede vaciar ahora; "
-                            "inténtelo cuando termine.");
+    if (bloqueo.result() == bv::WorkFolderLock::Result::InUse)
+        return bloqueo.failureText() + QStringLiteral(" No se puede vaciar ahora; inténtelo cuando termine.");
+    return bloqueo.failureText();
 }
 
 QString CarpetaTrabajoSql(const QString &servidor)
@@ -323,9 +370,9 @@ QString CarpetaTrabajoSql(const QString &servidor)
     if (!QFileInfo(carpetaEquipo).isDir() && !QDir().mkdir(carpetaEquipo))
         return {};
     const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
-    BloqueoCarpetaTrabajo bloqueo(trabajo);
-    if (!bloqueo.tomado()) {
-        MostrarMensaje(mensajeCarpetaOcupada(trabajo), 16);
+    const bv::WorkFolderLock bloqueo(trabajo);
+    if (!bloqueo.taken()) {
+        MostrarMensaje(mensajeCarpetaNoDisponible(bloqueo), 16);
         return {};
     }
     if (!BorrarCarpetaCompleta(trabajo))
@@ -333,19 +380,6 @@ QString CarpetaTrabajoSql(const QString &servidor)
     if (!QDir().mkdir(trabajo))
         return {};
     return trabajo;
-}
-
-BloqueoCarpetaTrabajo::BloqueoCarpetaTrabajo(const QString &carpetaTrabajo)
-    : m_lock(std::make_unique<QLockFile>(QDir::cleanPath(carpetaTrabajo) + QStringLiteral(".lock")))
-{
-    m_lock->setStaleLockTime(0);  // stale only when its process is gone
-    m_tomado = m_lock->tryLock(0);
-}
-
-BloqueoCarpetaTrabajo::~BloqueoCarpetaTrabajo()
-{
-    if (m_tomado)
-        m_lock->unlock();
 }
 
 void CentrarEnPrincipal(QWidget *formulario)

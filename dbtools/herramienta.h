@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
 class QWidget;
+namespace bv {
+class WorkFolderLock;
+}
 
 namespace bv::sqltools {
 
@@ -44,17 +46,32 @@ void setDesatendido(bool on);
 QStringList mensajesDesatendidos();
 void limpiarMensajesDesatendidos();
 // Writes the kept messages into the summary log of a run started at `inicio`, in `carpeta`
-// (the fixed folder when it is not an existing folder), and forgets them.
-void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio);
+// (the fixed folder when it is not an existing folder), and forgets them. `nuevo`: the log
+// is this start's own (a start that made no run), replacing one an earlier run left; else
+// they are added to the run's log (a message it already holds is not written twice).
+void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo = false);
+
+// How the backup tool ends, for the scheduler and an administrator to see.
+enum CodigoSalida {
+    SalidaCorrecta = 0,    // every database backed up (or nothing was asked of the tool)
+    SalidaConFallos = 1,   // a run left some database without its copy, or an error ended it
+    SalidaNoIniciada = 2,  // a scheduled start made no run (settings, no screen, automatic run off)
+};
+int codigoSalida();
+void setCodigoSalida(int codigo);
 
 // How the settings form is shown modally (tests answer it without a screen). The default
 // opens frmConfi with exec(). True when the form saved the settings.
 void setMostrarConfiguracion(std::function<bool()> mostrar);
 bool MostrarConfiguracion();
 
-// The program's entry. False when the program should end at once (another copy runs, or an
-// unattended start could not go on); otherwise the shell and the working window are shown.
+// The program's entry. False when the program should end at once, with codigoSalida();
+// otherwise the shell and the working window are shown. A second start ends at once, except
+// the scheduled start of the backup tool: it makes its backup without a window (the work
+// folder's lock keeps it apart from a run of the open copy) and ends.
 bool IniciarHerramienta(Herramienta h, bool programada);
+// The scheduled run without a window (see IniciarHerramienta); sets codigoSalida().
+void CopiaProgramadaSinVentana();
 // Releases the single-instance lock (tests, end of program).
 void liberarInstancia();
 // Load and check the settings, test the connection, prepare the work folder. False only in
@@ -62,30 +79,22 @@ void liberarInstancia();
 bool CargarConfiguracionCopias();
 // BackupSettings into SqlToolState, with the settings form as the fallback.
 bool LeerConfiguracionCopias();
+// The proposal when there is no settings file: the workstation's configured server (the
+// shared settings, else a business program's), the backup folder DefectoRutaCopias, ...
 void ConfiguracionCopiasPorDefecto();
+// "c:\dedazire\CopiasSQL": a folder of the workstation's fixed folder.
+QString DefectoRutaCopias();
 
 // The work folder <root>\<NomEquipo>\CopSQL for a server, emptied, or the empty text. The
 // root is the fixed folder for a local server, else \\<machine>\C\dedazire. A folder that
-// another run is using (see BloqueoCarpetaTrabajo) is not emptied: a message says so.
+// another run is using (see bv::WorkFolderLock) is not emptied: a message says so.
 QString CarpetaTrabajoSql(const QString &servidor);
 // The root of the work folder for a server (no folder is made).
 QString RaizCarpetaTrabajo(const QString &servidor);
 
-// Held while a run uses the work folder; a second holder (either tool, another process) is
-// refused. The lock lives beside the folder (CopSQL.lock).
-class BloqueoCarpetaTrabajo
-{
-public:
-    explicit BloqueoCarpetaTrabajo(const QString &carpetaTrabajo);
-    ~BloqueoCarpetaTrabajo();
-    bool tomado() const { return m_tomado; }
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_tomado = false;
-};
-// The message of a work folder in use.
-QString mensajeCarpetaOcupada(const QString &carpeta);
+// The message when a run cannot have the work folder (bv::WorkFolderLock, held for the whole
+// run by either tool): in use by another run, or the lock cannot be made, and why.
+QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo);
 
 // Left = (shell width - form width) \ 2 - 100 twips, Top = (shell height - form height) \ 2 - 550.
 void CentrarEnPrincipal(QWidget *formulario);

@@ -36,7 +36,8 @@ std::unique_ptr<SingleInstance> g_instancia;
 
 const QString kTitulo = QStringLiteral("Copias SQL.");
 
-void anotarSinPantalla()
+// A scheduled start that will not run: why, in its own log, and the exit code that says so.
+void anotarSinCopia(const QString &porque)
 {
     const SqlToolValues &s = SqlToolState();
     QString carpeta = paths::local(s.RutaCopias);
@@ -46,9 +47,11 @@ void anotarSinPantalla()
             carpeta = dia;
     }
     MostrarMensaje(QStringLiteral("Copias automáticas desactivadas (\"Hacer copias al ejecutar el programa.\" "
-                                  "no está marcado) y no hay pantalla: no se han realizado las copias."),
+                                  "no está marcado) y ")
+                       + porque + QStringLiteral(": no se han realizado las copias."),
                    64);
-    AnotarMensajesDesatendidos(carpeta, Clock::now());
+    AnotarMensajesDesatendidos(carpeta, Clock::now(), true);
+    setCodigoSalida(SalidaNoIniciada);
 }
 
 } // namespace
@@ -229,9 +232,13 @@ bool IniciarHerramienta(Herramienta h, bool programada)
         h == Herramienta::Copias ? QStringLiteral("dazivoreza") : QStringLiteral("bvrecuperasql"));
     if (!g_instancia->tryStart()) {
         g_instancia.reset();
-        return false;  // another copy runs: end at once, silently
+        if (programada && h == Herramienta::Copias)
+            CopiaProgramadaSinVentana();
+        return false;  // another copy runs: end at once
     }
     setDesatendido(programada);
+    // A scheduled start has made no backup until a run ends.
+    setCodigoSalida(programada ? SalidaNoIniciada : SalidaCorrecta);
 
     auto *marco = new Frmini1;
     if (QScreen *s = marco->screen())
@@ -248,7 +255,7 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     // A scheduled run with no screen to show its window cannot wait for anybody.
     if (programada && h == Herramienta::Copias && SqlToolState().CopiasAuto != QLatin1String("S")
         && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        anotarSinPantalla();
+        anotarSinCopia(QStringLiteral("no hay pantalla"));
         marco->setProperty("cerrando", true);
         delete marco;
         return false;
@@ -258,6 +265,25 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     else
         marco->setTrabajo(new FrmRecuperaSQL);
     return true;
+}
+
+void CopiaProgramadaSinVentana()
+{
+    setHerramienta(Herramienta::Copias);
+    setDesatendido(true);
+    setCodigoSalida(SalidaNoIniciada);
+    SqlToolState().NomEquipo = NombreEquipoUsuario(false).toUpper();
+    if (!CargarConfiguracionCopias())
+        return;  // the reason is in the log
+    if (SqlToolState().CopiasAuto != QLatin1String("S")) {
+        anotarSinCopia(QStringLiteral("el programa de copias ya está abierto en este equipo"));
+        return;
+    }
+    FrmCopiasSQL copia;  // never shown
+    copia.Timer->stop();
+    const bool ok = copia.RealizarCopias();
+    setCodigoSalida(ok && copia.copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
+    AnotarMensajesDesatendidos(copia.carpetaResumen(), Clock::now());
 }
 
 void liberarInstancia()

@@ -98,14 +98,10 @@ QString ResumenCopias::entradaCreada(const QString &base, const QTime &hora)
            + QStringLiteral(" a las ") + hora.toString(QStringLiteral("H:mm:ss"));
 }
 
-QString ResumenCopias::entradaSinFichero(const QString &base)
+QString ResumenCopias::entradaSinFichero(const QString &base, const QString &motivo)
 {
-    return QStringLiteral("+ + + NO SE HA CREADO LA COPIA DEL FICHERO:  ") + quince(base);
-}
-
-QString ResumenCopias::entradaError(const QString &texto)
-{
-    return QStringLiteral("    ++ ") + texto + kCrLf;
+    return QStringLiteral("+ + + NO SE HA CREADO LA COPIA DEL FICHERO:  ") + quince(base)
+           + (motivo.isEmpty() ? QString() : QStringLiteral(" Motivo: ") + motivo);
 }
 
 } // namespace bv::sqltools

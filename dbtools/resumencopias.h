@@ -38,8 +38,8 @@ public:
 
     // The entries of one database; the name is padded or cut to 15 characters.
     static QString entradaCreada(const QString &base, const QTime &hora);
-    static QString entradaSinFichero(const QString &base);
-    static QString entradaError(const QString &texto);
+    // A database without its copy, with the reason (the engine's text) when there is one.
+    static QString entradaSinFichero(const QString &base, const QString &motivo = {});
 
 private:
     void escribir(const QByteArray &bytes, bool nuevo);

@@ -1,5 +1,7 @@
 #include "scheduler.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@ namespace bv::scheduler {
 namespace {
 
 QString g_crontab;
+QStringList g_daemonNames;
 
 const QString kMarker = QStringLiteral("# brivane-task: ");
 
@@ -137,6 +140,30 @@ void setCrontabProgram(const QString &program)
     g_crontab = program;
 }
 
+void setDaemonNames(const QStringList &names)
+{
+    g_daemonNames = names;
+}
+
+bool daemonRunning()
+{
+    const QDir proc(QStringLiteral("/proc"));
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/comm")))
+        return true;  // no process list to look in
+    static const QStringList usual = {QStringLiteral("cron"), QStringLiteral("crond"), QStringLiteral("cronie"),
+                                      QStringLiteral("fcron"), QStringLiteral("dcron"), QStringLiteral("bcron-sched")};
+    const QStringList &names = g_daemonNames.isEmpty() ? usual : g_daemonNames;
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && names.contains(QString::fromLocal8Bit(comm.readAll()).trimmed()))
+            return true;
+    }
+    return false;
+}
+
 QString cronLine(const Task &task)
 {
     static const QRegularExpression envName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -185,6 +212,7 @@ Result setDaily(const Task &task)
         return res;
     }
     res.ok = true;
+    res.daemonRunning = daemonRunning();
     return res;
 }
 

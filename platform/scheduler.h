@@ -19,6 +19,8 @@ struct Result
 {
     bool ok = false;
     QString error;  // why it failed (the crontab program's own message when it gave one)
+    // Set by setDaily when the entry was saved: whether a cron daemon runs to start it.
+    bool daemonRunning = true;
 };
 
 struct Task
@@ -44,5 +46,12 @@ QString entry(const QString &name, QString *error = nullptr);
 
 // The crontab program ("crontab" found on PATH unless set; tests put a stand-in there).
 void setCrontabProgram(const QString &program);
+
+// Whether a cron daemon runs on this computer, i.e. whether anything will start the entries.
+// Found among the running processes by name; taken as running where processes cannot be
+// listed.
+bool daemonRunning();
+// The process names taken for a cron daemon (empty: the usual ones). Tests name a stand-in.
+void setDaemonNames(const QStringList &names);
 
 } // namespace bv::scheduler

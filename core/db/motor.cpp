@@ -57,6 +57,17 @@ QString errorSource()
     return QStringLiteral("Motor SQL");
 }
 
+QString unreachableServerText(const QString &server, const QString &detail)
+{
+    QString text = QStringLiteral("No se puede conectar con el servidor SQL %1: no existe, no está en marcha o "
+                                  "no permite el acceso.")
+                       .arg(server.trimmed().isEmpty() ? QStringLiteral("(sin nombre)") : server.trimmed());
+    const QString d = detail.simplified();
+    if (!d.isEmpty())
+        text += QStringLiteral(" [") + d + QLatin1Char(']');
+    return text;
+}
+
 EngineKind configuredEngine()
 {
     if (g_forced) return *g_forced;

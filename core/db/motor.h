@@ -139,5 +139,8 @@ Engine &odbcEngine();
 
 // The error source of errors raised by the engines.
 QString errorSource();
+// The description of ErrConexion for a server that cannot be reached or refuses the login:
+// a Spanish sentence naming the server, then the library's own text in brackets when given.
+QString unreachableServerText(const QString &server, const QString &detail = {});
 
 } // namespace bv::db

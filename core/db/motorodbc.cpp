@@ -15,9 +15,6 @@ namespace {
 int g_loginTimeout = 15;
 QAtomicInt g_counter;
 
-const QString kMissingServer = QStringLiteral(
-    "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.");
-
 QString bracket(const QString &name)
 {
     QString n = name;
@@ -71,7 +68,7 @@ public:
             const QString detail = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            throw BvError(ErrConexion, errorSource(), kMissingServer, detail);
+            throw BvError(ErrConexion, errorSource(), unreachableServerText(cs.server, detail), detail);
         }
         for (const QString &s : OdbcEngine::sessionStatements()) {
             QSqlQuery q(db);

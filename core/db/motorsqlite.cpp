@@ -33,9 +33,6 @@ namespace bv::db {
 
 namespace {
 
-const QString kMissingServer = QStringLiteral(
-    "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.");
-
 [[noreturn]] void raise(long number, const QString &text)
 {
     throw BvError(number, errorSource(), text);
@@ -1001,10 +998,12 @@ QString SqliteEngine::instanceFolder(const QString &server)
 {
     ConnectionString cs;
     cs.server = server;
-    if (!isThisComputer(cs.machine())) raise(ErrConexion, kMissingServer);
+    if (!isThisComputer(cs.machine()))
+        raise(ErrConexion, unreachableServerText(server, QStringLiteral("el equipo %1 no es este equipo").arg(cs.machine())));
     QString inst = cs.instance();
     if (inst.isEmpty()) inst = QStringLiteral("MSSQLSERVER");
-    if (!isInstanceName(inst)) raise(ErrConexion, kMissingServer);
+    if (!isInstanceName(inst))
+        raise(ErrConexion, unreachableServerText(server, QStringLiteral("nombre de instancia no válido")));
     // found once per fixed folder and server (every statement asks)
     static QMutex mutex;
     static QHash<QString, QString> known;
@@ -1031,7 +1030,8 @@ namespace {
 QString existingInstance(const QString &server)
 {
     const QString folder = SqliteEngine::instanceFolder(server);
-    if (!QFileInfo::exists(folder + QLatin1String("/master.mdf"))) raise(ErrConexion, kMissingServer);
+    if (!QFileInfo::exists(folder + QLatin1String("/master.mdf")))
+        raise(ErrConexion, unreachableServerText(server, QStringLiteral("la instancia no existe en este equipo")));
     return folder;
 }
 } // namespace

@@ -23,10 +23,11 @@ int main(int argc, char **argv)
     bv::installWidgetDialogs().setWidthFactorEnabled(false);
     bv::setDefaultMessageTitle(QStringLiteral("Copias"));
 
+    // The exit code tells the scheduler whether every database was backed up (herramienta.h).
     if (!bv::sqltools::IniciarHerramienta(bv::sqltools::Herramienta::Copias, programada))
-        return 0;
+        return bv::sqltools::codigoSalida();
     QObject::connect(bv::sqltools::Frmini1::actual(), &QObject::destroyed, &app, &QApplication::quit);
     const int codigo = app.exec();
     bv::sqltools::liberarInstancia();
-    return codigo;
+    return codigo != 0 ? codigo : bv::sqltools::codigoSalida();
 }

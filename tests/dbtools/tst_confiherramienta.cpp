@@ -35,7 +35,8 @@ private slots:
         HerramientaTest t;
         frmConfi f(Herramienta::Copias, nullptr);
         QCOMPARE(f.windowTitle(), QStringLiteral("Configuración de las Copias de Seguridad."));
-        QCOMPARE(f.txtRCopias->text(), QStringLiteral("C:\\CopiasSQL"));
+        // A folder that can be made on this computer.
+        QCOMPARE(f.txtRCopias->text(), QStringLiteral("c:\\dedazire\\CopiasSQL"));
         QCOMPARE(f.chkCopias->value() + f.chkCopDir->value() + f.chkRes->value(), 3);
         QCOMPARE(f.txtHora->text(), QStringLiteral("10"));
         QCOMPARE(f.txtMin->text(), QStringLiteral("05"));
@@ -82,9 +83,31 @@ private slots:
         QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("10:05"));
     }
 
+    void aceptarSavesAndSchedulesOneTask_data()
+    {
+        QTest::addColumn<bool>("demonio");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<int>("icono");
+        QTest::newRow("scheduler running")
+            << true
+            << "Se ha creado una tarea programada con la ejecución del programa de copias.\r\nDebe revisar que el "
+               "proceso se ejecuta correctamente."
+            << 64;
+        // Nothing would ever start the entry: saying it was created would be a lie.
+        QTest::newRow("scheduler not running")
+            << false
+            << "La tarea se ha guardado, pero el programador de tareas del sistema no está en marcha: la copia no "
+               "se hará a su hora hasta que se ponga en marcha (servicio cron)."
+            << 48;
+    }
     void aceptarSavesAndSchedulesOneTask()
     {
+        QFETCH(bool, demonio);
+        QFETCH(QString, mensaje);
+        QFETCH(int, icono);
         HerramientaTest t;
+        if (demonio)
+            QVERIFY(t.cron.startDaemon());
         programa();
         t.ajustes();
         for (int vez = 0; vez < 2; ++vez) {
@@ -96,10 +119,9 @@ private slots:
             t.dialogos.clear();
             f.Aceptar();
             QVERIFY(f.guardado());
-            QCOMPARE(t.dialogos.texts(),
-                     QStringList{QStringLiteral("Se ha creado una tarea programada con la ejecución del programa de "
-                                                "copias.\r\nDebe revisar que el proceso se ejecuta correctamente.")});
+            QCOMPARE(t.dialogos.texts(), QStringList{mensaje});
             QCOMPARE(t.dialogos.messages.first().caption, QStringLiteral("Tareas Programadas"));
+            QCOMPARE(t.dialogos.messages.first().flags, icono);
         }
         QCOMPARE(leer("HoraInicio"), QStringLiteral("07:45:00"));
         QCOMPARE(leer("CopDir") + leer("Resumen") + leer("CopiasAuto") + leer("AutenSql"), QStringLiteral("NNSN"));

@@ -10,6 +10,7 @@
 #include "frmcopiassql.h"
 #include "marcoherramienta.h"
 #include "resumencopias.h"
+#include "workfolderlock.h"
 
 #include "motorsqlite.h"
 #include "process.h"
@@ -142,10 +143,11 @@ private slots:
         bv::process::setOpener(QStringLiteral("xdg-open"));
         QVERIFY(t.dialogos.texts().isEmpty());
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
-        QVERIFY2(log.endsWith(QStringLiteral(" No se puede escribir en el disco   1.- Compruebe que la unidad no "
-                                             "est\xe1 protegida contra escritura.  2.- Verifique que la unidad de red "
-                                             "est\xe9 conectada.\r\n")),
+        QVERIFY2(log.contains(QStringLiteral(" ****** COPIA NO TERMINADA: No se puede escribir en la carpeta de copias %1 [")
+                                  .arg(t.copias.path())),
                  qPrintable(log));
+        QVERIFY2(log.endsWith(QString::fromLatin1("Verifique que la unidad de red est\xe9 conectada. *****\r\n")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("COPIA NO TERMINADA")), 1);  // said once
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
 
@@ -196,20 +198,21 @@ private slots:
     {
         QTest::addColumn<QString>("copDir");
         QTest::addColumn<bool>("folderExists");
-        QTest::addColumn<QString>("message");
-        const QString e70 = QStringLiteral("No se puede escribir en el disco \r\n 1.- Compruebe que la unidad no "
-                                           "está protegida contra escritura.\r\n 2.- Verifique que la unidad de "
-                                           "red esté conectada.");
+        QTest::addColumn<QString>("message");  // its beginning; %1: the backup folder
+        QTest::addColumn<bool>("tips");        // ends with what to check
         QTest::newRow("missing folder") << "N" << false
-                                        << "La carpeta donde haremos la copia, no existe. Imposible continuar.";
-        QTest::newRow("write refused") << "N" << true << e70;
-        QTest::newRow("weekday folder cannot be made") << "S" << true << e70;
+                                        << "La carpeta donde haremos la copia (%1/no/existe) no existe. Imposible continuar."
+                                        << false;
+        QTest::newRow("write refused") << "N" << true << "No se puede escribir en la carpeta de copias %1 [" << true;
+        QTest::newRow("weekday folder cannot be made") << "S" << true << "No se puede crear la carpeta del día %1/MARTES."
+                                                       << true;
     }
     void destinationThatCannotBeWritten()
     {
         QFETCH(QString, copDir);
         QFETCH(bool, folderExists);
         QFETCH(QString, message);
+        QFETCH(bool, tips);
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
         t.ajustes(QStringLiteral("N"), copDir);
@@ -224,7 +227,12 @@ private slots:
         t.dialogos.clear();
         FrmCopiasSQL f;
         QCOMPARE(f.RealizarCopias(), false);
-        QCOMPARE(t.dialogos.texts(), QStringList{message});
+        QCOMPARE(t.dialogos.texts().size(), 1);
+        const QString texto = t.dialogos.texts().constFirst();
+        QVERIFY2(texto.startsWith(message.arg(t.copias.path())), qPrintable(texto));
+        QCOMPARE(texto.endsWith(QStringLiteral("\r\n 1.- Compruebe que la unidad no está protegida contra escritura.\r\n"
+                                               " 2.- Verifique que la unidad de red esté conectada.")),
+                 tips);
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
         QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
     }
@@ -246,8 +254,12 @@ private slots:
         FrmCopiasSQL f;
         QVERIFY(f.RealizarCopias());
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
-        QVERIFY(log.contains(QLatin1String(" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Roto           \r\n")));
-        QVERIFY(log.contains(QLatin1String("         1 Ficheros creados correctamente.")));
+        // Listed with the engine's reason, and counted.
+        QVERIFY2(log.contains(QLatin1String(" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Roto            Motivo: no se "
+                                            "ha podido copiar la base de datos Roto [")),
+                 qPrintable(log));
+        QVERIFY(log.contains(QLatin1String("         1 Ficheros creados correctamente.\r\n")));
+        QVERIFY(log.contains(QLatin1String("         1 Ficheros no copiados.\r\n")));
         QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("Brivane.bak"))).isFile());
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Roto.bak"))));
         QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
@@ -263,23 +275,96 @@ private slots:
         QFile otro(trabajo + QStringLiteral("/Otra.bak"));  // the other run's file
         QVERIFY(otro.open(QIODevice::WriteOnly));
         otro.close();
+        const QString ocupada = QStringLiteral("La carpeta de trabajo %1 está en uso por otra copia o "
+                                               "recuperación en curso en este equipo. No se puede vaciar "
+                                               "ahora; inténtelo cuando termine.")
+                                    .arg(QDir::toNativeSeparators(trabajo));
         {
-            BloqueoCarpetaTrabajo otraCopia(trabajo);  // the other run holds the folder
-            QVERIFY(otraCopia.tomado());
+            bv::WorkFolderLock otraCopia(trabajo);  // the other run holds the folder
+            QVERIFY(otraCopia.taken());
             t.dialogos.clear();
             FrmCopiasSQL f;
             QCOMPARE(f.RealizarCopias(), false);
-            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QCOMPARE(t.dialogos.texts(), QStringList{ocupada});
             QVERIFY(QFileInfo(otro.fileName()).isFile());
             // Neither tool's start empties it meanwhile.
             t.dialogos.clear();
             QVERIFY(CarpetaTrabajoSql(appState().NomServidor).isEmpty());
-            QCOMPARE(t.dialogos.texts(), QStringList{mensajeCarpetaOcupada(trabajo)});
+            QCOMPARE(t.dialogos.texts(), QStringList{ocupada});
             QVERIFY(QFileInfo(otro.fileName()).isFile());
         }
         FrmCopiasSQL f;
         QVERIFY(f.RealizarCopias());
         QVERIFY(!QFileInfo::exists(otro.fileName()));
+    }
+
+    // A run that fails after a good one of the same day leaves its own log, not the good one's
+    // with an error added at the end.
+    void failedRunWritesItsOwnLog()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const QString log = t.copias.filePath(QStringLiteral("Copias21611.txt"));
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+            QVERIFY(f.copiaCompleta());
+        }
+        QVERIFY(QString::fromLatin1(t.bytes(log)).contains(QLatin1String("1 Ficheros creados correctamente.")));
+        const bv::WorkFolderLock otraCopia(SqlToolState().CarpetaTrabajo);
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(!f.RealizarCopias());
+        QVERIFY(!f.copiaCompleta());
+        QCOMPARE(f.carpetaResumen(), t.copias.path());
+        const QString texto = QString::fromLatin1(t.bytes(log));
+        QVERIFY2(!texto.contains(QLatin1String("Ficheros creados correctamente")), qPrintable(texto));
+        QVERIFY2(texto.contains(QLatin1String(" ****** COPIA NO TERMINADA: La carpeta de trabajo ")), qPrintable(texto));
+        QCOMPARE(texto.count(QLatin1String("Resumen Copias Seguridad")), 1);
+    }
+
+    // The backup folder's disk is full: said so, naming the folder and the copy.
+    void fullBackupDiskIsSaid()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"), 3000);
+        const QString lleno = t.copias.filePath(QStringLiteral("lleno"));
+        QVERIFY(QDir().mkpath(lleno));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=16k"), QStringLiteral("tmpfs"), lleno})
+            != 0)
+            QSKIP("a small disk cannot be mounted here");
+        auto desmontar = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {lleno}); });
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"), lleno);
+        cargar(t);
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(!f.RealizarCopias());
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList{QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia Brivane.bak.").arg(lleno)});
+        QVERIFY(!QFileInfo::exists(lleno + QStringLiteral("/Brivane.bak")));
+    }
+
+    // A work folder whose lock cannot be made (its computer's folder is gone) is not "in use".
+    void workFolderThatCannotBeLockedSaysWhy()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        const QString trabajo = SqlToolState().CarpetaTrabajo;
+        const QString equipo = QFileInfo(trabajo).absolutePath();
+        QVERIFY(QDir(equipo).removeRecursively());
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QCOMPARE(f.RealizarCopias(), false);
+        QCOMPARE(t.dialogos.texts().size(), 1);
+        const QString texto = t.dialogos.texts().constFirst();
+        QVERIFY2(!texto.contains(QStringLiteral("en uso")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("la carpeta %1 no existe").arg(QDir::toNativeSeparators(equipo))),
+                 qPrintable(texto));
     }
 
     void interruptedCopyKeepsThePreviousGoodOne()

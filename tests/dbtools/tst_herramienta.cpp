@@ -75,19 +75,27 @@ private slots:
 
     void defaults_data()
     {
+        QTest::addColumn<QString>("compartido");  // server of the shared settings file
         QTest::addColumn<QStringList>("inis");  // settings files present, in this order of search
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("auten");
-        QTest::newRow("invoicing first") << QStringList{"Conta.ini", "Facturas.ini"} << "FAC\\X" << "S";
-        QTest::newRow("payroll before accounting") << QStringList{"Conta.ini", "Nomina.ini"} << "NOM\\X" << "N";
-        QTest::newRow("none") << QStringList{} << "" << "N";
+        QTest::newRow("the workstation's server first")
+            << "SRV\\BRIVANE" << QStringList{"Facturas.ini"} << "SRV\\BRIVANE" << "S";
+        QTest::newRow("invoicing first") << "" << QStringList{"Conta.ini", "Facturas.ini"} << "FAC\\X" << "S";
+        QTest::newRow("payroll before accounting") << "" << QStringList{"Conta.ini", "Nomina.ini"} << "NOM\\X" << "N";
+        QTest::newRow("none") << "" << QStringList{} << "" << "N";
     }
     void defaults()
     {
+        QFETCH(QString, compartido);
         QFETCH(QStringList, inis);
         QFETCH(QString, servidor);
         QFETCH(QString, auten);
         HerramientaTest t;
+        if (!compartido.isEmpty()) {
+            QVERIFY(GrabarIni("Confi", "NomServidor", compartido, bv::paths::sharedSettingsFile()));
+            QVERIFY(GrabarIni("Confi", "AutenSql", "S", bv::paths::machineSettingsFile()));
+        }
         const QMap<QString, QPair<QString, QString>> valores = {
             {"Facturas.ini", {"FAC\\X", "S"}}, {"Nomina.ini", {"NOM\\X", "x"}}, {"Conta.ini", {"CON\\X", "S"}}};
         for (const QString &ini : inis) {
@@ -99,7 +107,9 @@ private slots:
         const SqlToolValues &s = SqlToolState();
         QCOMPARE(s.NomServidor, servidor);
         QCOMPARE(s.AutenSql, auten);
-        QCOMPARE(s.RutaCopias, QStringLiteral("C:\\CopiasSQL"));
+        // A folder that can be made here: in the workstation's fixed folder.
+        QCOMPARE(s.RutaCopias, QStringLiteral("c:\\dedazire\\CopiasSQL"));
+        QCOMPARE(bv::paths::local(s.RutaCopias), bv::paths::fixedFolder() + QStringLiteral("/CopiasSQL"));
         QCOMPARE(s.HoraInicio, QStringLiteral("10:05:03"));
         QCOMPARE(s.CopiasAuto + s.Resumen + s.CopDir, QStringLiteral("SSS"));
         QVERIFY(s.Clave.isEmpty());
@@ -169,7 +179,8 @@ private slots:
         QTest::newRow("no settings file") << "sin fichero" << "fija"
                                           << " No existe el fichero de configuración c:\\dedazire\\Copias.ini";
         QTest::newRow("backup folder missing") << "sin carpeta" << "fija" << " No Existe la carpeta de copias";
-        QTest::newRow("server down") << "sin servidor" << "copias" << " [DBNETLIB]";
+        QTest::newRow("server down") << "sin servidor" << "copias"
+                                      << " No se puede conectar con el servidor SQL OTRA\\MAQUINA: ";
     }
     void unattendedStartWithBadSettings()
     {

@@ -162,9 +162,9 @@ private slots:
         QCOMPARE(f.letra(), QLatin1Char('N'));
         f.LeerCarpetaCopias(f.letra());
         QCOMPARE(filas(f.LstVrec),
-                 QStringList({QStringLiteral("Nomina|21/06/2011|Nomina11|11|Solo Datos"),
-                              QStringLiteral("Fichero Comun|21/06/2011|comun|Todos|Datos Comunes"),
-                              QStringLiteral("Brivane|21/06/2011|Brivane|Todos|Datos Comunes")})
+                 QStringList({QStringLiteral("Nomina|21/06/2011|Nomina11|11|Solo Datos|."),
+                              QStringLiteral("Fichero Comun|21/06/2011|comun|Todos|Datos Comunes|."),
+                              QStringLiteral("Brivane|21/06/2011|Brivane|Todos|Datos Comunes|.")})
                      .replaceInStrings(QStringLiteral("21/06/2011"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
         QVERIFY(t.dialogos.texts().isEmpty());
 
@@ -189,9 +189,81 @@ private slots:
         f.LeerCarpetaCopias(f.letra());
         f.Cmdrecup_Click();
         QCOMPARE(t.dialogos.texts(),
-                 QStringList({QStringLiteral("No existe el directorio en donde buscar las copias de seguridad."),
-                              QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + vacia + "\\",
+                 QStringList({QStringLiteral("No existe el directorio en donde buscar las copias de seguridad: ")
+                                  + t.copias.filePath(QStringLiteral("no-existe")),
+                              QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + vacia
+                                  + QStringLiteral(" (ni en sus carpetas por día de la semana)"),
                               QStringLiteral("Debe elegir un fichero a recuperar")}));
+    }
+
+    // The backup tool's weekday folders: listed with the folder itself, the newest night first,
+    // each row saying its folder and restored from it.
+    void weekdayFoldersAreListedNewestFirst()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        const QString raiz = t.copias.filePath(QStringLiteral("copias"));
+        const QDateTime ahora = QDateTime::currentDateTime();
+        const QList<QPair<QString, int>> noches = {{QStringLiteral("LUNES"), 1}, {QStringLiteral("martes"), 0},
+                                                   {QStringLiteral("DOMINGO"), 2}, {QStringLiteral("."), 9}};
+        for (const auto &[dia, hace] : noches) {
+            const QString carpeta = QDir::cleanPath(raiz + QLatin1Char('/') + dia);
+            QDir().mkpath(carpeta);
+            for (const char *nombre : {"Brivane.bak", "Comun.bak"}) {
+                QFile f(carpeta + QLatin1Char('/') + QLatin1String(nombre));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                QVERIFY(f.setFileTime(ahora.addDays(-hace), QFileDevice::FileModificationTime));
+            }
+        }
+        QDir().mkpath(raiz + QStringLiteral("/OTRA"));  // not a weekday: not looked in
+        QFile(raiz + QStringLiteral("/OTRA/Brivane.bak")).open(QIODevice::WriteOnly);
+        SqlToolState().RutaCopias = raiz;
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(2);
+        f.LeerCarpetaCopias(f.letra());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        QStringList vistas;
+        for (int i = 0; i < f.LstVrec->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *fila = f.LstVrec->topLevelItem(i);
+            vistas << fila->text(FrmRecuperaSQL::ColCarpeta) + QLatin1Char('/') + fila->text(FrmRecuperaSQL::ColFichero)
+                          + QLatin1Char(' ') + fila->text(FrmRecuperaSQL::ColFecha);
+            QCOMPARE(fila->data(FrmRecuperaSQL::ColM, FrmRecuperaSQL::RolCarpeta).toString(),
+                     fila->text(FrmRecuperaSQL::ColCarpeta) == QLatin1String(".")
+                         ? raiz
+                         : raiz + QLatin1Char('/') + fila->text(FrmRecuperaSQL::ColCarpeta));
+        }
+        auto fecha = [&](int hace) { return ahora.addDays(-hace).toString(QStringLiteral("dd/MM/yyyy")); };
+        QCOMPARE(vistas, QStringList({QStringLiteral("martes/Comun ") + fecha(0), QStringLiteral("martes/Brivane ") + fecha(0),
+                                      QStringLiteral("LUNES/Comun ") + fecha(1), QStringLiteral("LUNES/Brivane ") + fecha(1),
+                                      QStringLiteral("DOMINGO/Comun ") + fecha(2),
+                                      QStringLiteral("DOMINGO/Brivane ") + fecha(2), QStringLiteral("./Comun ") + fecha(9),
+                                      QStringLiteral("./Brivane ") + fecha(9)}));
+    }
+
+    // Without the settings file the tool looks in the backup folder the backup tool proposes,
+    // and a message names the folder that was looked in.
+    void withoutSettingsTheProposedBackupFolderIsRead()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        QVERIFY(!bv::copias::existenAjustes());
+        QVERIFY(LeerConfiguracionCopias());
+        const QString propuesta = bv::paths::fixedFolder() + QStringLiteral("/CopiasSQL");
+        QCOMPARE(bv::paths::local(SqlToolState().RutaCopias), propuesta);
+        QDir().mkpath(propuesta);
+        t.dialogos.clear();
+        FrmRecuperaSQL f;
+        f.cmbProg->setCurrentIndex(2);
+        f.LeerCarpetaCopias(f.letra());
+        QCOMPARE(t.dialogos.texts(), QStringList{QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ")
+                                                 + propuesta + QStringLiteral(" (ni en sus carpetas por día de la semana)")});
+        QDir().mkpath(propuesta + QStringLiteral("/SABADO"));
+        QFile(propuesta + QStringLiteral("/SABADO/Brivane.bak")).open(QIODevice::WriteOnly);
+        t.dialogos.clear();
+        f.LeerCarpetaCopias(f.letra());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        QCOMPARE(f.LstVrec->topLevelItemCount(), 1);
+        QCOMPARE(f.LstVrec->topLevelItem(0)->text(FrmRecuperaSQL::ColCarpeta), QStringLiteral("SABADO"));
     }
 
     void moreThan255FilesAreListed()

@@ -74,8 +74,18 @@ private slots:
         QDir().mkpath(datos);
         QFile(datos + QStringLiteral("/Brivane.mdf")).open(QIODevice::WriteOnly);
         QVERIFY(GrabarIni("Confi", "RutaNom", datos, "c:\\dedazire\\Nomina.ini"));
-        for (const char *n : {"Nomina11.bak", "Nomina10.bak", "Comun.bak", "Modelos.bak", "Brivane.bak"})
-            QFile(t.copias.filePath(QString::fromLatin1(n))).open(QIODevice::WriteOnly);
+        // Three nights of the backup tool's weekday folders.
+        const QDateTime noche(QDate(2011, 6, 21), QTime(22, 31));
+        const QList<QPair<QString, int>> noches = {
+            {QStringLiteral("DOMINGO"), 2}, {QStringLiteral("LUNES"), 1}, {QStringLiteral("MARTES"), 0}};
+        for (const auto &[dia, hace] : noches) {
+            QDir(t.copias.path()).mkdir(dia);
+            for (const char *n : {"Nomina11.bak", "Comun.bak", "Modelos.bak", "Brivane.bak"}) {
+                QFile f(t.copias.filePath(dia + QLatin1Char('/') + QLatin1String(n)));
+                f.open(QIODevice::WriteOnly);
+                f.setFileTime(noche.addDays(-hace), QFileDevice::FileModificationTime);
+            }
+        }
         QVERIFY(IniciarHerramienta(Herramienta::Recupera, false));
         QPointer<Frmini1> marco = Frmini1::actual();
         auto *f = qobject_cast<FrmRecuperaSQL *>(marco->trabajo());

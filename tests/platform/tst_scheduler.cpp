@@ -152,6 +152,20 @@ private slots:
         QVERIFY2(r.error.contains(errorPart), qPrintable(r.error));
     }
 
+    // A saved entry that nothing will start is told apart from one a running daemon will.
+    void savedEntrySaysWhetherADaemonWillStartIt()
+    {
+        auto r = bv::scheduler::setDaily(task(7, 0));
+        QVERIFY(r.ok);
+        QVERIFY(!r.daemonRunning);
+        QVERIFY(m_cron.startDaemon());
+        r = bv::scheduler::setDaily(task(7, 0));
+        QVERIFY(r.ok);
+        QVERIFY(r.daemonRunning);
+        m_cron.stopDaemon();
+        QVERIFY(!bv::scheduler::daemonRunning());
+    }
+
     void missingCrontabProgram()
     {
         const QByteArray path = qgetenv("PATH");

@@ -2,10 +2,17 @@
 // A `crontab` stand-in put first on PATH: it keeps the user's crontab in a file of a
 // temporary folder. Variables make it misbehave: CRONTAB_FAIL (a write is refused),
 // CRONTAB_UNREADABLE (listing fails), CRONTAB_IGNORE (a write is accepted but not kept).
+// The scheduler looks for a cron daemon under this stand-in's own name, so that no daemon
+// runs unless the test starts one (startDaemon), whatever the machine runs.
 
+#include "scheduler.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace bv::test {
 
@@ -37,13 +44,37 @@ esac
         m_oldPath = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ':' + m_oldPath);
         qputenv("CRONTAB_STORE", store().toUtf8());
+        m_daemonName = QStringLiteral("bvcron%1").arg(QCoreApplication::applicationPid() % 100000000);
+        bv::scheduler::setDaemonNames({m_daemonName});
         reset();
     }
     ~CrontabStandIn()
     {
+        stopDaemon();
+        bv::scheduler::setDaemonNames({});
         qputenv("PATH", m_oldPath);
         qunsetenv("CRONTAB_STORE");
         reset();
+    }
+
+    // A process that the scheduler takes for the cron daemon (a copy of sleep under the
+    // stand-in's name), until stopDaemon or the end of the stand-in.
+    bool startDaemon()
+    {
+        const QString exe = m_dir.filePath(QStringLiteral("bin/") + m_daemonName);
+        if (!QFile::exists(exe) && !QFile::copy(QStringLiteral("/bin/sleep"), exe))
+            return false;
+        m_daemon = std::make_unique<QProcess>();
+        m_daemon->start(exe, {QStringLiteral("600")});
+        return m_daemon->waitForStarted(5000);
+    }
+    void stopDaemon()
+    {
+        if (!m_daemon)
+            return;
+        m_daemon->kill();
+        m_daemon->waitForFinished(5000);
+        m_daemon.reset();
     }
 
     // Empty crontab, no misbehaviour.
@@ -72,6 +103,8 @@ esac
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
+    QString m_daemonName;
+    std::unique_ptr<QProcess> m_daemon;
 };
 
 } // namespace bv::test

@@ -109,7 +109,10 @@ private slots:
         } else {
             QCOMPARE(d.messages.size(), 1);
             QCOMPARE(d.messages[0].flags, 16);
-            QVERIFY(d.messages[0].prompt.contains("does not exist or access denied"));
+            // a Spanish sentence that names the server
+            QVERIFY2(d.messages[0].prompt.contains(QStringLiteral("No se puede conectar con el servidor SQL %1: no existe")
+                                                       .arg(server)),
+                     qPrintable(d.messages[0].prompt));
         }
         // the instance folder holds only the instance the fixture made
         QCOMPARE(QDir(fx->dir.path() + "/sql").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PRUEBA"});

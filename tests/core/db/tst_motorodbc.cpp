@@ -66,7 +66,10 @@ private slots:
             QFAIL("connected");
         } catch (const BvError &e) {
             QCOMPARE(e.numero(), bv::db::ErrConexion);
-            QVERIFY(e.descripcion().contains("does not exist or access denied"));
+            // a Spanish sentence naming the server, the driver's text in brackets
+            QVERIFY2(e.descripcion().startsWith(QStringLiteral("No se puede conectar con el servidor SQL 127.0.0.1: ")),
+                     qPrintable(e.descripcion()));
+            QVERIFY(e.descripcion().endsWith(QLatin1Char(']')));
         }
         QVERIFY(t.elapsed() < 20000);
         // the connection test reports it and answers False
