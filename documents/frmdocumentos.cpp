@@ -289,13 +289,9 @@ void frmDocumentos::construir()
         chkTipo[i]->setObjectName(QStringLiteral("chkTipo"));
         chkTipo[i]->setProperty("Index", i);
         chkTipo[i]->setProperty("Tag", QString::fromLatin1(tags[i]));
-        chkTipo[i]->setTristate(true);
-        chkTipo[i]->setCheckState(Qt::PartiallyChecked);
-        QCheckBox *c = chkTipo[i];
-        connect(c, &QCheckBox::clicked, this, [this, c] {
-            c->setTristate(false);  // greyed only until first clicked
-            CargarFicheros();
-        });
+        // Unticked at first: no filter (a half-ticked box drew as a dark square).
+        chkTipo[i]->setCheckState(Qt::Unchecked);
+        connect(chkTipo[i], &QCheckBox::clicked, this, [this] { CargarFicheros(); });
         barra->addWidget(chkTipo[i]);
     }
     barra->addStretch(1);
@@ -609,6 +605,7 @@ QString frmDocumentos::PatronTipos() const
 
 void frmDocumentos::CargarFicheros()
 {
+    Ocupacion ocupacion(this);
     ListV->vaciar();
     m_carpetaListada.clear();
     bool progreso = false;
@@ -664,11 +661,13 @@ void frmDocumentos::SSTab_Click(int pestana)
 
 void frmDocumentos::lblAptdo_Click()
 {
+    Ocupacion ocupacion(this);
     if (enlacesDocumentos().TxtEmp_Intro) enlacesDocumentos().TxtEmp_Intro(*this);
 }
 
 void frmDocumentos::CmdCli_Click()
 {
+    Ocupacion ocupacion(this);
     lblAptdo_Click();
     if (TxtEmp->text().isEmpty()) {
         PicCli->hide();
@@ -678,27 +677,46 @@ void frmDocumentos::CmdCli_Click()
     if (enlacesDocumentos().ElegirCliente) enlacesDocumentos().ElegirCliente(*this);
     const QString nif = txtNifCli->text();
     if (nif.isEmpty()) return;
-    if (enlacesDocumentos().ActualizarSesion) enlacesDocumentos().ActualizarSesion(*this, nif);
+    if (enlacesDocumentos().ActualizarSesion && !enlacesDocumentos().ActualizarSesion(*this, nif))
+        return;  // refused: the window stays on what it shows
     CambiarVista(false);
     Lbldes->setText(lbldes(QStringLiteral("Documentos del Nif: ") + nif + QLatin1Char(' ') + txtNifCli->tag()));
     marcarCabecera(2);
 }
 
+frmDocumentos::Ocupacion::Ocupacion(frmDocumentos *w) : w(w)
+{
+    if (w->m_ocupado++ == 0) w->setProperty("ocupado", true);
+    w->m_escPulsada = false;  // a press before the command is not the one its dialogs release
+}
+
+frmDocumentos::Ocupacion::~Ocupacion()
+{
+    if (--w->m_ocupado == 0) w->setProperty("ocupado", false);
+}
+
 void frmDocumentos::Cmdsal_Click()
 {
+    if (ocupado()) return;  // a command's dialog or progress window is still open
     QWidget *marco = nullptr;
     for (QWidget *w : bv::loadedForms())
         if (w != this && w->objectName().compare(QLatin1String("Frmini1"), Qt::CaseInsensitive) == 0) marco = w;
     QWidget *ventana = this;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) ventana = sub;
+    // The frame asks its question (only when windows other than this one are loaded) before
+    // anything closes: "No" keeps this window open, never an empty frame.
+    bv::unregisterForm(this);
+    if (marco && !marco->close()) {
+        bv::registerForm(this);
+        return;
+    }
     ventana->close();
-    bv::unregisterForm(this);  // closed: the frame no longer counts it as loaded
     emit salir();
-    if (marco) marco->close();
 }
 
 void frmDocumentos::Tooldocu_ButtonClick(int boton)
 {
+    Ocupacion ocupacion(this);
     switch (boton) {
     case 1: ImportarDocumentos(); break;
     case 2: BorrarDocumentos(); break;
@@ -714,6 +732,7 @@ void frmDocumentos::Tooldocu_ButtonClick(int boton)
 
 void frmDocumentos::ToolGen_ButtonClick(int boton)
 {
+    Ocupacion ocupacion(this);
     if (fraGeneral->isVisible())
         GotFocus(TreeGen);
     else if (SSTab->currentIndex() == 1)
@@ -729,13 +748,26 @@ QStringList frmDocumentos::ficherosSeleccionados() const
     return ListV->nombresSeleccionados();
 }
 
+void frmDocumentos::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (!e->isAutoRepeat()) m_escPulsada = true;
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void frmDocumentos::keyReleaseEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
+        // The release of an Esc that closed a question or dialog is not this window's.
+        if (e->isAutoRepeat() || !m_escPulsada) return;
+        m_escPulsada = false;
         Cmdsal_Click();
         return;
     }
     if (e->key() == Qt::Key_F1) {
+        Ocupacion ocupacion(this);
         if (enlacesDocumentos().MostrarAyuda) enlacesDocumentos().MostrarAyuda(*this);
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -85,8 +86,11 @@ Frmini1 *Frmini1::actual()
 
 QMdiSubWindow *Frmini1::abrirVentana(QWidget *ventana, bool maximizada)
 {
-    QMdiSubWindow *sub = m_area->addSubWindow(ventana);
+    // A maximised window fills the frame without a title bar of its own (the frame's is the
+    // program's title).
+    QMdiSubWindow *sub = m_area->addSubWindow(ventana, maximizada ? Qt::FramelessWindowHint : Qt::WindowFlags());
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(windowIcon());
     if (maximizada)
         sub->showMaximized();
     else
@@ -99,8 +103,14 @@ void Frmini1::rellenarPaneles()
 {
     const DocValues &s = DocState;
     paneles[2]->setText(s.NomAplicacion);
-    paneles[3]->setText(s.RutaDatos);
-    paneles[4]->setText(s.NomCliente.isEmpty() ? s.NomEmpresa : s.NomCliente);
+    // The data folder as this machine names it.
+    paneles[3]->setText(QDir::toNativeSeparators(bv::paths::local(s.RutaDatos)));
+    mostrarNombre(s.NomCliente.isEmpty() ? s.NomEmpresa : s.NomCliente);
+}
+
+void Frmini1::mostrarNombre(const QString &nombre)
+{
+    paneles[4]->setText(nombre);
 }
 
 void Frmini1::actualizarReloj()
@@ -125,6 +135,14 @@ void Frmini1::closeEvent(QCloseEvent *e)
     if (m_cerrando) {
         e->accept();
         return;
+    }
+    // A window whose command is still running (a progress window lets events through) is not
+    // closed under it.
+    for (QWidget *w : bv::loadedForms()) {
+        if (w != this && w->property("ocupado").toBool()) {
+            e->ignore();
+            return;
+        }
     }
     if (!QueryUnload()) {
         e->ignore();

@@ -19,7 +19,7 @@ QStringList logLines()
     QFile f(ClsCorreo::rutaLog());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = bv::cp1252::decode(f.readAll()).split(QStringLiteral("\r\n"));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();  // after the final CRLF
     return lines;
@@ -477,7 +477,11 @@ private slots:
             QCOMPARE(e.numero(), numero);
         }
         QVERIFY(server.messages().isEmpty());
-        QVERIFY(logLines().isEmpty());
+        // Only an attachment that is not there is a failure worth the log, named in it.
+        if (QTest::currentDataTag() == QByteArray("missing file"))
+            QVERIFY2(logLines().join('\n').contains("No se encuentra el fichero adjunto"), qPrintable(logLines().join('\n')));
+        else
+            QVERIFY(logLines().isEmpty());
     }
 
     void maxAttachments()
