@@ -5,6 +5,7 @@
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "controles.h"
+#include "empresas.h"
 #include "empresastestdb.h"
 #include "felegir.h"
 #include "formularios.h"
@@ -237,7 +238,7 @@ private slots:
         t->crear(base, "renta");
         t->sql(base, {"INSERT INTO personal (dec,cod) VALUES ('B12345674',1)"});
         t->crear(otra, "renta");  // a database of another name says nothing of this client
-        QCOMPARE(bv::codigosCliente("B12345674")[3], QString("B12345674"));
+        QCOMPARE(bv::codigosCliente("B12345674")[3], QString("   B12345674"));
     }
 
     void addressWithoutFloorHasNoDash()

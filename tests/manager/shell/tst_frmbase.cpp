@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWebEngineView>
 
 #include "appstate.h"
 #include "balloontip.h"
