@@ -35,6 +35,22 @@ void informar(const BvError &e)
     bv::dialogs().standardBox(request);
 }
 
+// The user's name as the main database keeps it (the launch line carries only the code);
+// empty when it cannot be read: the status bar then shows no name, nothing else depends on it.
+QString nombreUsuario(const QString &codigo)
+{
+    try {
+        Recordset rs;
+        AbrirConsulta(rs, QStringLiteral("SELECT nom FROM usuarios WHERE usu = ") + bv::sqlQuote(codigo),
+                      adOpenForwardOnly, AgendaState.CadenaConexion);
+        const QString nombre = rs.EOF_() ? QString() : SinNulo(rs.value(0)).trimmed();
+        CerrarConsulta(rs);
+        return nombre;
+    } catch (const BvError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 void resetAgendaState()
@@ -106,6 +122,8 @@ bool Main(const QString &linea, const std::function<void()> &mostrar)
     AgendaState.CadenaConexion = ConnectionPrefix(QStringLiteral("S")) + kCatalogo;
     AgendaState.LineaComandos = linea;
     if (!paso([&] { LeerLineaComandos(linea); })) return false;
+    if (AgendaState.NomUsu.isEmpty())
+        AgendaState.NomUsu = nombreUsuario(AgendaState.CodUsu);
     if (!paso([] { CrearTablaTareas(); })) return false;
     if (mostrar && !paso(mostrar)) return false;
     return true;

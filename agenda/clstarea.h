@@ -8,7 +8,7 @@
 class QWidget;
 
 // The reminder interval stored in tareas.Tiempo_Aviso, in minutes. The reminder list's hour
-// entries are stored as 60..600; rows written by earlier versions carry 1..10 for them.
+// entries are stored as 60..600; older rows carry 1..10 for them.
 namespace bv::agenda {
 // Minutes of a stored interval: 1..10 (an hour entry of old rows) count as hours.
 int minutosDeAviso(int almacenado);

@@ -33,7 +33,7 @@ FrmDispo::FrmDispo(QWidget *parent)
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Disponibilidad del día:"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    // The design size less the title bar the original counted in it.
+    // The design size counts the title bar in: the client area is that much smaller.
     setFixedSize(tw(11505) - 6, tw(6855) + 44);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -273,6 +273,7 @@ void Frmini1::showEvent(QShowEvent *e)
 void Frmini1::cargar()
 {
     botones[10]->setVisible(false);
+    Stb[2]->setText(QStringLiteral(" Usuario: ") + AgendaState.NomUsu);
     ComprobarAvisos();
 }
 
@@ -409,13 +410,23 @@ void Frmini1::enVista(const std::function<void()> &orden)
     }
 }
 
-void Frmini1::descargarOtras(int desde)
+void Frmini1::descargarOtras(int desde, bool dejarAbiertos)
 {
     const QList<QWidget *> formas = bv::loadedForms();
     for (int i = formas.size() - 1; i >= desde; --i) {
         QWidget *w = formas[i];
         if (w == this)
             continue;
+        // A dialog waiting in its own event loop (the task editor, its availability grid)
+        // belongs to the code that opened it, often on the stack: it keeps what was typed
+        // while the window is minimised, and on closing it is ended, never deleted from here.
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->isModal()) {
+            if (dejarAbiertos)
+                continue;
+            bv::unregisterForm(w);
+            d->reject();
+            continue;
+        }
         if (m_vista && w == m_vista->formulario())
             m_vista = nullptr;
         bv::unregisterForm(w);
@@ -477,8 +488,8 @@ void Frmini1::changeEvent(QEvent *e)
 
 void Frmini1::minimizado()
 {
-    // Only the main window and the agenda form stay loaded.
-    descargarOtras(2);
+    // Only the main window and the agenda form stay loaded, besides a dialog being filled in.
+    descargarOtras(2, true);
     CoolBar1->setEnabled(false);
     if (!bandejaDisponible())
         return;  // no notification area: the window stays minimised

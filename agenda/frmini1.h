@@ -109,7 +109,7 @@ private:
     void colocarEditorNuevo(FrmTarea &editor);
     QDate fechaDeDia(const QString &dia) const;
     void minimizado();
-    void descargarOtras(int desde);
+    void descargarOtras(int desde, bool dejarAbiertos = false);
     void actualizarReloj();
     bool bandejaDisponible() const;
 

@@ -2,6 +2,22 @@
 
 set(BV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# A build that checks memory use and undefined behaviour as the programs and tests run:
+# every target of the project is compiled and linked with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a finding ends the program with a failure.
+option(BV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(BV_SANITIZE)
+  # -O1 and line tables only: a quicker build whose reports still name file and line.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    -O1 -g1)
+  add_link_options(-fsanitize=address,undefined)
+  # Leaks inside system libraries (font configuration, the web engine) are theirs, not ours.
+  set(BV_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # bv_library(<target> [WIDGETS] LIBS <deps...>)
 # A static library made of every .cpp/.h of the calling folder (not its subfolders).
 function(bv_library target)
@@ -14,24 +30,31 @@ function(bv_library target)
   target_compile_options(${target} PRIVATE ${BV_WARNINGS})
 endfunction()
 
-# bv_add_test(<name> SOURCES <files...> LIBS <deps...> [XVFB] [TIMEOUT <s>])
+# bv_add_test(<name> SOURCES <files...> LIBS <deps...> [XVFB] [WM] [TIMEOUT <s>])
 # A Qt Test program registered with CTest. Tests run offscreen unless XVFB is given,
-# in which case they run under xvfb-run with a real X server.
+# in which case they run under xvfb-run with a real X server; WM adds a window manager
+# (openbox) on that server, as a desktop has.
 function(bv_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;WM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE ${BV_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     BV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(T_XVFB)
+  if(T_WM)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+      ${PROJECT_SOURCE_DIR}/cmake/con-openbox.sh $<TARGET_FILE:${name}>)
+    set(platform xcb)
+  elseif(T_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    set(platform xcb)
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(platform offscreen)
   endif()
+  set(env QT_QPA_PLATFORM=${platform} ${BV_SANITIZER_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -52,11 +75,13 @@ endfunction()
 
 # bv_glob_tests(LIBS <deps...>)
 # Every tst_*.cpp of the calling folder is a test run offscreen; every xtst_*.cpp a test run
-# under xvfb-run (it needs a real X server: window shapes, tray, screenshots).
+# under xvfb-run (it needs a real X server: window shapes, tray, screenshots); every wmtst_*.cpp
+# a test run under xvfb-run with a window manager (windows placed, stacked and activated by it).
 function(bv_glob_tests)
   cmake_parse_arguments(G "" "" "LIBS" ${ARGN})
   file(GLOB offscreen CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   file(GLOB withx CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/xtst_*.cpp)
+  file(GLOB withwm CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wmtst_*.cpp)
   foreach(src IN LISTS offscreen)
     get_filename_component(name ${src} NAME_WE)
     bv_add_test(${name} SOURCES ${src} LIBS ${G_LIBS})
@@ -64,5 +89,9 @@ function(bv_glob_tests)
   foreach(src IN LISTS withx)
     get_filename_component(name ${src} NAME_WE)
     bv_add_test(${name} SOURCES ${src} LIBS ${G_LIBS} XVFB)
+  endforeach()
+  foreach(src IN LISTS withwm)
+    get_filename_component(name ${src} NAME_WE)
+    bv_add_test(${name} SOURCES ${src} LIBS ${G_LIBS} WM)
   endforeach()
 endfunction()

@@ -16,7 +16,7 @@ const QString kConfi = QStringLiteral("Confi");
 constexpr int kMaxValue = 1023;
 
 // Any failure inside a settings routine reaches the caller as that routine's error, with
-// the original text kept as help.
+// the underlying error's text kept as help.
 template<typename F>
 auto withError(const QString &origen, const QString &descripcion, F body)
 {

@@ -21,7 +21,7 @@ bool GrabarIni(const QString &seccion, const QString &clave, const QString &valo
 bool BorrarSeccionIni(const QString &seccion, const QString &fichero);
 // An unexpected failure inside these three raises BvError with the routine's own source
 // ("Leer Valor Ini", "Grabar Valor en Fichero INI", "Borrar Valor en Fichero INI") and the
-// original text as help.
+// underlying error's text as help.
 
 
 // Flags of the shared settings file (section Confi), stored scrambled; a plain "S" is off.

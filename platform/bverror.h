@@ -1,6 +1,6 @@
 #pragma once
 // The error the system's routines raise to their callers: a number, the routine that
-// raised it (source) and a Spanish description, as the original run-time errors carried.
+// raised it (source) and a Spanish description, plus a help text.
 
 #include <QString>
 #include <exception>
@@ -17,7 +17,7 @@ public:
     long numero() const { return m_numero; }
     const QString &origen() const { return m_origen; }
     const QString &descripcion() const { return m_descripcion; }
-    // The fourth argument of the original raise: often the description of the caught error.
+    // The help text: often the description of the error that was caught.
     const QString &ayuda() const { return m_ayuda; }
     const char *what() const noexcept override { return m_what.constData(); }
 

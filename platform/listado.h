@@ -1,6 +1,5 @@
 #pragma once
-// Folder listings for the document folders' trees and file lists (the file search the
-// original called).
+// Folder listings for the document folders' trees and file lists.
 //
 // Hidden entries (names beginning with ".") are never listed.
 

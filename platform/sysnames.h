@@ -1,5 +1,5 @@
 #pragma once
-// The names Windows gave the original: the computer's and the logged-in user's.
+// The names the system gives: the computer's and the logged-in user's.
 
 #include <QString>
 

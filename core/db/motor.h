@@ -13,7 +13,7 @@
 
 namespace bv::db {
 
-// Error numbers as the original provider gave them (signed 32-bit).
+// Error numbers of the database access layer, as callers test for them (signed 32-bit).
 constexpr long ErrObjetoInexistente = -2147217865;  // &H80040E37: table or object missing
 constexpr long ErrSentencia = -2147217900;          // &H80040E14: statement refused
 constexpr long ErrConexion = -2147467259;           // &H80004005: server or database unreachable

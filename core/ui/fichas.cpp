@@ -130,7 +130,7 @@ QString textoFechaGuardada(const QVariant &v)
     }
 }
 
-// VB's short date text of a date value: the zero date's day is not written, nor a midnight time.
+// The short date text of a date value: the zero date's day is not written, nor a midnight time.
 QString shortDateText(const QDateTime &d)
 {
     const bool zeroDay = d.date() == FechaCero().date();

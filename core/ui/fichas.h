@@ -72,6 +72,6 @@ void EnlazarDatos(bv::DataControl *control, const QString &origen, const QString
 namespace bv {
 // The error of the last EnlazarDatos on that control, if it failed (number 0: none).
 BvError lastBindingError(const DataControl *control);
-// VB's Val: the leading number of a text (0 when none).
+// The leading number of a text (0 when none).
 double leadingNumber(const QString &text);
 }

@@ -4,6 +4,7 @@
 #include "controles.h"
 #include "iconstore.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -28,11 +29,12 @@ void prune()
     forms().removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
 }
 
+// The picture of that number in the dialogs' list; none for a number the list does not hold
+// (the control is shown without a picture).
 QPixmap listPicture(int number)
 {
     if (number < 1 || number > bv::IconStore::ImgLbot2Count)
-        throw BvError(35600, QStringLiteral("VestirFormulario"),
-                      QStringLiteral("Índice fuera de los límites"));
+        return {};
     return bv::IconStore::imgLbot2(number);
 }
 
@@ -133,6 +135,12 @@ void DescargarFormularios()
     for (int i = list.size() - 1; i >= 0; --i) {
         QWidget *w = list.at(i);
         bv::unregisterForm(w);
+        // A dialog waiting in its own event loop belongs to the code that opened it (often on
+        // the stack): it is ended, and its owner releases it.
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->isModal()) {
+            d->reject();
+            continue;
+        }
         w->hide();
         w->deleteLater();
     }

@@ -36,8 +36,8 @@ void RehabilitarFormulario(T *&window)
 
 // Gives picture buttons (TipoIcon 0, IdImg not 0) and labels whose "DataField" property is a
 // picture number their picture of the dialogs' list, then centres the form over the dressing
-// area unless the form loaded last is the login "FrmClave". A number beyond the list raises
-// BvError 35600.
+// area unless the form loaded last is the login "FrmClave". A control whose number is beyond
+// the list is left without a picture.
 void VestirFormulario(QWidget *form);
 
 // Unloads every loaded form, the last loaded first.

@@ -78,7 +78,7 @@ private:
 };
 
 // The grid's in-memory array for unbound data: two dimensions with bounds, rows removed one
-// at a time. UpperBound of an array never dimensioned raises an error, as the original did.
+// at a time. UpperBound of an array never dimensioned raises an error.
 class XArray
 {
 public:

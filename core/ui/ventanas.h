@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// Places a window in the stacking order without moving or sizing it. `lugar` as the
-// original's insert-after values: empty or "1" bottom (a topmost window loses that),
+// Places a window in the stacking order without moving or sizing it. `lugar` is where it
+// goes: empty or "1" bottom (a topmost window loses that),
 // "0" top, "-1" topmost, "-2" no longer topmost; another number is the id of the window
 // to go just below.
 void OrdenVentana(QWidget *ventana, const QString &lugar);

@@ -28,7 +28,7 @@ QString ficheroTrabajo(const QString &nombre)
     return bv::paths::local(carpetaTrabajo() + QLatin1Char('\\') + nombre);
 }
 
-// VB's Mid(s, start, length), 1-based and forgiving.
+// Mid(s, start, length): 1-based, and forgiving of a start or length past the end.
 QString mid(const QString &s, int start, int length) { return s.mid(start - 1, length); }
 
 int ultimoEspacio(const QString &s) { return int(s.lastIndexOf(QLatin1Char(' '))) + 1; }

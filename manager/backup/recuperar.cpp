@@ -142,7 +142,7 @@ QString textoMotor(const BvError &e)
 
 void eventos() { QCoreApplication::processEvents(); }
 
-// VB's Val on a file-name part: leading blanks, an optional sign, then digits.
+// The number a file-name part begins with: leading blanks, an optional sign, then digits.
 qint64 valorEntero(const QString &s)
 {
     qsizetype i = 0;

@@ -575,11 +575,13 @@ std::array<QString, 5> bv::codigosCliente(const QString &nif)
                          return SinNulo(rs.value(QStringLiteral("Regimen"))) + QStringLiteral("-") +
                                 SinNulo(rs.value(QStringLiteral("EmpCod")));
                      });
-    if (ExisteBaseDatos(QStringLiteral("Renta") + QString::number(yy.toInt() - 1),
-                        c.Master))
+    // The previous year's income-tax database, its year in two digits as the programs name it.
+    const QString renta = QStringLiteral("Renta") + programYearDigits(4, Clock::today());
+    if (ExisteBaseDatos(renta, c.Master))
         r[3] = lista(QStringLiteral("SELECT dec FROM Personal Where dec=") + q +
                          QStringLiteral(" Group By dec Order by dec"),
-                     c.Renta, campo("dec"));
+                     ConnectionString::build(appState().AutenSql, renta, appState().NomServidor),
+                     campo("dec"));
     if (ExisteBaseDatos(QStringLiteral("Empresas"), c.Master))
         r[1] = lista(QStringLiteral("SELECT Emp_cod FROM empresas Where emp_cif =") + q +
                          QStringLiteral(" order by emp_cod"),

@@ -265,6 +265,8 @@ FrmEmpresas::~FrmEmpresas()
         b->setEnabled(true);
 }
 
+// Only the administrator changes the register. Every change (add, modify, delete, refresh,
+// reload, save) checks it itself, whichever key, double click or button led to it.
 bool FrmEmpresas::administrador() const
 {
     return appState().CodUsu == QLatin1String("001");
@@ -505,6 +507,8 @@ bool FrmEmpresas::eventFilter(QObject *watched, QEvent *event)
 
 void FrmEmpresas::Anadir()
 {
+    if (!administrador())
+        return;
     ModoEdicion(QStringLiteral("A"));
     TxtCod->setFocus();
     long codigo = 0;
@@ -524,6 +528,8 @@ void FrmEmpresas::Anadir()
 
 void FrmEmpresas::Modificar()
 {
+    if (!administrador())
+        return;
     if (!hayFila())
         return;
     const long codigo = long(leadingNumber(LblCod->text().trimmed()));
@@ -540,6 +546,8 @@ void FrmEmpresas::Modificar()
 
 void FrmEmpresas::Borrar()
 {
+    if (!administrador())
+        return;
     if (!hayFila())
         return;
     const short r = MensajeBotones(QStringLiteral("¿Desea borrar el apunte actual o todos?"), QStringLiteral("&Actual"),
@@ -627,6 +635,8 @@ bool FrmEmpresas::ComprobarNif(txtLetras *nif, txtNum *ndir)
 
 void FrmEmpresas::GrabarEmpresa()
 {
+    if (!administrador())
+        return;
     try {
         if (!ComprobarDatos(1, true))
             return;
@@ -664,6 +674,8 @@ void FrmEmpresas::BuscarNif()
 
 void FrmEmpresas::Actualizar()
 {
+    if (!administrador())
+        return;
     if (!hayFila())
         return;
     const short r = MensajeBotones(QStringLiteral("¿Desea actualizar los datos del apunte actual o todos?"),
@@ -692,6 +704,8 @@ void FrmEmpresas::Actualizar()
 
 void FrmEmpresas::Cargar()
 {
+    if (!administrador())
+        return;
     try {
         if (!fuentesCarga().alguna())
             return;

@@ -306,14 +306,16 @@ void FrmUsuarios::CargarUsuarios()
 
 bool FrmUsuarios::usuarioElegido(QString &nombre, QString &codigo) const
 {
+    // The selected row, else the row the keyboard focus is on.
     const QList<QTreeWidgetItem *> sel = ListView1->selectedItems();
-    if (sel.isEmpty()) {
+    const QTreeWidgetItem *item = sel.isEmpty() ? ListView1->currentItem() : sel.first();
+    if (!item) {
         nombre.clear();
         codigo.clear();
         return false;
     }
-    nombre = sel.first()->text(0);
-    codigo = sel.first()->text(1);
+    nombre = item->text(0);
+    codigo = item->text(1);
     return true;
 }
 

@@ -87,15 +87,16 @@ void LanzarAgendaAvisos()
     // A step that fails counts as passed.
     if (bv::existingFile(s.RutaInstalacion + QStringLiteral("\\vazov.exe")).isEmpty())
         return;
-    bool existe = true;
+    bool respondio = true;
     try {
-        existe = ExisteBaseDatos(QStringLiteral("brivane"), s.Conexiones.Master);
-        if (!existe)
-            FrmBase::ExisteBasePrincipal();  // its message
+        ExisteBaseDatos(QStringLiteral("brivane"), s.Conexiones.Master);
     } catch (const BvError &) {
-        existe = true;
+        respondio = false;
     }
-    if (!existe)
+    // When the server answers, a main database it does not list, or lists but cannot open (its
+    // file gone), is missing: the launcher's message says so once and the agenda, which would
+    // only fail on it, is not started.
+    if (respondio && !FrmBase::ExisteBasePrincipal())
         return;
     bool hay = true;
     try {

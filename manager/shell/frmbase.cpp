@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QShortcut>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTimer>
@@ -218,6 +219,11 @@ FrmBase::FrmBase(Frmini1 *main, QWidget *parent) : QWidget(parent), m_main(main)
     buildMenu();
     buildPortal();
     buildPanel();
+    // Esc anywhere in the launcher, the portal page included (its view keeps the keys it is
+    // given), is the close request.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { Opciones(5); },
+                              Qt::WidgetWithChildrenShortcut);
+    esc->setObjectName(QStringLiteral("EscLanzador"));
 
     TimerSegundoPlano = new QTimer(this);
     TimerSegundoPlano->setObjectName(QStringLiteral("TimerSegundoPlano"));

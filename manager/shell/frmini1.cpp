@@ -237,6 +237,11 @@ void Frmini1::MDIForm_QueryUnload(int &Cancel, int UnloadMode)
 {
     if (m_silentClose)
         return;
+    // The main window alone (a failed login at start, or the inner request of the unload
+    // below): it closes at once, asking nothing and writing nothing.
+    const QList<QWidget *> formas = bv::loadedForms();
+    if (formas.size() <= 1 && (formas.isEmpty() || formas.first() == this))
+        return;
     if (UnloadMode != 2) {
         if (MostrarMensaje(QStringLiteral("¿Desea cerrar la aplicación?"), 68) == 7) {
             Cancel = 1;

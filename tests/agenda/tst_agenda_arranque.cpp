@@ -100,6 +100,33 @@ private slots:
         bv::agenda::liberarInstancia();
     }
 
+    // The launch line carries the user's code only: the name shown comes from the main
+    // database, and a name that cannot be read leaves it empty without a message.
+    void userNameFromTheMainDatabase_data()
+    {
+        QTest::addColumn<bool>("tabla");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("listed") << true << QStringLiteral("María López");
+        QTest::newRow("no users table") << false << QString();
+    }
+    void userNameFromTheMainDatabase()
+    {
+        QFETCH(bool, tabla);
+        QFETCH(QString, nombre);
+        AgendaTestDb db(false);
+        if (tabla) {
+            db.ejecutar(QStringLiteral("CREATE TABLE usuarios (usu nvarchar(3), nom nvarchar(50))"));
+            db.ejecutar(QStringLiteral("INSERT INTO usuarios (usu, nom) VALUES ('002', N'María López')"));
+            db.ejecutar(QStringLiteral("INSERT INTO usuarios (usu, nom) VALUES ('001', 'Administrador')"));
+        }
+        resetAgendaState();
+        bv::ScriptedDialogs dlg;
+        QVERIFY(Main(QStringLiteral("002|S|") + db.servidor(), [] {}));
+        QCOMPARE(AgendaState.NomUsu, nombre);
+        QVERIFY(dlg.standards.isEmpty());
+        bv::agenda::liberarInstancia();
+    }
+
     void startUpError87EndsSilently()
     {
         AgendaTestDb db(false);

@@ -4,6 +4,7 @@
 #include "agendatestdb.h"
 #include "clock.h"
 #include "clstarea.h"
+#include "controles.h"
 #include "dialogs.h"
 #include "formularios.h"
 #include "frmalert.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -141,6 +143,8 @@ private slots:
     void arranqueMinimizadoSinFoco_data();
     void arranqueMinimizadoSinFoco();
     void minimizarCierraAlertas();
+    void minimizarConEditorAbierto_data();
+    void minimizarConEditorAbierto();
     void avisos_data();
     void avisos();
     void avisoRepiteTrasIntervalo();
@@ -407,9 +411,11 @@ void TstAgendaPrincipal::bandeja()
     w.setVista(v);
     w.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    // Messages while the window is shown do nothing.
+    // The user is named from the start; messages while the window is shown do nothing.
+    QCOMPARE(w.Stb[2]->text(), QStringLiteral(" Usuario: Ana"));
     w.mensajeBandeja(QSystemTrayIcon::Trigger);
-    QCOMPARE(w.Stb[2]->text(), QString());
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.iconoEnBandeja());
 
     w.setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(w.isHidden());
@@ -504,6 +510,65 @@ void TstAgendaPrincipal::minimizarCierraAlertas()
     QVERIFY(dlg.texts().filter(QStringLiteral("¿Desea salir")).isEmpty());
     QVERIFY(!w.iconoEnBandeja());
     QVERIFY(!bv::loadedForms().contains(&w));
+}
+
+void TstAgendaPrincipal::minimizarConEditorAbierto_data()
+{
+    QTest::addColumn<bool>("conPregunta");
+    QTest::newRow("while typing") << false;
+    QTest::newRow("while asking about the overlap") << true;
+}
+
+void TstAgendaPrincipal::minimizarConEditorAbierto()
+{
+    // The editor runs modally (on the stack, as the main window opens it); minimising to the
+    // notification area neither destroys it nor loses what was typed, and the task is saved.
+    QFETCH(bool, conPregunta);
+    AgendaTestDb db;
+    tarea(1, QStringLiteral("15/03/2026 09:00:00"), QStringLiteral("15/03/2026 10:00:00"), QStringLiteral("0"), 15,
+          QStringLiteral("P"), QStringLiteral("15/03/2026 09:00:00"));
+    Frmini1 w;
+    w.setVista(new VistaFalsa);
+    w.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPointer<FrmTarea> editor;
+    bool minimizado = false;
+    auto minimizar = [&] {
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(w.isHidden());
+        // What a nested event loop would run meanwhile.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        minimizado = true;
+    };
+    bv::ScriptedDialogs dlg;
+    dlg.messageAnswers = {6};
+    dlg.onMessage = [&](const bv::MessageRequest &m) {
+        if (conPregunta && m.prompt.startsWith(QStringLiteral("La tarea se solapa")))
+            minimizar();
+    };
+    QString escrito;
+    bv::agenda::setEjecutorEditor([&](FrmTarea &f) {
+        editor = &f;
+        QTimer::singleShot(0, &f, [&] {
+            editor->TxtAsun->setText(QStringLiteral("Cierre del trimestre"));
+            editor->CmbC->setCurrentText(conPregunta ? QStringLiteral("09:30") : QStringLiteral("11:00"));
+            editor->CmbT->setCurrentText(conPregunta ? QStringLiteral("10:30") : QStringLiteral("12:00"));
+            if (!conPregunta)
+                minimizar();
+            QVERIFY(editor);
+            escrito = editor->TxtAsun->text();
+            editor->GrabarTarea();
+        });
+        return f.exec();
+    });
+    w.botones[1]->trigger();
+    bv::agenda::setEjecutorEditor({});
+    QVERIFY(minimizado);
+    QCOMPARE(escrito, QStringLiteral("Cierre del trimestre"));
+    QCOMPARE(dlg.texts().filter(QStringLiteral("se solapa")).size(), conPregunta ? 1 : 0);
+    QVERIFY(HayRegistros(QStringLiteral("SELECT id FROM tareas WHERE Asunto = 'Cierre del trimestre'"),
+                         AgendaTestDb::cadena()));
+    QVERIFY(w.iconoEnBandeja());
 }
 
 void TstAgendaPrincipal::avisos_data()

@@ -1,6 +1,6 @@
 #pragma once
 // Writes straight into a database file of the embedded engine, past its type checks: rows as
-// another program or an old version may have left them (text in a date column...).
+// another program may have left them (text in a date column...).
 
 #include "basedatos.h"
 #include "funcionessqlite.h"

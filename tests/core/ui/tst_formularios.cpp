@@ -9,6 +9,7 @@
 #include "iconstore.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,11 +43,12 @@ private slots:
     void rehabilitarClearsVariable();
     void destroyedFormLeavesList();
     void dressPictures();
-    void dressNumberBeyondListRaises();
+    void dressNumberBeyondListShowsNoPicture();
     void dressCentresUnlessLoginIsLast_data();
     void dressCentresUnlessLoginIsLast();
     void dressMovesTheSubWindowOfAChild();
     void descargarUnloadsLastFirst();
+    void descargarEndsADialogWaitingOnTheStack();
     void progressOpenChangeClose();
     void progressCloseWithoutOpenLeavesNothing();
     void toolbarButtonHoverAndClick();
@@ -134,17 +136,21 @@ void TestFormularios::dressPictures()
     QVERIFY(palabra->pixmap().isNull());
 }
 
-void TestFormularios::dressNumberBeyondListRaises()
+void TestFormularios::dressNumberBeyondListShowsNoPicture()
 {
+    // A picture number the list does not hold: that control goes without a picture, the
+    // others are dressed and the form is shown.
     QWidget form;
     auto *b = new VeZaviv2(&form);
-    b->setIdImg(16);
-    try {
-        VestirFormulario(&form);
-        QFAIL("no error raised");
-    } catch (const BvError &e) {
-        QCOMPARE(e.numero(), 35600L);
-    }
+    b->setIdImg(bv::IconStore::ImgLbot2Count + 1);
+    auto *fuera = new QLabel(&form);
+    fuera->setProperty("DataField", QString::number(bv::IconStore::ImgLbot2Count + 5));
+    auto *aceptar = new RiZodoz(QStringLiteral("Aceptar"), &form);
+    aceptar->setIdImg(10);
+    VestirFormulario(&form);
+    QVERIFY(b->picture().isNull());
+    QVERIFY(fuera->pixmap().isNull());
+    QCOMPARE(aceptar->picture().toImage(), bv::IconStore::imgLbot2(10).toImage());
 }
 
 void TestFormularios::dressCentresUnlessLoginIsLast_data()
@@ -219,6 +225,31 @@ void TestFormularios::descargarUnloadsLastFirst()
     QVERIFY(bv::loadedForms().isEmpty());
     QTRY_COMPARE(order.size(), 3);
     QCOMPARE(order, (QStringList{"FrmConex", "FrmBase", "Frmini1"}));
+}
+
+void TestFormularios::descargarEndsADialogWaitingOnTheStack()
+{
+    // A dialog shown modally from the stack is ended (its exec returns), never deleted from
+    // under its owner; the forms around it are unloaded as usual.
+    auto *principal = new QWidget;
+    principal->setObjectName(QStringLiteral("Frmini1"));
+    QPointer<QWidget> guarda(principal);
+    bv::registerForm(principal);
+    principal->show();
+    int resultado = -1;
+    {
+        QDialog dialogo;
+        dialogo.setObjectName(QStringLiteral("FrmAno"));
+        bv::registerForm(&dialogo);
+        QTimer::singleShot(0, &dialogo, [] {
+            DescargarFormularios();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        resultado = dialogo.exec();
+    }
+    QCOMPARE(resultado, int(QDialog::Rejected));
+    QVERIFY(bv::loadedForms().isEmpty());
+    QTRY_VERIFY(guarda.isNull());
 }
 
 void TestFormularios::progressOpenChangeClose()

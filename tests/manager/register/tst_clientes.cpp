@@ -5,6 +5,7 @@
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "controles.h"
+#include "empresas.h"
 #include "empresastestdb.h"
 #include "felegir.h"
 #include "formularios.h"
@@ -215,6 +216,29 @@ private slots:
             s->close();
         QTRY_VERIFY(main->mdiArea->subWindowList().isEmpty());
         QVERIFY(dialogs.texts().isEmpty());
+    }
+
+    // The card's income-tax codes come from the previous year's database, named with two digits.
+    void incomeTaxDatabaseOfTheYearBefore_data()
+    {
+        QTest::addColumn<QDate>("hoy");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("otra");
+        QTest::newRow("2026") << QDate(2026, 6, 15) << "Renta25" << "Renta24";
+        QTest::newRow("2010") << QDate(2010, 3, 1) << "Renta09" << "Renta9";
+        QTest::newRow("2001") << QDate(2001, 1, 2) << "Renta00" << "Renta0";
+    }
+    void incomeTaxDatabaseOfTheYearBefore()
+    {
+        QFETCH(QDate, hoy);
+        QFETCH(QString, base);
+        QFETCH(QString, otra);
+        t.reset();
+        t = std::make_unique<EmpresasTestDb>(hoy);
+        t->crear(base, "renta");
+        t->sql(base, {"INSERT INTO personal (dec,cod) VALUES ('B12345674',1)"});
+        t->crear(otra, "renta");  // a database of another name says nothing of this client
+        QCOMPARE(bv::codigosCliente("B12345674")[3], QString("   B12345674"));
     }
 
     void addressWithoutFloorHasNoDash()

@@ -224,6 +224,61 @@ private slots:
         QCOMPARE(w->Dat->recordCount(), left.size());
     }
 
+    // A user other than the administrator reaches no change, whatever the path: keys in the
+    // grid, a double click, or the toolbar's handler called with its button hidden.
+    void otherUserChangesNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Delete, all") << "delete";
+        QTest::newRow("Space on a row") << "space";
+        QTest::newRow("Enter on a row") << "enter";
+        QTest::newRow("double click on the code") << "dblclick";
+        QTest::newRow("add") << "add";
+        QTest::newRow("modify") << "modify";
+        QTest::newRow("refresh, all") << "refresh";
+        QTest::newRow("reload") << "load";
+        QTest::newRow("save") << "save";
+    }
+    void otherUserChangesNothing()
+    {
+        QFETCH(QString, path);
+        t->instalar({5});
+        t->crear("EmpreConta", "empreconta");
+        t->sql("EmpreConta", {"INSERT INTO empconta (emp_cod,apli,emp_cif) VALUES (7,'C','B12345674')"});
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_ndir,emp_con) VALUES (1,'B12345674',0,3)", P());
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_ndir,emp_con) VALUES (2,'22222222J',0,4)", P());
+        const QStringList antes = registro();
+        appState().CodUsu = "002";
+        auto w = abrir();
+        bv::ScriptedDialogs dialogs;
+        dialogs.messageAnswers = {2, 6, 6, 6};  // "&Todos", then yes to anything asked
+        situar(w.get(), 1, 0);
+        if (path == "delete") {
+            QTest::keyClick(w->Grid, Qt::Key_Delete);
+        } else if (path == "space") {
+            QTest::keyClick(w->Grid, Qt::Key_Space);
+        } else if (path == "enter") {
+            QTest::keyClick(w->Grid, Qt::Key_Return);
+        } else if (path == "dblclick") {
+            w->Grid_DblClick();
+        } else if (path == "save") {
+            w->FraDat->show();
+            w->TxtCod->setText("1");
+            w->Tnif->setText("33333333P");
+            w->Dovode_Click(DovodeBar::Grabar);
+        } else {
+            const int boton = path == "add"       ? DovodeBar::Anadir
+                              : path == "modify"  ? DovodeBar::Modificar
+                              : path == "refresh" ? DovodeBar::Actualizar
+                                                  : DovodeBar::Cargar;
+            w->Dovode_Click(boton);
+        }
+        if (path != "save")
+            QVERIFY(w->FraDat->isHidden());
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("; ")));
+        QCOMPARE(registro(), antes);
+    }
+
     void refreshOneRow()
     {
         t->instalar({5});

@@ -9,6 +9,8 @@
 #include "controles.h"
 #include "dialogs.h"
 #include "frmusuarios.h"
+#include "ganchos.h"
+#include "registro_usuarios.h"
 #include "sqlitecrudo.h"
 #include "usuariostestdb.h"
 
@@ -54,6 +56,35 @@ private slots:
         dlg.reset();
         db.reset();
         bv::Clock::reset();
+    }
+
+    // Only the administrator gets the window, whatever path asks for it.
+    void windowOnlyForTheAdministrator_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("administrator") << "001" << true;
+        QTest::newRow("another user") << "002" << false;
+    }
+    void windowOnlyForTheAdministrator()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(bool, abre);
+        db->addUser("002", "Ana", "a1");
+        appState().CodUsu = usuario;
+        bv::shellHooks() = bv::ShellHooks();
+        bv::instalarUsuarios();
+        bool abierta = false;
+        QTimer::singleShot(200, this, [&] {
+            if (auto *f = qobject_cast<FrmUsuarios *>(QApplication::activeModalWidget())) {
+                abierta = true;
+                f->reject();
+            }
+        });
+        bv::shellHooks().showUsers();
+        QTest::qWait(300);
+        QCOMPARE(abierta, abre);
+        bv::shellHooks() = bv::ShellHooks();
     }
 
     void listShowsUsers()
@@ -268,6 +299,7 @@ private slots:
     void propertiesNeedChoice()
     {
         auto f = open();
+        f->ListView1->setCurrentItem(nullptr);  // no row selected, none with the focus
         f->ListView1->clearSelection();
         f->LblPropiedades->clicked();
         QCOMPARE(dlg->texts(),

@@ -340,6 +340,32 @@ private slots:
         QCOMPARE(saved("usu = '002'").size(), rows);
     }
 
+    // A row reached with the keyboard is current without being selected: it is the user.
+    void focusedRowIsTheUser_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("selected") << true;
+        QTest::newRow("focused only") << false;
+    }
+    void focusedRowIsTheUser()
+    {
+        QFETCH(bool, selected);
+        auto f = std::make_unique<FrmUsuarios>();
+        f->show();
+        QTreeWidgetItem *ana = nullptr;
+        for (int i = 0; i < f->ListView1->topLevelItemCount(); ++i)
+            if (f->ListView1->topLevelItem(i)->text(1) == "002")
+                ana = f->ListView1->topLevelItem(i);
+        QVERIFY(ana);
+        f->ListView1->clearSelection();
+        f->ListView1->setCurrentItem(ana, 0, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        QCOMPARE(f->ListView1->selectedItems().isEmpty(), !selected);
+        f->LblPermisos->clicked();
+        QVERIFY2(dlg->texts().isEmpty(), qPrintable(dlg->texts().join("; ")));
+        QCOMPARE(f->pagina(), 3);
+        QCOMPARE(f->Lblnomusu1->text(), QStringLiteral("Ana"));
+    }
+
     void administratorRefused()
     {
         auto f = page("C", "001");

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "capturas.h"
+#include "appstate.h"
 
 #include <QComboBox>
 
@@ -58,6 +59,7 @@ private slots:
 
     void pages()
     {
+        appState().CodUsu = QStringLiteral("001");  // the window is the administrator's
         bv::instalarUsuarios();
         FrmUsuarios *shown = nullptr;
         QTimer::singleShot(0, this, [&] {

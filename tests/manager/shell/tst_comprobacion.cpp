@@ -258,8 +258,23 @@ private slots:
         QVERIFY(dlg.texts().isEmpty());
     }
 
+    void agendaNotStartedWithoutTheMainDatabase_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("never created") << false;
+        QTest::newRow("registered, its file gone") << true;
+    }
     void agendaNotStartedWithoutTheMainDatabase()
     {
+        QFETCH(bool, registered);
+        if (registered) {
+            db->createDatabase("Brivane");
+            QString file;
+            for (QDirIterator it(db->fixed, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+                if (it.next().endsWith("/brivane.mdf", Qt::CaseInsensitive))
+                    file = it.filePath();
+            QVERIFY(QFile::remove(file));
+        }
         bv::ScriptedDialogs dlg;
         const QString out = db->tmp.path() + "/agenda.bin";
         qputenv("BV_STANDIN_OUT", out.toUtf8());

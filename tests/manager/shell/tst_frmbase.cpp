@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWebEngineView>
 
 #include "appstate.h"
 #include "balloontip.h"
@@ -313,6 +314,21 @@ private slots:
         b.LblAge_Click();
         QTRY_COMPARE(recordedLine(out), "002|S | " + appState().NomServidor);
         QVERIFY(dlg.texts().isEmpty());
+    }
+
+    void escapeInThePortalAsksToClose()
+    {
+        Frmini1 *main = Frmini1::instance();
+        auto *b = new FrmBase(main);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QWidget *pagina = b->WebBrowser1->focusProxy() ? b->WebBrowser1->focusProxy() : b->WebBrowser1;
+        pagina->setFocus();
+        bv::ScriptedDialogs d;
+        d.messageAnswers << 7;
+        QTest::keyClick(pagina, Qt::Key_Escape);
+        QCOMPARE(d.texts(), QStringList({"¿Desea cerrar la aplicación?"}));
+        QVERIFY(main->isVisible());
     }
 
     void clientCardOnlyWithATaxId()

@@ -11,6 +11,7 @@
 #include "appstate.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "formularios.h"
 #include "frmini1.h"
 #include "ganchos.h"
 #include "paths.h"
@@ -38,6 +39,7 @@ class TstFrmini1 : public QObject
     {
         auto *l = new QWidget;
         l->setObjectName("FrmBase");
+        bv::registerForm(l);  // as the launcher registers itself
         w->addChild(l)->show();
         w->setLauncher(l);
         return l;
@@ -123,9 +125,24 @@ private slots:
         QVERIFY(closes || launcher->isVisible());
     }
 
+    void mainWindowAloneClosesWithoutQuestion()
+    {
+        // After a failed login only the main window is loaded: nothing asked, nothing written.
+        setFlag("BloqueoApli", "S");
+        bv::ScriptedDialogs d;
+        d.messageAnswers << 7;
+        int cancel = 0;
+        w->MDIForm_QueryUnload(cancel, 0);
+        QVERIFY(d.messages.isEmpty());
+        QCOMPARE(cancel, 0);
+        QCOMPARE(lockFlag(), QString("S"));
+        QVERIFY(!appState().Cerrando);
+    }
+
     void lockWriteFailureIsReported()
     {
         // The shared file cannot be written: a folder stands where it should be.
+        addLauncher();
         QDir().mkpath(shared());
         bv::ScriptedDialogs d;
         d.messageAnswers << 6;

@@ -364,6 +364,9 @@ void TstFrmAct::busquedaCompleta()
              QStringLiteral("Gestor Aplicaciones. Nueva versión. Es necesario reiniciar el programa."));
     QCOMPARE(f.LblPgm[7]->y(), 80);
     QVERIFY(f.LblPgm[7]->isVisible());
+    // The long row is shown whole: every line of it inside the label and the page.
+    QVERIFY(f.LblPgm[7]->height() >= f.LblPgm[7]->heightForWidth(f.LblPgm[7]->width()));
+    QVERIFY(f.Pic3->rect().contains(f.LblPgm[7]->geometry()));
     QVERIFY(!f.LblPgm[1]->isVisible() && !f.LblPgm[6]->isVisible());
     QCOMPARE(f.LblTiempo->text(), QStringLiteral("Duración del proceso: 02:05"));
 

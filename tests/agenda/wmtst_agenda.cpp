@@ -1,0 +1,94 @@
+// The agenda under a window manager, as on a desktop: minimised while the task editor asks
+// whether to keep an overlapping task, it keeps the editor, the question and what was typed;
+// brought back, the answer saves the task. Screenshots of the screen go to the screenshots
+// folder.
+
+#include "agendatestdb.h"
+#include "capturas.h"
+#include "clock.h"
+#include "controles.h"
+#include "formularios.h"
+#include "frmagenda.h"
+#include "frmini1.h"
+#include "frmtarea.h"
+#include "msgfrm.h"
+#include "widgetdialogs.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTimer>
+
+class WmtstAgenda : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void minimiseWhileAskingAboutAnOverlap()
+    {
+        AgendaTestDb db;
+        const QDate hoy = QDate::currentDate();
+        bv::Clock::setFixed(QDateTime(hoy, QTime(8, 0)));
+        const QString dia = hoy.toString(QStringLiteral("dd/MM/yyyy"));
+        db.ejecutar(QStringLiteral("INSERT INTO tareas (id,usu,Asunto,Fecha_Comienzo,Fecha_Fin,Aviso,Tiempo_Aviso,Estado,"
+                                   "Fecha_aviso) VALUES (1,'001','Reunión','%1 09:00:00','%1 10:00:00','0',15,'P',"
+                                   "'%1 09:00:00')")
+                        .arg(dia));
+        bv::agenda::setCarpetaPrograma(db.dir.path());
+        Frmini1::setBandejaForzada(1);
+        Frmini1 w;
+        w.setVista(new FrmAgenda(&w));
+        w.restaurar();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        QPointer<FrmTarea> editor;
+        QPointer<MsgFrm> pregunta;
+        bool visto = false;
+        // Once the editor is up: type, and save into the overlap question.
+        QTimer::singleShot(500, this, [&] {
+            editor = qobject_cast<FrmTarea *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            editor->TxtAsun->setText(QStringLiteral("Cierre del trimestre"));
+            editor->CmbC->setCurrentText(QStringLiteral("09:30"));
+            editor->CmbT->setCurrentText(QStringLiteral("10:30"));
+            // With the question open: minimise, come back from the notification area, answer.
+            QTimer::singleShot(500, this, [&] {
+                pregunta = qobject_cast<MsgFrm *>(QApplication::activeModalWidget());
+                QVERIFY(pregunta);
+                QVERIFY(bv::test::saveScreen("wm_agenda_solapa"));
+                w.setWindowState(Qt::WindowMinimized);
+                QTRY_VERIFY(w.iconoEnBandeja());
+                QTest::qWait(300);
+                QVERIFY(editor);
+                QVERIFY(pregunta);
+                QCOMPARE(editor->TxtAsun->text(), QStringLiteral("Cierre del trimestre"));
+                w.mensajeBandeja(QSystemTrayIcon::Trigger);
+                QTRY_VERIFY(w.isVisible());
+                QTRY_VERIFY(pregunta && pregunta->isVisible());
+                QVERIFY(bv::test::saveScreen("wm_agenda_solapa_vuelta"));
+                visto = true;
+                QVERIFY(pregunta->PressAccessKey(Qt::Key_S));
+            });
+            editor->BtnGrabar->trigger();
+        });
+        w.GestionarTarea(true);
+        QVERIFY(visto);
+        QVERIFY(HayRegistros(QStringLiteral("SELECT id FROM tareas WHERE Asunto = 'Cierre del trimestre'"),
+                             AgendaTestDb::cadena()));
+        Frmini1::setBandejaForzada(-1);
+        bv::Clock::reset();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The program's own question windows, as the desktop shows them.
+    bv::WidgetDialogs preguntas;
+    bv::setDialogProvider(&preguntas);
+    WmtstAgenda t;
+    const int r = QTest::qExec(&t, argc, argv);
+    bv::setDialogProvider(nullptr);
+    return r;
+}
+#include "wmtst_agenda.moc"
