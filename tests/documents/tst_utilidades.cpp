@@ -80,21 +80,29 @@ private slots:
         // A folder that is not a mount point is no drive.
         QVERIFY(QStorageInfo(m_tmp.path()).rootPath() != m_tmp.path());
         QCOMPARE(TipoUnidad(m_tmp.path()), long(UnidadInexistente));
-        const long raiz = TipoUnidad("/");
-        QVERIFY2(raiz != UnidadInexistente, "the root is a drive");
         const QStringList unidades = Unidades();
         QCOMPARE(unidades.first(), QString("/"));
         QVERIFY(!unidades.contains("/proc"));
         QVERIFY(!unidades.contains("/sys"));
+        // The root is listed first whatever it is; it is a drive where it is a mount point (not
+        // so in some containers and chroots).
+        const bool raizMontada = QStorageInfo(QStringLiteral("/")).rootPath() == QLatin1String("/");
         for (const QString &u : unidades)
-            QVERIFY2(TipoUnidad(u) != UnidadInexistente, qPrintable(u));
-        // A RAM file system where the machine has one.
+            if (u != QLatin1String("/") || raizMontada)
+                QVERIFY2(TipoUnidad(u) != UnidadInexistente, qPrintable(u));
+        // The kind of a mount point: a RAM file system where the machine has one.
+        bool alguna = false;
         for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+            if (!v.isValid() || v.rootPath().isEmpty())
+                continue;
+            alguna = true;
             if (v.fileSystemType() == "tmpfs") {
                 QCOMPARE(TipoUnidad(v.rootPath()), long(UnidadRam));
                 break;
             }
         }
+        if (!alguna)
+            QSKIP("This machine shows no mounted file system (no /proc/self/mountinfo): no mount point to test.");
     }
 
     void abrirConPrograma()
