@@ -23,6 +23,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace bv::muestra {
 
 namespace {
@@ -75,9 +77,14 @@ QString cadena(const QString &base)
     return bv::ConnectionString::build(QStringLiteral("S"), base, servidor());
 }
 
-void ejecutar(const QStringList &sentencias, const QString &base)
+// `unaVez`: in one transaction (statements that reach no other database), so the file is
+// written once rather than after every statement.
+void ejecutar(const QStringList &sentencias, const QString &base, bool unaVez = false)
 {
     const QString cs = cadena(base);
+    std::optional<bv::db::Transaction> t;
+    if (unaVez)
+        t.emplace(cs);
     for (const QString &s : sentencias) {
         try {
             EjecutarSql(s, cs);
@@ -86,6 +93,8 @@ void ejecutar(const QStringList &sentencias, const QString &base)
                   + e.descripcion() + QStringLiteral(")\n") + s);
         }
     }
+    if (t)
+        t->commit();
 }
 
 void copiar(const QString &origen, const QString &destino)
@@ -131,12 +140,11 @@ void crearBases(const QString &datos, const QList<BaseMuestra> &programas, int a
     for (const bv::SchemaScript &sc : bv::schemaScripts())
         for (const Enviada &e : kEnviadas)
             if (sc.database.compare(e.base, Qt::CaseInsensitive) == 0)
-                ejecutar(bv::schemaStatements(sc.name), e.base);
+                ejecutar(bv::schemaStatements(sc.name), e.base, true);
     ejecutar(bv::schemaStatements(bv::sampleScriptName()), QStringLiteral("Brivane"));
     ejecutar(filasCompartidas(ano), QStringLiteral("Brivane"));
     for (const BaseMuestra &b : programas) {
-        ejecutar(bv::schemaStatements(b.esquema), b.nombre);
-        ejecutar(b.filas, b.nombre);
+        ejecutar(bv::schemaStatements(b.esquema) + b.filas, b.nombre, true);
     }
     bv::db::engine().closeAll();
 
