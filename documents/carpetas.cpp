@@ -21,23 +21,16 @@ bool fallo(const QString &texto)
 // Makes one level when it is missing; an existing folder of another case is reused.
 bool hacer(const QString &padre, const QString &nombre, QString &resultado)
 {
-    resultado = bv::paths::findNoCase(padre, nombre);
+    resultado = CarpetaSinMayusculas(padre, nombre);
     const QFileInfo fi(resultado);
     if (fi.isDir())
         return true;
-    if (fi.exists() || !QDir(padre).mkdir(QFileInfo(resultado).fileName()))
+    if (fi.exists())
+        return fallo(QStringLiteral("No se ha podido crear la carpeta %1: ya existe un fichero con "
+                                    "ese nombre.").arg(resultado));
+    if (!QDir(padre).mkdir(nombre))
         return fallo(QStringLiteral("No se ha podido crear la carpeta ") + resultado);
     return true;
-}
-
-bool nifAceptado(const QString &nif, const QString &quien)
-{
-    if (NifValidoComoCarpeta(nif))
-        return true;
-    MostrarMensaje(QStringLiteral("El NIF de %1 (\"%2\") no puede dar nombre a una carpeta de "
-                                  "documentos.").arg(quien, nif),
-                   16);
-    return false;
 }
 
 } // namespace
@@ -54,9 +47,33 @@ bool NifValidoComoCarpeta(const QString &nif)
     return !nif.endsWith(QLatin1Char(' ')) && !nif.endsWith(QLatin1Char('.'));
 }
 
+bool AceptarNif(const QString &nif, bool cliente)
+{
+    if (NifValidoComoCarpeta(nif))
+        return true;
+    MostrarMensaje(QStringLiteral("El NIF %1 (\"%2\") no puede dar nombre a una carpeta de "
+                                  "documentos.")
+                       .arg(cliente ? QStringLiteral("del cliente") : QStringLiteral("de la empresa"), nif),
+                   16);
+    return false;
+}
+
+QString CarpetaSinMayusculas(const QString &padre, const QString &nombre)
+{
+    const QDir dir(padre);
+    if (QFileInfo(dir.filePath(nombre)).isDir())
+        return dir.filePath(nombre);
+    const QStringList carpetas = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &c : carpetas) {
+        if (c.compare(nombre, Qt::CaseInsensitive) == 0)
+            return dir.filePath(c);
+    }
+    return dir.filePath(nombre);
+}
+
 QString RaizAlmacen(const QString &rutaDatos)
 {
-    return bv::paths::findNoCase(bv::paths::local(rutaDatos), QStringLiteral("VuDav"));
+    return CarpetaSinMayusculas(bv::paths::local(rutaDatos), QStringLiteral("VuDav"));
 }
 
 bool PrepararCarpetas(QString *error)
@@ -83,7 +100,7 @@ bool PrepararCarpetas(QString *error)
     if (s.SoloGenerales)
         return true;
 
-    if (!nifAceptado(s.NifEmpresa, QStringLiteral("la empresa")))
+    if (!AceptarNif(s.NifEmpresa, false))
         return false;
     QString empresa;
     if (!hacer(raiz, s.NifEmpresa, empresa))
@@ -92,7 +109,7 @@ bool PrepararCarpetas(QString *error)
 
     QString privada;
     if (!s.NifCliente.isEmpty()) {
-        if (!nifAceptado(s.NifCliente, QStringLiteral("el cliente")))
+        if (!AceptarNif(s.NifCliente, true))
             return false;
         QString cliente;
         if (!hacer(raiz, s.NifCliente, cliente))

@@ -10,8 +10,17 @@
 // dot at its end (Windows would drop them and the name would meet another folder).
 bool NifValidoComoCarpeta(const QString &nif);
 
+// True when NifValidoComoCarpeta; otherwise says so in the message box ("El NIF del cliente" or
+// "de la empresa") and gives False.
+bool AceptarNif(const QString &nif, bool cliente);
+
+// The folder `nombre` inside `padre`, found without regard to case among the folders only (a
+// file of that name, such as the program beside its store, is passed over); when there is
+// none, padre/nombre as given. An exact match wins over one of another case.
+QString CarpetaSinMayusculas(const QString &padre, const QString &nombre);
+
 // The store's root for a data folder as the command line gives it (Windows form accepted):
-// a path of this machine, an existing VuDav found without regard to case.
+// a path of this machine, an existing VuDav folder found without regard to case.
 QString RaizAlmacen(const QString &rutaDatos);
 
 // Empties CarpetaGeneral, CarpetaPublica and CarpetaPrivada of DocState and makes what is

@@ -103,7 +103,16 @@ void instalarEnlaces()
         ControlesSeleccion c = controles(f);
         ElegirCliente(c);
     };
-    e.ActualizarSesion = [](frmDocumentos &f, const QString &nif) { ActualizarSesion(f.NifEmpresaElegida, nif); };
+    e.ActualizarSesion = [](frmDocumentos &f, const QString &nif) {
+        ControlesSeleccion c = controles(f);
+        if (!ActualizarSesion(f.NifEmpresaElegida, nif)) {
+            ClienteRechazado(c);
+            return false;
+        }
+        ClienteAceptado(c);
+        PanelSesion(f.txtNifCli->tag());
+        return true;
+    };
     e.MiraP = [](int prog) { return MiraP(prog); };
     bv::docs::instalarEnlacesDocumentos(e);
 }

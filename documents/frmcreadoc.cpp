@@ -112,7 +112,7 @@ void frmCreaDoc::showEvent(QShowEvent *e)
 
 QString frmCreaDoc::carpetaPlantillas()
 {
-    return bv::paths::findNoCase(RaizAlmacen(DocState.RutaDatos), QStringLiteral("PlantillasDoc"));
+    return CarpetaSinMayusculas(RaizAlmacen(DocState.RutaDatos), QStringLiteral("PlantillasDoc"));
 }
 
 void frmCreaDoc::cargar()

@@ -678,7 +678,8 @@ void frmDocumentos::CmdCli_Click()
     if (enlacesDocumentos().ElegirCliente) enlacesDocumentos().ElegirCliente(*this);
     const QString nif = txtNifCli->text();
     if (nif.isEmpty()) return;
-    if (enlacesDocumentos().ActualizarSesion) enlacesDocumentos().ActualizarSesion(*this, nif);
+    if (enlacesDocumentos().ActualizarSesion && !enlacesDocumentos().ActualizarSesion(*this, nif))
+        return;  // refused: the window stays on what it shows
     CambiarVista(false);
     Lbldes->setText(lbldes(QStringLiteral("Documentos del Nif: ") + nif + QLatin1Char(' ') + txtNifCli->tag()));
     marcarCabecera(2);

@@ -41,7 +41,8 @@ struct EnlacesDocumentos
     std::function<void(frmDocumentos &)> TxtEmp_Intro;       // Enter of the company code
     std::function<void(frmDocumentos &)> lblCli_Click;       // the client header
     std::function<void(frmDocumentos &)> ElegirCliente;      // client picker into txtNifCli
-    std::function<void(frmDocumentos &, const QString &)> ActualizarSesion;  // company/client NIF
+    // client NIF; false: refused, and the client box is back to the session's client
+    std::function<bool(frmDocumentos &, const QString &)> ActualizarSesion;
     std::function<bool(int)> MiraP;                          // installed program 1..5
 };
 void instalarEnlacesDocumentos(const EnlacesDocumentos &enlaces);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -99,8 +100,14 @@ void Frmini1::rellenarPaneles()
 {
     const DocValues &s = DocState;
     paneles[2]->setText(s.NomAplicacion);
-    paneles[3]->setText(s.RutaDatos);
-    paneles[4]->setText(s.NomCliente.isEmpty() ? s.NomEmpresa : s.NomCliente);
+    // The data folder as this machine names it.
+    paneles[3]->setText(QDir::toNativeSeparators(bv::paths::local(s.RutaDatos)));
+    mostrarNombre(s.NomCliente.isEmpty() ? s.NomEmpresa : s.NomCliente);
+}
+
+void Frmini1::mostrarNombre(const QString &nombre)
+{
+    paneles[4]->setText(nombre);
 }
 
 void Frmini1::actualizarReloj()

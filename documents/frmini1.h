@@ -31,6 +31,8 @@ public:
 
     // Panels 2 to 4 from DocState: application, data folder, client (else company) name.
     void rellenarPaneles();
+    // Panel 4: the company or client the document window shows now.
+    void mostrarNombre(const QString &nombre);
 
     // The close question. True when the frame may close (with the other windows unloaded).
     bool QueryUnload();

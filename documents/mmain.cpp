@@ -64,6 +64,23 @@ Frmini1 *MainDocumentos(const QString &lineaComandos)
          [] { LeerParametros(DocState.LineaComandos); });
     DocState.RutaLogCorreo = DocState.RutaAplicacion;
     paso(QStringLiteral("Preparación de las carpetas de documentos"), [] {
+        // A NIF that cannot name a folder is dropped with its client (and company), so that the
+        // window opens on what the folders made allow.
+        DocValues &s = DocState;
+        if (!s.SoloGenerales && !s.NifCliente.isEmpty() && !AceptarNif(s.NifCliente, true)) {
+            s.NifCliente.clear();
+            s.NomCliente.clear();
+            s.CodCliente = QStringLiteral("0");
+        }
+        if (!s.SoloGenerales && !AceptarNif(s.NifEmpresa, false)) {
+            s.NifEmpresa.clear();
+            s.NomEmpresa.clear();
+            s.NifCliente.clear();
+            s.NomCliente.clear();
+            s.CodEmpresa = s.CodCliente = QStringLiteral("0");
+            s.SoloGenerales = true;
+            s.VistaEmpresa = false;
+        }
         QString error;
         if (!PrepararCarpetas(&error) && !error.isEmpty())
             throw BvError(75, QStringLiteral("VuDav"), error);

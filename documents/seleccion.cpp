@@ -108,7 +108,7 @@ bool MiraP(int prog)
     const QString programa = bv::paths::installFolder();
     if (prog < 1 || prog > 5)
         return QFileInfo(programa).isDir();
-    return QFileInfo(bv::paths::findNoCase(programa, QString::fromLatin1(carpetas[prog - 1]))).isDir();
+    return QFileInfo(CarpetaSinMayusculas(programa, QString::fromLatin1(carpetas[prog - 1]))).isDir();
 }
 
 QString CodigoNumerico(const QString &codigo)
@@ -285,12 +285,28 @@ QString BuscarEmpresa(QLineEdit *txt, const QString &letra, const QString &regim
     return txt->text();
 }
 
-void ActualizarSesion(const QString &nifEmpresa, const QString &nifCliente)
+bool ActualizarSesion(const QString &nifEmpresa, const QString &nifCliente)
 {
+    // A NIF that cannot name a folder changes nothing: the window stays on what it showed.
+    if (!AceptarNif(nifEmpresa, false) || (!nifCliente.isEmpty() && !AceptarNif(nifCliente, true)))
+        return false;
+    const DocValues antes = DocState;
     DocState.NifEmpresa = nifEmpresa;
     DocState.NifCliente = nifCliente;
     DocState.SoloGenerales = false;
-    PrepararCarpetas();
+    QString error;
+    if (PrepararCarpetas(&error))
+        return true;
+    DocValues &s = DocState;
+    s.NifEmpresa = antes.NifEmpresa;
+    s.NifCliente = antes.NifCliente;
+    s.SoloGenerales = antes.SoloGenerales;
+    s.CarpetaGeneral = antes.CarpetaGeneral;
+    s.CarpetaPublica = antes.CarpetaPublica;
+    s.CarpetaPrivada = antes.CarpetaPrivada;
+    if (!error.isEmpty())
+        MostrarMensaje(error, 16);
+    return false;
 }
 
 QString LetraElegida(const ControlesSeleccion &c)
@@ -346,15 +362,24 @@ void TxtEmp_Intro(ControlesSeleccion &c)
     const QString letra = LetraElegida(c);
     const QString regimen = c.txtRegimen ? c.txtRegimen->text() : QString();
     QString &nif = *c.NifEmpresaElegida;
+    const QString nifAntes = nif;
     BuscarEmpresa(c.TxtEmp, letra, regimen, nif);
     if (!ComprobarAcceso(c, 1, false))
         return;
     c.TxtEmp->setText(NormalizarCodigo(c.TxtEmp->text(), letra));
-    ActualizarSesion(nif, QString());
+    if (!ActualizarSesion(nif, QString())) {
+        // Refused: back to the company the window shows (none in the General view).
+        nif = nifAntes;
+        c.TxtEmp->setText(c.TxtEmp->property("codigoSesion").toString());
+        ponerTag(c.TxtEmp, c.LblEmp ? c.LblEmp->text() : QString());
+        c.TxtEmp->setFocus();
+        return;
+    }
     if (c.TxtEmp->text().isEmpty()) {
         c.TxtEmp->setFocus();
         return;
     }
+    c.TxtEmp->setProperty("codigoSesion", c.TxtEmp->text());
     if (c.CambiarVista)
         c.CambiarVista(false);
     if (c.LblEmp) {
@@ -368,6 +393,7 @@ void TxtEmp_Intro(ControlesSeleccion &c)
     if (c.Lbldes)
         c.Lbldes->setText(Traducir(c.form, QStringLiteral("Documentación de la empresa."),
                                    QStringLiteral(".lbldes")) + QLatin1Char(' '));
+    PanelSesion(tag(c.TxtEmp));
 }
 
 void lblCli_Click(ControlesSeleccion &c)
@@ -378,7 +404,11 @@ void lblCli_Click(ControlesSeleccion &c)
         return;
     }
     const QString nif = c.txtNifCli->text();
-    ActualizarSesion(*c.NifEmpresaElegida, nif);
+    if (!ActualizarSesion(*c.NifEmpresaElegida, nif)) {
+        ClienteRechazado(c);
+        return;
+    }
+    ClienteAceptado(c);
     if (c.CambiarVista)
         c.CambiarVista(false);
     if (c.Lbldes)
@@ -387,6 +417,28 @@ void lblCli_Click(ControlesSeleccion &c)
                                    QStringLiteral(".lbldes")));
     if (c.marcarCliente)
         c.marcarCliente();
+    PanelSesion(tag(c.txtNifCli));
+}
+
+void ClienteAceptado(ControlesSeleccion &c)
+{
+    if (c.txtNifCli)
+        c.txtNifCli->setProperty("nombreSesion", tag(c.txtNifCli));
+}
+
+void ClienteRechazado(ControlesSeleccion &c)
+{
+    if (!c.txtNifCli)
+        return;
+    c.txtNifCli->setText(DocState.NifCliente);
+    ponerTag(c.txtNifCli, DocState.NifCliente.isEmpty() ? QString()
+                                                        : c.txtNifCli->property("nombreSesion").toString());
+}
+
+void PanelSesion(const QString &nombre)
+{
+    if (Frmini1 *marco = Frmini1::actual())
+        marco->mostrarNombre(nombre);
 }
 
 void ElegirCliente(ControlesSeleccion &c)

@@ -75,8 +75,9 @@ QString BuscarEmpresa(QLineEdit *txt, const QString &letra, const QString &regim
                       QString &nifElegida, bool abreDoc = false, bool avisar = true);
 
 // DocState's company := `nifEmpresa`, client := `nifCliente`, SoloGenerales False, then the
-// folders are rebuilt.
-void ActualizarSesion(const QString &nifEmpresa, const QString &nifCliente);
+// folders are rebuilt. All or nothing: a NIF that cannot name a folder, or a folder that cannot
+// be made, is told in the message box and leaves DocState as it was (False).
+bool ActualizarSesion(const QString &nifEmpresa, const QString &nifCliente);
 
 // The browser window's controls that the selection drives, and its actions.
 struct ControlesSeleccion
@@ -110,10 +111,17 @@ bool CmbApli_KeyPress(ControlesSeleccion &c, int tecla);
 // gives it the focus.
 bool ComprobarAcceso(ControlesSeleccion &c, int modo, bool forzar);
 // Enter in the company code: lookup (or picker), access check, normalised code, session,
-// company view.
+// company view. A refused company leaves the window on the company it showed.
 void TxtEmp_Intro(ControlesSeleccion &c);
 // The client tab: the client button's action when no client is chosen, else the client's
 // session and view.
 void lblCli_Click(ControlesSeleccion &c);
+// A client's session made: its name is kept for ClienteRechazado.
+void ClienteAceptado(ControlesSeleccion &c);
+// After a refused client: the client box back to the session's client, or empty when the
+// session has none.
+void ClienteRechazado(ControlesSeleccion &c);
+// The frame's status panel of the company or client shown.
+void PanelSesion(const QString &nombre);
 // The client picker of the company in the code box, into txtNifCli (NIF) and its Tag (name).
 void ElegirCliente(ControlesSeleccion &c);

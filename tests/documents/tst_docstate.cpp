@@ -289,6 +289,57 @@ private slots:
         QCOMPARE(DocState.CarpetaPrivada, datos.path() + "/vudav/b1/B1");
     }
 
+    // Files whose names differ from the store's folders only in case (the program vudav lies
+    // beside its store when no command line names a data folder) are never taken for them.
+    void ficherosConNombreDeCarpeta_data()
+    {
+        QTest::addColumn<QStringList>("ficheros");  // below the data folder
+        QTest::addColumn<QStringList>("carpetas");  // made beforehand
+        QTest::addColumn<QString>("raiz");          // the store's folder found or made
+        QTest::newRow("programa vudav") << QStringList{"vudav"} << QStringList{} << "VuDav";
+        QTest::newRow("programa VUDAV") << QStringList{"VUDAV"} << QStringList{} << "VuDav";
+        QTest::newRow("programa y almacén vudav")
+            << QStringList{"VuDav.bak", "VUDAV"} << QStringList{"vudav"} << "vudav";
+        QTest::newRow("fichero general") << QStringList{"VuDav/general", "VuDav/b1"}
+                                         << QStringList{"VuDav"} << "VuDav";
+    }
+    void ficherosConNombreDeCarpeta()
+    {
+        QFETCH(QStringList, ficheros);
+        QFETCH(QStringList, carpetas);
+        QFETCH(QString, raiz);
+        QTemporaryDir datos;
+        for (const QString &c : carpetas)
+            QVERIFY(QDir(datos.path()).mkpath(c));
+        for (const QString &f : ficheros)
+            escribir(datos.path() + "/" + f, "programa");
+        DocState.RutaDatos = datos.path();
+        DocState.NifEmpresa = "B1";
+        bv::ScriptedDialogs dialogos;
+        QVERIFY(PrepararCarpetas());
+        QVERIFY(dialogos.messages.isEmpty());
+        const QString r = datos.path() + "/" + raiz;
+        QCOMPARE(RaizAlmacen(datos.path()), r);
+        QCOMPARE(DocState.CarpetaGeneral, r + "/General");
+        QCOMPARE(DocState.CarpetaPrivada, r + "/B1/B1");
+        for (const QString &f : ficheros) {
+            const QFileInfo fi(datos.path() + "/" + f);
+            QVERIFY2(fi.isFile() && fi.size() == 8, qPrintable(f));  // untouched
+        }
+    }
+
+    // Without a command line and valores.txt the data folder is the program's own.
+    void sinLineaJuntoAlPrograma()
+    {
+        escribir(m_programa.path() + "/vudav", "programa");
+        LeerParametros(QString());
+        QCOMPARE(DocState.RutaDatos, m_programa.path());
+        QVERIFY(PrepararCarpetas());
+        QCOMPARE(DocState.CarpetaPublica, m_programa.path() + "/VuDav/" + DocState.NifCliente);
+        QVERIFY(QFileInfo(m_programa.path() + "/vudav").isFile());
+        QDir(m_programa.path() + "/VuDav").removeRecursively();
+    }
+
     void sinCarpetaDeDatos()
     {
         QTemporaryDir datos;

@@ -3,8 +3,12 @@
 // client tab driven as the browser window drives them.
 #include "documentostestdb.h"
 
+#include "carpetas.h"
+#include "comunges.h"
 #include "controles.h"
 #include "dialogs.h"
+#include "enlacesdoc.h"
+#include "frmdocumentos.h"
 #include "felegir.h"
 #include "rejilla.h"
 #include "seleccion.h"
@@ -13,7 +17,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -361,6 +367,91 @@ private slots:
         QVERIFY(DocState.NifCliente.isEmpty());
     }
 
+    // A company or client whose NIF cannot name a folder, chosen in the browser window: the
+    // window keeps showing what it showed, and its header, tab, folder label and the folder
+    // documents are imported into (CarpetaActual) agree with DocState's folders.
+    void nifRechazadoEnLaVentana()
+    {
+        DocumentosTestDb &db = *m_db;
+        db.letra("F", "1");
+        db.ejecutar("EmpreConta", "INSERT INTO dircon (dir_nif, dir_ndir, dir_ape1, dir_ape2, dir_nom) "
+                                  "VALUES ('../x', 0, 'HOSTIL', '', ''), ('F/9', 0, 'EMPRESA', 'HOSTIL', '')");
+        db.ejecutar("BvEmp1", "INSERT INTO clientes (cli_cod, cli_nif, cli_ndircli) VALUES (9, '../x', 0)");
+        db.ejecutar("Empresas", "INSERT INTO empresas (emp_cod, emp_nom, emp_cif, emp_ndir) VALUES (9, 'Hostil', 'F/9', 0)");
+        struct Quitar
+        {
+            DocumentosTestDb &db;
+            ~Quitar()
+            {
+                db.ejecutar("EmpreConta", "DELETE FROM dircon WHERE dir_nif IN ('../x', 'F/9')");
+                db.ejecutar("BvEmp1", "DELETE FROM clientes WHERE cli_cod = 9");
+                db.ejecutar("Empresas", "DELETE FROM empresas WHERE emp_cod = 9");
+            }
+        } quitar{db};
+        DocState.NifEmpresa = "F01";
+        DocState.NomEmpresa = "FACTURAS UNO";
+        DocState.CodEmpresa = "1";
+        QVERIFY(PrepararCarpetas());
+        bv::documentos::instalarEnlaces();
+        bv::ScriptedDialogs dlg;
+        frmDocumentos w;
+        w.show();
+        const QString empresa = db.datos + "/VuDav/F01";
+        auto coherente = [&](const QString &publica, const QString &privada, const QString &cabecera) {
+            QCOMPARE(DocState.CarpetaPublica, publica);
+            QCOMPARE(DocState.CarpetaPrivada, privada);
+            QCOMPARE(bv::docs::claveNodo(w.Tree->topLevelItem(0)), publica);
+            QCOMPARE(bv::docs::claveNodo(w.Treex->topLevelItem(0)), privada);
+            QCOMPARE(w.ArbolActivo, QString("P"));
+            QCOMPARE(w.SSTab->currentIndex(), 0);
+            QCOMPARE(w.CarpetaActual, publica);  // where an import lands
+            QCOMPARE(w.LblCarpeta->text(), publica);
+            QCOMPARE(w.Lbldes->text(), cabecera);
+        };
+        coherente(empresa, empresa + "/F01", "Documentación de la empresa. ");
+
+        // The client picker gives a NIF that cannot name a folder.
+        QStringList listadas;
+        QString titulo;
+        responderPicker(&listadas, &titulo, "../x");
+        w.CmdCli_Click();
+        QCOMPARE(dlg.texts(), QStringList{"El NIF del cliente (\"../x\") no puede dar nombre a una carpeta de "
+                                          "documentos."});
+        QVERIFY(DocState.NifCliente.isEmpty());
+        QVERIFY(w.txtNifCli->text().isEmpty());
+        coherente(empresa, empresa + "/F01", "Documentación de la empresa. ");
+
+        // A sound client, then the same refused NIF typed over it through the client tab.
+        dlg.clear();
+        responderPicker(&listadas, &titulo, "C01");
+        w.CmdCli_Click();
+        QVERIFY(dlg.texts().isEmpty());
+        const QString cabeceraC01 = w.Lbldes->text();
+        QVERIFY(cabeceraC01.startsWith("Documentos del Nif: C01"));
+        coherente(db.datos + "/VuDav/C01", empresa + "/Privado/C01", cabeceraC01);
+        w.txtNifCli->setText("../x");
+        w.txtNifCli->setTag("HOSTIL");
+        bv::docs::enlacesDocumentos().lblCli_Click(w);
+        QCOMPARE(dlg.texts().size(), 1);
+        QCOMPARE(DocState.NifCliente, QString("C01"));
+        QCOMPARE(w.txtNifCli->text(), QString("C01"));
+        QCOMPARE(w.txtNifCli->tag().trimmed(), QString("CLIENTE PRIMERO"));
+        coherente(db.datos + "/VuDav/C01", empresa + "/Privado/C01", cabeceraC01);
+
+        // A company whose NIF cannot name a folder: the code box goes back to the company shown.
+        dlg.clear();
+        w.TxtEmp->setText("9");
+        w.lblAptdo_Click();
+        QCOMPARE(dlg.texts(), QStringList{"El NIF de la empresa (\"F/9\") no puede dar nombre a una carpeta de "
+                                          "documentos."});
+        QCOMPARE(w.TxtEmp->text(), QString("1"));
+        QCOMPARE(w.NifEmpresaElegida, QString("F01"));
+        QCOMPARE(w.LblEmp->text().trimmed(), QString("FACTURAS UNO"));
+        coherente(db.datos + "/VuDav/C01", empresa + "/Privado/C01", cabeceraC01);
+        QVERIFY(!QFileInfo::exists(db.datos + "/x"));
+        QVERIFY(!QFileInfo::exists(db.datos + "/VuDav/F"));
+    }
+
     void miraP()
     {
         DocumentosTestDb &db = *m_db;
@@ -368,6 +459,12 @@ private slots:
         QDir(db.instalacion).mkdir("bvfac");
         QVERIFY(MiraP(2));
         QVERIFY(!MiraP(5));
+        QFile programa(db.instalacion + "/BVCON");  // a file of the folder's name is no program
+        QVERIFY(programa.open(QIODevice::WriteOnly));
+        programa.close();
+        QVERIFY(!MiraP(5));
+        QDir(db.instalacion).mkdir("BvCon");
+        QVERIFY(MiraP(5));
         QVERIFY(MiraP(0));
     }
 };
