@@ -50,6 +50,7 @@ void frmDocumentos::HabilitarBotones(bool hayFicheros, bool correo)
 
 void frmDocumentos::ImportarDocumentos()
 {
+    Ocupacion ocupacion(this);
     FrmselFic selector(this);
     selector.TreeActivo = ArbolActivo;
     ejecutarModal(selector);
@@ -67,6 +68,7 @@ void frmDocumentos::ImportarDocumentos()
 
 void frmDocumentos::BorrarDocumentos()
 {
+    Ocupacion ocupacion(this);
     // the names of the rows selected now: whatever the order or filter, exactly these files
     const QStringList nombres = ListV->nombresSeleccionados();
     if (nombres.isEmpty()) return;
@@ -94,6 +96,7 @@ void frmDocumentos::AbrirSeleccionado()
 
 void frmDocumentos::CambiarNombreFichero(const QString &carpeta, const QString &fichero)
 {
+    Ocupacion ocupacion(this);
     frmSelRuta dialogo(this);
     dialogo.Opcion = 1;
     dialogo.MiRuta = carpeta;
@@ -111,6 +114,7 @@ void frmDocumentos::CambiarNombreFichero(const QString &carpeta, const QString &
 
 void frmDocumentos::AnadirCarpeta()
 {
+    Ocupacion ocupacion(this);
     QString nombre;
     {
         frmPideDato dialogo(this);
@@ -123,6 +127,7 @@ void frmDocumentos::AnadirCarpeta()
 
 void frmDocumentos::BorrarCarpeta()
 {
+    Ocupacion ocupacion(this);
     QTreeWidgetItem *nodo = NodoActual;
     if (!nodo) return;
     const QString texto = nodo->text(0);
@@ -205,6 +210,7 @@ void frmDocumentos::SeleccionarFichero(const QString &nombre)
 
 void frmDocumentos::NuevoDocumento()
 {
+    Ocupacion ocupacion(this);
     QString tag, nombre;
     {
         frmCreaDoc dialogo(this);
@@ -225,6 +231,7 @@ void frmDocumentos::NuevoDocumento()
 
 void frmDocumentos::ExportarFicheros()
 {
+    Ocupacion ocupacion(this);
     const QString destino = ElegirCarpeta(this, QStringLiteral("Carpeta de Exportación:"), 64, false);
     if (destino.isEmpty()) return;
     const QStringList nombres = ListV->nombresSeleccionados();

@@ -609,6 +609,7 @@ QString frmDocumentos::PatronTipos() const
 
 void frmDocumentos::CargarFicheros()
 {
+    Ocupacion ocupacion(this);
     ListV->vaciar();
     m_carpetaListada.clear();
     bool progreso = false;
@@ -664,11 +665,13 @@ void frmDocumentos::SSTab_Click(int pestana)
 
 void frmDocumentos::lblAptdo_Click()
 {
+    Ocupacion ocupacion(this);
     if (enlacesDocumentos().TxtEmp_Intro) enlacesDocumentos().TxtEmp_Intro(*this);
 }
 
 void frmDocumentos::CmdCli_Click()
 {
+    Ocupacion ocupacion(this);
     lblAptdo_Click();
     if (TxtEmp->text().isEmpty()) {
         PicCli->hide();
@@ -685,21 +688,39 @@ void frmDocumentos::CmdCli_Click()
     marcarCabecera(2);
 }
 
+frmDocumentos::Ocupacion::Ocupacion(frmDocumentos *w) : w(w)
+{
+    if (w->m_ocupado++ == 0) w->setProperty("ocupado", true);
+    w->m_escPulsada = false;  // a press before the command is not the one its dialogs release
+}
+
+frmDocumentos::Ocupacion::~Ocupacion()
+{
+    if (--w->m_ocupado == 0) w->setProperty("ocupado", false);
+}
+
 void frmDocumentos::Cmdsal_Click()
 {
+    if (ocupado()) return;  // a command's dialog or progress window is still open
     QWidget *marco = nullptr;
     for (QWidget *w : bv::loadedForms())
         if (w != this && w->objectName().compare(QLatin1String("Frmini1"), Qt::CaseInsensitive) == 0) marco = w;
     QWidget *ventana = this;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) ventana = sub;
+    // The frame asks its question (only when windows other than this one are loaded) before
+    // anything closes: "No" keeps this window open, never an empty frame.
+    bv::unregisterForm(this);
+    if (marco && !marco->close()) {
+        bv::registerForm(this);
+        return;
+    }
     ventana->close();
-    bv::unregisterForm(this);  // closed: the frame no longer counts it as loaded
     emit salir();
-    if (marco) marco->close();
 }
 
 void frmDocumentos::Tooldocu_ButtonClick(int boton)
 {
+    Ocupacion ocupacion(this);
     switch (boton) {
     case 1: ImportarDocumentos(); break;
     case 2: BorrarDocumentos(); break;
@@ -715,6 +736,7 @@ void frmDocumentos::Tooldocu_ButtonClick(int boton)
 
 void frmDocumentos::ToolGen_ButtonClick(int boton)
 {
+    Ocupacion ocupacion(this);
     if (fraGeneral->isVisible())
         GotFocus(TreeGen);
     else if (SSTab->currentIndex() == 1)
@@ -730,13 +752,26 @@ QStringList frmDocumentos::ficherosSeleccionados() const
     return ListV->nombresSeleccionados();
 }
 
+void frmDocumentos::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (!e->isAutoRepeat()) m_escPulsada = true;
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void frmDocumentos::keyReleaseEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
+        // The release of an Esc that closed a question or dialog is not this window's.
+        if (e->isAutoRepeat() || !m_escPulsada) return;
+        m_escPulsada = false;
         Cmdsal_Click();
         return;
     }
     if (e->key() == Qt::Key_F1) {
+        Ocupacion ocupacion(this);
         if (enlacesDocumentos().MostrarAyuda) enlacesDocumentos().MostrarAyuda(*this);
         return;
     }

@@ -149,11 +149,25 @@ public:
     QStringList ficherosSeleccionados() const;
     bool VistaEmpresa() const;
 
+    // True while a command of the window runs (its dialogs, questions and progress windows
+    // let events through): the window is not closed under it. Its property "ocupado" tells
+    // the frame.
+    bool ocupado() const { return m_ocupado > 0; }
+    struct Ocupacion
+    {
+        explicit Ocupacion(frmDocumentos *w);
+        ~Ocupacion();
+        Ocupacion(const Ocupacion &) = delete;
+        Ocupacion &operator=(const Ocupacion &) = delete;
+        frmDocumentos *w;
+    };
+
 signals:
     // After Cmdsal or Esc closed the window.
     void salir();
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -172,4 +186,6 @@ private:
     bool m_cargado = false;
     bool m_activado = false;
     bool m_programatico = false;
+    int m_ocupado = 0;
+    bool m_escPulsada = false;  // the Esc being released was pressed in this window
 };

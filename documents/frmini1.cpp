@@ -133,6 +133,14 @@ void Frmini1::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
+    // A window whose command is still running (a progress window lets events through) is not
+    // closed under it.
+    for (QWidget *w : bv::loadedForms()) {
+        if (w != this && w->property("ocupado").toBool()) {
+            e->ignore();
+            return;
+        }
+    }
     if (!QueryUnload()) {
         e->ignore();
         return;

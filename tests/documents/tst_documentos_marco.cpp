@@ -1,10 +1,15 @@
 // The document manager's start-up and frame: the launcher's line, a failing step named in the
 // report, the panels and caption, the browser factory, the close question and the hand-back.
+#include "dialogosdoc.h"
 #include "dialogs.h"
 #include "docstate.h"
 #include "ficini.h"
 #include "formularios.h"
+#include "frmdocumentos.h"
 #include "frmini1.h"
+#include "frmselfic.h"
+#include "listaficheros.h"
+#include "controles.h"
 #include "mensajes.h"
 #include "mmain.h"
 #include "paths.h"
@@ -18,6 +23,7 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,7 +73,7 @@ private slots:
         QCOMPARE(f->windowTitle(), QString("Gestión documental"));
         QCOMPARE(f->paneles[1]->text(), QString("Documentos"));
         QCOMPARE(f->paneles[2]->text(), QString("Portal"));
-        QCOMPARE(f->paneles[3]->text(), m_inst.path() + "\\DATOS");
+        QCOMPARE(f->paneles[3]->text(), QDir::toNativeSeparators(m_inst.path() + "/datos"));
         QCOMPARE(f->paneles[4]->text(), QString());
         QVERIFY(f->isVisible());
         QVERIFY(navegador);
@@ -152,6 +158,7 @@ private slots:
         QTest::newRow("sin carpeta de datos") << "%1/nada;;;G;;;5;0;0;2011;S;001"
                                               << "Preparación de las carpetas";
         QTest::newRow("nif hostil") << "%1/datos;;;F;../..;;5;1;0;2011;N;001" << "";
+        QTest::newRow("cliente hostil") << "%1/datos;../x;X;F;B1;;5;1;0;2011;N;001" << "";
     }
     void pasoFallidoInformado()
     {
@@ -174,6 +181,68 @@ private slots:
         QVERIFY(!QDir(m_inst.path() + "/..").exists("VuDav"));
         dlg.messageAnswers = {6};
         delete f;
+    }
+
+    // Esc answering a question of a command: its key release reaches the document window while
+    // the command still runs (the progress window of a long list lets events through). It is
+    // not the window's Esc. A real Esc closes the window and the frame together, and "No" to
+    // the frame's question keeps both.
+    void escDeUnaPregunta()
+    {
+        bv::ScriptedDialogs dlg;
+        bv::documentos::setFabricaNavegador([](Frmini1 *) { return new frmDocumentos; });
+        const QString general = m_inst.path() + "/datos/VuDav/General";
+        QDir().mkpath(general);
+        for (int i = 0; i < 40; ++i) {  // more than 30: the reload shows the progress window
+            QFile d(general + QString("/doc%1.pdf").arg(i));
+            QVERIFY(d.open(QIODevice::WriteOnly));
+        }
+        const QString origen = m_fijo.path() + "/escaner";
+        QDir().mkpath(origen);
+        QFile nuevo(origen + "/doc1.pdf");
+        QVERIFY(nuevo.open(QIODevice::WriteOnly));
+        nuevo.close();
+        QPointer<Frmini1> f = MainDocumentos(m_inst.path() + "/datos;;;E;;;5;0;0;2011;S;001");
+        QVERIFY(f);
+        QPointer<frmDocumentos> w = f->findChild<frmDocumentos *>();
+        QVERIFY(w);
+        bv::docs::setEjecutorModal([&](QDialog &d) {
+            auto *picker = qobject_cast<FrmselFic *>(&d);
+            QVERIFY(picker->Dir1->setPath(origen));
+            picker->ListView1->topLevelItem(0)->setSelected(true);
+            picker->Cmdtras->click();
+        });
+        dlg.messageAnswers = {7, 7};
+        dlg.onMessage = [&](const bv::MessageRequest &) {
+            if (w)
+                QCoreApplication::postEvent(w->ListV, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        };
+        w->ImportarDocumentos();
+        bv::docs::setEjecutorModal({});
+        dlg.onMessage = {};
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.texts(), QStringList{"El fichero doc1.pdf ya existe.\n\n¿ Desea sobreescribirlo ?"});
+        QVERIFY(f && f->isVisible());
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(f->area()->subWindowList().size(), 1);
+
+        // Another window loaded: Esc asks; No keeps the document window in the frame.
+        auto *otra = new QWidget;
+        otra->setObjectName("FrmAyuda");
+        bv::registerForm(otra);
+        dlg.clear();
+        dlg.messageAnswers = {7};
+        QTest::keyClick(w->ListV, Qt::Key_Escape);
+        QCOMPARE(dlg.texts(), QStringList{"¿Desea salir de la aplicación?"});
+        QVERIFY(f && w && w->isVisible());
+        QVERIFY(bv::loadedForms().contains(w.data()));
+        delete otra;
+        // Alone with its frame: Esc closes both, with no question.
+        dlg.clear();
+        QTest::keyClick(w->ListV, Qt::Key_Escape);
+        QTRY_VERIFY(!f);
+        QVERIFY(!w);
+        QVERIFY(dlg.texts().isEmpty());
     }
 
     void tituloTraducido()
