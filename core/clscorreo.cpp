@@ -2,10 +2,10 @@
 
 #include "appstate.h"
 #include "clock.h"
-#include "cp1252.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -51,6 +51,8 @@ QString ClsCorreo::rutaLog()
 
 bool ClsCorreo::EnviarMail()
 {
+    UltimoError.clear();
+    UltimoNumero = 0;
     crearMensaje();
     bv::mail::Account cuenta;
     cuenta.server = ServidorSMTP;
@@ -77,11 +79,20 @@ bool ClsCorreo::EnviarMail()
                 throw BvError(6, kOrigen, QStringLiteral("Desbordamiento"));
             if (items[i].isEmpty())
                 throw BvError(bv::mail::ErrFichero, kOrigen,
-                              QStringLiteral("El sistema no puede encontrar el archivo especificado."));
+                              QStringLiteral("La lista de adjuntos tiene un nombre de fichero vacío."));
             QFile f(items[i]);
-            if (!f.open(QIODevice::ReadOnly))
-                throw BvError(bv::mail::ErrFichero, kOrigen,
-                              QStringLiteral("El sistema no puede encontrar el archivo especificado."));
+            if (!f.open(QIODevice::ReadOnly)) {
+                const BvError e(bv::mail::ErrFichero, kOrigen,
+                                (QFileInfo::exists(items[i]) ? QStringLiteral("No se puede leer el fichero adjunto %1 (%2).")
+                                                                   .arg(items[i], f.errorString())
+                                                             : QStringLiteral("No se encuentra el fichero adjunto %1.")
+                                                                   .arg(items[i])));
+                UltimoError = e.descripcion();
+                UltimoNumero = e.numero();
+                registrarFallo(e);
+                m_mensaje.reset();
+                throw e;
+            }
             m.attachments << items[i];
         }
         if (items.size() > 255)
@@ -95,16 +106,19 @@ bool ClsCorreo::EnviarMail()
             throw BvError(bv::mail::ErrConexion, kOrigen,
                           QStringLiteral("El transporte no pudo conectarse al servidor. Puerto %1 no válido.")
                               .arg(cuenta.port));
-        bv::mail::send(cuenta, m);
+        bv::mail::send(cuenta, m, Cancelar);
     } catch (const BvError &e) {
         resultado = false;
-        registrarFallo(e);
+        UltimoError = e.descripcion();
+        UltimoNumero = e.numero();
+        if (e.numero() != bv::mail::ErrCancelado)
+            registrarFallo(e);
     }
     m_mensaje.reset();
     return resultado;
 }
 
-void ClsCorreo::registrarFallo(const BvError &e) const
+void ClsCorreo::registrarFallo(const BvError &e)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString entrada = bv::Clock::now().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")) + crlf;
@@ -113,14 +127,16 @@ void ClsCorreo::registrarFallo(const BvError &e) const
     entrada += QStringLiteral("Error número: ") + QString::number(e.numero()) + crlf;
     QString descripcion = e.descripcion();
     // Whatever the server or the library echoed, the password stays out of the log.
-    if (Password.size() >= 3)
+    if (Password.size() >= 3) {
         descripcion.replace(Password, QStringLiteral("********"));
+        UltimoError.replace(Password, QStringLiteral("********"));
+    }
     entrada += QStringLiteral("Descripción error: ") + descripcion + crlf;
     entrada += crlf;
     // One write of the whole entry; a log that cannot be written loses it.
     QFile f(rutaLog());
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(bv::cp1252::encode(entrada));
+        f.write(entrada.toUtf8());
 }
 
 void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)

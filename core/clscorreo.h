@@ -1,7 +1,8 @@
 #pragma once
 // One HTML mail through an SMTP account. The caller fills the public members and calls
-// EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo (never with
-// the account's password). Shows nothing. No widgets and no database: every program links it.
+// EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo (UTF-8, never
+// with the account's password) and its reason kept in UltimoError. Shows nothing. No widgets
+// and no database: every program links it.
 
 #include "mail.h"
 
@@ -29,11 +30,20 @@ public:
     bool UsarAutentificacion;
     bool UsarSSL;             // only with authentication
     bool AcuseRecibo;
-    int TiempoEspera = 60;    // seconds to reach the server, and the longest pause while sending
+    int TiempoEspera = 60;    // seconds to reach the server, for each of its answers, and the
+                              // longest pause while sending
+    // When set, the send lets user input through (the caller shows a modal window) and ends as
+    // soon as the flag is set (a failure whose number is bv::mail::ErrCancelado, not logged).
+    const std::atomic<bool> *Cancelar = nullptr;
+    // The reason of the last failure (a Spanish sentence), empty after a send that worked.
+    QString UltimoError;
+    long UltimoNumero = 0;
 
     // True when the server accepted the message. A failed send is logged and gives False;
     // errors before sending (a port that is not a number, an attachment that cannot be read,
-    // an empty attachment item, 256 or more attachments) throw BvError.
+    // an empty attachment item, 256 or more attachments) throw BvError; an attachment that
+    // cannot be read is logged too, and named. Nothing connects before every attachment is
+    // found readable.
     bool EnviarMail();
     // Embeds an image the body shows as cid:NomImg (kept until the next send). Throws BvError
     // when the file cannot be read.
@@ -44,7 +54,7 @@ public:
 
 private:
     void crearMensaje();
-    void registrarFallo(const BvError &e) const;
+    void registrarFallo(const BvError &e);
 
     std::unique_ptr<bv::mail::Message> m_mensaje;
 };

@@ -28,6 +28,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace {
 
 std::function<void(FrmEnvCor &)> g_ejecutor;
@@ -184,7 +186,6 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
 
     bool enviado = false;
     QString error;
-    bool progreso = false;
     try {
         if (e.UsarOutlook) {
             bv::mail::ClientMessage m;
@@ -204,16 +205,30 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
             c.CodEmpresa = codigoEmpresa();
             c.Para = para;
             c.Mensaje = cuerpoHtml(cuerpo);
-            MensajeProgreso(true, QStringLiteral("ENVIANDO CORREOS..."), false);
-            progreso = true;
             c.Asunto = asunto;
             c.Adjuntos = ficheros.join(QLatin1Char(';'));
             appState().RutaLogCorreo = DocState.RutaLogCorreo;  // where a failure is logged
-            enviado = c.EnviarMail();
+            {
+                // The window stays responsive while the server is reached, and can cancel.
+                std::atomic<bool> cancelar{false};
+                FrmEnviando ventana(Frmini1::actual(), c.ServidorSMTP, &cancelar);
+                ventana.show();
+                c.Cancelar = &cancelar;
+                struct Fin
+                {
+                    ClsCorreo &c;
+                    ~Fin() { c.Cancelar = nullptr; }
+                } fin{c};
+                enviado = c.EnviarMail();
+            }
             if (enviado) {
-                MensajeProgreso(false, QString(), true);
-                progreso = false;
                 MostrarMensaje(QStringLiteral("Correo enviado. "), 64);
+            } else if (c.UltimoNumero == bv::mail::ErrCancelado) {
+                MostrarMensaje(QStringLiteral("Se ha cancelado el envío: el correo no se ha enviado."), 64);
+                return;
+            } else {
+                MostrarMensaje(kNoEnviado + QStringLiteral("\n\n") + c.UltimoError, 64);
+                return;
             }
         }
     } catch (const BvError &err) {
@@ -221,12 +236,44 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
     } catch (const std::exception &err) {
         error = QString::fromLocal8Bit(err.what());
     }
-    if (progreso)
-        MensajeProgreso(false, QString(), true);
     if (!enviado || !error.isEmpty())
         MostrarMensaje(kNoEnviado, 64);
     if (!error.isEmpty())
         MostrarMensaje(QStringLiteral("Error: ") + error, 64);
+}
+
+FrmEnviando::FrmEnviando(QWidget *parent, const QString &servidor, std::atomic<bool> *cancelar)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_cancelar(cancelar)
+{
+    setObjectName(QStringLiteral("FrmEnviando"));
+    setWindowTitle(QStringLiteral("Datos Correo"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *col = new QVBoxLayout(this);
+    lblmensa = new QLabel(QStringLiteral("ENVIANDO CORREOS...\n\nServidor de correo: ") + servidor, this);
+    lblmensa->setObjectName(QStringLiteral("lblmensa"));
+    col->addWidget(lblmensa);
+    CmdCancelar = new VeZaviv2(QStringLiteral("&Cancelar"), this);
+    CmdCancelar->setObjectName(QStringLiteral("CmdCancelar"));
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(CmdCancelar);
+    col->addLayout(fila);
+    connect(CmdCancelar, &QAbstractButton::clicked, this, &FrmEnviando::cancelar);
+    setFixedSize(bv::twips(5400), bv::twips(1800));
+    if (Frmini1 *frame = Frmini1::actual())
+        move(frame->geometry().center() - rect().center());
+}
+
+void FrmEnviando::cancelar()
+{
+    m_cancelar->store(true);
+    CmdCancelar->setEnabled(false);
+    lblmensa->setText(QStringLiteral("Cancelando el envío..."));
+}
+
+void FrmEnviando::reject()
+{
+    cancelar();  // Esc cancels; the window closes when the send has ended
 }
 
 FrmEnvCor::FrmEnvCor(QWidget *parent)

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,23 @@ void EnviarDocumentos(EstadoCorreo &estado, const QStringList &ficheros);
 
 // The remembered texts of the command line's company.
 QString SeccionCorreo();
+
+// The window shown while the mail class sends: the server's name and "Cancelar" (also Esc),
+// which sets the flag the send watches.
+class FrmEnviando : public QDialog
+{
+    Q_OBJECT
+
+public:
+    FrmEnviando(QWidget *parent, const QString &servidor, std::atomic<bool> *cancelar);
+    QLabel *lblmensa;
+    VeZaviv2 *CmdCancelar;
+    void reject() override;
+
+private:
+    void cancelar();
+    std::atomic<bool> *m_cancelar;
+};
 
 class FrmEnvCor : public QDialog
 {

@@ -120,10 +120,11 @@ void checkHeaderValue(const QString &value, const QString &what)
 void checkReadable(const QString &path)
 {
     QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
+        throw BvError(ErrFichero, kOrigen, QStringLiteral("No se encuentra el fichero %1.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
         throw BvError(ErrFichero, kOrigen,
-                      QStringLiteral("El sistema no puede encontrar el archivo especificado. (")
-                          + path + QLatin1Char(')'));
+                      QStringLiteral("No se puede leer el fichero %1 (%2).").arg(path, f.errorString()));
 }
 
 // Adds a file part; curl reads it while sending.
@@ -141,30 +142,54 @@ void addFilePart(curl_mime *mime, const QString &path, bool inline_, const QStri
     }
 }
 
-BvError failure(CURLcode code, long response, const char *detail)
+// The failure as a Spanish sentence naming the server; curl's text and the server's answer
+// code follow in brackets.
+BvError failure(CURLcode code, long response, const char *detail, const QString &server, int timeout)
 {
-    QString text = QString::fromUtf8(detail).trimmed();
-    if (text.isEmpty())
-        text = QString::fromUtf8(curl_easy_strerror(code));
+    QString library = QString::fromUtf8(detail).trimmed();
+    if (library.isEmpty())
+        library = QString::fromUtf8(curl_easy_strerror(code));
     if (response > 0)
-        text += QStringLiteral(" (respuesta del servidor: %1)").arg(response);
+        library += QStringLiteral("; respuesta del servidor: %1").arg(response);
+    const QString tail = QStringLiteral(" [") + library + QLatin1Char(']');
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
+        return BvError(ErrConexion, kOrigen,
+                       QStringLiteral("No se encuentra el servidor de correo %1.").arg(server) + tail);
     case CURLE_COULDNT_CONNECT:
+        return BvError(ErrConexion, kOrigen,
+                       QStringLiteral("El servidor de correo %1 no admite la conexión.").arg(server) + tail);
     case CURLE_OPERATION_TIMEDOUT:
+        return BvError(ErrConexion, kOrigen,
+                       QStringLiteral("El servidor de correo %1 no ha respondido en %2 segundos.")
+                               .arg(server)
+                               .arg(timeout)
+                           + tail);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_USE_SSL_FAILED:
     case CURLE_SSL_CACERT_BADFILE:
         return BvError(ErrConexion, kOrigen,
-                       QStringLiteral("El transporte no pudo conectarse al servidor. ") + text);
+                       QStringLiteral("No se ha podido establecer una conexión segura (SSL) con el servidor de "
+                                      "correo %1.")
+                               .arg(server)
+                           + tail);
     case CURLE_LOGIN_DENIED:
         return BvError(ErrAutenticacion, kOrigen,
-                       QStringLiteral("El servidor rechazó el usuario o la contraseña. ") + text);
+                       QStringLiteral("El servidor de correo %1 ha rechazado el usuario o la contraseña.").arg(server)
+                           + tail);
+    case CURLE_ABORTED_BY_CALLBACK:
+        return BvError(ErrCancelado, kOrigen, QStringLiteral("Se ha cancelado el envío."));
     default:
         return BvError(ErrEnvio, kOrigen,
-                       QStringLiteral("El mensaje no se pudo enviar al servidor SMTP. ") + text);
+                       QStringLiteral("El servidor de correo %1 no ha aceptado el mensaje.").arg(server) + tail);
     }
+}
+
+// Ends the transfer when the caller's flag is set; called by curl at least once a second.
+int progress(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
 }
 
 } // namespace
@@ -195,7 +220,7 @@ int implicitTlsPort()
     return g_implicitTlsPort;
 }
 
-void send(const Account &account, const Message &message)
+void send(const Account &account, const Message &message, const std::atomic<bool> *cancel)
 {
     checkHeaderValue(message.from, QStringLiteral("el remitente"));
     checkHeaderValue(message.subject, QStringLiteral("el asunto"));
@@ -235,10 +260,18 @@ void send(const Account &account, const Message &message)
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(account.connectTimeout));
+    // The same limit to connect, for every answer of the server and for a stalled transfer.
+    const long limit = account.connectTimeout > 0 ? account.connectTimeout : 60;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limit);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(account.connectTimeout));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limit);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(cancel));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const QString from = bareAddress(message.from);
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
@@ -301,7 +334,7 @@ void send(const Account &account, const Message &message)
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         worker->start();
         if (!worker->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec(cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         worker->wait();
     } else {
         code = curl_easy_perform(c);
@@ -309,7 +342,8 @@ void send(const Account &account, const Message &message)
     if (code != CURLE_OK) {
         long response = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-        throw failure(code, response, errorBuffer);
+        throw failure(code, response, errorBuffer,
+                      account.server.trimmed() + QLatin1Char(':') + QString::number(account.port), int(limit));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace bv::mail {
 
 // Error numbers of a failed send (as the Windows mail component numbered them).
@@ -17,6 +19,7 @@ constexpr long ErrEnvio = -2147220975;         // 0x80040211: server refused the
 constexpr long ErrAutenticacion = -2147220971; // 0x80040215: login refused
 constexpr long ErrSinDestinatario = -2147220980; // 0x8004020C: no recipient
 constexpr long ErrFichero = -2147024894;       // 0x80070002: file not found or unreadable
+constexpr long ErrCancelado = -2147467260;     // 0x80004004: cancelled by the user
 
 struct Account
 {
@@ -27,7 +30,8 @@ struct Account
     QString password;
     bool ssl = false;          // implicit-TLS port (465): TLS from the start; other ports:
                                // STARTTLS required, and a server without it is refused
-    int connectTimeout = 60;   // seconds; also the longest pause of a transfer
+    int connectTimeout = 60;   // seconds: to connect, for each answer of the server, and the
+                               // longest pause of a transfer
 };
 
 // An image the HTML body shows as cid:<contentId>.
@@ -53,9 +57,12 @@ QStringList splitAddresses(const QString &text);
 
 // Sends the message. Files that cannot be read and header values holding CR or LF (sender,
 // recipients, subject, image ids) are refused before connecting. Throws BvError
-// (numbers above) when the message was not accepted. While the transfer runs, the caller's
-// event loop keeps painting windows (user input is held back).
-void send(const Account &account, const Message &message);
+// (numbers above) when the message was not accepted; its description is a Spanish sentence
+// naming the server, the library's own text in brackets. While the transfer runs, the
+// caller's event loop keeps painting windows; user input is held back, unless `cancel` is
+// given: then input goes on (the caller shows a modal window whose button sets the flag) and
+// a set flag ends the transfer at once with ErrCancelado.
+void send(const Account &account, const Message &message, const std::atomic<bool> *cancel = nullptr);
 
 // A certificate bundle trusted besides the system's (a test server's own certificate).
 void setCaFile(const QString &path);

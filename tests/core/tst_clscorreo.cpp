@@ -19,7 +19,7 @@ QStringList logLines()
     QFile f(ClsCorreo::rutaLog());
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = bv::cp1252::decode(f.readAll()).split(QStringLiteral("\r\n"));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();  // after the final CRLF
     return lines;

@@ -3,6 +3,7 @@
 #include "documentostestdb.h"
 
 #include "clscorreo.h"
+#include "controles.h"
 #include "correo.h"
 #include "dialogs.h"
 #include "frmprogre.h"
@@ -12,8 +13,14 @@
 #include "smtptestserver.h"
 #include "standinrecord.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -183,7 +190,11 @@ private slots:
         bv::ScriptedDialogs dlg;
         responder("cliente@ejemplo.es", "Asunto", "Cuerpo", false, true);
         EnviarDocumentos(e, adjuntos(db));
-        QCOMPARE(dlg.texts(), QStringList{"No ha sido posible enviar el correo."});
+        QCOMPARE(dlg.texts().size(), 1);
+        QVERIFY2(dlg.texts().first().startsWith("No ha sido posible enviar el correo.\n\nEl servidor de correo 127.0.0.1:"
+                                                + QString::number(server.port) + " ha rechazado el usuario o la contraseña."),
+                 qPrintable(dlg.texts().first()));
+        QVERIFY(!dlg.texts().first().contains("secreto"));
         QCOMPARE(server.messages().size(), 0);
         QVERIFY(!Frmprogre::current());
         QFile log(db.instalacion + "/LogMail.txt");
@@ -197,6 +208,126 @@ private slots:
         QCOMPARE(dlg.texts().size(), 2);
         QCOMPARE(dlg.texts().first(), QString("No ha sido posible enviar el correo."));
         QVERIFY(dlg.texts().last().startsWith("Error: "));
+    }
+
+    // Why a send failed is told in the message and logged in UTF-8: a server that refuses the
+    // recipient, a server that never answers (given up after the class's wait, not later), and
+    // an attachment deleted meanwhile (found before anything connects).
+    void falloExplicado_data()
+    {
+        QTest::addColumn<QString>("servidor");  // "rechaza", "calla"
+        QTest::addColumn<bool>("adjuntoBorrado");
+        QTest::addColumn<QStringList>("textos");  // what each message holds, in order
+        QTest::addColumn<bool>("conecta");
+        QTest::newRow("destinatario rechazado") << "rechaza" << false
+                                                << QStringList{"No ha sido posible enviar el correo.\n\nEl servidor de "
+                                                               "correo 127.0.0.1:%1 no ha aceptado el mensaje. [",
+                                                               "550"}
+                                                << true;
+        QTest::newRow("servidor mudo") << "calla" << false
+                                       << QStringList{"No ha sido posible enviar el correo.\n\nEl servidor de correo "
+                                                      "127.0.0.1:%1 no ha respondido en 2 segundos."}
+                                       << true;
+        QTest::newRow("adjunto borrado") << "calla" << true
+                                         << QStringList{"No ha sido posible enviar el correo.",
+                                                        "Error: No se encuentra el fichero adjunto %2."}
+                                         << false;
+    }
+    void falloExplicado()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(bool, adjuntoBorrado);
+        QFETCH(QStringList, textos);
+        QFETCH(bool, conecta);
+        DocumentosTestDb db;
+        db.letra("G");
+        DocState.RutaLogCorreo = db.instalacion;
+        std::unique_ptr<SmtpTestServer> smtp;
+        QTcpServer mudo;
+        int conexiones = 0;
+        QList<QTcpSocket *> abiertas;
+        int puerto = 0;
+        if (servidor == "rechaza") {
+            smtp = std::make_unique<SmtpTestServer>(QStringList{"--reject", "cliente@ejemplo.es"});
+            puerto = smtp->port;
+        } else {
+            QVERIFY(mudo.listen(QHostAddress::LocalHost));
+            QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+                while (QTcpSocket *c = mudo.nextPendingConnection()) {
+                    ++conexiones;
+                    abiertas << c;
+                }
+            });
+            puerto = mudo.serverPort();
+        }
+        QVERIFY(puerto);
+        confMail(db, "Brivane", "G", "001", "ofi@asesoria.es", "127.0.0.1", QString::number(puerto), "0");
+        EstadoCorreo e;
+        CargarConfCorreo(e);
+        e.Correo->TiempoEspera = 2;
+        QStringList ficheros = adjuntos(db);
+        const QString borrado = db.datos + "/año ñ.pdf";
+        if (adjuntoBorrado)
+            ficheros << borrado;  // chosen, and gone before the send
+        bv::ScriptedDialogs dlg;
+        responder("cliente@ejemplo.es", "Asunto", "Cuerpo", false, true);
+        QElapsedTimer reloj;
+        reloj.start();
+        EnviarDocumentos(e, ficheros);
+        QVERIFY2(reloj.elapsed() < 6000, qPrintable(QString::number(reloj.elapsed())));
+        QCoreApplication::processEvents();
+        QCOMPARE(conexiones > 0 || smtp, conecta);
+        const QStringList vistos = dlg.texts();
+        QCOMPARE(vistos.size(), adjuntoBorrado ? 2 : 1);
+        for (int i = 0; i < textos.size(); ++i) {
+            const QString esperado = textos[i].arg(puerto).arg(borrado);
+            const QString &visto = vistos.value(adjuntoBorrado ? i : 0);
+            QVERIFY2(i == 0 ? visto.startsWith(esperado) : visto.contains(esperado), qPrintable(visto));
+        }
+        if (smtp)
+            QCOMPARE(smtp->messages().size(), 0);
+        // The log: UTF-8, with the same reason.
+        QFile log(db.instalacion + "/LogMail.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8.decode(log.readAll());
+        QVERIFY(!utf8.hasError());
+        QVERIFY2(texto.contains("Descripción error: " + (adjuntoBorrado ? "No se encuentra el fichero adjunto " + borrado
+                                                                        : vistos.first().section("\n\n", 1))),
+                 qPrintable(texto));
+    }
+
+    // A server that never answers: the window that says the mail is being sent cancels it.
+    void cancelarEnvio()
+    {
+        DocumentosTestDb db;
+        db.letra("G");
+        DocState.RutaLogCorreo = db.instalacion;
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        confMail(db, "Brivane", "G", "001", "ofi@asesoria.es", "127.0.0.1", QString::number(mudo.serverPort()), "0");
+        EstadoCorreo e;
+        CargarConfCorreo(e);
+        QCOMPARE(e.Correo->TiempoEspera, 60);
+        bv::ScriptedDialogs dlg;
+        responder("cliente@ejemplo.es", "Asunto", "Cuerpo", false, true);
+        QString visto;
+        QTimer::singleShot(300, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *v = qobject_cast<FrmEnviando *>(w); v && v->isVisible()) {
+                    visto = v->lblmensa->text();
+                    v->CmdCancelar->click();
+                }
+        });
+        QElapsedTimer reloj;
+        reloj.start();
+        EnviarDocumentos(e, adjuntos(db));
+        QVERIFY2(reloj.elapsed() < 5000, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY(visto.contains("127.0.0.1"));
+        QCOMPARE(dlg.texts(), QStringList{"Se ha cancelado el envío: el correo no se ha enviado."});
+        QVERIFY(!QFileInfo::exists(db.instalacion + "/LogMail.txt"));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<FrmEnviando *>(w) || !w->isVisible());
     }
 
     void dialogo()
