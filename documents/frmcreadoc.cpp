@@ -12,6 +12,7 @@
 #include "ejecucion.h"
 #include "utilidades.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -38,8 +39,9 @@ const Tipo kTipos[7] = {
     {"Hoja de cálculo", "ods", "Nueva Hoja de calculo de OpenOffice"},
     {"Presentación ", "odp", "Nueva presentacion de OpenOffice"},
 };
-const char *kAzul = "color: #0000ff";
-const char *kNormal = "color: palette(window-text)";
+// A kind without its template looks disabled too (grey), not only acts so.
+const char *kAzul = "QRadioButton { color: #0000ff } QRadioButton:disabled { color: #8c8c8c }";
+const char *kNormal = "QRadioButton { color: palette(window-text) } QRadioButton:disabled { color: #8c8c8c }";
 
 QString plantilla(const QString &carpeta, const QString &tipo)
 {
@@ -94,7 +96,7 @@ frmCreaDoc::frmCreaDoc(QWidget *parent) : QDialog(parent)
     // F9, whichever control has the focus: the dialog's texts go into the translation file
     auto *f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     f9->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f9, &QShortcut::activated, this, [this] { TraducirFormulario(this, false); });
+    connect(f9, &QShortcut::activated, this, [this] { ExportarTextos(this); });
     // Enter in the name box creates the document
     connect(txtNomFic, &bv::TextField::keyPress, this, [this](int &k) {
         if (k == 13) {
@@ -128,10 +130,23 @@ void frmCreaDoc::cargar()
 
 void frmCreaDoc::HabilitarPlantillas()
 {
+    // Each kind is offered exactly when its template is there (none without the folder); the
+    // tool tip of one that is not says where it was looked for.
     const QString carpeta = carpetaPlantillas();
-    if (!QFileInfo(carpeta).isDir()) return;
-    for (int i = 0; i < 7; ++i)
-        Documento[i]->setEnabled(QFileInfo(plantilla(carpeta, QString::fromLatin1(kTipos[i].tipo))).isFile());
+    const bool hayCarpeta = QFileInfo(carpeta).isDir();
+    int primera = -1;
+    for (int i = 0; i < 7; ++i) {
+        const QString p = plantilla(carpeta, QString::fromLatin1(kTipos[i].tipo));
+        const bool hay = hayCarpeta && QFileInfo(p).isFile();
+        Documento[i]->setEnabled(hay);
+        Documento[i]->setToolTip(hay ? QString::fromUtf8(kTipos[i].ayuda)
+                                     : QStringLiteral("No se encuentra la plantilla ") + QDir::toNativeSeparators(p));
+        if (hay && primera < 0) primera = i;
+    }
+    if (primera >= 0 && !Documento[0]->isEnabled()) {
+        Documento[primera]->setChecked(true);
+        tipoConFoco(primera);
+    }
 }
 
 QString frmCreaDoc::tipoElegido() const
@@ -144,7 +159,7 @@ QString frmCreaDoc::tipoElegido() const
 void frmCreaDoc::tipoConFoco(int indice)
 {
     for (int i = 0; i < 7; ++i) Documento[i]->setStyleSheet(QString::fromLatin1(i == indice ? kAzul : kNormal));
-    txtNomFic->setText(Documento[indice]->toolTip() + QLatin1Char('.') + Documento[indice]->property("Tag").toString());
+    txtNomFic->setText(QString::fromUtf8(kTipos[indice].ayuda) + QLatin1Char('.') + Documento[indice]->property("Tag").toString());
 }
 
 bool frmCreaDoc::eventFilter(QObject *o, QEvent *e)
@@ -182,12 +197,22 @@ bool frmCreaDoc::NoExisteFichero(const QString &carpeta, const QString &nombre)
 bool frmCreaDoc::CrearDesdePlantilla(const QString &nombre)
 {
     const QString carpeta = carpetaPlantillas();
-    if (!QFileInfo(carpeta).isDir()) return false;
+    const QString origen = plantilla(carpeta, tipoElegido());
+    if (!QFileInfo(origen).isFile()) {
+        MostrarMensaje(QStringLiteral("No se encuentra la plantilla %1 en la carpeta %2.")
+                           .arg(QFileInfo(origen).fileName(), QDir::toNativeSeparators(carpeta)),
+                       64, QString(), true, 0);
+        return false;
+    }
     // never over a file of that name (it may have appeared since the check)
-    const ResultadoFichero r = copiarFichero(plantilla(carpeta, tipoElegido()), unirRuta(Ruta, nombre), false);
+    const QString destino = unirRuta(Ruta, nombre);
+    const ResultadoFichero r = copiarFichero(origen, destino, false);
     if (r.ok) return true;
-    MostrarMensaje(QStringLiteral("Error Nº: ") + QString::number(r.numero) + QLatin1Char('\n') + r.descripcion, 0,
-                   QString(), true, 0);
+    MostrarMensaje(QStringLiteral("No se ha podido copiar la plantilla %1 en %2.\n\nError Nº: %3\n%4")
+                       .arg(QDir::toNativeSeparators(origen), QDir::toNativeSeparators(destino))
+                       .arg(r.numero)
+                       .arg(r.descripcion),
+                   0, QString(), true, 0);
     return false;
 }
 

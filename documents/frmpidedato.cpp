@@ -42,7 +42,7 @@ frmPideDato::frmPideDato(QWidget *parent) : QDialog(parent)
     // F9, whichever control has the focus: the dialog's texts go into the translation file
     auto *f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     f9->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f9, &QShortcut::activated, this, [this] { TraducirFormulario(this, false); });
+    connect(f9, &QShortcut::activated, this, [this] { ExportarTextos(this); });
     connect(txtCarpeta, &bv::TextField::keyPress, this, [this](int &k) {
         if (k == 13) {
             k = 0;

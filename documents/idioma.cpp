@@ -1,13 +1,17 @@
 #include "idioma.h"
 
+#include "bverror.h"
 #include "controles.h"
 #include "docstate.h"
 #include "ficini.h"
+#include "mensajes.h"
 #include "paths.h"
 #include "rejilla.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -169,6 +173,40 @@ void CargarIdioma()
         bv::paths::findNoCase(bv::paths::installFolder(), QStringLiteral("VerodUdu.ini"));
     if (QFileInfo(ruta).isFile())
         DocState.FicheroIdioma = ruta;
+}
+
+void ExportarTextos(QWidget *form)
+{
+    const QString antes = DocState.FicheroIdioma;
+    if (DocState.FicheroIdioma.isEmpty())
+        DocState.FicheroIdioma =
+            bv::paths::findNoCase(bv::paths::installFolder(), QStringLiteral("VerodUdu.ini"));
+    const QString fichero = QDir::toNativeSeparators(DocState.FicheroIdioma);
+    try {
+        // The profile writer reports no failure of its own: the file must take a write first.
+        // (it is replaced whole: its folder must take a new file too).
+        const QFileInfo carpeta(QFileInfo(DocState.FicheroIdioma).absolutePath());
+        if (!carpeta.isDir() || !carpeta.isWritable())
+            throw BvError(75, QStringLiteral("VuDav"),
+                          QStringLiteral("No se puede escribir en la carpeta ")
+                              + QDir::toNativeSeparators(carpeta.absoluteFilePath()));
+        QFile f(DocState.FicheroIdioma);
+        if (!f.open(QIODevice::ReadWrite))
+            throw BvError(75, QStringLiteral("VuDav"), f.errorString());
+        f.close();
+        TraducirFormulario(form, false);
+    } catch (const BvError &e) {
+        if (!QFileInfo::exists(DocState.FicheroIdioma))
+            DocState.FicheroIdioma = antes;
+        MostrarMensaje(QStringLiteral("No se han podido escribir los textos de la ventana en el fichero de "
+                                      "idioma %1. [%2]")
+                           .arg(fichero, e.descripcion()),
+                       16, QString(), true, 0);
+        return;
+    }
+    MostrarMensaje(QStringLiteral("Los textos de la ventana se han escrito en el fichero de idioma %1.")
+                       .arg(fichero),
+                   64, QString(), true, 0);
 }
 
 QString IndiceControl(const QObject *control)

@@ -28,6 +28,11 @@ void CargarIdioma();
 // such text of the form into the file. Nothing when DocState.FicheroIdioma is empty.
 void TraducirFormulario(QWidget *form, bool aplicar);
 
+// F9: writes the form's texts into the language file and says where. Without a file yet, it
+// is made beside the program (and read from then on). A file that cannot be written is told,
+// naming it.
+void ExportarTextos(QWidget *form);
+
 // Writes key=text into the form's section when text is not empty.
 void GrabarTraduccion(const QWidget *form, const QString &clave, const QString &texto);
 

@@ -18,6 +18,7 @@
 #include "frmselruta.h"
 #include "idioma.h"
 #include "listaficheros.h"
+#include "paths.h"
 #include "process.h"
 #include "standinrecord.h"
 
@@ -84,6 +85,8 @@ private slots:
     void exportar();
     void buscarYSalir();
     void traduccion();
+    void f9SinFicheroDeIdioma_data();
+    void f9SinFicheroDeIdioma();
     void ventanaDeProgreso_data();
     void ventanaDeProgreso();
     void correoIlegible();
@@ -559,19 +562,46 @@ void TstFrmDocumentos::nuevoDocumento()
     // and opened with its program
     QTRY_COMPARE(bv::test::recordedLine(m_registro), DocState.CarpetaGeneral + QStringLiteral("/presupuesto Núñez.xls"));
 
-    // the chosen kind's template went away: the error, then the caller's message
+    // the chosen kind's template goes away while the dialog is open: which one, and where
     d.clear();
-    QVERIFY(QFile::remove(plantillas + "/Plantilla.txt"));
     bv::docs::setEjecutorModal([&](QDialog &dlg) {
         auto *c = qobject_cast<frmCreaDoc *>(&dlg);
+        QVERIFY(QFile::remove(plantillas + "/Plantilla.txt"));
         c->txtNomFic->setText(QStringLiteral("nota"));
         c->Cmdcrear->click();
     });
     m_w->NuevoDocumento();
-    QCOMPARE(d.texts().size(), 2);
-    QVERIFY(d.texts().first().startsWith(QStringLiteral("Error Nº: 53\n")));
-    QCOMPARE(d.texts().last(), QStringLiteral("No se ha podido crear el fichero."));
+    QCOMPARE(d.texts(), (QStringList{"No se encuentra la plantilla Plantilla.txt en la carpeta " + plantillas + ".",
+                                     "No se ha podido crear el fichero."}));
     QVERIFY(!QFileInfo::exists(DocState.CarpetaGeneral + "/nota.txt"));
+
+    // kinds without their template are not offered (the first one that has it is chosen);
+    // without the templates folder none is, and each says where its template was looked for
+    for (const bool carpeta : {true, false}) {
+        if (!carpeta) QVERIFY(QDir(plantillas).removeRecursively());
+        d.clear();
+        QString tipo, consejo;
+        bv::docs::setEjecutorModal([&](QDialog &dlg) {
+            auto *c = qobject_cast<frmCreaDoc *>(&dlg);
+            habilitados.clear();
+            for (QRadioButton *b : c->Documento) habilitados << b->isEnabled();
+            tipo = c->tipoElegido();
+            consejo = c->Documento[0]->toolTip();
+            c->txtNomFic->setText(QStringLiteral("nota"));
+            c->Cmdcrear->click();
+        });
+        m_w->NuevoDocumento();
+        QCOMPARE(habilitados, (QList<bool>{false, false, carpeta, false, false, false, false}));
+        QCOMPARE(consejo, QStringLiteral("No se encuentra la plantilla ") + plantillas + QStringLiteral("/Plantilla.txt"));
+        QCOMPARE(tipo, carpeta ? QStringLiteral("xls") : QStringLiteral("txt"));
+        if (carpeta) {
+            QVERIFY(d.texts().isEmpty());
+            QCOMPARE(leer(DocState.CarpetaGeneral + "/nota.xls"), QByteArray("hoja"));
+        } else {
+            QCOMPARE(d.texts().first(), "No se encuentra la plantilla Plantilla.txt en la carpeta " + plantillas + ".");
+            QVERIFY(!QFileInfo::exists(DocState.CarpetaGeneral + "/nota.txt"));
+        }
+    }
 
     // the window's close box is a way out like "Salir": nothing is opened or reported
     d.clear();
@@ -682,6 +712,61 @@ void TstFrmDocumentos::traduccion()
     QVERIFY(escrito.contains("Documento#0=Bloc de notas"));
     QVERIFY(escrito.contains("Cmdcrear=&Crear") || escrito.contains("CMDCREAR=C&rear ya"));
     DocState.FicheroIdioma.clear();
+}
+
+// F9 before the language file exists: it is made beside the program with the dialog's texts,
+// and the message says where; a folder that takes no file is told, naming the file.
+void TstFrmDocumentos::f9SinFicheroDeIdioma_data()
+{
+    QTest::addColumn<QString>("dialogo");
+    QTest::addColumn<bool>("escribible");
+    QTest::addColumn<QString>("clave");  // a key the file must hold afterwards
+    QTest::newRow("nueva carpeta") << "frmPideDato" << true << "Cmdcrear=&Crear";
+    QTest::newRow("nuevo documento") << "frmCreaDoc" << true << "Documento#0=Bloc de notas";
+    QTest::newRow("carpeta del programa de solo lectura") << "frmPideDato" << false << "";
+}
+
+void TstFrmDocumentos::f9SinFicheroDeIdioma()
+{
+    QFETCH(QString, dialogo);
+    QFETCH(bool, escribible);
+    QFETCH(QString, clave);
+    bv::ScriptedDialogs d;
+    preparar(true);
+    const QString programa = m_tmp->path() + QStringLiteral("/programa");
+    QVERIFY(QDir().mkpath(programa));
+    bv::paths::setInstallFolder(programa);
+    const QString ini = programa + QStringLiteral("/VerodUdu.ini");
+    if (!escribible && !soloLectura(programa, true)) QSKIP("this file system cannot make a folder read-only here");
+    QVERIFY(DocState.FicheroIdioma.isEmpty());
+    bv::docs::setEjecutorModal([&](QDialog &dlg) {
+        QApplication::setActiveWindow(&dlg);
+        QWidget *caja = dlg.findChild<QWidget *>(dialogo == "frmCreaDoc" ? "txtNomFic" : "txtCarpeta");
+        QVERIFY(caja);
+        caja->setFocus();
+        QTest::keyClick(caja, Qt::Key_F9);
+        dlg.findChild<QAbstractButton *>("Cmdsalir")->click();
+    });
+    if (dialogo == "frmCreaDoc")
+        m_w->NuevoDocumento();
+    else
+        m_w->AnadirCarpeta();
+    if (!escribible) soloLectura(programa, false);
+    bv::paths::setInstallFolder(QString());
+    const QString fichero = DocState.FicheroIdioma;
+    DocState.FicheroIdioma.clear();
+    QCOMPARE(d.texts().size(), 1);
+    if (escribible) {
+        QCOMPARE(d.texts().first(), "Los textos de la ventana se han escrito en el fichero de idioma " + ini + ".");
+        QCOMPARE(fichero, ini);
+        QVERIFY2(leer(ini).contains(clave.toUtf8()), leer(ini).constData());
+    } else {
+        QVERIFY2(d.texts().first().startsWith("No se han podido escribir los textos de la ventana en el fichero de idioma "
+                                              + ini + ". ["),
+                 qPrintable(d.texts().first()));
+        QVERIFY(fichero.isEmpty());
+        QVERIFY(!QFileInfo::exists(ini));
+    }
 }
 
 namespace {
