@@ -70,9 +70,10 @@ void mensaje(const QString &texto, int estilo = 0, quint8 ancho = 0)
     MostrarMensaje(texto, estilo, QString(), true, ancho);
 }
 
-void mensajeError(const ResultadoFichero &r)
+// What failed, on which file and folder, then the error's number and description.
+void mensajeError(const QString &que, const ResultadoFichero &r)
 {
-    mensaje(QString::number(r.numero) + QLatin1Char('\n') + r.descripcion);
+    mensaje(que + QStringLiteral("\n\n") + QString::number(r.numero) + QLatin1Char('\n') + r.descripcion);
 }
 
 void visitar(QTreeWidgetItem *n, const std::function<void(QTreeWidgetItem *)> &f)
@@ -249,7 +250,10 @@ bool CopiarMoverFichero(const QString &name, const QString &sourceFolder, const 
     const QString origen = unirRuta(sourceFolder, name);
     const ResultadoFichero r = move ? moverFichero(origen, destino, existia) : copiarFichero(origen, destino, existia);
     if (!r.ok) {
-        mensajeError(r);
+        mensajeError((move ? QStringLiteral("No se ha podido mover el fichero %1 a la carpeta %2.")
+                           : QStringLiteral("No se ha podido copiar el fichero %1 en la carpeta %2."))
+                         .arg(QDir::toNativeSeparators(origen), QDir::toNativeSeparators(destFolder)),
+                     r);
         return false;
     }
     return true;
@@ -264,7 +268,7 @@ bool BorrarFichero(const QString &name, const QString &folder)
     }
     const ResultadoFichero r = borrarFichero(p);
     if (!r.ok) {
-        mensajeError(r);
+        mensajeError(QStringLiteral("No se ha podido borrar el fichero %1.").arg(QDir::toNativeSeparators(p)), r);
         return false;
     }
     return true;

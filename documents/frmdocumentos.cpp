@@ -289,13 +289,9 @@ void frmDocumentos::construir()
         chkTipo[i]->setObjectName(QStringLiteral("chkTipo"));
         chkTipo[i]->setProperty("Index", i);
         chkTipo[i]->setProperty("Tag", QString::fromLatin1(tags[i]));
-        chkTipo[i]->setTristate(true);
-        chkTipo[i]->setCheckState(Qt::PartiallyChecked);
-        QCheckBox *c = chkTipo[i];
-        connect(c, &QCheckBox::clicked, this, [this, c] {
-            c->setTristate(false);  // greyed only until first clicked
-            CargarFicheros();
-        });
+        // Unticked at first: no filter (a half-ticked box drew as a dark square).
+        chkTipo[i]->setCheckState(Qt::Unchecked);
+        connect(chkTipo[i], &QCheckBox::clicked, this, [this] { CargarFicheros(); });
         barra->addWidget(chkTipo[i]);
     }
     barra->addStretch(1);

@@ -86,8 +86,11 @@ Frmini1 *Frmini1::actual()
 
 QMdiSubWindow *Frmini1::abrirVentana(QWidget *ventana, bool maximizada)
 {
-    QMdiSubWindow *sub = m_area->addSubWindow(ventana);
+    // A maximised window fills the frame without a title bar of its own (the frame's is the
+    // program's title).
+    QMdiSubWindow *sub = m_area->addSubWindow(ventana, maximizada ? Qt::FramelessWindowHint : Qt::WindowFlags());
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(windowIcon());
     if (maximizada)
         sub->showMaximized();
     else

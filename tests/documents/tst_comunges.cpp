@@ -149,7 +149,12 @@ void TstComunGes::fallosQueNoTocanNada()
 
     QVERIFY(!r);
     QVERIFY(!d.messages.isEmpty());
-    QCOMPARE(d.messages.last().prompt, mensaje);
+    // what failed, with the file and the folder, then the error
+    QCOMPARE(d.messages.last().prompt,
+             QStringLiteral("No se ha podido %1 el fichero %2 %3 la carpeta %4.\n\n")
+                     .arg(mover ? QStringLiteral("mover") : QStringLiteral("copiar"), m_origen + '/' + nombre,
+                          mover ? QStringLiteral("a") : QStringLiteral("en"), destino)
+                 + mensaje);
     QCOMPARE(contenido(m_destino), antes);
     if (caso == QLatin1String("fichero")) QCOMPARE(leer(m_destino + '/' + nombre), QByteArray("viejo"));
     if (caso != QLatin1String("desaparecido")) QCOMPARE(leer(m_origen + '/' + nombre), QByteArray("nuevo"));
@@ -203,7 +208,8 @@ void TstComunGes::borrar()
     QVERIFY(escribir(m_origen + QStringLiteral("/protegido.txt"), "x"));
     QVERIFY(QFile::setPermissions(m_origen + QStringLiteral("/protegido.txt"), QFile::ReadOwner));
     QVERIFY(!BorrarFichero(QStringLiteral("protegido.txt"), m_origen));
-    QCOMPARE(d.texts(), QStringList{QStringLiteral("70\nPermiso denegado")});
+    QCOMPARE(d.texts(), QStringList{QStringLiteral("No se ha podido borrar el fichero ") + m_origen
+                                    + QStringLiteral("/protegido.txt.\n\n70\nPermiso denegado")});
     QVERIFY(QFileInfo::exists(m_origen + QStringLiteral("/protegido.txt")));
 }
 

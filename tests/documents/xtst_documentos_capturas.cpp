@@ -1,15 +1,20 @@
 // Screenshots of the document manager's windows on a real X display: the frame started with
 // the manager's launcher line, and the help viewer at page 2 of a small guide.
 #include "capturas.h"
+#include "correo.h"
+#include "dialogosdoc.h"
 #include "dialogs.h"
 #include "docstate.h"
 #include "ficini.h"
 #include "frmayuda.h"
+#include "frmcreadoc.h"
+#include "frmdocumentos.h"
 #include "frmini1.h"
 #include "mmain.h"
 #include "paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -72,6 +77,68 @@ private slots:
         QVERIFY(visto);
         QVERIFY(dlg.texts().isEmpty());
         delete f;
+    }
+
+    // The company view and a client's view of the browser in the frame, the new-document window
+    // without templates for most kinds, and the mail windows, as the X server shows them.
+    void vistasYDialogos()
+    {
+        bv::ScriptedDialogs dlg;
+        bv::documentos::setFabricaNavegador([](Frmini1 *) { return new frmDocumentos; });
+        const QString datos = m_inst.path() + "/datos";
+        for (const char *n : {"VuDav/B12345674/contrato alquiler.pdf", "VuDav/B12345674/Facturas/enero.xls",
+                              "VuDav/12345678Z/nómina marzo.pdf", "VuDav/12345678Z/escritura.doc",
+                              "VuDav/PlantillasDoc/Plantilla.txt", "VuDav/PlantillasDoc/Plantilla.odt"}) {
+            QDir().mkpath(QFileInfo(datos + "/" + n).absolutePath());
+            QFile f(datos + "/" + n);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        struct Vista
+        {
+            const char *linea;
+            const char *nombre;
+        };
+        for (const Vista &v : {Vista{"%1/datos;;;F;B12345674;ASESORES REUNIDOS, S.L.;5;0;0;2026;N;001", "vudav_empresa"},
+                               Vista{"%1/datos;12345678Z;MARÍA NÚÑEZ GARCÍA;F;B12345674;ASESORES REUNIDOS, S.L.;5;0;0;2026;N;001",
+                                     "vudav_cliente"}}) {
+            resetDocState();
+            QPointer<Frmini1> f = MainDocumentos(QString::fromUtf8(v.linea).arg(m_inst.path()));
+            QVERIFY(f);
+            QVERIFY(QTest::qWaitForWindowExposed(f));
+            QTest::qWait(400);
+            QVERIFY(bv::test::saveScreen(v.nombre));
+            if (QString(v.nombre) == "vudav_cliente") {
+                auto *w = f->findChild<frmDocumentos *>();
+                bv::docs::setEjecutorModal([](QDialog &d) {
+                    d.show();
+                    QVERIFY(QTest::qWaitForWindowExposed(&d));
+                    QTest::qWait(300);
+                    QVERIFY(bv::test::saveScreen("vudav_nuevo_documento"));
+                    d.findChild<QAbstractButton *>("Cmdsalir")->click();
+                });
+                w->NuevoDocumento();
+                bv::docs::setEjecutorModal({});
+                FrmEnvCor correo(f);
+                correo.Destinatario = "maria.nunez@ejemplo.es";
+                correo.Cargar();
+                correo.TxtAsunMail->setText("Nóminas de marzo");
+                correo.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&correo));
+                QTest::qWait(300);
+                QVERIFY(bv::test::saveScreen("vudav_correo"));
+                correo.hide();
+                std::atomic<bool> cancelar{false};
+                FrmEnviando enviando(f, "smtp.asesores.es", &cancelar);
+                enviando.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&enviando));
+                QTest::qWait(300);
+                QVERIFY(bv::test::saveScreen("vudav_enviando"));
+            }
+            dlg.messageAnswers = {6};
+            delete f;
+        }
+        bv::documentos::setFabricaNavegador({});
     }
 };
 
