@@ -62,8 +62,8 @@ frmCreaDoc::frmCreaDoc(QWidget *parent) : QDialog(parent)
     Label1 = etiqueta(Frame1, QStringLiteral("Documentos de Microsoft"), QRect(176, 24, 200, 18), "Label1");
     Label2 = etiqueta(Frame1, QStringLiteral("Documentos de OpenOffice.Org"), QRect(336, 24, 200, 18), "Label2");
     for (QLabel *l : {Label1, Label2}) l->setStyleSheet(QStringLiteral("font-weight: bold"));
-    Label1->setGeometry(196, 24, 200, 18);
-    Label2->setGeometry(406, 24, 210, 18);
+    Label1->setGeometry(176, 24, 200, 18);
+    Label2->setGeometry(386, 24, 228, 18);  // the whole title within the frame
     for (int i = 0; i < 7; ++i) {
         auto *b = new QRadioButton(QString::fromUtf8(kTipos[i].caption), Frame1);
         b->setObjectName(QStringLiteral("Documento"));
@@ -73,7 +73,7 @@ frmCreaDoc::frmCreaDoc(QWidget *parent) : QDialog(parent)
         if (i == 0)
             b->setGeometry(16, 50, 150, 22);
         else
-            b->setGeometry(i <= 3 ? 196 : 406, 50 + ((i - 1) % 3) * 28, 205, 22);
+            b->setGeometry(i <= 3 ? 176 : 386, 50 + ((i - 1) % 3) * 28, 205, 22);
         b->setEnabled(i == 0);
         b->setStyleSheet(QString::fromLatin1(i == 0 ? kAzul : kNormal));
         b->installEventFilter(this);

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -86,9 +88,35 @@ int WidgetDialogs::standardBox(const StandardRequest &request)
     return clicked->property("answer").toInt();
 }
 
+namespace {
+// The chooser's "Tipo" column says "Carpeta": the toolkit's Spanish texts lack that word.
+class TiposEnEspanol : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return info.isRoot() ? QStringLiteral("Unidad") : QStringLiteral("Carpeta");
+        return QFileIconProvider::type(info);
+    }
+};
+} // namespace
+
 QString WidgetDialogs::chooseFolder(const QString &title, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
+    TiposEnEspanol tipos;  // outlives the dialog that uses it
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder);
+    dialog.setObjectName(QStringLiteral("ElegirCarpeta"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setIconProvider(&tipos);
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Carpeta:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Elegir"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString WidgetDialogs::chooseFile(const FileRequest &request)

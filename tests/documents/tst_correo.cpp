@@ -248,7 +248,7 @@ private slots:
         QList<QTcpSocket *> abiertas;
         int puerto = 0;
         if (servidor == "rechaza") {
-            smtp = std::make_unique<SmtpTestServer>(QStringList{"--reject", "cliente@ejemplo.es"});
+            smtp = std::make_unique<SmtpTestServer>(QStringList{"--auth", "ofi:secreto", "--reject", "cliente@ejemplo.es"});
             puerto = smtp->port;
         } else {
             QVERIFY(mudo.listen(QHostAddress::LocalHost));
@@ -280,7 +280,7 @@ private slots:
         const QStringList vistos = dlg.texts();
         QCOMPARE(vistos.size(), adjuntoBorrado ? 2 : 1);
         for (int i = 0; i < textos.size(); ++i) {
-            const QString esperado = textos[i].arg(puerto).arg(borrado);
+            const QString esperado = QString(textos[i]).replace("%1", QString::number(puerto)).replace("%2", borrado);
             const QString &visto = vistos.value(adjuntoBorrado ? i : 0);
             QVERIFY2(i == 0 ? visto.startsWith(esperado) : visto.contains(esperado), qPrintable(visto));
         }

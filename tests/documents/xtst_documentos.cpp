@@ -77,6 +77,7 @@ void XtstDocumentos::ventanas()
         DocState.NifCliente = nif;
         PrepararCarpetas();
         docsprueba::escribir(DocState.CarpetaPublica + QStringLiteral("/DNI escaneado.pdf"), "x");
+        return true;
     };
     e.MiraP = [](int) { return true; };
     bv::docs::instalarEnlacesDocumentos(e);

@@ -2,6 +2,7 @@
 // the manager's launcher line, and the help viewer at page 2 of a small guide.
 #include "capturas.h"
 #include "correo.h"
+#include "widgetdialogs.h"
 #include "dialogosdoc.h"
 #include "dialogs.h"
 #include "docstate.h"
@@ -13,6 +14,9 @@
 #include "mmain.h"
 #include "paths.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -134,6 +138,15 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(&enviando));
                 QTest::qWait(300);
                 QVERIFY(bv::test::saveScreen("vudav_enviando"));
+                enviando.hide();
+                // The export's folder chooser, as the program shows it.
+                QTimer::singleShot(800, [] {
+                    QVERIFY(bv::test::saveScreen("vudav_elegir_carpeta"));
+                    if (QWidget *m = QApplication::activeModalWidget())
+                        m->close();
+                });
+                bv::WidgetDialogs reales;
+                reales.chooseFolder("Carpeta de Exportación:", datos);
             }
             dlg.messageAnswers = {6};
             delete f;
