@@ -297,13 +297,7 @@ bool ActualizarSesion(const QString &nifEmpresa, const QString &nifCliente)
     QString error;
     if (PrepararCarpetas(&error))
         return true;
-    DocValues &s = DocState;
-    s.NifEmpresa = antes.NifEmpresa;
-    s.NifCliente = antes.NifCliente;
-    s.SoloGenerales = antes.SoloGenerales;
-    s.CarpetaGeneral = antes.CarpetaGeneral;
-    s.CarpetaPublica = antes.CarpetaPublica;
-    s.CarpetaPrivada = antes.CarpetaPrivada;
+    DocState = antes;  // the session and its folders as they were
     if (!error.isEmpty())
         MostrarMensaje(error, 16);
     return false;
