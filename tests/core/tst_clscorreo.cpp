@@ -477,7 +477,11 @@ private slots:
             QCOMPARE(e.numero(), numero);
         }
         QVERIFY(server.messages().isEmpty());
-        QVERIFY(logLines().isEmpty());
+        // Only an attachment that is not there is a failure worth the log, named in it.
+        if (QTest::currentDataTag() == QByteArray("missing file"))
+            QVERIFY2(logLines().join('\n').contains("No se encuentra el fichero adjunto"), qPrintable(logLines().join('\n')));
+        else
+            QVERIFY(logLines().isEmpty());
     }
 
     void maxAttachments()

@@ -265,7 +265,8 @@ private slots:
         QVERIFY(dlg.messages[0].prompt.startsWith("El correo NO ha podido ser enviado.\r\n\r\n"));
         QVERIFY(dlg.messages[0].prompt.size() > 40);
         QVERIFY(!Frmprogre::current());
-        QVERIFY(!QFile::exists(ClsCorreo::rutaLog()));
+        // A missing archive is logged, named; an incomplete account is not a send at all.
+        QCOMPARE(QFile::exists(ClsCorreo::rutaLog()), !fichero.isEmpty());
     }
 
     void mailClient_data()
