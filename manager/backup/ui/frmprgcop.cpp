@@ -256,6 +256,10 @@ bool FrmPrgCop::CrearTareaCopias()
                        16, QStringLiteral("Creando Tareas Programadas"));
         return false;
     }
+    if (!r.daemonRunning) {
+        MostrarMensaje(QString::fromUtf8(bv::copias::kTareaSinProgramador), 48, QStringLiteral("Tareas Programadas"));
+        return true;
+    }
     MostrarMensaje(QStringLiteral("Se ha creado una tarea programada con la ejecución del programa de copias.\r\n"
                                   "Debe revisar que el proceso se ejecuta correctamente."),
                    64, QStringLiteral("Tareas Programadas"));

@@ -26,6 +26,7 @@ private slots:
     void ajustesGuardados();
     void carpetaQueNoExiste();
     void aceptar();
+    void sinProgramador();
     void tareaFallida();
     void horaImposible_data();
     void horaImposible();
@@ -128,6 +129,7 @@ void TstFrmPrgCop::aceptar()
     f.txtMin->setText(QStringLiteral("5"));
     f.txtClave->setText(QStringLiteral("secreta"));
     m_dialogs->messageAnswers = {6};  // create the folder
+    QVERIFY(m_cron->startDaemon());
     f.cmdAceptar->click();
     QVERIFY(QFileInfo(m_copias).isDir());
     QCOMPARE(m_dialogs->texts().last(),
@@ -147,6 +149,18 @@ void TstFrmPrgCop::aceptar()
     f.cmdAceptar->click();
     QCOMPARE(m_cron->text().count(QStringLiteral("RerozaDudevurIZE")), 1);
     QVERIFY(m_cron->text().contains(QStringLiteral("5 22 * * *")));
+}
+
+void TstFrmPrgCop::sinProgramador()
+{
+    // The entry is written, but no daemon runs to start it: the user is told so.
+    QDir().mkpath(m_copias);
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(m_copias);
+    f.cmdAceptar->click();
+    QVERIFY(m_cron->text().contains(QStringLiteral("RerozaDudevurIZE")));
+    QCOMPARE(m_dialogs->texts().last(), QString::fromUtf8(bv::copias::kTareaSinProgramador));
 }
 
 void TstFrmPrgCop::tareaFallida()
