@@ -20,9 +20,12 @@ namespace {
 
 QString nativo(const QString &ruta)
 {
-    // Destinations are typed as the user sees them; "\" is a separator here too.
-    QString r = ruta;
+    // Destinations are typed as the user sees them; "\" is a separator here too. A destination
+    // is a folder: the copy's name goes after its separator.
+    QString r = ruta.trimmed();
     r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!r.isEmpty() && !r.endsWith(QLatin1Char('/')))
+        r += QLatin1Char('/');
     return r;
 }
 

@@ -324,7 +324,7 @@ private slots:
             bv::copias::PeticionCopia plan = p;
             if (letra == "N")
                 plan.ambito = ano.isEmpty() ? "T" : "U";
-            for (const bv::copias::PasoCopia &s : bv::copias::PlanCopia(plan, ano, oraculo)) {
+            for (const bv::copias::PasoCopia &s : bv::copias::PlanCopia(plan, ano, oraculo).pasos) {
                 if (s.clase == bv::copias::PasoCopia::Copia)
                     enteras << s.base.toLower();
                 else if (s.clase == bv::copias::PasoCopia::Par && !s.tablaFormato.startsWith("brivane..permisos"))
