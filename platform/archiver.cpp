@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 #endif
 
 namespace bv::archiver {
@@ -396,20 +397,7 @@ struct ReadHooks
 
 quint32 crc32Update(quint32 crc, const char *data, qint64 n)
 {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (qint64 i = 0; i < n; ++i)
-        crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return quint32(::crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n)));
 }
 
 // The data CRCs of the file headers of an old-style RAR archive, in order. libarchive does

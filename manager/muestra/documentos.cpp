@@ -15,26 +15,15 @@
 
 #include <array>
 
+#include <zlib.h>
+
 namespace bv::muestra {
 
 namespace {
 
 quint32 crc32(const QByteArray &datos)
 {
-    static const auto tabla = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (char b : datos)
-        c = tabla[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return quint32(::crc32(0, reinterpret_cast<const Bytef *>(datos.constData()), uInt(datos.size())));
 }
 
 void u16(QByteArray &b, quint16 v)
