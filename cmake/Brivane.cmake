@@ -65,7 +65,7 @@ endfunction()
 # Built with the project, not run by CTest: run it by hand from the build folder.
 function(bv_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT benchmark_FOUND)
+  if(NOT benchmark_FOUND OR BV_SANITIZE)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
