@@ -171,7 +171,7 @@ QList<EntradaCopia> contabilidad()
     l << anual(par(12, "Diario-<code>", "Bvcon<code>..diario", "SELECT * FROM Bvcon<code>..diario WHERE ejer = <year>"), false);
     l << anual(par(13, "Vencim-<code>", "Bvcon<code>..vencim", "SELECT * FROM Bvcon<code>..vencim WHERE ven_eje <= <year> "), true);
     l << anual(par(14, "Amort-<code>", "Bvcon<code>..amortiza", "SELECT * FROM Bvcon<code>..amortiza WHERE year(amo_fec) <= <year>"), true);
-    l << anual(par(15, "RegInv-<code>", "Bvcon<code>..reginv", "SELECT * FROM Bvcon<code>..reginv WHERE year(reg_ano) <= <year>"), true);
+    l << anual(par(15, "RegInv-<code>", "Bvcon<code>..reginv", "SELECT * FROM Bvcon<code>..reginv WHERE reg_ano <= <year>"), true);
     l << anual(par(16, "Plan-<code>", "Bvcon<code>..plan", "SELECT * FROM Bvcon<code>..[plan]"), true);
     l << anual(par(17, "Mayor-<code>", "Bvcon<code>..mayor", "SELECT * FROM Bvcon<code>..mayor"), true);
     l << anual(par(18, "Fpago-<code>", "Bvcon<code>..fpagos", "SELECT * FROM Bvcon<code>..fpagos"), false);
@@ -247,7 +247,7 @@ QList<EntradaCopia> modulos()
     };
     l << anual(par(11, "Diario-<code>", "Bvosi<code>..diario", "SELECT * FROM Bvosi<code>..diario WHERE ejer = <year>"), false);
     l << anual(par(12, "Vencim-<code>", "Bvosi<code>..vencim", "SELECT * FROM Bvosi<code>..vencim WHERE ven_eje <= <year> "), true);
-    l << anual(par(13, "RegInv-<code>", "Bvosi<code>..reginv", "SELECT * FROM Bvosi<code>..reginv WHERE year(reg_ano) <= <year>"), true);
+    l << anual(par(13, "RegInv-<code>", "Bvosi<code>..reginv", "SELECT * FROM Bvosi<code>..reginv WHERE reg_ano <= <year>"), true);
     l << anual(par(14, "Amort-<code>", "Bvosi<code>..amortiza", "SELECT * FROM Bvosi<code>..amortiza WHERE year(amo_fec) <= <year>"), true);
     l << anual(par(15, "Mayor-<code>", "Bvosi<code>..mayor", "SELECT * FROM Bvosi<code>..mayor"), false);
     l << anual(par(16, "Fpago-<code>", "Bvosi<code>..fpagos", "SELECT * FROM Bvosi<code>..fpagos"), false);

@@ -96,6 +96,42 @@ private slots:
         QVERIFY(pairs > 0);
     }
 
+    // A one-year copy of a company holds the regularised investments of its year and the years
+    // before (the restore puts back those years): the column holds a year, not a date.
+    void investmentsUpToTheCopysYear_data()
+    {
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("accounting") << "C" << "BvCon12";
+        QTest::newRow("modules") << "O" << "BvOsi12";
+    }
+    void investmentsUpToTheCopysYear()
+    {
+        QFETCH(QString, letra);
+        QFETCH(QString, base);
+        const QString cadena = DbFixture::db(base);
+        EjecutarSql("DELETE FROM reginv", cadena);
+        for (const char *ano : {"2010", "2011", "2012"})
+            EjecutarSql(QStringLiteral("INSERT INTO reginv (reg_ano, reg_cta, reg_imp) VALUES (%1, '2130001', 1)")
+                            .arg(QLatin1String(ano)),
+                        cadena);
+        Valores v;
+        v.codigo = "12";
+        v.ano = "2011";
+        v.letra = letra.at(0);
+        const QList<EntradaCopia> all = contenidoCopia(letra.at(0));
+        const auto e = std::find_if(all.begin(), all.end(), [](const EntradaCopia &x) {
+            return x.fichero == QLatin1String("RegInv-<code>");
+        });
+        QVERIFY(e != all.end());
+        QStringList anos;
+        for (const QString &fila : DbFixture::rows(SelectDe(*e, v), m_principal))
+            anos << fila.section('|', 0, 0);
+        anos.sort();
+        QCOMPARE(anos, (QStringList{"2010", "2011"}));
+        EjecutarSql("DELETE FROM reginv", cadena);
+    }
+
     void formsStatementsRun_data()
     {
         QTest::addColumn<int>("clase");
