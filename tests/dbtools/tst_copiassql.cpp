@@ -42,6 +42,24 @@ class TstCopiasSql : public QObject
         QVERIFY(CargarConfiguracionCopias());
         QVERIFY(!SqlToolState().CarpetaTrabajo.isEmpty());
     }
+    // Database `base` added, the settings without weekday folders, and the start-up done.
+    static void conBase(HerramientaTest &t, const QString &base = QStringLiteral("Brivane"))
+    {
+        t.base(base);
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+    }
+    // A run that is refused: the one message it showed (or what went otherwise).
+    static QString rechazada(HerramientaTest &t)
+    {
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        if (f.RealizarCopias())
+            return QStringLiteral("(la copia se ha hecho)");
+        const QStringList textos = t.dialogos.texts();
+        return textos.size() == 1 ? textos.constFirst()
+                                  : QStringLiteral("(%1 mensajes) ").arg(textos.size()) + textos.join(QLatin1Char('|'));
+    }
 
 private slots:
     void cleanup()
@@ -224,11 +242,7 @@ private slots:
         } else {
             QDir(t.copias.path()).mkdir(QStringLiteral("prueba.pru"));  // the write test cannot create its file
         }
-        t.dialogos.clear();
-        FrmCopiasSQL f;
-        QCOMPARE(f.RealizarCopias(), false);
-        QCOMPARE(t.dialogos.texts().size(), 1);
-        const QString texto = t.dialogos.texts().constFirst();
+        const QString texto = rechazada(t);
         QVERIFY2(texto.startsWith(message.arg(t.copias.path())), qPrintable(texto));
         QCOMPARE(texto.endsWith(QStringLiteral("\r\n 1.- Compruebe que la unidad no está protegida contra escritura.\r\n"
                                                " 2.- Verifique que la unidad de red esté conectada.")),
@@ -241,9 +255,7 @@ private slots:
     {
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
-        t.base(QStringLiteral("Roto"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t, QStringLiteral("Roto"));
         // The database's file is damaged: the engine refuses to back it up.
         bv::db::engine().closeAll();
         QFile roto(bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("Roto")));
@@ -268,9 +280,7 @@ private slots:
     void secondRunOnTheSameWorkFolderRefuses()
     {
         HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t);
         const QString trabajo = SqlToolState().CarpetaTrabajo;
         QFile otro(trabajo + QStringLiteral("/Otra.bak"));  // the other run's file
         QVERIFY(otro.open(QIODevice::WriteOnly));
@@ -282,10 +292,7 @@ private slots:
         {
             bv::WorkFolderLock otraCopia(trabajo);  // the other run holds the folder
             QVERIFY(otraCopia.taken());
-            t.dialogos.clear();
-            FrmCopiasSQL f;
-            QCOMPARE(f.RealizarCopias(), false);
-            QCOMPARE(t.dialogos.texts(), QStringList{ocupada});
+            QCOMPARE(rechazada(t), ocupada);
             QVERIFY(QFileInfo(otro.fileName()).isFile());
             // Neither tool's start empties it meanwhile.
             t.dialogos.clear();
@@ -303,9 +310,7 @@ private slots:
     void failedRunWritesItsOwnLog()
     {
         HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t);
         const QString log = t.copias.filePath(QStringLiteral("Copias21611.txt"));
         {
             FrmCopiasSQL f;
@@ -351,17 +356,11 @@ private slots:
     void workFolderThatCannotBeLockedSaysWhy()
     {
         HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t);
         const QString trabajo = SqlToolState().CarpetaTrabajo;
         const QString equipo = QFileInfo(trabajo).absolutePath();
         QVERIFY(QDir(equipo).removeRecursively());
-        t.dialogos.clear();
-        FrmCopiasSQL f;
-        QCOMPARE(f.RealizarCopias(), false);
-        QCOMPARE(t.dialogos.texts().size(), 1);
-        const QString texto = t.dialogos.texts().constFirst();
+        const QString texto = rechazada(t);
         QVERIFY2(!texto.contains(QStringLiteral("en uso")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("la carpeta %1 no existe").arg(QDir::toNativeSeparators(equipo))),
                  qPrintable(texto));
@@ -370,9 +369,7 @@ private slots:
     void interruptedCopyKeepsThePreviousGoodOne()
     {
         HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t);
         const QString anterior = t.copias.filePath(QStringLiteral("Brivane.bak"));
         {
             FrmCopiasSQL f;
@@ -430,9 +427,7 @@ private slots:
     {
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
-        t.base(QStringLiteral("Comun"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t, QStringLiteral("Comun"));
         bv::Clock::setFixed(QDateTime(QDate(2011, 6, 21), QTime(23, 59, 59)));
         FrmCopiasSQL::setCopiador([](const QString &s, const QString &base, const QString &fichero,
                                      const std::function<void(int)> &) -> QString {
@@ -472,9 +467,7 @@ private slots:
     void manualRunShowsTheSummaryOnlyWhenAsked()
     {
         HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        cargar(t);
+        conBase(t);
         FrmCopiasSQL f;
         QVERIFY(f.PicConf->isVisibleTo(&f));
         QVERIFY(!f.Timer->isActive());

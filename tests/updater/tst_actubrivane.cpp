@@ -220,25 +220,48 @@ private slots:
         QVERIFY(!QFile::exists(stagedExe));
     }
 
+    // An installation folder the self-updater cannot write: said so, naming the folder, never
+    // as "in use" (also where running managers left their lock file on a read-only disk); the
+    // manager is started, and the same staged file is not offered again, a new one is.
+    void readOnlyInstallationIsSaidAndNotOfferedAgain_data()
+    {
+        QTest::addColumn<bool>("disco");  // a read-only disk (also for root), else permission bits
+        QTest::newRow("no write permission") << false;
+        QTest::newRow("read-only disk, with the managers' lock file") << true;
+    }
     void readOnlyInstallationIsSaidAndNotOfferedAgain()
     {
+        QFETCH(bool, disco);
         QTemporaryDir inst;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
         QVERIFY(writeFile(exe, "old"));
         QVERIFY(writeFile(stagedExe, "new"));
-        QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        bv::test::Montaje readOnly;
+        if (disco) {
+            QVERIFY(writeFile(inst.filePath(QString::fromLatin1(bv::kInstallationLockName)), {}));
+            if (!readOnly.readOnly(inst.path()))
+                QSKIP(readOnly.reason().constData());
+        } else {
+            QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
         bv::ScriptedDialogs dialogs;
         actubrivane::Form1 form(inst.path());
         form.esperar = [](int) {};
         QStringList started;
         form.arrancar = [&](const QString &p) { started << p; return true; };
         form.Form_Load();
+        readOnly.release();
         QFile::setPermissions(inst.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(dialogs.standards.size(), 1);
-        QVERIFY(dialogs.standards[0].text.contains(QStringLiteral("la carpeta de instalación ")));
-        QVERIFY(dialogs.standards[0].text.contains(QStringLiteral("solo lectura")));
+        const QString texto = dialogs.standards[0].text;
+        QVERIFY2(texto.contains(QStringLiteral("la carpeta de instalación ")
+                                + QDir::toNativeSeparators(inst.path())),
+                 qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("solo lectura")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("en uso")), qPrintable(texto));
         QCOMPARE(readFile(exe), QByteArray("old"));
+        QCOMPARE(readFile(stagedExe), QByteArray("new"));
         QCOMPARE(started, QStringList{exe});
         // The manager does not offer this file again; a new download is offered.
         QVERIFY(bv::isFailedUpdate(stagedExe));
@@ -248,37 +271,6 @@ private slots:
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         }
         QVERIFY(!bv::isFailedUpdate(stagedExe));
-    }
-
-    // A folder nobody may write (a read-only disk: also for root), where running managers
-    // left their lock file: said as such, naming the folder, never as "in use", and the same
-    // staged file is not offered again.
-    void readOnlyDiskIsNotInUse()
-    {
-        QTemporaryDir inst;
-        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
-        const QString stagedExe = inst.filePath(QStringLiteral("dovirizovir/rovevuzu.exe"));
-        QVERIFY(writeFile(exe, "old"));
-        QVERIFY(writeFile(stagedExe, "new"));
-        QVERIFY(writeFile(inst.filePath(QString::fromLatin1(bv::kInstallationLockName)), {}));
-        bv::test::Montaje readOnly;
-        if (!readOnly.readOnly(inst.path()))
-            QSKIP(readOnly.reason().constData());
-        bv::ScriptedDialogs dialogs;
-        actubrivane::Form1 form(inst.path());
-        form.esperar = [](int) {};
-        QStringList started;
-        form.arrancar = [&](const QString &p) { started << p; return true; };
-        form.Form_Load();
-        readOnly.release();
-        QCOMPARE(dialogs.standards.size(), 1);
-        QVERIFY2(dialogs.standards[0].text.contains(QStringLiteral("no se puede escribir en la carpeta de instalación ")
-                                                   + QDir::toNativeSeparators(inst.path())),
-                 qPrintable(dialogs.standards[0].text));
-        QCOMPARE(readFile(exe), QByteArray("old"));
-        QCOMPARE(readFile(stagedExe), QByteArray("new"));
-        QCOMPARE(started, QStringList{exe});
-        QVERIFY(bv::isFailedUpdate(stagedExe));
     }
 
     // Without the installation's lock nothing is changed: here the manager's file is gone
