@@ -8,12 +8,11 @@
 #include "ficini.h"
 #include "nombres.h"
 #include "paths.h"
+#include "sysnames.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <optional>
 
 namespace bv::copias {
 
@@ -25,25 +24,35 @@ QString rutaTrabajo()
     return RutaCarpetaRecuperacion(s.NomServidor, s.RutaInstalacion);
 }
 
+// Where the computers' work folders go (see RutaCarpetaRecuperacion).
+QString raizTrabajo()
+{
+    const AppState &s = appState();
+    const QString servidor = s.NomServidor.toUpper();
+    const QString equipo = (s.NomEquipo.isEmpty() ? bv::computerName() : s.NomEquipo).toUpper();
+    const bool local = servidor == QLatin1String("LOCAL") || ServidorDeRuta(s.NomServidor).toUpper() == equipo;
+    const QString raiz = local ? bv::paths::fixedFolder() : bv::paths::installFolder();
+    return QFileInfo(raiz).isDir() ? raiz : bv::paths::local(s.RutaInstalacion) + QStringLiteral("/CopTemp");
+}
+
 } // namespace
 
-QString PrepararCarpetaTrabajo(const UsoCarpetaTrabajo *uso, bool *ocupada)
+QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada)
 {
     AppState &s = appState();
     if (ocupada)
         *ocupada = false;
-    if (rutaTrabajo().isEmpty()) {
-        s.CarpetaTrabajo.clear();
-        return {};
-    }
-    std::optional<UsoCarpetaTrabajo> propio;
-    if (!uso || !uso->tomado()) {
-        propio.emplace();
-        if (!propio->tomado()) {
-            // another run's files: not ours to empty
-            if (ocupada)
-                *ocupada = true;
-            s.CarpetaTrabajo = rutaTrabajo();
+    std::unique_ptr<bv::WorkFolderLock> propio;
+    if (!uso || !uso->taken()) {
+        propio = ReservarCarpetaTrabajo();
+        if (!propio || !propio->taken()) {
+            s.CarpetaTrabajo.clear();
+            if (propio && propio->result() == bv::WorkFolderLock::Result::InUse) {
+                // another run's files: not ours to empty
+                if (ocupada)
+                    *ocupada = true;
+                s.CarpetaTrabajo = rutaTrabajo();
+            }
             return {};
         }
     }
@@ -51,20 +60,31 @@ QString PrepararCarpetaTrabajo(const UsoCarpetaTrabajo *uso, bool *ocupada)
     return s.CarpetaTrabajo;
 }
 
-UsoCarpetaTrabajo::UsoCarpetaTrabajo()
+std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo()
 {
     const QString trabajo = rutaTrabajo();
     if (trabajo.isEmpty())
-        return;
-    m_lock = std::make_unique<QLockFile>(QDir::cleanPath(trabajo) + QStringLiteral(".lock"));
-    m_lock->setStaleLockTime(0);  // stale only when its process is gone
-    m_tomado = m_lock->tryLock(0);
+        return nullptr;
+    return std::make_unique<bv::WorkFolderLock>(trabajo);
 }
 
-UsoCarpetaTrabajo::~UsoCarpetaTrabajo()
+QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono)
 {
-    if (m_tomado)
-        m_lock->unlock();
+    if (icono)
+        *icono = uso && uso->result() == bv::WorkFolderLock::Result::InUse ? 48 : 16;
+    if (!uso)
+        return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: no se puede crear "
+                              "la carpeta de este ordenador en %1.")
+            .arg(QDir::toNativeSeparators(raizTrabajo()));
+    switch (uso->result()) {
+    case bv::WorkFolderLock::Result::Taken:
+        return {};
+    case bv::WorkFolderLock::Result::InUse:
+        return mensajeCarpetaTrabajoOcupada();
+    case bv::WorkFolderLock::Result::CannotCreate:
+        break;
+    }
+    return uso->failureText();
 }
 
 void VaciarCarpetaTrabajo(const QString &carpeta)
@@ -384,10 +404,25 @@ QString ficheroUltimaRuta()
     return appState().RutaInstalacion + QStringLiteral("\\Copias.ini");
 }
 
+QString FormaCarpeta(const QString &carpeta)
+{
+    // "\" is typed as a separator here too
+    QString c = carpeta.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/')))
+        c.chop(1);
+    return QDir::toNativeSeparators(c);
+}
+
+QString FicheroEnCarpeta(const QString &carpeta, const QString &fichero)
+{
+    const QString c = FormaCarpeta(carpeta);
+    return c.endsWith(QDir::separator()) ? c + fichero : c + QDir::separator() + fichero;
+}
+
 QString CarpetaDocumentos()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir::toNativeSeparators(!docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath());
+    return FormaCarpeta(!docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath());
 }
 
 QString LeerUltimaRuta()
@@ -396,7 +431,7 @@ QString LeerUltimaRuta()
     if (!v.isEmpty()) {
         const QString local = bv::paths::local(v);
         if (QFileInfo(local).isDir())
-            return QDir::toNativeSeparators(local);
+            return FormaCarpeta(local);
     }
     return CarpetaDocumentos();
 }

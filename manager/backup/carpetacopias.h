@@ -4,10 +4,10 @@
 // dates and the copy wizard's last destination.
 
 #include "archiver.h"
+#include "workfolderlock.h"
 
 #include <QDate>
 #include <QFile>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -17,32 +17,23 @@ namespace bv::copias {
 
 // ---------------------------------------------------------------- work folder
 
-class UsoCarpetaTrabajo;
-
 // Empties (or makes) this computer's work folder from the server name and the installation
 // folder, stores it in AppState.CarpetaTrabajo and returns it; empty when it cannot be made.
-// A folder that another copy or restore is using (another UsoCarpetaTrabajo, in this or
-// another program) is left as it is: the result is then empty, `ocupada` is set, and
-// AppState.CarpetaTrabajo still names the folder. `uso`: the caller's own hold on the folder.
-QString PrepararCarpetaTrabajo(const UsoCarpetaTrabajo *uso = nullptr, bool *ocupada = nullptr);
+// A folder that another copy or restore is using (its lock held, in this or another program)
+// is left as it is: the result is then empty, `ocupada` is set, and AppState.CarpetaTrabajo
+// still names the folder. `uso`: the caller's own hold on the folder.
+QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso = nullptr, bool *ocupada = nullptr);
 
-// Held while a copy or a restore uses this computer's work folder, from before it is emptied
-// until its files are no longer needed; a second holder, in this or another program of the
-// computer, is refused. The lock lives beside the folder (zoRazU.lock) and is free again when
-// its holder ends, also when it is killed.
-class UsoCarpetaTrabajo
-{
-public:
-    UsoCarpetaTrabajo();
-    ~UsoCarpetaTrabajo();
-    UsoCarpetaTrabajo(const UsoCarpetaTrabajo &) = delete;
-    UsoCarpetaTrabajo &operator=(const UsoCarpetaTrabajo &) = delete;
-    bool tomado() const { return m_tomado; }
-
-private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_tomado = false;
-};
+// The lock a copy or a restore holds on this computer's work folder, from before the folder is
+// emptied until its files are no longer needed: the work-folder lock of the database tools,
+// on "zoRazU.lock" beside the folder. A second holder, in this or another program of the
+// computer, is refused; a lock left by a run that was killed is taken over. Null when the
+// folder's place cannot be made (no computer folder can be created).
+std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo();
+// What a copy or a restore says when `uso` (ReservarCarpetaTrabajo()) is not held: another run
+// is using the folder (mensajeCarpetaTrabajoOcupada()), or why the folder or its lock could not
+// be made. `icono` takes the message box icon: 48 for a run in progress, 16 for a fault.
+QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr);
 // Deletes the files (not folders) of the work folder.
 void VaciarCarpetaTrabajo(const QString &carpeta);
 // What the second copy or restore is told.
@@ -167,10 +158,17 @@ QString textoFecha(const QDate &fecha);
 
 // ---------------------------------------------------------------- last destination
 
+// A folder as the copy and restore wizards take it, in whichever form it was typed: trimmed,
+// with this system's separators and no trailing separator (a root stays "/"); empty stays
+// empty. The last destination reads back in this form, and the copy log names folders in it.
+QString FormaCarpeta(const QString &carpeta);
+// A file in a folder given in any form.
+QString FicheroEnCarpeta(const QString &carpeta, const QString &fichero);
+
 // <install>\Copias.ini, section "Copias", key UltimaRutaCopias.
 QString ficheroUltimaRuta();
 // The folder a wizard proposes for copies: the last destination while it still exists, else
-// CarpetaDocumentos(); shown with this system's separators.
+// CarpetaDocumentos(); in the form of FormaCarpeta().
 QString LeerUltimaRuta();
 // The user's documents folder, or the home folder when there is none.
 QString CarpetaDocumentos();

@@ -7,6 +7,9 @@
 #include "paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -78,6 +81,18 @@ bool clsBackupRestore::report(const QString &text)
     r.title = QStringLiteral("Gestor de aplicaciones");
     bv::dialogs().standardBox(r);
     return false;
+}
+
+QString clsBackupRestore::motivo(const QString &fichero) const
+{
+    static const QRegularExpression numero(QStringLiteral("^Error -?\\d+ "));
+    QString t = QString(m_error).remove(numero);
+    if (!fichero.isEmpty()) {
+        const QString nombre = QFileInfo(bv::paths::local(fichero)).fileName();
+        for (const QString &forma : {bv::paths::local(fichero), QDir::toNativeSeparators(bv::paths::local(fichero)), fichero})
+            t.replace(forma, nombre);
+    }
+    return t;
 }
 
 bool clsBackupRestore::report(const BvError &e)

@@ -41,6 +41,10 @@ public:
     bool conectado() const { return m_connected; }
     // The last failure shown, as "Error <number> <description>" or the class's own message.
     QString ultimoError() const { return m_error; }
+    // The last failure for a sentence of the caller's: without the "Error <number> " the
+    // class's own box begins with (a number says nothing to the user), and the work file
+    // `fichero` (a full path) named by its bare name, as the user knows it.
+    QString motivo(const QString &fichero = {}) const;
 
     // Reads the logical data and log file names of a backup file (RESTORE FILELISTONLY).
     void LeerNombresLogicos(QString &datos, QString &log, const QString &ruta);

@@ -132,10 +132,8 @@ bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *a
     const bool sa = s.AutenSql == QLatin1String("S");
     const QString password = sa ? QStringLiteral("kd7243m") : QStringLiteral("sa");
     auto fallo = [&](const QString &why) {
-        // the class's "Error <number> " prefix says nothing to the user
-        static const QRegularExpression numero(QStringLiteral("^Error -?\\d+ "));
         if (error)
-            *error = QString(why).remove(numero);
+            *error = why;
         return false;
     };
     try {
@@ -146,12 +144,12 @@ bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *a
         clsBackupRestore b;
         b.PercentComplete = [asistente](int p) { PonerBarra(asistente, "PBar", p); };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), password, !sa))
-            return fallo(b.ultimoError());
+            return fallo(b.motivo());
         const bool ok = b.BackupDatabaseToFile(baseDatos, fichero);
         b.Disconnect();
         PonerBarra(asistente, "PBar", 0);
         if (!ok)
-            return fallo(b.ultimoError());
+            return fallo(b.motivo());
         if (!QFileInfo(bv::paths::local(fichero)).isFile())
             return fallo(QStringLiteral("No se ha creado el fichero ") + fichero);
     } catch (const BvError &e) {

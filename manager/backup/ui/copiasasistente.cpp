@@ -89,10 +89,13 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
     }
 
     // The work folder, ours until the end of the run: emptied, with the copy list in it.
-    UsoCarpetaTrabajo uso;
-    if (!uso.tomado())
-        return fallo(r, mensajeCarpetaTrabajoOcupada(), 48);
-    const QString trabajo = PrepararCarpetaTrabajo(&uso);
+    const std::unique_ptr<bv::WorkFolderLock> uso = ReservarCarpetaTrabajo();
+    if (!uso || !uso->taken()) {
+        int icono = 16;
+        const QString motivo = mensajeCarpetaTrabajoNoDisponible(uso.get(), &icono);
+        return fallo(r, motivo, icono);
+    }
+    const QString trabajo = PrepararCarpetaTrabajo(uso.get());
     if (trabajo.isEmpty())
         return fallo(r, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."));
     // Its files are of no use once the run ends, whatever the outcome.
@@ -198,7 +201,7 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
             }
         }
         const QString empresas = TextoEmpresas(p.ambito, p.empresas);
-        const QString ruta = p.destino.trimmed();
+        const QString ruta = FormaCarpeta(p.destino);
         EscribirLogCopias(empresas, QStringLiteral("HAC"), ruta, datos.letra);
         for (const QString &o : r.omitidas)
             EscribirLogCopias(o.section(QStringLiteral(": "), 0, 0), QStringLiteral("OMI"),

@@ -283,10 +283,7 @@ QString FrmAsisCopias::letraPrograma() const { return CmbApli->currentText().lef
 
 QString FrmAsisCopias::destino() const
 {
-    QString d = Txtdes->text().trimmed();
-    if (!d.endsWith(QLatin1Char('\\')) && !d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('\\');
-    return d;
+    return bv::copias::FormaCarpeta(Txtdes->text());
 }
 
 QString FrmAsisCopias::textoAno() const
@@ -687,7 +684,7 @@ void FrmAsisCopias::LblEnvCop_Click()
         MostrarMensaje(e.descripcion(), 16);
         return;
     }
-    const QString fichero = destino() + m_nombreCopia + bv::copias::extensionCopia();
+    const QString fichero = bv::copias::FicheroEnCarpeta(destino(), m_nombreCopia + bv::copias::extensionCopia());
     bv::callHook(bv::shellHooks().showSupportMail, fichero, CmbApli->currentText());
 }
 

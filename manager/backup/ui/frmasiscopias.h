@@ -82,7 +82,7 @@ private:
     void Finalizar();
     // The run, its outcome already told in a message box when it has one.
     bv::copias::ResultadoCopia RealizarCopia();
-    QString destino() const;  // trimmed Txtdes with its trailing separator
+    QString destino() const;  // Txtdes as a folder (bv::copias::FormaCarpeta)
     QString textoAno() const;
     void cerrar();
 

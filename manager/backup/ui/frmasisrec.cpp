@@ -61,14 +61,6 @@ QTreeWidget *lista(QWidget *parent, const char *name, const QStringList &columna
     return l;
 }
 
-QString carpetaConBarra(QString c)
-{
-    c = c.trimmed();
-    if (!c.endsWith(QLatin1Char('\\')) && !c.endsWith(QLatin1Char('/')))
-        c += QLatin1Char('\\');
-    return c;
-}
-
 bool letraConocida(const QString &l)
 {
     return l.size() == 1 && QStringLiteral("CFONRAT").contains(l);
@@ -301,7 +293,7 @@ bool FrmAsisRec::ListarArchivosCopia()
             Txtdes->setFocus();
             return false;
         }
-        CarpetaOrigen = carpetaConBarra(CarpetaOrigen);
+        CarpetaOrigen = bv::copias::FormaCarpeta(CarpetaOrigen);
         QStringList archivos;
         for (const QFileInfo &fi : QDir(local).entryInfoList(QDir::Files, QDir::Name))
             if (bv::copias::EsArchivoCopia(fi.fileName()))
@@ -386,11 +378,13 @@ bool FrmAsisRec::DescomprimirCopia()
     Timer1->start();
 
     if (!m_uso)
-        m_uso = std::make_unique<bv::copias::UsoCarpetaTrabajo>();
-    if (!m_uso->tomado()) {
+        m_uso = bv::copias::ReservarCarpetaTrabajo();
+    if (!m_uso || !m_uso->taken()) {
+        int icono = 16;
+        const QString motivo = bv::copias::mensajeCarpetaTrabajoNoDisponible(m_uso.get(), &icono);
         m_uso.reset();
         restaurar();
-        MostrarMensaje(bv::copias::mensajeCarpetaTrabajoOcupada(), 48, QString());
+        MostrarMensaje(motivo, icono, QString());
         return false;
     }
     const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get());
@@ -762,7 +756,7 @@ QString FrmAsisRec::resguardarBase(const QString &base, Resultado &r)
     if (conectar(b) && b.BackupDatabaseToFile(base, ruta))
         return ruta;
     r.fallos << QStringLiteral("No se ha podido guardar la base de datos actual ") + base
-                    + QStringLiteral(" antes de recuperarla; no se ha cambiado nada: ") + b.ultimoError();
+                    + QStringLiteral(" antes de recuperarla; no se ha cambiado nada: ") + b.motivo(ruta);
     return {};
 }
 
@@ -780,7 +774,7 @@ QString FrmAsisRec::devolverBase(const QString &base, const QString &resguardo)
         }
     }
     return QStringLiteral("No se ha podido dejar la base de datos ") + base + QStringLiteral(" como estaba: ")
-           + b.ultimoError()
+           + b.motivo(resguardo)
            + (resguardo == QLatin1String("-") ? QString()
                                               : QStringLiteral(" La base de datos anterior está guardada en ") + resguardo);
 }
@@ -812,7 +806,7 @@ bool FrmAsisRec::RestaurarBaseDatos(const QString &base, const QString &fichero,
         };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), sa ? QStringLiteral("kd7243m") : QStringLiteral("sa"), !sa)
             || !b.RestoreDatabaseFromFile(base, QFileInfo(ruta).fileName()))
-            error = b.ultimoError();
+            error = b.motivo(ruta);
         b.Disconnect();
     }
     PBar->setValue(0);

@@ -85,7 +85,7 @@ private:
     int m_pagina = 1;
     bool m_ejecutando = false;
     // The work folder, held from the unpacking of a copy until the wizard closes.
-    std::unique_ptr<bv::copias::UsoCarpetaTrabajo> m_uso;
+    std::unique_ptr<bv::WorkFolderLock> m_uso;
 };
 
 namespace bv {

@@ -13,9 +13,9 @@
 #include "ficini.h"
 #include "motor.h"
 
-#include <optional>
 
 #include "copiastestdb.h"
+#include "montajes.h"
 
 #include <QtTest>
 
@@ -67,6 +67,8 @@ private slots:
     void nadaQueCopiar();
     void otraCopiaEnCurso();
     void copiaMatadaNoBloquea();
+    void sinCarpetaDeTrabajo_data();
+    void sinCarpetaDeTrabajo();
 
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
@@ -285,8 +287,8 @@ void TstCopiaAsistente::otraCopiaEnCurso()
 {
     // Another copy or restore of this computer holds the work folder and has a file in it.
     const QString trabajo = appState().CarpetaTrabajo;
-    std::optional<bv::copias::UsoCarpetaTrabajo> otra(std::in_place);
-    QVERIFY(otra->tomado());
+    std::unique_ptr<bv::WorkFolderLock> otra = bv::copias::ReservarCarpetaTrabajo();
+    QVERIFY(otra && otra->taken());
     QFile ajeno(trabajo + "/EmpreConta.bak");
     QVERIFY(ajeno.open(QIODevice::WriteOnly));
     ajeno.write("de la otra copia");
@@ -301,6 +303,7 @@ void TstCopiaAsistente::otraCopiaEnCurso()
     QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
     QCOMPARE(r.mensaje, bv::copias::mensajeCarpetaTrabajoOcupada());
     QVERIFY(r.mensaje.startsWith("Hay otra copia o recuperación en curso en este ordenador."));
+    QCOMPARE(r.estilo, 48);
     QVERIFY(ajeno.exists());
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QCOMPARE(fechas(), QStringLiteral("||"));
@@ -324,6 +327,49 @@ void TstCopiaAsistente::copiaMatadaNoBloquea()
     lock.close();
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
     QVERIFY2(r.correcta, qPrintable(r.mensaje));
+}
+
+void TstCopiaAsistente::sinCarpetaDeTrabajo_data()
+{
+    QTest::addColumn<bool>("soloLectura");  // else a file has the name of this computer's folder
+    QTest::addColumn<QString>("mensaje");   // %1 the work folder, %2 the folder that holds it, %3 its parent
+    QTest::newRow("no computer folder") << false
+                                        << "No se ha podido preparar la carpeta de trabajo de las copias: no se "
+                                           "puede crear la carpeta de este ordenador en %3.";
+    QTest::newRow("read-only computer folder")
+        << true << "No se puede reservar la carpeta de trabajo %1: la carpeta %2 es de solo lectura.";
+}
+
+void TstCopiaAsistente::sinCarpetaDeTrabajo()
+{
+    // The work folder or its lock cannot be made: the copy says why, and does not claim that
+    // another copy is running.
+    QFETCH(bool, soloLectura);
+    QFETCH(QString, mensaje);
+    const QString trabajo = appState().CarpetaTrabajo;
+    const QString equipo = QFileInfo(trabajo).absolutePath();
+    bv::test::Montaje montaje;
+    QFile tapon(equipo);
+    if (soloLectura) {
+        if (!montaje.readOnly(equipo))
+            QSKIP(montaje.reason().constData());
+    } else {
+        QVERIFY(QDir(equipo).removeRecursively());
+        QVERIFY(tapon.open(QIODevice::WriteOnly));
+        tapon.close();
+    }
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    montaje.release();
+    if (!soloLectura)
+        QVERIFY(tapon.remove());
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.estilo, 16);
+    mensaje.replace("%1", QDir::toNativeSeparators(trabajo))
+        .replace("%2", QDir::toNativeSeparators(equipo))
+        .replace("%3", QDir::toNativeSeparators(QFileInfo(equipo).absolutePath()));
+    QCOMPARE(r.mensaje, mensaje);
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
+    QCOMPARE(fechas(), QStringLiteral("||"));
 }
 
 QTEST_MAIN(TstCopiaAsistente)

@@ -10,6 +10,7 @@
 #include "copiasasistente.h"
 #include "dialogs.h"
 #include "ficherosrecuperar.h"
+#include "frmasiscopias.h"
 #include "frmasisrec.h"
 #include "frmconfirmacion.h"
 
@@ -17,6 +18,7 @@
 
 #include "motorsqlite.h"
 
+#include <QComboBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -38,10 +40,11 @@ private slots:
     void planFilaEmpresas_data();
     void planFilaEmpresas();
     void carpetaOrigen();
+    void carpetaEnCualquierForma_data();
+    void carpetaEnCualquierForma();
     void listaDeCopias();
-    void copiaDanada();
-    void letraDesconocida();
-    void zipDeOtroPrograma();
+    void copiaRechazada_data();
+    void copiaRechazada();
     void otraCopiaEnCurso();
     void recuperarEmpresaCompleta();
     void recuperarConUnNo();
@@ -59,6 +62,7 @@ private:
     QString copiar(const QString &letra, const QString &ambito, QStringList empresas = {}, const QString &ano = {});
     QString copiar(bv::copias::PeticionCopia p);
     void hastaPagina3(FrmAsisRec &f, const QString &archivo);
+    void elegirPrimera(FrmAsisRec &f);
     QStringList filas(QTreeWidget *l, int columna);
     static QStringList valores(const QString &sql, const QString &cadena);
     void marcar(FrmAsisRec &f, const QString &fichero);
@@ -136,6 +140,16 @@ void TstFrmAsisRec::hastaPagina3(FrmAsisRec &f, const QString &archivo)
     f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(fila));
     f.CmdSig->click();
     QCOMPARE(f.pagina(), 3);
+}
+
+// The copies of the folder listed, and the first one chosen.
+void TstFrmAsisRec::elegirPrimera(FrmAsisRec &f)
+{
+    f.Txtdes->setText(m_destino);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    f.CmdSig->click();
 }
 
 void TstFrmAsisRec::marcar(FrmAsisRec &f, const QString &fichero)
@@ -229,6 +243,60 @@ void TstFrmAsisRec::carpetaOrigen()
     QVERIFY(m_dialogs->texts().last().startsWith("No existen Ficheros de copias de seguridad en la Carpeta:"));
 }
 
+void TstFrmAsisRec::carpetaEnCualquierForma_data()
+{
+    QTest::addColumn<QString>("escrita");  // %1: the folder, with this system's separators
+    QTest::newRow("plain") << "%1";
+    QTest::newRow("trailing separator") << "%1/";
+    QTest::newRow("backslashes and spaces") << "  %1\\\\ ";
+}
+
+// The folder of the copies, typed in any form, is one folder: the copy is made in it, the
+// wizards propose it again, and the copy log and the restore's messages name it alike.
+void TstFrmAsisRec::carpetaEnCualquierForma()
+{
+    QFETCH(QString, escrita);
+    const QString carpeta = QDir::toNativeSeparators(m_destino.chopped(1));
+    QString texto = escrita.arg(carpeta);
+    if (escrita.contains('\\'))
+        texto.replace('/', '\\');
+    {
+        FrmAsisCopias c;
+        c.show();
+        c.Txtdes->setText(texto);
+        c.CmbApli->setCurrentIndex(c.CmbApli->findText(QStringLiteral("C - Contabilidad")));
+        c.CmdSig->click();
+        c.ChkCom->click();
+        c.CmdSig->click();
+        QCOMPARE(c.pagina(), 4);
+        QVERIFY2(c.copiaCorrecta(), qPrintable(m_dialogs->texts().join("\n")));
+    }
+    QVERIFY(QFileInfo(m_destino + "CopCT.zip").isFile());
+    QCOMPARE(bv::copias::LeerUltimaRuta(), carpeta);
+
+    FrmAsisRec f;
+    f.show();
+    QCOMPARE(f.Txtdes->text(), carpeta);
+    f.Txtdes->setText(texto);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    QCOMPARE(f.CarpetaOrigen, carpeta);
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 3);
+    marcar(f, "EmpC-1");
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    QVERIFY2(m_dialogs->texts().contains("Proceso de Recuperación terminado"), qPrintable(m_dialogs->texts().join("\n")));
+    QFile log(m_db->install + "/BvCon/CopConta.acc");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList rutas;  // the folder that ends each line of a copy or a restore
+    for (const QByteArray &l : log.readAll().split('\n'))
+        if (l.contains(" HAC ") || l.contains(" REC "))
+            rutas << QString::fromLatin1(l).trimmed().section(' ', -1);
+    QCOMPARE(rutas, (QStringList{carpeta.toUpper(), carpeta.toUpper()}));
+}
+
 void TstFrmAsisRec::listaDeCopias()
 {
     QCOMPARE(copiar("C", "U", {"1"}, "2011"), QStringLiteral("CopCU-1-2011.zip"));
@@ -263,61 +331,48 @@ void TstFrmAsisRec::listaDeCopias()
     QCOMPARE(m_dialogs->texts().last(), QStringLiteral("Debe elegir un fichero a recuperar"));
 }
 
-void TstFrmAsisRec::copiaDanada()
+void TstFrmAsisRec::copiaRechazada_data()
 {
-    const QString nombre = copiar("C", "T", {"1"});
-    QFile z(m_destino + nombre);
-    QVERIFY(z.open(QIODevice::ReadWrite));
-    z.resize(z.size() / 2);
-    z.close();
+    QTest::addColumn<QString>("clase");
+    QTest::addColumn<QString>("mensaje");  // how the message starts
+    QTest::newRow("cut off") << "cortada" << "No se puede descomprimir la copia CopCT.zip";
+    QTest::newRow("unknown program letter") << "letra" << "La copia CopZT.zip no corresponde a ningún programa";
+    // a zip of another program, named like a copy: which file, and that it is no copy of these
+    // programs
+    QTest::newRow("zip of another program") << "ajeno"
+                                            << "El fichero CopCT.zip no es una copia de seguridad de estas "
+                                               "aplicaciones: no contiene ninguna copia de sus datos.";
+}
+
+// A copy that cannot be restored is refused when it is chosen: the wizard stays on the list of
+// copies, says why, and nothing of it stays in the work folder.
+void TstFrmAsisRec::copiaRechazada()
+{
+    QFETCH(QString, clase);
+    QFETCH(QString, mensaje);
+    if (clase == "cortada") {
+        const QString nombre = copiar("C", "T", {"1"});
+        QFile z(m_destino + nombre);
+        QVERIFY(z.open(QIODevice::ReadWrite));
+        QVERIFY(z.resize(z.size() / 2));
+    } else if (clase == "letra") {
+        QFile z(m_destino + "CopZT.zip");
+        QVERIFY(z.open(QIODevice::WriteOnly));
+    } else {
+        const QString texto = m_db->tmp.path() + "/leeme.txt";
+        QFile t(texto);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("otro programa");
+        t.close();
+        QVERIFY(bv::archiver::writeZip(m_destino + "CopCT.zip", {texto}));
+    }
     FrmAsisRec f;
     f.show();
-    f.Txtdes->setText(m_destino);
-    f.CmdSig->click();
-    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
-    f.CmdSig->click();
+    elegirPrimera(f);
     QCOMPARE(f.pagina(), 2);
-    QVERIFY(m_dialogs->texts().last().startsWith("No se puede descomprimir la copia CopCT.zip"));
-    // Nothing reached the work folder.
+    QVERIFY2(m_dialogs->texts().last().startsWith(mensaje), qPrintable(m_dialogs->texts().last()));
     QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::Files).isEmpty());
     QVERIFY(f.CmdSig->isEnabled());
-}
-
-void TstFrmAsisRec::letraDesconocida()
-{
-    QFile z(m_destino + "CopZT.zip");
-    QVERIFY(z.open(QIODevice::WriteOnly));
-    z.close();
-    FrmAsisRec f;
-    f.show();
-    f.Txtdes->setText(m_destino);
-    f.CmdSig->click();
-    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
-    f.CmdSig->click();
-    QCOMPARE(f.pagina(), 2);
-    QVERIFY(m_dialogs->texts().last().contains("no corresponde a ningún programa"));
-}
-
-void TstFrmAsisRec::zipDeOtroPrograma()
-{
-    // A zip of another program, named like a copy: the user is told which file and that it
-    // is no copy of these programs; nothing of it stays in the work folder.
-    const QString texto = m_db->tmp.path() + "/leeme.txt";
-    QFile t(texto);
-    QVERIFY(t.open(QIODevice::WriteOnly));
-    t.write("otro programa");
-    t.close();
-    QVERIFY(bv::archiver::writeZip(m_destino + "CopCT.zip", {texto}));
-    FrmAsisRec f;
-    f.show();
-    f.Txtdes->setText(m_destino);
-    f.CmdSig->click();
-    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
-    f.CmdSig->click();
-    QCOMPARE(f.pagina(), 2);
-    QCOMPARE(m_dialogs->texts().last(), QStringLiteral("El fichero CopCT.zip no es una copia de seguridad de estas "
-                                                       "aplicaciones: no contiene ninguna copia de sus datos."));
-    QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::Files).isEmpty());
 }
 
 void TstFrmAsisRec::otraCopiaEnCurso()
@@ -328,15 +383,12 @@ void TstFrmAsisRec::otraCopiaEnCurso()
     QVERIFY(!nombre.isEmpty());
     FrmAsisRec f;
     f.show();
-    bv::copias::UsoCarpetaTrabajo copia;
-    QVERIFY(copia.tomado());
+    const std::unique_ptr<bv::WorkFolderLock> copia = bv::copias::ReservarCarpetaTrabajo();
+    QVERIFY(copia && copia->taken());
     QFile suyo(appState().CarpetaTrabajo + "/EmpreConta.bak");
     QVERIFY(suyo.open(QIODevice::WriteOnly));
     suyo.close();
-    f.Txtdes->setText(m_destino);
-    f.CmdSig->click();
-    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
-    f.CmdSig->click();
+    elegirPrimera(f);
     QCOMPARE(f.pagina(), 2);
     QCOMPARE(m_dialogs->texts().last(), bv::copias::mensajeCarpetaTrabajoOcupada());
     QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList{"EmpreConta.bak"});
