@@ -3,7 +3,12 @@
 // visible rows' texts) against the raw first page (the same rows, and the visible ones); the
 // picker's whole first paint (dialog shown and painted) against the raw first page and the raw
 // whole read, and the same dialog over one row (the window's own share); every row read through a recordset against the raw whole read; and a filter.
+// Then two pairs alternated round by round (their ratios printed last): the filter typed with
+// all 100,000 rows already read against the C API running the same filter on SQLite's own
+// LIKE and reading the page shown, and the picker's first paint against a bare table view
+// showing the same first page in a dialog.
 #include "../db/dbfixture.h"
+#include "pareado.h"
 
 #include "funcionessqlite.h"
 #include "motorsqlite.h"
@@ -11,9 +16,13 @@
 #include "felegir.h"
 #include "rejilla.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -224,6 +233,123 @@ void BM_PickerFilter(benchmark::State &state)
     fig.report(state);
 }
 
+sqlite3 *g_plain = nullptr;  // the C API with SQLite's own LIKE: only the collations added
+
+int plainCollation(void *, int na, const void *a, int nb, const void *b)
+{
+    return bv::db::compareSpanish(QString::fromUtf8(static_cast<const char *>(a), na),
+                                  QString::fromUtf8(static_cast<const char *>(b), nb));
+}
+
+// The rows of a statement read through the C API: `rows` of them (0: all), as texts.
+QList<QStringList> rawRows(sqlite3 *db, const char *sql, int rows)
+{
+    QList<QStringList> out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while ((rows == 0 || out.size() < rows) && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList r;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        out << r;
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The filter typed into the picker's name column while all its rows are read: ours from the
+// cell's text to the rows painted, the baseline the same filter's page through the C API.
+void pairFilterAllRead()
+{
+    static QLineEdit target;
+    static FElegir *picker = nullptr;
+    static int n = 0;
+    bv::bench::pair("Filtro con todas las filas leidas", bv::bench::rounds(20), [] {
+        if (!picker) {
+            picker = new FElegir;
+            picker->cControl = &target;
+            openPicker(*picker);
+        }
+        picker->Dbgpri->setFilterText(1, QString());
+        FiltrarRejilla(picker->Dbgpri, picker->Datpri, picker->Datpri->RecordSource, false);
+        if (picker->Datpri->recordCount() != kRows) return -1.0;
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        picker->Dbgpri->setFilterText(1, QStringLiteral("Cliente 12%1").arg(n % 10));
+        FiltrarRejilla(picker->Dbgpri, picker->Datpri, picker->Datpri->RecordSource, false);
+        picker->Dbgpri->viewport()->repaint();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        if (picker->Datpri->rowCount() != bv::DataControl::PageSize) return -1.0;
+        return s;
+    }, [] {
+        const QByteArray sql = QStringLiteral("SELECT cod, nom, saldo FROM grande WHERE nom LIKE 'Cliente 12%1%' ORDER BY cod")
+                                   .arg(n++ % 10).toUtf8();
+        QElapsedTimer t;
+        t.start();
+        const QList<QStringList> rows = rawRows(g_plain, sql.constData(), bv::DataControl::PageSize);
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        return rows.size() == bv::DataControl::PageSize ? s : -1.0;
+    });
+}
+
+// A table model over rows already read, as plain as the toolkit allows.
+class RowsModel : public QAbstractTableModel
+{
+public:
+    RowsModel(QList<QStringList> rows, QStringList heads) : m_rows(std::move(rows)), m_heads(std::move(heads)) {}
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_heads.size()); }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(m_rows[i.row()][i.column()]) : QVariant();
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(m_heads[s]) : QAbstractTableModel::headerData(s, o, role);
+    }
+
+private:
+    QList<QStringList> m_rows;
+    QStringList m_heads;
+};
+
+// The picker opened and painted against a dialog holding a bare table view over the same
+// first page read through the C API, shown and painted.
+void pairFirstPaint()
+{
+    static QLineEdit target;
+    bv::bench::pair("Primera pintura del selector", bv::bench::rounds(30), [] {
+        QElapsedTimer t;
+        t.start();
+        FElegir f;
+        f.cControl = &target;
+        openPicker(f);
+        f.Dbgpri->viewport()->grab();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        const bool loaded = f.Datpri->rowCount() > 0;
+        f.reject();
+        return loaded ? s : -1.0;
+    }, [] {
+        QElapsedTimer t;
+        t.start();
+        QDialog d;
+        d.resize(620, 480);
+        auto *lay = new QVBoxLayout(&d);
+        auto *view = new QTableView(&d);
+        lay->addWidget(view);
+        RowsModel model(rawRows(g_raw, kRawSql, bv::DataControl::PageSize), {"cod", "Nombre", "saldo"});
+        view->setModel(&model);
+        d.show();
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        view->viewport()->grab();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        d.reject();
+        return model.rowCount() == bv::DataControl::PageSize ? s : -1.0;
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_DataControlFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -240,9 +366,16 @@ int main(int argc, char **argv)
     fill();
     sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Banco")).constData(), &g_raw);
     bv::db::registerSqliteFunctions(g_raw, "Banco");
+    sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "Banco")).constData(), &g_plain);
+    sqlite3_create_collation(g_plain, "BV_ES", SQLITE_UTF8, nullptr, plainCollation);
+    sqlite3_create_collation(g_plain, "BV_FECHA", SQLITE_UTF8, nullptr, plainCollation);  // named only: no dates here
+    pairFilterAllRead();
+    pairFirstPaint();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bv::bench::printRatios();
+    sqlite3_close(g_plain);
     sqlite3_close(g_raw);
     return 0;
 }
