@@ -258,7 +258,11 @@ QList<QStringList> rawRows(sqlite3 *db, const char *sql, int rows)
 }
 
 // The filter typed into the picker's name column while all its rows are read: ours from the
-// cell's text to the rows painted, the baseline the same filter's page through the C API.
+// cell's text to the rows painted, the baseline the same filter's rows through the C API. Each
+// "Cliente 12N" begins 111 names (the number itself and those of 4 and 5 digits after it), so
+// both sides go through the whole table.
+constexpr int kFilterRows = 111;
+
 void pairFilterAllRead()
 {
     static QLineEdit target;
@@ -280,7 +284,7 @@ void pairFilterAllRead()
         FiltrarRejilla(picker->Dbgpri, picker->Datpri, picker->Datpri->RecordSource, false);
         picker->Dbgpri->viewport()->repaint();
         const double s = double(t.nsecsElapsed()) / 1e9;
-        if (picker->Datpri->rowCount() != bv::DataControl::PageSize) return -1.0;
+        if (picker->Datpri->rowCount() != kFilterRows) return -1.0;
         return s;
     }, [] {
         const QByteArray sql = QStringLiteral("SELECT cod, nom, saldo FROM grande WHERE nom LIKE 'Cliente 12%1%' ORDER BY cod")
@@ -289,7 +293,7 @@ void pairFilterAllRead()
         t.start();
         const QList<QStringList> rows = rawRows(g_plain, sql.constData(), bv::DataControl::PageSize);
         const double s = double(t.nsecsElapsed()) / 1e9;
-        return rows.size() == bv::DataControl::PageSize ? s : -1.0;
+        return rows.size() == kFilterRows ? s : -1.0;
     });
 }
 
