@@ -396,6 +396,91 @@ bool isAscii(const unsigned char *t, int n)
     return true;
 }
 
+// A LIKE pattern as SQLite's own matcher (sqlite3_strlike) reads it the way likeMatch does: plain
+// ASCII without NULs, each one-character class ([_], [%], [[], [a]) written as that character,
+// escaped where SQLite would take it for a wildcard. Other classes ([a-c], [^a], [ab]) have no
+// counterpart there: `usable` false.
+struct PlainPattern
+{
+    QByteArray text;
+    unsigned escape = 0;
+    bool usable = false;
+};
+
+constexpr unsigned char kPlainEscape = 0x01;
+
+PlainPattern plainPattern(const unsigned char *p, int n)
+{
+    PlainPattern out;
+    out.text.reserve(n + 4);
+    for (int i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c == 0 || c >= 0x80 || c == kPlainEscape) return {};
+        if (c != '[') {
+            out.text += char(c);
+            ++i;
+            continue;
+        }
+        int close = -1;
+        for (int k = i + 1; k < n; ++k)
+            if (p[k] == ']') { close = k; break; }
+        if (close < 0 || close == i + 1) {  // no class: the '[' itself
+            out.text += '[';
+            ++i;
+            continue;
+        }
+        const unsigned char one = p[i + 1];
+        if (close != i + 2 || one == '^' || one == 0 || one >= 0x80 || one == kPlainEscape) return {};
+        if (one == '%' || one == '_') {
+            out.text += char(kPlainEscape);
+            out.escape = kPlainEscape;
+        }
+        out.text += char(one);
+        i = close + 1;
+    }
+    out.usable = true;
+    return out;
+}
+
+// True when a text reaches SQLite's matcher as the same characters likeMatch compares against
+// an ASCII pattern: valid UTF-8 up to three bytes a character (a pair of UTF-16 halves would be
+// two characters to '_'), no NUL, no leading byte-order mark (the conversion to QString drops
+// it), and none of the two characters whose case folding is ASCII (U+017F folds to 's', the
+// Kelvin sign U+212A to 'k').
+bool readsAlikeToAsciiPattern(const unsigned char *s, int n)
+{
+    int i = 0;
+    while (i < n && s[i] != 0 && s[i] < 0x80) ++i;
+    if (i == n) return true;
+    if (i == 0 && n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c == 0) return false;
+            ++i;
+            continue;
+        }
+        auto cont = [&](int k) { return i + k < n && (s[i + k] & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!cont(1) || (c == 0xC5 && s[i + 1] == 0xBF)) return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (!cont(1) || !cont(2)) return false;
+            if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0)) return false;  // overlong, surrogate
+            if (c == 0xE2 && s[i + 1] == 0x84 && s[i + 2] == 0xAA) return false;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void deletePlainPattern(void *p)
+{
+    delete static_cast<PlainPattern *>(p);
+}
+
 void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **v)
 {
     if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_type(v[1]) == SQLITE_NULL) {
@@ -406,6 +491,20 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **v)
     const int pn = sqlite3_value_bytes(v[0]);
     const auto *st = sqlite3_value_text(v[1]);
     const int sn = sqlite3_value_bytes(v[1]);
+    if (argc == 2 && pt && st) {
+        // SQLite's own matcher where it answers alike; the pattern's reading is kept with the
+        // statement while the pattern is a constant.
+        auto *plain = static_cast<PlainPattern *>(sqlite3_get_auxdata(ctx, 0));
+        if (!plain) {
+            plain = new PlainPattern(plainPattern(pt, pn));
+            sqlite3_set_auxdata(ctx, 0, plain, deletePlainPattern);
+            plain = static_cast<PlainPattern *>(sqlite3_get_auxdata(ctx, 0));
+        }
+        if (plain && plain->usable && readsAlikeToAsciiPattern(st, sn)) {
+            sqlite3_result_int(ctx, sqlite3_strlike(plain->text.constData(), reinterpret_cast<const char *>(st), plain->escape) == 0);
+            return;
+        }
+    }
     const unsigned char *et = argc > 2 ? sqlite3_value_text(v[2]) : nullptr;
     const int en = argc > 2 ? sqlite3_value_bytes(v[2]) : 0;
     if (pt && st && isAscii(pt, pn) && isAscii(st, sn) && (en == 0 || et[0] < 0x80)) {
@@ -747,6 +846,12 @@ bool isSqlDateText(const QString &t)
         if (p == 'd' ? !t[i].isDigit() : t[i] != QLatin1Char(p)) return false;
     }
     return true;
+}
+
+bool likeTexts(const QString &pattern, const QString &text, QChar escape)
+{
+    return likeMatch<QChar>(pattern.constData(), int(pattern.size()), 0, text.constData(), int(text.size()), 0,
+                            !escape.isNull(), escape, FoldQChar());
 }
 
 int compareSpanish(const QString &a, const QString &b)

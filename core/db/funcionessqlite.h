@@ -29,6 +29,10 @@ StoredNumberKind storedNumber(const QString &text, qint64 &integer, double &real
 // ignored.
 int compareSpanish(const QString &a, const QString &b);
 
+// LIKE as the engine answers it, over texts: case ignored, accents count, %, _, [abc], [a-z],
+// [^a]; a non-null `escape` makes the character after it literal.
+bool likeTexts(const QString &pattern, const QString &text, QChar escape = QChar());
+
 // Registers collations BV_ES and BV_FECHA, the bv_* functions and LIKE on a connection.
 // `database` is what DB_NAME() answers.
 void registerSqliteFunctions(sqlite3 *db, const QString &database);

@@ -8,6 +8,7 @@
 #include "iconstore.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThread>
+#include <QTimerEvent>
 
 using bv::db::Column;
 
@@ -432,9 +435,52 @@ QString sqlWithFilter(const QString &sqlIn, QList<FilterCell> &cells, const QLis
 
 // ==================================================================== data control
 
+namespace {
+
+// Rows of replaced results, freed a slice at a time as the event loop goes round: a cell is a
+// QVariant, mostly with a string of its own, and freeing a few hundred thousand of them at
+// once would hold up the paint of the rows that replaced them. (A worker thread freeing them
+// is no better: the allocator's lock then makes every allocation of the paint wait.)
+class RowsReaper : public QObject
+{
+public:
+    static void take(QList<QVariantList> &&rows)
+    {
+        static QPointer<RowsReaper> reaper;
+        if (rows.size() <= 4 * DataControl::PageSize || !qApp || QThread::currentThread() != qApp->thread())
+            return;  // freed where the caller lets them go
+        if (!reaper) reaper = new RowsReaper(qApp);
+        reaper->m_pending.append(std::move(rows));
+        if (!reaper->m_timer.isActive()) reaper->m_timer.start(0, reaper);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *e) override
+    {
+        if (e->timerId() != m_timer.timerId()) return;
+        QList<QVariantList> &last = m_pending.last();
+        const qsizetype slice = qMin<qsizetype>(last.size(), 4096);
+        last.remove(last.size() - slice, slice);
+        if (last.isEmpty()) m_pending.removeLast();
+        if (m_pending.isEmpty()) m_timer.stop();
+    }
+
+private:
+    using QObject::QObject;
+    QList<QList<QVariantList>> m_pending;
+    QBasicTimer m_timer;
+};
+
+} // namespace
+
 DataControl::DataControl(QObject *parent)
     : QAbstractTableModel(parent)
 {
+}
+
+DataControl::~DataControl()
+{
+    RowsReaper::take(std::move(m_result.rows));
 }
 
 void DataControl::refresh()
@@ -446,6 +492,7 @@ void DataControl::refresh()
     const bool more = cursor->fetch(r.rows, PageSize);
     r.columns = cursor->columns();  // expressions take their type from the first page
     beginResetModel();
+    RowsReaper::take(std::move(m_result.rows));
     m_result = std::move(r);
     m_cursor = more ? std::move(cursor) : nullptr;
     m_open = true;
@@ -457,6 +504,7 @@ void DataControl::refresh()
 void DataControl::close()
 {
     beginResetModel();
+    RowsReaper::take(std::move(m_result.rows));
     m_result = {};
     m_cursor.reset();
     m_open = false;
@@ -739,6 +787,9 @@ Rejilla::Rejilla(QWidget *parent)
     : QTableView(parent)
 {
     setHorizontalHeader(new RejillaHeader(this));
+    // Fitting the columns to their contents measures the rows on screen, not the whole page
+    // read: laying out the text of hundreds of rows took longer than the window's first paint.
+    horizontalHeader()->setResizeContentsPrecision(0);
     setItemDelegate(new RejillaDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

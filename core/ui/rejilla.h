@@ -30,6 +30,7 @@ class DataControl : public QAbstractTableModel
     Q_OBJECT
 public:
     explicit DataControl(QObject *parent = nullptr);
+    ~DataControl() override;
 
     QString ConnectionString;
     QString RecordSource;

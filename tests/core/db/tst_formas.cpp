@@ -3,6 +3,7 @@
 // Spanish collation), also when the kept shapes overflow and are dropped one at a time.
 #include "dbfixture.h"
 
+#include "funcionessqlite.h"
 #include "traductor.h"
 
 class TstFormas : public QObject
@@ -101,6 +102,45 @@ private slots:
         const QString sql = "SELECT COUNT(*) FROM t WHERE s LIKE " + bv::sqlQuote(pattern)
             + (pattern.contains('!') ? " ESCAPE '!'" : "");
         QCOMPARE(DbFixture::rows(sql, db), QStringList{match ? "1" : "0"});
+    }
+
+    // Patterns SQLite's own matcher can answer go there; every pattern must still select exactly
+    // the rows the engine's text matcher picks, as a literal and as a column's value.
+    void likeSameRowsAsTextMatcher_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        for (const char *p : {"cliente 125%", "%ENTE%", "CLIENTE 12", "garc%", "garc_a", "GARCÍA", "%ñ%", "%Ñ%", "muñoz",
+                              "ñandú", "%[%]%", "10[%]%", "10%", "%[_]%", "a[_]b", "a_b", "a__b", "[[]x]", "[x", "[]x", "x]",
+                              "[a-c]%", "[^a]%", "[ab]%", "[^]%", "k%", "%arl", "s%", "%illa", "abc", "%abc", "_", "__", "",
+                              "%", "%%", "%_%", "ab", "ab%", "ü%", "Ü%", "%B_", "_b%"})
+            QTest::newRow(p) << QString::fromUtf8(p);
+    }
+    void likeSameRowsAsTextMatcher()
+    {
+        QFETCH(QString, pattern);
+        // Mixed case, accents, ñ, wildcards as text, a character outside the basic plane, a
+        // leading byte-order mark, the two characters that fold to ASCII letters (Kelvin sign,
+        // long s), trailing blanks.
+        const QStringList texts{QStringLiteral("Cliente 125"), QStringLiteral("cliente 1250"), QStringLiteral("CLIENTE 12"),
+                                QStringLiteral("García"), QStringLiteral("GARCÍA"), QStringLiteral("garcia"),
+                                QStringLiteral("Muñoz"), QStringLiteral("MUÑOZ"), QStringLiteral("Ñandú"),
+                                QStringLiteral("niño"), QStringLiteral("10% dto"), QStringLiteral("10x dto"),
+                                QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("[x]"), QStringLiteral("x"),
+                                QString(), QStringLiteral("\u212Aarl"), QStringLiteral("\u017Filla"),
+                                QStringLiteral("\uFEFFabc"), QStringLiteral("\U0001F600b"), QStringLiteral("a\U0001F600b"),
+                                QStringLiteral("ab "), QStringLiteral("über"), QStringLiteral("ÜBER"), QStringLiteral("Ab")};
+        EjecutarSql("CREATE TABLE lk (i int NOT NULL, s nvarchar(40) NULL)", db);
+        EjecutarSql("CREATE TABLE pat (p nvarchar(40) NULL)", db);
+        for (int i = 0; i < texts.size(); ++i)
+            EjecutarSql(QStringLiteral("INSERT INTO lk (i, s) VALUES (%1, %2)").arg(i).arg(bv::sqlQuote(texts[i])), db);
+        EjecutarSql("INSERT INTO pat (p) VALUES (" + bv::sqlQuote(pattern) + ")", db);
+        QStringList expected;
+        for (const QString &row : DbFixture::rows("SELECT i, s FROM lk ORDER BY i", db)) {
+            const qsizetype bar = row.indexOf(QLatin1Char('|'));
+            if (bv::db::likeTexts(pattern, row.mid(bar + 1))) expected << row.left(bar);
+        }
+        QCOMPARE(DbFixture::rows("SELECT i FROM lk WHERE s LIKE " + bv::sqlQuote(pattern) + " ORDER BY i", db), expected);
+        QCOMPARE(DbFixture::rows("SELECT i FROM lk, pat WHERE s LIKE p ORDER BY i", db), expected);
     }
 
     // More shapes than a connection keeps: every statement still runs right.

@@ -315,6 +315,44 @@ private slots:
         QVERIFY(f.mAlinea.isEmpty());
     }
 
+    // Without widths given, the columns fit the rows on screen: a long name further down the
+    // page read does not widen its column.
+    void widthsFromRowsOnScreen_data()
+    {
+        QTest::addColumn<int>("longAt");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("on screen") << 1 << true;
+        QTest::newRow("further down") << 250 << false;
+    }
+    void widthsFromRowsOnScreen()
+    {
+        QFETCH(int, longAt);
+        QFETCH(bool, wide);
+        const QString longName(20, QLatin1Char('W'));
+        {
+            bv::db::Transaction tx(cadena);
+            for (int i = 0; i < 300; ++i)
+                EjecutarSql(QStringLiteral("INSERT INTO otra VALUES ('%1', '%2')")
+                                .arg(i, 4, 10, QLatin1Char('0'))
+                                .arg(i == longAt ? longName : QStringLiteral("a")),
+                            cadena);
+            tx.commit();
+        }
+        FElegir f;
+        QLineEdit target;
+        f.sSql = "SELECT cod, nom FROM otra";
+        f.CString = cadena;
+        f.cControl = &target;
+        f.Orden = 1;
+        int width = 0, longWidth = 0;
+        run(f, [&] {
+            width = f.Dbgpri->columnWidth(1);
+            longWidth = f.Dbgpri->fontMetrics().horizontalAdvance(longName);
+        });
+        QVERIFY(longWidth > 0);
+        QCOMPARE(width >= longWidth, wide);
+    }
+
     void placedOverMainWindow()
     {
         QWidget principal;

@@ -73,6 +73,7 @@ private slots:
     void failingFilterIsReported();
     void pagesReadOnDemand();
     void laterPageFailureIsShown();
+    void replacedRowsFreedAfterwards();
     void styles();
 };
 
@@ -471,6 +472,31 @@ void TstRejilla::pagesReadOnDemand()
     dc.refresh();
     QVERIFY(dc.isEmpty());
     QVERIFY(!dc.canFetchMore({}));
+}
+
+// A large result replaced by a refresh is freed as the event loop goes round, after the new
+// rows are in place, and freed whole.
+void TstRejilla::replacedRowsFreedAfterwards()
+{
+    cadena = openDb(fx);
+    fillMany(cadena, 3000);
+    bv::DataControl dc;
+    dc.ConnectionString = cadena;
+    dc.RecordSource = "SELECT n, v FROM muchas ORDER BY n";
+    dc.refresh();
+    QCOMPARE(dc.recordCount(), qint64(3000));
+    QString kept = dc.value(2500, 1).toString();  // shares its text with the row read
+    QCOMPARE(kept, QString("2500"));
+    QVERIFY(!kept.isDetached());
+    dc.RecordSource = "SELECT n, v FROM muchas WHERE n < 10 ORDER BY n";
+    dc.refresh();
+    QCOMPARE(dc.rowCount(), 10);
+    QVERIFY(!kept.isDetached());
+    QTRY_VERIFY(kept.isDetached());
+    // a small result goes at once
+    QString small = dc.value(5, 1).toString();
+    dc.close();
+    QVERIFY(small.isDetached());
 }
 
 void TstRejilla::laterPageFailureIsShown()
