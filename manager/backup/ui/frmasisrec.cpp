@@ -199,6 +199,7 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
 
 FrmAsisRec::~FrmAsisRec()
 {
+    soltarCarpeta();
     // The window below is usable again.
     FrmAsisRec *self = this;
     RehabilitarFormulario(self);
@@ -897,6 +898,19 @@ void FrmAsisRec::keyReleaseEvent(QKeyEvent *e)
 void FrmAsisRec::reject()
 {
     // Escape is handled on key up.
+}
+
+void FrmAsisRec::done(int r)
+{
+    soltarCarpeta();
+    QDialog::done(r);
+}
+
+void FrmAsisRec::soltarCarpeta()
+{
+    if (m_uso && m_uso->taken())
+        bv::copias::VaciarCarpetaTrabajo(m_uso->folder());
+    m_uso.reset();
 }
 
 void FrmAsisRec::closeEvent(QCloseEvent *e)

@@ -61,6 +61,9 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
+    // Closing empties the work folder the wizard unpacked into (its files hold whole
+    // databases, the users table among them) and lets the folder go.
+    void done(int r) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -81,6 +84,7 @@ private:
     void Timer1_Timer();
     void cerrar();
     void ceder();
+    void soltarCarpeta();
 
     int m_pagina = 1;
     bool m_ejecutando = false;

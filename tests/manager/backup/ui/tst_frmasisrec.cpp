@@ -329,6 +329,12 @@ void TstFrmAsisRec::listaDeCopias()
     f.CmdSig->click();
     QCOMPARE(f.pagina(), 3);
     QCOMPARE(m_dialogs->texts().last(), QStringLiteral("Debe elegir un fichero a recuperar"));
+    // Cancelled: the unpacked copy does not stay in the work folder, which is free again.
+    QVERIFY(!QDir(appState().CarpetaTrabajo).entryList(QDir::Files).isEmpty());
+    f.Cmdsal->click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList());
+    QVERIFY(bv::copias::ReservarCarpetaTrabajo()->taken());
 }
 
 void TstFrmAsisRec::copiaRechazada_data()
@@ -411,6 +417,8 @@ void TstFrmAsisRec::recuperarEmpresaCompleta()
     QVERIFY2(m_dialogs->texts().contains("Proceso de Recuperación terminado"), qPrintable(m_dialogs->texts().join("\n")));
     QCOMPARE(valores("SELECT fpa_des FROM fpagos", cadena), QStringList{"Giro a 30 días"});
     QVERIFY(!f.isVisible());  // the run closes the wizard
+    // and empties the work folder: its files hold whole databases
+    QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList());
     // The copy log has the restore's line.
     QFile log(m_db->install + "/BvCon/CopConta.acc");
     QVERIFY(log.open(QIODevice::ReadOnly));
