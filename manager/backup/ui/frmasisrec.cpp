@@ -138,10 +138,10 @@ FrmAsisRec::FrmAsisRec(QWidget *parent)
                     QRect(16, 60, 524, 220));
     LstVrec->setColumnWidth(0, 26);
     LstVrec->setColumnWidth(1, 34);
-    LstVrec->setColumnWidth(2, 44);
-    LstVrec->setColumnWidth(3, 150);
+    LstVrec->setColumnWidth(2, 40);
+    LstVrec->setColumnWidth(3, 138);
     LstVrec->setColumnWidth(4, 62);
-    LstVrec->setColumnWidth(5, 88);
+    LstVrec->setColumnWidth(5, 84);
     CmdMarca = new VeZaviv2(QString(), Pag[3]);
     CmdMarca->setObjectName(QStringLiteral("CmdMarca"));
     CmdMarca->setToolTip(QStringLiteral("Marcar todas los ficheros"));

@@ -19,6 +19,7 @@
 #include "motorsqlite.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -43,6 +44,7 @@ private slots:
     void carpetaEnCualquierForma_data();
     void carpetaEnCualquierForma();
     void listaDeCopias();
+    void columnasSinCortar();
     void copiaRechazada_data();
     void copiaRechazada();
     void otraCopiaEnCurso();
@@ -335,6 +337,40 @@ void TstFrmAsisRec::listaDeCopias()
     QVERIFY(!f.isVisible());
     QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList());
     QVERIFY(bv::copias::ReservarCarpetaTrabajo()->taken());
+}
+
+// The list of files of a copy reads whole: the kinds of file and the names of the shared files
+// (a company's own name is as long as it is).
+void TstFrmAsisRec::columnasSinCortar()
+{
+    m_db->createDatabase(QStringLiteral("Renta11"), QStringLiteral("renta"));
+    QVERIFY(QDir(m_db->install).mkpath("BvRen"));
+    bv::copias::PeticionCopia p;
+    p.letra = "R";
+    p.anoResto = "2011";
+    const QStringList copias{copiar(p), copiar("C", "T", {"1"})};
+    QCOMPARE(copias, (QStringList{"CopR-2011.zip", "CopCT.zip"}));
+    QStringList vistas;
+    for (const QString &nombre : copias) {
+        FrmAsisRec f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        hastaPagina3(f, nombre);
+        for (int i = 0; i < f.LstVrec->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *fila = f.LstVrec->topLevelItem(i);
+            vistas << fila->text(6);
+            for (int c = 1; c < f.LstVrec->columnCount(); ++c) {
+                if (c == 3 && !fila->text(1).isEmpty())
+                    continue;
+                const int ancho = f.LstVrec->header()->sectionSize(c);
+                const int derecha = f.LstVrec->header()->sectionViewportPosition(c) + ancho;
+                const int texto = f.LstVrec->fontMetrics().horizontalAdvance(fila->text(c));
+                QVERIFY2(ancho > texto + 6 && derecha <= f.LstVrec->viewport()->width(),
+                         qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(fila->text(c)).arg(ancho).arg(texto)));
+            }
+        }
+    }
+    QVERIFY2(vistas.contains("Datos Declaraciones") && vistas.contains("Datos Empresa"), qPrintable(vistas.join('|')));
 }
 
 void TstFrmAsisRec::copiaRechazada_data()
