@@ -80,6 +80,60 @@ QString bareAddress(const QString &text)
     return text.trimmed();
 }
 
+// A display name as a phrase: a word outside ASCII goes as an encoded word, a run of such
+// words as one (their blanks inside it, which readers keep), the other words as they are. A
+// name with characters that a phrase cannot hold bare is encoded whole. Long lines are folded.
+QByteArray encodePhrase(const QString &name)
+{
+    static const QRegularExpression specials(QStringLiteral("[()<>\\[\\]:;@\\\\,.\"]"));
+    if (name.contains(specials))
+        return encodeHeader(name);
+    QByteArray out;
+    qsizetype line = 6;  // "From: "
+    auto add = [&](const QByteArray &token) {
+        if (!out.isEmpty()) {
+            const qsizetype first = token.contains('\n') ? token.indexOf('\r') : token.size();
+            if (line + 1 + first > 76) {
+                out += "\r\n ";
+                line = 1;
+            } else {
+                out += ' ';
+                ++line;
+            }
+        }
+        out += token;
+        const qsizetype nl = out.lastIndexOf('\n');
+        line = nl < 0 ? line + token.size() : out.size() - nl - 1;
+    };
+    QString run;
+    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (isAscii(word)) {
+            if (!run.isEmpty())
+                add(encodeHeader(run));
+            run.clear();
+            add(word.toUtf8());
+        } else {
+            run += (run.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+    }
+    if (!run.isEmpty())
+        add(encodeHeader(run));
+    return out;
+}
+
+// A mailbox header value: the display name as a phrase, the address itself as it is.
+QByteArray mailboxHeader(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype open = t.indexOf(QLatin1Char('<'));
+    if (open <= 0 || isAscii(t))
+        return t.toUtf8();
+    QString name = t.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    return encodePhrase(name) + " <" + bareAddress(t).toUtf8() + ">";
+}
+
 struct SlistDeleter
 {
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
@@ -290,14 +344,14 @@ void send(const Account &account, const Message &message, const std::atomic<bool
                         + (off < 0 ? "-" : "+")
                         + QByteArray::number(qAbs(off) / 60).rightJustified(2, '0')
                         + QByteArray::number(qAbs(off) % 60).rightJustified(2, '0'));
-    append(headers, "From: " + message.from.trimmed().toUtf8());
+    append(headers, "From: " + mailboxHeader(message.from));
     append(headers, "Subject: " + encodeHeader(message.subject));
     const QString domain = from.contains(QLatin1Char('@')) ? from.section(QLatin1Char('@'), -1)
                                                           : QStringLiteral("localhost");
     append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()
                         + "@" + domain.toUtf8() + ">");
     if (message.readReceipt)
-        append(headers, "Disposition-Notification-To: " + message.from.trimmed().toUtf8());
+        append(headers, "Disposition-Notification-To: " + mailboxHeader(message.from));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     // Body: the HTML (with its images in a related part), then the attachments.

@@ -110,6 +110,45 @@ private slots:
         QCOMPARE(server.messages().value(0).summary["subject"].toString(), asunto);
     }
 
+    // The sender's name outside ASCII goes as encoded words, as the subject does: every header
+    // line is 7-bit, and the address stays readable as it is.
+    void senders_data()
+    {
+        QTest::addColumn<QString>("de");
+        QTest::addColumn<QString>("leido");
+        QTest::newRow("address") << "oficina@asesoria.es" << "oficina@asesoria.es";
+        QTest::newRow("ascii name") << "Asesoria Lopez <oficina@asesoria.es>"
+                                    << "Asesoria Lopez <oficina@asesoria.es>";
+        QTest::newRow("accents") << "Asesoría Núñez <oficina@asesoria.es>"
+                                 << "Asesoría Núñez <oficina@asesoria.es>";
+        QTest::newRow("quoted") << "\"Gestoría Peña\" <oficina@asesoria.es>"
+                                << "Gestoría Peña <oficina@asesoria.es>";
+        QTest::newRow("comma and dots") << "Asesoría Núñez, S.L. <oficina@asesoria.es>"
+                                        << "\"Asesoría Núñez, S.L.\" <oficina@asesoria.es>";
+        QTest::newRow("long, folded")
+            << QString("Asesoría fiscal y laboral de la comarca ").repeated(3) + "<oficina@asesoria.es>"
+            << QString("Asesoría fiscal y laboral de la comarca ").repeated(3).trimmed() + " <oficina@asesoria.es>";
+    }
+    void senders()
+    {
+        QFETCH(QString, de);
+        QFETCH(QString, leido);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        ClsCorreo c;
+        fill(c, server.port);
+        c.De = de;
+        c.AcuseRecibo = true;
+        QVERIFY(c.EnviarMail());
+        const auto m = server.messages().value(0);
+        QCOMPARE(m.mailFrom, QStringLiteral("oficina@asesoria.es"));
+        QCOMPARE(m.summary["from"].toString(), leido);
+        QCOMPARE(m.summary["receipt"].toString().remove('"'), QString(leido).remove('"'));
+        const QByteArray cabecera = m.raw.left(m.raw.indexOf("\r\n\r\n"));
+        for (char ch : cabecera)
+            QVERIFY2(uchar(ch) < 128, cabecera.constData());
+    }
+
     void attachmentsAndReceipt()
     {
         SmtpTestServer server;
