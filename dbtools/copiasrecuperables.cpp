@@ -1,6 +1,7 @@
 #include "copiasrecuperables.h"
 
 #include "bverror.h"
+#include "yeardigits.h"
 
 #include <QRegularExpression>
 
@@ -38,7 +39,7 @@ QString BaseDatosPrograma(QChar letra, int anoActual)
     case 'C': return QStringLiteral("empreConta.mdf");
     case 'F': return QStringLiteral("empresas.mdf");
     case 'N': return QStringLiteral("Brivane.mdf");
-    case 'R': return QStringLiteral("Renta%1.mdf").arg(anoActual - 2001);
+    case 'R': return QStringLiteral("Renta") + bv::yearDigits(anoActual - 1) + QStringLiteral(".mdf");
     default: return {};
     }
 }

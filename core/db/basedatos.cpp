@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "clock.h"
+#include "yeardigits.h"
 #include "funcionessqlite.h"
 #include "mensajes.h"
 #include "recuperacionmotor.h"
@@ -164,7 +165,8 @@ void CrearCadenasConexion()
     s.Conexiones.Master = cadena(QStringLiteral("master"));
     s.Conexiones.EmpreConta = cadena(QStringLiteral("EmpreConta"));
     s.Conexiones.Nomina = cadena(QStringLiteral("Nomina") + yy);
-    s.Conexiones.Renta = cadena(QStringLiteral("Renta") + QString::number(yy.toInt() - 1));
+    // The previous year's income-tax database, its year in two digits (Renta09 in 2010).
+    s.Conexiones.Renta = cadena(QStringLiteral("Renta") + bv::yearDigits(yy.toInt() - 1));
     s.Conexiones.Modelos = cadena(QStringLiteral("Modelos"));
     s.Conexiones.Empresas = cadena(QStringLiteral("Empresas"));
 }

@@ -1,6 +1,7 @@
 #include "filas.h"
 
 #include "basedatos.h"
+#include "yeardigits.h"
 
 namespace bv::muestra {
 
@@ -224,12 +225,12 @@ QStringList modelos(int ano)
 
 QString baseNomina(int ano)
 {
-    return QStringLiteral("Nomina") + QString::number(ano % 100).rightJustified(2, QLatin1Char('0'));
+    return QStringLiteral("Nomina") + bv::yearDigits(ano);
 }
 
 QString baseRenta(int ano)
 {
-    return QStringLiteral("Renta") + QString::number(ano - 2000);
+    return QStringLiteral("Renta") + bv::yearDigits(ano);
 }
 
 QList<EmpresaMuestra> empresasMuestra()

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "basedatos.h"
 #include "clock.h"
+#include "yeardigits.h"
 #include "ejecucion.h"
 #include "fichas.h"
 #include "lanzador.h"
@@ -476,7 +477,7 @@ DatosEmpresa bv::buscarDatosEmpresa(const QString &nif)
     const QString q = sqlQuote(nif);
     const QString yy = yyTexto();
     for (int atras : {1, 2}) {
-        const QString base = QStringLiteral("Renta") + QString::number(yy.toInt() - atras);
+        const QString base = QStringLiteral("Renta") + yearDigits(yy.toInt() - atras);
         if (ExisteBaseDatos(base, m)) {
             d.renta = HayRegistros(QStringLiteral("SELECT dec FROM ") + base +
                                        QStringLiteral(".dbo.personal WHERE dec = ") + q,

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "basedatos.h"
 #include "clock.h"
+#include "yeardigits.h"
 #include "ficini.h"
 #include "frmini1.h"
 #include "mensajes.h"
@@ -21,11 +22,6 @@ const QString kNoPrograma =
 void aviso(const QString &texto)
 {
     MostrarMensaje(texto, 64, QString(), true);
-}
-
-QString yearDigits(int year)
-{
-    return QString::number(year).right(2);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<QString>("patrones");
         QTest::newRow("income tax 2011") << "R" << 2011 << "Renta10.mdf"
                                          << "Renta*.bak Comun.bak Modelos.bak EmpreConta.bak Brivane.bak";
-        QTest::newRow("income tax 2010") << "R" << 2010 << "Renta9.mdf"
+        QTest::newRow("income tax 2010") << "R" << 2010 << "Renta09.mdf"
                                          << "Renta*.bak Comun.bak Modelos.bak EmpreConta.bak Brivane.bak";
         QTest::newRow("invoicing") << "F" << 2011 << "empresas.mdf" << "BvEmp*.bak Comun.bak Empresas.bak Brivane.bak";
         QTest::newRow("payroll") << "N" << 2011 << "Brivane.mdf" << "Nomina*.bak Comun.bak Modelos.bak Brivane.bak";

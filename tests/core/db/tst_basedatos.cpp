@@ -47,8 +47,9 @@ private slots:
         const QString sa = "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=kd7243m;";
         const QString win = "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;";
         QTest::newRow("2025, administrator") << QDate(2025, 3, 1) << "S" << "Nomina25" << "Renta24" << sa;
-        QTest::newRow("2010, lower-case s is the Windows login") << QDate(2010, 12, 31) << "s" << "Nomina10" << "Renta9" << win;
-        QTest::newRow("2001") << QDate(2001, 1, 1) << "N" << "Nomina01" << "Renta0" << win;
+        QTest::newRow("2010, lower-case s is the Windows login") << QDate(2010, 12, 31) << "s" << "Nomina10" << "Renta09" << win;
+        QTest::newRow("2001") << QDate(2001, 1, 1) << "N" << "Nomina01" << "Renta00" << win;
+        QTest::newRow("2000") << QDate(2000, 6, 1) << "N" << "Nomina00" << "Renta99" << win;
     }
     void connectionSet()
     {

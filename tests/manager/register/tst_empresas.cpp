@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(nada.con, 0L);
     }
 
+    // The save's income-tax flag reads the databases the income-tax program names, with the
+    // year's two digits: last year's, or the year before when last year's is missing.
+    void incomeTaxFlagFromTwoDigitDatabases_data()
+    {
+        QTest::addColumn<QDate>("hoy");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("2026, last year") << QDate(2026, 6, 15) << "Renta25";
+        QTest::newRow("2010, last year") << QDate(2010, 3, 1) << "Renta09";
+        QTest::newRow("2011, the year before") << QDate(2011, 3, 1) << "Renta09";
+        QTest::newRow("2001, last year") << QDate(2001, 1, 2) << "Renta00";
+    }
+    void incomeTaxFlagFromTwoDigitDatabases()
+    {
+        QFETCH(QDate, hoy);
+        QFETCH(QString, base);
+        t.reset();
+        t = std::make_unique<EmpresasTestDb>(hoy);
+        t->crear(base, "renta");
+        t->sql(base, {"INSERT INTO personal (dec,cod) VALUES ('B12345674',1)"});
+        QCOMPARE(bv::buscarDatosEmpresa("B12345674").renta, QString("S"));
+        QCOMPARE(bv::buscarDatosEmpresa("22222222J").renta, QString("N"));
+    }
+
     void replacingKeepsTheRowWhenTheInsertFails()
     {
         const QString c = appState().Conexiones.Principal;
