@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 QList<QPointer<QWidget>> &forms()
@@ -125,6 +127,39 @@ void VestirFormulario(QWidget *form)
     frame->move(a.x() + (a.width() - frame->width()) / 2, a.y() + (a.height() - frame->height()) / 2);
 }
 
+namespace {
+
+// Whether the dialog belongs to the form: a child of it at any depth, across windows.
+bool dentroDe(const QObject *forma, const QObject *dialogo)
+{
+    for (const QObject *o = dialogo ? dialogo->parent() : nullptr; o; o = o->parent())
+        if (o == forma)
+            return true;
+    return false;
+}
+
+// Deletes the form later, once none of the given dialogs inside it exists any more.
+void borrarTrasDialogos(QWidget *w, const QList<QPointer<QDialog>> &dialogos)
+{
+    QList<QPointer<QDialog>> dentro;
+    for (const QPointer<QDialog> &d : dialogos)
+        if (d && dentroDe(w, d) && !dentro.contains(d))
+            dentro << d;
+    if (dentro.isEmpty()) {
+        w->deleteLater();
+        return;
+    }
+    QPointer<QWidget> forma(w);
+    auto quedan = std::make_shared<int>(int(dentro.size()));
+    for (const QPointer<QDialog> &d : dentro)
+        QObject::connect(d, &QObject::destroyed, [forma, quedan] {
+            if (--*quedan == 0 && forma)
+                forma->deleteLater();
+        });
+}
+
+} // namespace
+
 void DescargarFormularios()
 {
     static bool running = false;
@@ -132,17 +167,29 @@ void DescargarFormularios()
         return;
     running = true;
     const QList<QWidget *> list = bv::loadedForms();
+    // A dialog waiting in its own event loop belongs to the code that opened it (often on the
+    // stack): it is ended, and its owner releases it. A form that holds such a dialog is hidden
+    // at once and deleted once the dialog is gone, never with it still on its owner's stack.
+    QList<QPointer<QDialog>> enCurso;
+    for (QWidget *w : list) {
+        for (QDialog *d : w->findChildren<QDialog *>())
+            if (d->isVisible() && d->isModal())
+                enCurso << d;
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->isModal() && !enCurso.contains(d))
+            enCurso << d;
+    }
     for (int i = list.size() - 1; i >= 0; --i) {
         QWidget *w = list.at(i);
         bv::unregisterForm(w);
-        // A dialog waiting in its own event loop belongs to the code that opened it (often on
-        // the stack): it is ended, and its owner releases it.
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->isModal()) {
+        if (auto *d = qobject_cast<QDialog *>(w); d && enCurso.contains(d)) {
             d->reject();
             continue;
         }
+        for (const QPointer<QDialog> &d : enCurso)
+            if (d && dentroDe(w, d))
+                d->reject();
         w->hide();
-        w->deleteLater();
+        borrarTrasDialogos(w, enCurso);
     }
     running = false;
 }

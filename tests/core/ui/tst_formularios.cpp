@@ -49,6 +49,8 @@ private slots:
     void dressMovesTheSubWindowOfAChild();
     void descargarUnloadsLastFirst();
     void descargarEndsADialogWaitingOnTheStack();
+    void descargarKeepsTheWindowOfADialogOnTheStack_data();
+    void descargarKeepsTheWindowOfADialogOnTheStack();
     void progressOpenChangeClose();
     void progressCloseWithoutOpenLeavesNothing();
     void toolbarButtonHoverAndClick();
@@ -246,6 +248,43 @@ void TestFormularios::descargarEndsADialogWaitingOnTheStack()
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         resultado = dialogo.exec();
+    }
+    QCOMPARE(resultado, int(QDialog::Rejected));
+    QVERIFY(bv::loadedForms().isEmpty());
+    QTRY_VERIFY(guarda.isNull());
+}
+
+void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack_data()
+{
+    QTest::addColumn<bool>("registrado");
+    QTest::newRow("a loaded form") << true;
+    QTest::newRow("a question of the window") << false;
+}
+
+void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack()
+{
+    // The window that parents a dialog waiting on the stack is hidden, and deleted only once
+    // the dialog's owner has released it: deleting it first would delete the dialog under it.
+    QFETCH(bool, registrado);
+    auto *principal = new QWidget;
+    principal->setObjectName(QStringLiteral("Frmini1"));
+    QPointer<QWidget> guarda(principal);
+    bv::registerForm(principal);
+    principal->show();
+    int resultado = -1;
+    {
+        QDialog dialogo(principal);
+        dialogo.setObjectName(QStringLiteral("FrmAno"));
+        if (registrado)
+            bv::registerForm(&dialogo);
+        QTimer::singleShot(0, &dialogo, [] {
+            DescargarFormularios();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        resultado = dialogo.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guarda);
+        QVERIFY(!principal->isVisible());
     }
     QCOMPARE(resultado, int(QDialog::Rejected));
     QVERIFY(bv::loadedForms().isEmpty());
