@@ -5,6 +5,7 @@
 
 #include "agendatestdb.h"
 #include "capturas.h"
+#include "escritorio.h"
 #include "clock.h"
 #include "controles.h"
 #include "formularios.h"
@@ -12,7 +13,6 @@
 #include "frmini1.h"
 #include "frmtarea.h"
 #include "msgfrm.h"
-#include "widgetdialogs.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -39,7 +39,7 @@ private slots:
         w.setVista(new FrmAgenda(&w));
         w.restaurar();
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(bv::test::esperarEnUso(&w));
 
         QPointer<FrmTarea> editor;
         QPointer<MsgFrm> pregunta;
@@ -83,12 +83,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // The program's own question windows, as the desktop shows them.
-    bv::WidgetDialogs preguntas;
-    bv::setDialogProvider(&preguntas);
     WmtstAgenda t;
-    const int r = QTest::qExec(&t, argc, argv);
-    bv::setDialogProvider(nullptr);
-    return r;
+    return bv::test::ejecutarConPreguntas(t, argc, argv);
 }
 #include "wmtst_agenda.moc"

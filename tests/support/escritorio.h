@@ -1,0 +1,56 @@
+#pragma once
+// What the wmtst_ tests (xvfb-run with openbox) share: whether the X server really shows a
+// window, waiting for a window to be in use, and running a test with the program's own
+// question windows as the desktop shows them.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include "widgetdialogs.h"
+
+namespace bv::test {
+
+// The share of the widget's pixels that the X screen shows as the widget paints them.
+inline double seVe(QWidget *w)
+{
+    const QImage propia = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origen = w->mapToGlobal(QPoint(0, 0));
+    const QImage pantalla = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, origen.x(), origen.y(), w->width(), w->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    if (pantalla.size() != propia.size())
+        return 0;
+    int iguales = 0, vistos = 0;
+    for (int y = 0; y < propia.height(); y += 4)
+        for (int x = 0; x < propia.width(); x += 4, ++vistos)
+            iguales += propia.pixel(x, y) == pantalla.pixel(x, y);
+    return vistos ? double(iguales) / vistos : 0;
+}
+
+// Waits until the top-level window is shown, the active window of the desktop and painted
+// on the X screen (most of its pixels on the screen are its own). False after `ms`.
+inline bool esperarEnUso(QWidget *ventana, int ms = 10000)
+{
+    if (!QTest::qWaitFor([&] { return ventana->isVisible() && !ventana->isMinimized()
+                                      && ventana->isActiveWindow(); },
+                         ms))
+        return false;
+    return QTest::qWaitFor([&] { return seVe(ventana) > 0.8; }, ms);
+}
+
+// Runs the test object with the program's own question windows.
+inline int ejecutarConPreguntas(QObject &prueba, int argc, char **argv)
+{
+    bv::WidgetDialogs preguntas;
+    bv::setDialogProvider(&preguntas);
+    const int r = QTest::qExec(&prueba, argc, argv);
+    bv::setDialogProvider(nullptr);
+    return r;
+}
+
+} // namespace bv::test
