@@ -1220,8 +1220,21 @@ bool Rejilla::eventFilter(QObject *o, QEvent *e)
     return QTableView::eventFilter(o, e);
 }
 
+void Rejilla::mousePressEvent(QMouseEvent *e)
+{
+    m_pulsada = true;
+    QTableView::mousePressEvent(e);
+}
+
 void Rejilla::mouseDoubleClickEvent(QMouseEvent *e)
 {
+    // A double click whose first press went elsewhere (the click that opened this window,
+    // say) is a single press here.
+    if (!m_pulsada) {
+        mousePressEvent(e);
+        return;
+    }
+    m_pulsada = false;
     QTableView::mouseDoubleClickEvent(e);
     if (indexAt(e->position().toPoint()).isValid()) emit dblClick();
 }

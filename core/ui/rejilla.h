@@ -204,6 +204,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void updateGeometries() override;
 
@@ -226,6 +227,7 @@ private:
 
     friend class RejillaHeader;
     friend class RejillaDelegate;
+    bool m_pulsada = false;  // a press on the rows came before the next double click
     QPointer<DataControl> m_dc;
     QAbstractItemModel *m_arrayModel = nullptr;
     QList<ColumnState> m_cols;

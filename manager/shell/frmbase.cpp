@@ -235,6 +235,7 @@ FrmBase::FrmBase(Frmini1 *main, QWidget *parent) : QWidget(parent), m_main(main)
     if (main) {
         QMdiSubWindow *sub = main->mdiArea->addSubWindow(this, Qt::FramelessWindowHint);
         sub->setObjectName(QStringLiteral("FrmBaseVentana"));
+        sub->installEventFilter(this);
         main->setLauncher(this);
         resize(main->width() - twips(190), main->height() - twips(870));
         sub->showMaximized();
@@ -585,11 +586,40 @@ void FrmBase::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void FrmBase::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The frame takes no focus from a click while the launcher is disabled (see eventFilter).
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (event->type() != QEvent::EnabledChange || !sub)
+        return;
+    if (!isEnabled() && sub->focusPolicy() != Qt::NoFocus) {
+        m_focoMarco = sub->focusPolicy();
+        sub->setFocusPolicy(Qt::NoFocus);
+    } else if (isEnabled()) {
+        sub->setFocusPolicy(m_focoMarco);
+    }
+}
+
 bool FrmBase::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == imgBloqueo && event->type() == QEvent::MouseButtonRelease) {
         imgBloqueo_Click();
         return true;
+    }
+    // While a child window keeps the launcher disabled, a click on the launcher (such as the
+    // second half of a double click that opened the child) passes to its frame: the frame
+    // would take the focus, come to the front and cover the child. The click goes nowhere, as
+    // on any disabled window.
+    if (watched == parentWidget() && !isEnabled()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return true;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

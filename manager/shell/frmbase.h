@@ -132,8 +132,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    Qt::FocusPolicy m_focoMarco = Qt::StrongFocus;  // the frame's own, while disabled
     void buildMenu();
     void buildPortal();
     void buildPanel();

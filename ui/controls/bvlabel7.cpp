@@ -266,6 +266,12 @@ void BvLabel7::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void BvLabel7::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click: the first already clicked.
+    event->accept();
+}
+
 void BvLabel7::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool wasPressed = m_pressed;

@@ -1,7 +1,8 @@
 #pragma once
 // The hover label: one line of text on the host's background; while the pointer rests on it a
 // rounded frame and a pale gradient appear behind the text and the text takes the hover colour.
-// A click raises clicked(). Globo() attaches a balloon tip.
+// A click raises clicked(); a double click is one click, its second press is not another.
+// Globo() attaches a balloon tip.
 
 #include <QFont>
 #include <QPixmap>
@@ -87,6 +88,7 @@ signals:
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "capturas.h"
+#include "escritorio.h"
 
 #include <QMdiArea>
 #include <QScreen>
@@ -22,7 +23,6 @@
 #include "frmini1.h"
 #include "ganchos.h"
 #include "msgfrm.h"
-#include "widgetdialogs.h"
 #include "rejilla.h"
 
 class WmtstEmpresas : public QObject
@@ -50,25 +50,7 @@ class WmtstEmpresas : public QObject
         QWidget *alli = main->childAt(centro);
         QVERIFY2(alli && (alli == w || w->isAncestorOf(alli)), nombre);
         // And the X server shows it there: most of its pixels on the screen are its own.
-        QTRY_VERIFY2_WITH_TIMEOUT(seVe(w) > 0.8, nombre, 10000);
-    }
-
-    // The share of the widget's pixels that the screen shows as it paints them.
-    static double seVe(QWidget *w)
-    {
-        const QImage propia = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint origen = w->mapToGlobal(QPoint(0, 0));
-        const QImage pantalla = QGuiApplication::primaryScreen()
-                                    ->grabWindow(0, origen.x(), origen.y(), w->width(), w->height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
-        if (pantalla.size() != propia.size())
-            return 0;
-        int iguales = 0, vistos = 0;
-        for (int y = 0; y < propia.height(); y += 4)
-            for (int x = 0; x < propia.width(); x += 4, ++vistos)
-                iguales += propia.pixel(x, y) == pantalla.pixel(x, y);
-        return vistos ? double(iguales) / vistos : 0;
+        QTRY_VERIFY2_WITH_TIMEOUT(bv::test::seVe(w) > 0.8, nombre, 10000);
     }
 
 private slots:
@@ -90,7 +72,7 @@ private slots:
         main = Frmini1::instance();
         lanzador = new FrmBase(main);
         main->showMaximized();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(bv::test::esperarEnUso(main));
     }
     void cleanupTestCase()
     {
@@ -156,6 +138,31 @@ private slots:
         QTRY_VERIFY(!main->findChild<FrmEmpresas *>());
         QTRY_VERIFY(lanzador->isEnabled());
     }
+
+    // A double click on "Empresas", as a user gives it: the second press reaches a launcher
+    // that the register has disabled; the register stays on top, in use, and is the only one.
+    void doubleClickOpensOneRegisterOnTop()
+    {
+        QVERIFY(lanzador->isEnabled());
+        QVERIFY(!main->findChild<FrmEmpresas *>());
+        QWindow *ventana = main->windowHandle();
+        const QPoint p = lanzador->LblEmp->mapTo(main, lanzador->LblEmp->rect().center());
+        QTest::mouseDClick(ventana, Qt::LeftButton, {}, p);
+        auto *w = main->findChild<FrmEmpresas *>();
+        QVERIFY(w);
+        QTest::qWait(500);
+        QCOMPARE(main->findChildren<FrmEmpresas *>().size(), 1);
+        enUso(w, "FrmEmpresas after a double click");
+        // The second press, wherever it landed, changed nothing in the register.
+        QVERIFY(w->FraDat->isHidden());
+        QVERIFY(bv::test::saveScreen("wm_empresas_doble_clic"));
+        // Another click on the disabled launcher beside the register leaves it on top.
+        QTest::mouseClick(ventana, Qt::LeftButton, {}, lanzador->LblAyuda->mapTo(main, QPoint(5, 5)));
+        enUso(w, "FrmEmpresas after a click on the launcher");
+        w->Dovode->clickButton(DovodeBar::Salir);
+        QTRY_VERIFY(!main->findChild<FrmEmpresas *>());
+        QTRY_VERIFY(lanzador->isEnabled());
+    }
 };
 
 int main(int argc, char **argv)
@@ -163,12 +170,7 @@ int main(int argc, char **argv)
     bv::prepararNavegador();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
-    // The program's own question windows, as the desktop shows them.
-    bv::WidgetDialogs preguntas;
-    bv::setDialogProvider(&preguntas);
     WmtstEmpresas t;
-    const int r = QTest::qExec(&t, argc, argv);
-    bv::setDialogProvider(nullptr);
-    return r;
+    return bv::test::ejecutarConPreguntas(t, argc, argv);
 }
 #include "wmtst_empresas.moc"

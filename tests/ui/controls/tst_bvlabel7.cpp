@@ -127,6 +127,13 @@ private slots:
         QCOMPARE(clicks.count(), 1);
         // The text and pictures pass clicks to the control.
         QVERIFY(l.findChild<QLabel *>(QStringLiteral("Label"))->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // A double click (press, release, double-click press, release) is one click: a program
+        // started from the launcher starts once.
+        send(&l, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(&l, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        send(&l, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        send(&l, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(clicks.count(), 2);
     }
 
     void balloonIsReplaced()
