@@ -90,6 +90,10 @@ Frmini1::Frmini1(QWidget *parent) : QMainWindow(parent)
 
 Frmini1::~Frmini1()
 {
+    // The working window is deleted with the shell's children, after this object has stopped
+    // being a Frmini1: its end must not reach the handler that clears this object's members.
+    if (m_sub)
+        m_sub->disconnect(this);
     quitarIcono();
     if (g_actual == this)
         g_actual = nullptr;

@@ -62,7 +62,7 @@ public:
 
 private:
     QPointer<QWidget> m_owner;
-    QPointer<FrmSuperMenu> m_popup;
+    QPointer<QWidget> m_popup; // may be part way through its destructor when a hide comes here
 };
 
 // Watches the widget that has the keyboard focus: arrows, Enter and Esc go to the popup and
@@ -77,22 +77,25 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_focus || !m_popup || !m_popup->isVisible())
+        // A popup part way through its destructor is no longer a FrmSuperMenu: the cast
+        // then gives null and the event passes.
+        auto *popup = qobject_cast<FrmSuperMenu *>(m_popup.data());
+        if (watched != m_focus || !popup || !popup->isVisible())
             return false;
         switch (event->type()) {
         case QEvent::FocusOut:
-            m_popup->hide();
+            popup->hide();
             return false;
         case QEvent::ShortcutOverride:
             event->accept(); // no shortcut fires: the key comes here as a key press
             return true;
         case QEvent::KeyPress:
             switch (static_cast<QKeyEvent *>(event)->key()) {
-            case Qt::Key_Down: m_popup->SelectIndex(1); break;
-            case Qt::Key_Up: m_popup->SelectIndex(-1); break;
+            case Qt::Key_Down: popup->SelectIndex(1); break;
+            case Qt::Key_Up: popup->SelectIndex(-1); break;
             case Qt::Key_Return:
-            case Qt::Key_Enter: m_popup->Acept(); break;
-            case Qt::Key_Escape: m_popup->hide(); break;
+            case Qt::Key_Enter: popup->Acept(); break;
+            case Qt::Key_Escape: popup->hide(); break;
             default: break;
             }
             return true;
@@ -103,7 +106,7 @@ public:
 
 private:
     QPointer<QWidget> m_focus;
-    QPointer<FrmSuperMenu> m_popup;
+    QPointer<QWidget> m_popup;
 };
 
 // Runs the program's events until the popup hides. The watchers are removed when this returns,
