@@ -693,7 +693,9 @@ void TstAgendaPrincipal::sinAvisoConEditorAbierto()
 void TstAgendaPrincipal::alertasApiladas()
 {
     FrmAlert *a = new FrmAlert;
-    a->DisplayAlert(QStringLiteral("uno"), 50);
+    // Long enough to stay whole while the second opens, however slow the machine; cut short
+    // once the places are checked.
+    a->DisplayAlert(QStringLiteral("uno"), 5000);
     FrmAlert *b = new FrmAlert;
     b->DisplayAlert(QStringLiteral("dos"), 5000);
     QCOMPARE(a->Numero, 1);
@@ -703,6 +705,7 @@ void TstAgendaPrincipal::alertasApiladas()
     // The second stands one full alert above the first, bottom edges fixed.
     QCOMPARE(a->geometry().bottom() - b->geometry().bottom(), a->alturaCompleta());
     // The first leaves by itself; the count stays while the newer one is on screen.
+    a->tmrAlert->setInterval(1);
     QPointer<FrmAlert> pa = a;
     QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 3000);
     QCOMPARE(int(ContadorAvisos), 2);

@@ -3,16 +3,38 @@
 // columns as the engine does.
 #include "dbfixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
+
+// The AddressSanitizer runtime this test runs with, if any (the sanitizer build): an
+// extension built that way loads into the shell only with the same runtime preloaded.
+QString sanitizerRuntime()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        if (at >= 0 && line.contains("/libasan.so"))
+            return QString::fromLocal8Bit(line.mid(at));
+    }
+    return {};
+}
 
 // Runs the sqlite3 shell on `file` with `script` on its input; the output (errors included).
 QString shell(const QString &file, const QString &script)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (const QString runtime = sanitizerRuntime(); !runtime.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), runtime);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")); // the shell's, not ours
+        p.setProcessEnvironment(env);
+    }
     p.start(QStandardPaths::findExecutable(QStringLiteral("sqlite3")), {QStringLiteral("-batch"), file});
     if (!p.waitForStarted()) return QStringLiteral("sqlite3 did not start");
     p.write(script.toUtf8());

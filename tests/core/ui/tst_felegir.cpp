@@ -18,6 +18,9 @@ namespace {
 int run(FElegir &f, const std::function<void()> &act = {})
 {
     QTimer::singleShot(50, &f, [&f, act] {
+        // On a slow machine showing the list can outlast the 50 ms: let the activation it
+        // queued run before acting.
+        QCoreApplication::processEvents();
         if (f.isVisible() && act) act();
         if (f.isVisible()) f.reject();
     });
