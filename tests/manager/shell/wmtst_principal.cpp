@@ -1,0 +1,114 @@
+// The manager's main window under a window manager, as on a desktop: started as the start-up
+// does (maximised, then the launcher with its portal page), sent away when a program starts
+// and brought back as the document manager asks on its exit, it comes back maximised as the
+// window manager shows it, and the size and place it had of its own stay for when it is
+// unmaximised. Screenshots of the screen go to the screenshots folder.
+#include <QtTest>
+
+#include <QProcess>
+#include <QScreen>
+
+#include "capturas.h"
+#include "escritorio.h"
+#include "frmbase.h"
+#include "frmini1.h"
+#include "ganchos.h"
+#include "lanzador.h"
+#include "shelltestdb.h"
+
+class WmtstPrincipal : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellTestDb> db;
+    Frmini1 *main = nullptr;
+
+    // The window manager's state atoms of the main window (_NET_WM_STATE).
+    QString estadoX() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(main->winId()),
+                                          QStringLiteral("_NET_WM_STATE")});
+        p.waitForFinished(5000);
+        return QString::fromLatin1(p.readAllStandardOutput());
+    }
+    bool maximizadaEnX() const
+    {
+        const QString s = estadoX();
+        return s.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT"))
+               && s.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+    // Sent away as a program start does, then asked back as the document manager does.
+    void irYVolver()
+    {
+        bv::minimizarPrincipal();
+        QTRY_VERIFY(main->inTray());
+        QTRY_VERIFY(main->isMinimized() || !main->isVisible());
+        QTest::qWait(300);
+        main->restaurar();
+        QVERIFY(bv::test::esperarEnUso(main));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<ShellTestDb>();
+        bv::shellHooks() = bv::ShellHooks();
+        main = Frmini1::instance();
+        main->setTrayAvailable(false);
+        // As the start-up: maximised and shown, then the launcher inside.
+        main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        main->setWindowState(Qt::WindowMaximized);
+        main->show();
+        new FrmBase(main);
+        QVERIFY(bv::test::esperarEnUso(main));
+    }
+    void cleanupTestCase()
+    {
+        delete main;
+        bv::shellHooks() = bv::ShellHooks();
+        db.reset();
+    }
+
+    void comesBackMaximised()
+    {
+        irYVolver();
+        QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
+        QVERIFY(main->isMaximized());
+        QVERIFY(bv::test::saveScreen("wm_principal_vuelta"));
+    }
+
+    void keepsItsOwnSizeForLater()
+    {
+        // The user had made it a window of its own size and place.
+        main->showNormal();
+        QTRY_VERIFY(!maximizadaEnX());
+        const QRect propia(120, 90, 900, 650);
+        main->setGeometry(propia);
+        QTRY_COMPARE(main->geometry(), propia);
+        irYVolver();
+        QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
+        QVERIFY(bv::test::saveScreen("wm_principal_vuelta_propia"));
+        // Unmaximised, it takes its own size and place again.
+        main->showNormal();
+        QTRY_VERIFY(!maximizadaEnX());
+        QTRY_COMPARE(main->geometry(), propia);
+        // Sent away maximised, it keeps that size and place for later too.
+        main->showMaximized();
+        QTRY_VERIFY(maximizadaEnX());
+        irYVolver();
+        QTRY_VERIFY(maximizadaEnX());
+        main->showNormal();
+        QTRY_COMPARE(main->geometry(), propia);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    bv::prepararNavegador();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    WmtstPrincipal t;
+    return bv::test::ejecutarConPreguntas(t, argc, argv);
+}
+#include "wmtst_principal.moc"
