@@ -48,7 +48,6 @@ private slots:
     void dressCentresUnlessLoginIsLast();
     void dressMovesTheSubWindowOfAChild();
     void descargarUnloadsLastFirst();
-    void descargarEndsADialogWaitingOnTheStack();
     void descargarKeepsTheWindowOfADialogOnTheStack_data();
     void descargarKeepsTheWindowOfADialogOnTheStack();
     void progressOpenChangeClose();
@@ -229,43 +228,22 @@ void TestFormularios::descargarUnloadsLastFirst()
     QCOMPARE(order, (QStringList{"FrmConex", "FrmBase", "Frmini1"}));
 }
 
-void TestFormularios::descargarEndsADialogWaitingOnTheStack()
-{
-    // A dialog shown modally from the stack is ended (its exec returns), never deleted from
-    // under its owner; the forms around it are unloaded as usual.
-    auto *principal = new QWidget;
-    principal->setObjectName(QStringLiteral("Frmini1"));
-    QPointer<QWidget> guarda(principal);
-    bv::registerForm(principal);
-    principal->show();
-    int resultado = -1;
-    {
-        QDialog dialogo;
-        dialogo.setObjectName(QStringLiteral("FrmAno"));
-        bv::registerForm(&dialogo);
-        QTimer::singleShot(0, &dialogo, [] {
-            DescargarFormularios();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
-        resultado = dialogo.exec();
-    }
-    QCOMPARE(resultado, int(QDialog::Rejected));
-    QVERIFY(bv::loadedForms().isEmpty());
-    QTRY_VERIFY(guarda.isNull());
-}
-
 void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack_data()
 {
     QTest::addColumn<bool>("registrado");
-    QTest::newRow("a loaded form") << true;
-    QTest::newRow("a question of the window") << false;
+    QTest::addColumn<bool>("hija");
+    QTest::newRow("a loaded dialog of its own") << true << false;
+    QTest::newRow("a loaded form of the window") << true << true;
+    QTest::newRow("a question of the window") << false << true;
 }
 
 void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack()
 {
-    // The window that parents a dialog waiting on the stack is hidden, and deleted only once
-    // the dialog's owner has released it: deleting it first would delete the dialog under it.
+    // A dialog shown modally from the stack is ended (its exec returns), never deleted from
+    // under its owner. The window that parents it is hidden, and deleted only once the owner
+    // has released the dialog: deleting it first would delete the dialog under it.
     QFETCH(bool, registrado);
+    QFETCH(bool, hija);
     auto *principal = new QWidget;
     principal->setObjectName(QStringLiteral("Frmini1"));
     QPointer<QWidget> guarda(principal);
@@ -273,7 +251,7 @@ void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack()
     principal->show();
     int resultado = -1;
     {
-        QDialog dialogo(principal);
+        QDialog dialogo(hija ? principal : nullptr);
         dialogo.setObjectName(QStringLiteral("FrmAno"));
         if (registrado)
             bv::registerForm(&dialogo);
@@ -283,8 +261,10 @@ void TestFormularios::descargarKeepsTheWindowOfADialogOnTheStack()
         });
         resultado = dialogo.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(guarda);
-        QVERIFY(!principal->isVisible());
+        if (hija) {
+            QVERIFY(guarda);
+            QVERIFY(!principal->isVisible());
+        }
     }
     QCOMPARE(resultado, int(QDialog::Rejected));
     QVERIFY(bv::loadedForms().isEmpty());
