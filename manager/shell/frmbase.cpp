@@ -805,7 +805,9 @@ void FrmBase::AbrirPrograma(quint8 codigo, const QString &caption)
     }
     QString exe;
     {
-        FrmAno ano;
+        // A window of the manager's: the window manager minimises it with the main window,
+        // never on its own, leaving the main window waiting for a dialog nobody sees.
+        FrmAno ano(window());
         ano.Prog = codigo;
         ano.exec();
         exe = ano.Ejecutable;

@@ -5,7 +5,9 @@
 // unmaximised. Screenshots of the screen go to the screenshots folder.
 #include <QtTest>
 
+#include <QDir>
 #include <QProcess>
+#include <QTimer>
 #include <QScreen>
 
 #include "capturas.h"
@@ -100,6 +102,32 @@ private slots:
         QTRY_VERIFY(maximizadaEnX());
         main->showNormal();
         QTRY_COMPARE(main->geometry(), propia);
+    }
+
+    // The fiscal-year dialog minimised by its title bar's button: the window manager takes the
+    // main window with it (the manager goes away as it does for a program), the dialog ends,
+    // and the manager comes back usable, with no dialog left waiting unseen.
+    void dialogMinimisedTakesTheManagerAlong()
+    {
+        QDir().mkpath(appState().RutaInstalacion + "/BvOsi");
+        auto *lanzador = FrmBase::instance();
+        QVERIFY(lanzador);
+        bool visto = false;
+        QTimer::singleShot(500, this, [&] {
+            QWidget *ano = QApplication::activeModalWidget();
+            QVERIFY(ano);
+            QCOMPARE(ano->objectName(), QStringLiteral("FrmAno"));
+            QTRY_VERIFY(ano->isActiveWindow());
+            visto = true;
+            ano->windowHandle()->showMinimized();
+        });
+        lanzador->LblOsi_Click();
+        QVERIFY(visto);
+        QTRY_VERIFY(main->inTray());
+        main->restaurar();
+        QVERIFY(bv::test::esperarEnUso(main));
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(maximizadaEnX());
     }
 };
 
