@@ -35,6 +35,7 @@
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -167,6 +168,8 @@ void instalarLanzador()
             return;
         new FrmBase(main);
     };
+    // The web engine starts with its first profile, a good part of a second.
+    h.prepareLauncher = [] { QWebEngineProfile::defaultProfile(); };
     h.launcherHome = [] {
         if (FrmBase *b = FrmBase::instance())
             b->Opciones(4);

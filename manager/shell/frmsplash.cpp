@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <utility>
+
 frmsplash::frmsplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -55,7 +57,15 @@ void frmsplash::mostrar()
     // The real elapsed time bounds the wait, whatever the clock does.
     while (bv::Clock::now() < deadline && elapsed.elapsed() < 2500) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_pintado && mientras)
+            std::exchange(mientras, nullptr)();
         QThread::msleep(10);
     }
     Listo = true;
+}
+
+void frmsplash::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    m_pintado = true;
 }

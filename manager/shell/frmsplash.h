@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 class frmsplash : public QWidget
@@ -16,6 +18,15 @@ public:
     void mostrar();
     // True once the splash has been shown for its time.
     bool Listo = false;
+    // Work that shows nothing, done once while the splash is on screen (after it has been
+    // drawn), within its time.
+    std::function<void()> mientras;
 
     QLabel *ImgFondo;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_pintado = false;
 };

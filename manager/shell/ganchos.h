@@ -18,6 +18,9 @@ struct ShellHooks
     std::function<void()> showSettings;
     // Creates the launcher inside the main window and shows it.
     std::function<void(Frmini1 *)> showLauncher;
+    // Readies, while the splash is up, what the launcher needs that is slow to start and shows
+    // nothing (the web engine).
+    std::function<void()> prepareLauncher;
     // Starts a business program by its code (1 to 5); LanzarPrograma when not set.
     std::function<void(int)> launchProgram;
     // The launcher's home page (its option 4).

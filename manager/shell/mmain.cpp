@@ -85,6 +85,7 @@ bool Main()
     Frmini1 *main = Frmini1::instance();
     {
         frmsplash splash;
+        splash.mientras = [] { bv::callHook(bv::shellHooks().prepareLauncher); };
         splash.mostrar();
     }
 

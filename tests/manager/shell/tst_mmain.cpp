@@ -106,12 +106,25 @@ private slots:
         bv::paths::setInstallFolder(db->install);
         bv::db::engine().closeAll();
 
+        // The slow start of the launcher's web engine is done under the splash, once it is on
+        // screen, before the main window and the launcher.
+        QStringList prepared;
+        bv::shellHooks().prepareLauncher = [&] {
+            QWidget *splash = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == "frmsplash" && t->isVisible())
+                    splash = t;
+            const Frmini1 *main = Frmini1::instance(false);
+            prepared << QString("splash=%1 main=%2 launcher=%3")
+                            .arg(splash ? 1 : 0).arg(main && main->isVisible() ? 1 : 0).arg(m_launcher);
+        };
         bv::ScriptedDialogs d;
         QVERIFY(Main());
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         Frmini1 *w = Frmini1::instance(false);
         QVERIFY(w && w->isVisible());
         QCOMPARE(m_launcher, 1);
+        QCOMPARE(prepared, QStringList{"splash=1 main=0 launcher=0"});
         QCOMPARE(appState().CodUsu, QString("001"));
         QCOMPARE(appState().NomUsu, QString("Usuario"));
         for (const char *n : {"Comun", "Brivane", "empreconta", "empresas"})
