@@ -706,7 +706,7 @@ void TstFrmAct::cancelarTransferenciaParada()
     f.show();
     aPagina1(f);
     m_server->onRequest = [&f](const QString &t) {
-        if (t.contains("downexeB") || t.contains("Gestor.exe") && !t.contains("FechaAct"))
+        if (t.contains("downexeB") || (t.contains("Gestor.exe") && !t.contains("FechaAct")))
             QTimer::singleShot(300, f.Cmdsal, &QAbstractButton::click);
     };
     QElapsedTimer reloj;
