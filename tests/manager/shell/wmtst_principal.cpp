@@ -72,6 +72,20 @@ private slots:
         db.reset();
     }
 
+    // The portal's web view makes the toolkit replace the main window's native window soon
+    // after the first show: the window manager must show the new one maximised too, with its
+    // title bar on the screen.
+    void startsMaximised()
+    {
+        const WId primera = main->winId();
+        QTest::qWaitFor([&] { return main->winId() != primera; }, 3000);
+        QTest::qWait(300);
+        QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
+        QVERIFY(main->isMaximized());
+        QVERIFY(main->frameGeometry().top() >= QGuiApplication::primaryScreen()->geometry().top());
+        QVERIFY(bv::test::saveScreen("wm_principal_inicio"));
+    }
+
     void comesBackMaximised()
     {
         irYVolver();
