@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QShortcut>
 #include <QMdiSubWindow>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QWebChannel>
@@ -170,6 +171,18 @@ void instalarLanzador()
     };
     // The web engine starts with its first profile, a good part of a second.
     h.prepareLauncher = [] { QWebEngineProfile::defaultProfile(); };
+    // The portal's web view is drawn through the toolkit's texture compositing. A window that
+    // gets its first child drawn that way once it is on screen has its native window made
+    // again: the desktop sees a second window mapped and the first one go, and the window
+    // manager's state (maximised) is lost. A hidden child of that kind, there from the first
+    // show, makes the first native window the right one.
+    h.prepareMainWindow = [](Frmini1 *main) {
+        if (main->findChild<QOpenGLWidget *>(QStringLiteral("SuperficieLanzador"), Qt::FindDirectChildrenOnly))
+            return;
+        auto *surface = new QOpenGLWidget(main);
+        surface->setObjectName(QStringLiteral("SuperficieLanzador"));
+        surface->hide();
+    };
     h.launcherHome = [] {
         if (FrmBase *b = FrmBase::instance())
             b->Opciones(4);

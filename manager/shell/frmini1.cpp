@@ -27,7 +27,6 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -293,24 +292,6 @@ void Frmini1::changeEvent(QEvent *event)
     } else if (m_away && !m_inRestore && !m_trayAvailable && isVisible()) {
         volver();  // restored from the taskbar (no notification area)
     }
-}
-
-bool Frmini1::event(QEvent *event)
-{
-    // The toolkit makes a new native window for this one when the launcher's web view adds
-    // its drawing surface, after the first show, and the window manager maps that one as a
-    // plain window the size of the screen. Once it is on screen, ask for it maximised again.
-    if (event->type() == QEvent::WinIdChange && isVisible() && (windowState() & Qt::WindowMaximized)) {
-        if (QWindow *w = windowHandle()) {
-            connect(w, &QWindow::visibleChanged, this, [this, w](bool visible) {
-                if (!visible || !(windowState() & Qt::WindowMaximized))
-                    return;
-                w->setWindowStates(Qt::WindowNoState);
-                w->setWindowStates(Qt::WindowMaximized);
-            }, Qt::SingleShotConnection);
-        }
-    }
-    return QMainWindow::event(event);
 }
 
 void Frmini1::irABandeja()

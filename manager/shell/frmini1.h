@@ -61,7 +61,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     explicit Frmini1(QWidget *parent = nullptr);

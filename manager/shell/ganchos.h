@@ -21,6 +21,9 @@ struct ShellHooks
     // Readies, while the splash is up, what the launcher needs that is slow to start and shows
     // nothing (the web engine).
     std::function<void()> prepareLauncher;
+    // Readies the main window, before its first show, for the launcher it will hold (the
+    // web view's drawing needs a native window of its own kind).
+    std::function<void(Frmini1 *)> prepareMainWindow;
     // Starts a business program by its code (1 to 5); LanzarPrograma when not set.
     std::function<void(int)> launchProgram;
     // The launcher's home page (its option 4).

@@ -44,6 +44,18 @@ bv::SingleInstance *bv::managerInstance()
     return g_instance;
 }
 
+void bv::mostrarPrincipal(Frmini1 *main)
+{
+    // Readied for the launcher before anything makes its native window (setting the state
+    // makes it).
+    bv::callHook(bv::shellHooks().prepareMainWindow, main);
+    // Maximised; where no window manager maximises it, its normal size fills the screen too.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
+    main->setWindowState(Qt::WindowMaximized);
+    main->show();
+}
+
 bool Main()
 {
     // 1. One manager per workstation: a later start shows the running one and ends.
@@ -99,11 +111,7 @@ bool Main()
     }
 
     // 12. Main window.
-    // Maximised; where no window manager maximises it, its normal size fills the screen too.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        main->setGeometry(screen->availableGeometry());
-    main->setWindowState(Qt::WindowMaximized);
-    main->show();
+    bv::mostrarPrincipal(main);
 
     // 13, 14. First start.
     if (!s.NomServidor.isEmpty()) {

@@ -9,7 +9,11 @@ class SingleInstance;
 // the process must end (another copy runs, the update was handed over, the login failed).
 bool Main();
 
+class Frmini1;
+
 namespace bv {
 // The instance lock of the running manager (null before Main).
 SingleInstance *managerInstance();
+// Shows the main window as the start-up does: readied for the launcher, maximised.
+void mostrarPrincipal(Frmini1 *main);
 }

@@ -1,14 +1,15 @@
 // The manager's main window under a window manager, as on a desktop: started as the start-up
-// does (maximised, then the launcher with its portal page), sent away when a program starts
-// and brought back as the document manager asks on its exit, it comes back maximised as the
-// window manager shows it, and the size and place it had of its own stay for when it is
-// unmaximised. Screenshots of the screen go to the screenshots folder.
+// does (maximised, then the launcher with its portal page) in one native window, sent away
+// when a program starts and brought back as the document manager asks on its exit, it comes
+// back maximised as the window manager shows it, and the size and place it had of its own
+// stay for when it is unmaximised. Screenshots of the screen go to the screenshots folder.
 #include <QtTest>
 
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
 #include <QScreen>
+#include <QWebEngineView>
 
 #include "capturas.h"
 #include "escritorio.h"
@@ -16,6 +17,7 @@
 #include "frmini1.h"
 #include "ganchos.h"
 #include "lanzador.h"
+#include "mmain.h"
 #include "shelltestdb.h"
 
 class WmtstPrincipal : public QObject
@@ -24,6 +26,15 @@ class WmtstPrincipal : public QObject
 
     std::unique_ptr<ShellTestDb> db;
     Frmini1 *main = nullptr;
+    WId primera = 0;
+    int ventanasNativas = 0;  // native windows the main window was given
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == main && e->type() == QEvent::WinIdChange && main->internalWinId())
+            ++ventanasNativas;
+        return false;
+    }
 
     // The window manager's state atoms of the main window (_NET_WM_STATE).
     QString estadoX() const
@@ -55,13 +66,17 @@ private slots:
     void initTestCase()
     {
         db = std::make_unique<ShellTestDb>();
+        // The launcher's own readying of the main window; nothing else of its hooks.
+        bv::instalarLanzador();
+        const auto preparar = bv::shellHooks().prepareMainWindow;
         bv::shellHooks() = bv::ShellHooks();
+        bv::shellHooks().prepareMainWindow = preparar;
         main = Frmini1::instance();
         main->setTrayAvailable(false);
-        // As the start-up: maximised and shown, then the launcher inside.
-        main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        main->setWindowState(Qt::WindowMaximized);
-        main->show();
+        main->installEventFilter(this);
+        // As the start-up: the main window shown, then the launcher inside.
+        bv::mostrarPrincipal(main);
+        primera = main->internalWinId();
         new FrmBase(main);
         QVERIFY(bv::test::esperarEnUso(main));
     }
@@ -72,14 +87,16 @@ private slots:
         db.reset();
     }
 
-    // The portal's web view makes the toolkit replace the main window's native window soon
-    // after the first show: the window manager must show the new one maximised too, with its
-    // title bar on the screen.
-    void startsMaximised()
+    // The desktop sees one main window from the start: the launcher's web view, drawing its
+    // page, does not make the toolkit replace the native window, and the window manager
+    // shows it maximised with its title bar on the screen.
+    void startsInOneMaximisedWindow()
     {
-        const WId primera = main->winId();
-        QTest::qWaitFor([&] { return main->winId() != primera; }, 3000);
-        QTest::qWait(300);
+        QWebEngineView *vista = FrmBase::instance()->WebBrowser1;
+        QTRY_VERIFY_WITH_TIMEOUT(vista->focusProxy(), 10000);  // drawing surface made
+        QTest::qWait(500);
+        QCOMPARE(ventanasNativas, 1);
+        QCOMPARE(main->internalWinId(), primera);
         QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
         QVERIFY(main->isMaximized());
         QVERIFY(main->frameGeometry().top() >= QGuiApplication::primaryScreen()->geometry().top());
