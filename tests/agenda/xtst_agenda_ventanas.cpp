@@ -66,16 +66,17 @@ void XtstAgendaVentanas::ventanas()
     w.setVista(agenda);
     w.resize(1200, 800);
     w.show();
-    guardar(&w, QStringLiteral("agenda_principal.png"));
-    QVERIFY(w.botones[10]->isVisible());
-
-    // The alert the load's check slid up.
+    // The alert the load's check slid up, held on screen while the windows are looked at (it
+    // goes after three seconds, less than a loaded machine may take to show the main window).
     FrmAlert *alerta = nullptr;
     for (QWidget *t : QApplication::topLevelWidgets())
         if (auto *a = qobject_cast<FrmAlert *>(t); a && a->isVisible())
             alerta = a;
     QVERIFY(alerta);
     alerta->tmrAlert->setInterval(60000);
+    guardar(&w, QStringLiteral("agenda_principal.png"));
+    QVERIFY(w.botones[10]->isVisible());
+
     QTRY_VERIFY(!alerta->tmrOpen->isActive());
     guardar(alerta, QStringLiteral("agenda_alerta.png"));
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
