@@ -1,5 +1,7 @@
 #include "frmconfi.h"
 
+#include "frmini1.h"
+
 #include "appstate.h"
 #include "arranque.h"
 #include "basedatos.h"
@@ -10,6 +12,7 @@
 #include "ficini.h"
 #include "formularios.h"
 #include "frmconex.h"
+#include "frmini1.h"
 #include "frmlisserv.h"
 #include "ganchos.h"
 #include "iconstore.h"
@@ -748,8 +751,8 @@ bool mostrarConfiguracion(QWidget *parent)
 
 void instalarVentanasConfiguracion()
 {
-    shellHooks().showSettings = [] { mostrarConfiguracion(); };
-    shellHooks().checkInternet = [] { FrmConex::comprobar(); };
+    shellHooks().showSettings = [] { mostrarConfiguracion(Frmini1::propietaria()); };
+    shellHooks().checkInternet = [] { FrmConex::comprobar(Frmini1::propietaria()); };
 }
 
 } // namespace bv

@@ -86,6 +86,11 @@ Frmini1 *Frmini1::instance(bool create)
     return g_main;
 }
 
+QWidget *Frmini1::propietaria()
+{
+    return g_main && g_main->isVisible() ? g_main.data() : nullptr;
+}
+
 Frmini1::Frmini1(QWidget *parent)
     : QMainWindow(parent), m_trayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {

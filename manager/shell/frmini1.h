@@ -18,6 +18,10 @@ class Frmini1 : public QMainWindow
 public:
     // The main window; created hidden when it does not exist yet (unless create is false).
     static Frmini1 *instance(bool create = true);
+    // The owner of the manager's dialogs: the main window once it is on screen (minimising a
+    // dialog then takes the main window along, never leaving it waiting for a dialog nobody
+    // sees); none before, as for the settings at start.
+    static QWidget *propietaria();
     ~Frmini1() override;
 
     QMdiArea *mdiArea;

@@ -7,6 +7,7 @@
 #include "controles.h"
 #include "conversion.h"
 #include "formularios.h"
+#include "frmini1.h"
 #include "frmprogre.h"
 #include "ganchos.h"
 #include "gestioncorreo.h"
@@ -330,6 +331,6 @@ void FrmEnvSop::EnviarIncidencia()
 void bv::instalarCorreo()
 {
     shellHooks().showSupportMail = [](const QString &ficCopia, const QString &pgm) {
-        FrmEnvSop::mostrar(ficCopia, pgm);
+        FrmEnvSop::mostrar(ficCopia, pgm, Frmini1::propietaria());
     };
 }

@@ -5,7 +5,9 @@
 // stay for when it is unmaximised. Screenshots of the screen go to the screenshots folder.
 #include <QtTest>
 
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QScreen>
@@ -14,6 +16,7 @@
 #include "capturas.h"
 #include "escritorio.h"
 #include "frmbase.h"
+#include "frmconfi.h"
 #include "frmini1.h"
 #include "ganchos.h"
 #include "lanzador.h"
@@ -66,11 +69,13 @@ private slots:
     void initTestCase()
     {
         db = std::make_unique<ShellTestDb>();
-        // The launcher's own readying of the main window; nothing else of its hooks.
+        // The launcher's own readying of the main window (nothing else of its hooks) and the
+        // settings dialog.
         bv::instalarLanzador();
         const auto preparar = bv::shellHooks().prepareMainWindow;
         bv::shellHooks() = bv::ShellHooks();
         bv::shellHooks().prepareMainWindow = preparar;
+        bv::instalarVentanasConfiguracion();
         main = Frmini1::instance();
         main->setTrayAvailable(false);
         main->installEventFilter(this);
@@ -135,26 +140,38 @@ private slots:
         QTRY_COMPARE(main->geometry(), propia);
     }
 
-    // The fiscal-year dialog minimised by its title bar's button: the window manager takes the
-    // main window with it (the manager goes away as it does for a program), the dialog ends,
-    // and the manager comes back usable, with no dialog left waiting unseen.
+    // A dialog of the launcher minimised by its title bar's button: the window manager takes
+    // the main window with it (the manager goes away as it does for a program), the dialog
+    // ends, and the manager comes back usable, with no dialog left waiting unseen.
+    void dialogMinimisedTakesTheManagerAlong_data()
+    {
+        QTest::addColumn<QString>("dialogo");
+        QTest::newRow("año del programa") << QStringLiteral("FrmAno");
+        QTest::newRow("configuración") << QStringLiteral("FrmConfi");
+    }
     void dialogMinimisedTakesTheManagerAlong()
     {
+        QFETCH(QString, dialogo);
         QDir().mkpath(appState().RutaInstalacion + "/BvOsi");
         auto *lanzador = FrmBase::instance();
         QVERIFY(lanzador);
         bool visto = false;
         QTimer::singleShot(500, this, [&] {
-            QWidget *ano = QApplication::activeModalWidget();
-            QVERIFY(ano);
-            QCOMPARE(ano->objectName(), QStringLiteral("FrmAno"));
-            QTRY_VERIFY(ano->isActiveWindow());
+            QPointer<QWidget> d = QApplication::activeModalWidget();
+            QVERIFY(d);
+            // Should the dialog stay waiting unseen, it is closed here: the test fails, not hangs.
+            QTimer::singleShot(8000, d, [d] { if (auto *dlg = qobject_cast<QDialog *>(d.data())) dlg->reject(); });
+            QCOMPARE(d->objectName(), dialogo);
+            QTRY_VERIFY(d->isActiveWindow());
             visto = true;
-            ano->windowHandle()->showMinimized();
+            d->windowHandle()->showMinimized();
         });
-        lanzador->LblOsi_Click();
+        if (dialogo == QLatin1String("FrmAno"))
+            lanzador->LblOsi_Click();
+        else
+            lanzador->LblConfi_Click();
         QVERIFY(visto);
-        QTRY_VERIFY(main->inTray());
+        QVERIFY(main->inTray());
         main->restaurar();
         QVERIFY(bv::test::esperarEnUso(main));
         QVERIFY(!QApplication::activeModalWidget());
