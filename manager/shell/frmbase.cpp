@@ -30,7 +30,7 @@
 #include <QMdiArea>
 #include <QShortcut>
 #include <QMdiSubWindow>
-#include <QOpenGLWidget>
+#include <QQuickWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QWebChannel>
@@ -174,12 +174,12 @@ void instalarLanzador()
     // The portal's web view is drawn through the toolkit's texture compositing. A window that
     // gets its first child drawn that way once it is on screen has its native window made
     // again: the desktop sees a second window mapped and the first one go, and the window
-    // manager's state (maximised) is lost. A hidden child of that kind, there from the first
-    // show, makes the first native window the right one.
+    // manager's state (maximised) is lost. A hidden child of the kind the web view draws with,
+    // there from the first show, makes the first native window the right one.
     h.prepareMainWindow = [](Frmini1 *main) {
-        if (main->findChild<QOpenGLWidget *>(QStringLiteral("SuperficieLanzador"), Qt::FindDirectChildrenOnly))
+        if (main->findChild<QQuickWidget *>(QStringLiteral("SuperficieLanzador"), Qt::FindDirectChildrenOnly))
             return;
-        auto *surface = new QOpenGLWidget(main);
+        auto *surface = new QQuickWidget(main);
         surface->setObjectName(QStringLiteral("SuperficieLanzador"));
         surface->hide();
     };
