@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -328,6 +329,15 @@ private slots:
         QVERIFY(write(zip, threads));
         QVERIFY(write(single, 1));
         QCOMPARE(readFile(zip), readFile(single));
+        // Other programs' readers check it whole: the standard format, every CRC.
+        QProcess unzip, sevenZip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip});
+        sevenZip.start(QStringLiteral("7z"), {QStringLiteral("t"), zip});
+        QVERIFY(unzip.waitForFinished(60000) && sevenZip.waitForFinished(60000));
+        QVERIFY2(unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0,
+                 unzip.readAll().constData());
+        QVERIFY2(sevenZip.exitStatus() == QProcess::NormalExit && sevenZip.exitCode() == 0,
+                 sevenZip.readAll().constData());
 
         const QString out = path(QStringLiteral("blocks/out-%1-%2").arg(threads).arg(level));
         const Result x = extract(zip, out);
