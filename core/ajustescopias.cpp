@@ -181,6 +181,17 @@ bv::scheduler::Result programarTarea(const QString &hora)
     return bv::scheduler::setDaily(t);
 }
 
+QString carpetaCopiasCompleta(const QString &carpeta)
+{
+    const QString t = QString(carpeta.trimmed()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (t.isEmpty() || t.startsWith(QLatin1Char('/')))
+        return carpeta;
+    const QString local = paths::local(t);
+    if (t.size() >= 2 && t.at(1) == QLatin1Char(':') && !QDir::isRelativePath(local))
+        return carpeta;  // the fixed folder's own form, found from anywhere
+    return QDir::toNativeSeparators(QFileInfo(local).absoluteFilePath());
+}
+
 bool comprobarCarpetaCopias(const QString &carpeta)
 {
     const QString local = carpeta.trimmed().isEmpty() ? QString() : paths::local(carpeta);

@@ -70,5 +70,9 @@ inline constexpr const char *kTareaSinProgramador =
 // Asks " No existe la Carpeta de copias" / "¿Desea crear la carpeta?" in the message box; a
 // folder that cannot be created is reported and gives false.
 bool comprobarCarpetaCopias(const QString &carpeta);
+// The backup folder as the daily task will find it: the task starts in another folder than
+// the window that saves it, so a folder typed relative to this program's folder comes back
+// with its full path. Other forms (full paths, the fixed folder's c:\dedazire\…, blank) as typed.
+QString carpetaCopiasCompleta(const QString &carpeta);
 
 } // namespace bv::copias

@@ -317,6 +317,7 @@ void frmConfi::Aceptar()
         accept();
         return;
     }
+    txtRCopias->setText(copias::carpetaCopiasCompleta(txtRCopias->text()));
     if (!ComprobarCarpetaCopias(0)) {
         txtRCopias->setFocus();
         return;

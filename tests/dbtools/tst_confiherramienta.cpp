@@ -11,6 +11,7 @@
 #include "nombres.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace bv::sqltools;
 
@@ -166,6 +167,24 @@ private slots:
         QVERIFY(f.guardado());
         QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("nueva"))).isDir());
         QCOMPARE(leer("RutaCopias"), t.copias.filePath(QStringLiteral("nueva")));
+    }
+
+    void aFolderTypedRelativeIsSavedWhole()
+    {
+        // The daily task does not start in this program's folder: the folder checked and
+        // created is saved with its full path.
+        HerramientaTest t;
+        programa();
+        const QString antes = QDir::currentPath();
+        const auto volver = qScopeGuard([&] { QDir::setCurrent(antes); });
+        QVERIFY(QDir::setCurrent(t.copias.path()));
+        frmConfi f(Herramienta::Copias, nullptr);
+        f.txtRCopias->setText(QStringLiteral("noche"));
+        t.dialogos.messageAnswers << 6;
+        f.Aceptar();
+        QVERIFY(f.guardado());
+        QVERIFY(QDir::setCurrent(bv::paths::fixedFolder()));
+        QCOMPARE(bv::paths::local(leer("RutaCopias")), t.copias.filePath(QStringLiteral("noche")));
     }
 
     void connectionTest_data()

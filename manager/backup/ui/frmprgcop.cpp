@@ -222,6 +222,7 @@ void FrmPrgCop::cmdAceptar_Click()
 {
     if (!ComprobarHora())
         return;
+    txtRCopias->setText(bv::copias::carpetaCopiasCompleta(txtRCopias->text()));
     if (!ComprobarCarpetaCopias(false)) {
         txtRCopias->setFocus();
         return;

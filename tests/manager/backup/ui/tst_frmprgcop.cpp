@@ -11,6 +11,7 @@
 #include "nombres.h"
 #include "paths.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ private slots:
     void ajustesGuardados();
     void carpetaQueNoExiste();
     void aceptar();
+    void carpetaRelativa();
     void sinProgramador();
     void tareaFallida();
     void horaImposible_data();
@@ -149,6 +151,25 @@ void TstFrmPrgCop::aceptar()
     f.cmdAceptar->click();
     QCOMPARE(m_cron->text().count(QStringLiteral("RerozaDudevurIZE")), 1);
     QVERIFY(m_cron->text().contains(QStringLiteral("5 22 * * *")));
+}
+
+void TstFrmPrgCop::carpetaRelativa()
+{
+    // The task starts elsewhere than the manager: a folder typed relative to the manager's
+    // folder is saved as the full path of the folder that was checked and created.
+    const QString antes = QDir::currentPath();
+    const auto volver = qScopeGuard([&] { QDir::setCurrent(antes); });
+    QVERIFY(QDir::setCurrent(m_fixed->path() + "/Documentos"));
+    FrmPrgCop f;
+    f.show();
+    f.txtRCopias->setText(QStringLiteral("Noche"));
+    m_dialogs->messageAnswers = {6};  // create the folder
+    f.cmdAceptar->click();
+    const QString creada = m_fixed->path() + QStringLiteral("/Documentos/Noche");
+    QVERIFY(QFileInfo(creada).isDir());
+    QVERIFY(QDir::setCurrent(m_fixed->path()));
+    QCOMPARE(bv::paths::local(ajustes("RutaCopias")), creada);
+    QCOMPARE(f.txtRCopias->text(), QDir::toNativeSeparators(creada));
 }
 
 void TstFrmPrgCop::sinProgramador()
