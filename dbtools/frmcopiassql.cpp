@@ -362,6 +362,7 @@ bool FrmCopiasSQL::copiaCompleta() const
 
 bool FrmCopiasSQL::RealizarCopias()
 {
+    const TrabajoEnCurso enCurso;
     SqlToolValues &s = SqlToolState();
     const QDateTime inicio = Clock::now();
     const QString origen = QStringLiteral("Copias");

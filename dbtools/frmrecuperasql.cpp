@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -334,6 +335,17 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         LstVrec->setFocus();
         return;
     }
+    // The rows and the program stay as they are until the last restore ends.
+    const TrabajoEnCurso enCurso;
+    const QList<QWidget *> mandos{Cmdrecup, Cmdleer, Cmdsalir, cmbProg, Txtdes};
+    for (QWidget *w : mandos)
+        w->setEnabled(false);
+    mnuConfi->setEnabled(false);
+    const auto rehabilitar = qScopeGuard([&] {
+        for (QWidget *w : mandos)
+            w->setEnabled(true);
+        mnuConfi->setEnabled(true);
+    });
     QStringList resultado;
     bool fallo = false;
     for (QTreeWidgetItem *item : marcados) {

@@ -31,6 +31,8 @@ namespace bv::sqltools {
 namespace {
 
 Frmini1 *g_actual = nullptr;
+int g_trabajos = 0;            // runs under way (TrabajoEnCurso)
+bool g_cierrePendiente = false;  // a close asked for during one
 int g_bandejaForzada = -1;
 std::unique_ptr<SingleInstance> g_instancia;
 
@@ -55,6 +57,25 @@ void anotarSinCopia(const QString &porque)
 }
 
 } // namespace
+
+TrabajoEnCurso::TrabajoEnCurso()
+{
+    ++g_trabajos;
+}
+
+TrabajoEnCurso::~TrabajoEnCurso()
+{
+    if (--g_trabajos > 0 || !g_cierrePendiente)
+        return;
+    g_cierrePendiente = false;
+    if (Frmini1 *marco = Frmini1::actual())
+        QTimer::singleShot(0, marco, &QWidget::close);
+}
+
+bool TrabajoEnCurso::activo()
+{
+    return g_trabajos > 0;
+}
 
 Frmini1::Frmini1(QWidget *parent) : QMainWindow(parent)
 {
@@ -216,6 +237,12 @@ void Frmini1::SalirPrograma()
 
 void Frmini1::closeEvent(QCloseEvent *e)
 {
+    // Its windows are in use by the run's own stack: they go when it ends.
+    if (TrabajoEnCurso::activo()) {
+        g_cierrePendiente = true;
+        e->ignore();
+        return;
+    }
     setProperty("cerrando", true);
     quitarIcono();
     // Every loaded form goes, the last loaded first.

@@ -13,6 +13,19 @@ class QMenu;
 
 namespace bv::sqltools {
 
+// A backup or restore under way in this program. The program does not close under it: a
+// close asked for meanwhile (the shell's button, the tray menu, Salir or Esc) is done once
+// the last one ends.
+class TrabajoEnCurso
+{
+public:
+    TrabajoEnCurso();
+    ~TrabajoEnCurso();
+    TrabajoEnCurso(const TrabajoEnCurso &) = delete;
+    TrabajoEnCurso &operator=(const TrabajoEnCurso &) = delete;
+    static bool activo();
+};
+
 class Frmini1 : public QMainWindow
 {
     Q_OBJECT

@@ -5,6 +5,9 @@
 
 #include "herramientatest.h"
 
+#include "frmcopiassql.h"
+#include "frmrecuperasql.h"
+#include "controles.h"
 #include "marcoherramienta.h"
 #include "resumencopias.h"
 #include "singleinstance.h"
@@ -12,8 +15,11 @@
 #include "nombres.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 using namespace bv::sqltools;
 
@@ -251,6 +257,91 @@ private slots:
         marco->mnuCerrar->trigger();
         QTRY_VERIFY(marco.isNull());
         liberarInstancia();
+    }
+
+    // Closing the program while it backs up or restores (the shell's own button, the tray
+    // menu, Esc of the restore window) lets the run end whole and say how it went; then the
+    // program closes as asked.
+    void closingDuringARunClosesAfterIt_data()
+    {
+        QTest::addColumn<bool>("recupera");
+        QTest::addColumn<QString>("como");
+        QTest::newRow("backup, shell's button") << false << "ventana";
+        QTest::newRow("backup, tray menu") << false << "bandeja";
+        QTest::newRow("restore, shell's button") << true << "ventana";
+        QTest::newRow("restore, tray menu") << true << "bandeja";
+        QTest::newRow("restore, Esc") << true << "esc";
+    }
+    void closingDuringARunClosesAfterIt()
+    {
+        QFETCH(bool, recupera);
+        QFETCH(QString, como);
+        const Herramienta h = recupera ? Herramienta::Recupera : Herramienta::Copias;
+        HerramientaTest t(h);
+        HerramientaTest::base(QStringLiteral("Comun"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        QVERIFY(GrabarIni("Confi", "Resumen", "N", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        // The restore tool's program (payroll) with its database file, and a backup to list.
+        const QString datos = t.copias.filePath(QStringLiteral("datos"));
+        QVERIFY(QDir().mkpath(datos));
+        QFile(datos + QStringLiteral("/Brivane.mdf")).open(QIODevice::WriteOnly);
+        QVERIFY(GrabarIni("Confi", "RutaNom", datos, "c:\\dedazire\\Nomina.ini"));
+        QFile(t.copias.filePath(QStringLiteral("Comun.bak"))).open(QIODevice::WriteOnly);
+
+        QVERIFY(IniciarHerramienta(h, false));
+        QPointer<Frmini1> marco = Frmini1::actual();
+        QVERIFY(marco);
+        QPointer<QWidget> ventana = marco->trabajo();
+        bool seguia = false;
+        // The user closes while the database is being copied or restored.
+        auto cerrar = [&](const std::function<void(int)> &progreso) {
+            if (como == QLatin1String("ventana"))
+                marco->close();
+            else if (como == QLatin1String("bandeja"))
+                marco->mnuCerrar->trigger();
+            else
+                QTest::keyClick(ventana, Qt::Key_Escape);
+            progreso(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            seguia = marco && ventana && marco->isVisible();
+        };
+        FrmCopiasSQL::setCopiador([&](const QString &, const QString &, const QString &fichero,
+                                      const std::function<void(int)> &progreso) {
+            cerrar(progreso);
+            QFile f(fichero);
+            f.open(QIODevice::WriteOnly);
+            f.write("copia");
+            return QString();
+        });
+        FrmRecuperaSQL::setRecuperador([&](const QString &, const QString &, const QString &,
+                                           const std::function<void(int)> &progreso) {
+            cerrar(progreso);
+            return QString();
+        });
+        const auto sinGanchos = qScopeGuard([] {
+            FrmCopiasSQL::setCopiador({});
+            FrmRecuperaSQL::setRecuperador({});
+            liberarInstancia();
+        });
+        if (auto *copias = qobject_cast<FrmCopiasSQL *>(ventana.data())) {
+            copias->cmdInicioCopia->click();
+            QVERIFY(seguia);
+            QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("Comun.bak"))).size() > 0);
+        } else {
+            auto *recupera = qobject_cast<FrmRecuperaSQL *>(ventana.data());
+            QVERIFY(recupera);
+            recupera->cmbProg->setCurrentIndex(2);
+            recupera->Txtdes->setText(t.copias.path());
+            recupera->LeerCarpetaCopias(recupera->letra());
+            QCOMPARE(recupera->LstVrec->topLevelItemCount(), 1);
+            recupera->LstVrec->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            t.dialogos.clear();
+            t.dialogos.standardAnswers << 6;
+            recupera->Cmdrecup->click();
+            QVERIFY(seguia);
+            QCOMPARE(t.dialogos.texts().last(), QStringLiteral("Resultado de la recuperación:\r\nComun: recuperada."));
+        }
+        QTRY_VERIFY(marco.isNull());
     }
 
     void trayIconOnlyWhileMinimised()
