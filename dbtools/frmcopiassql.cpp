@@ -462,6 +462,10 @@ bool FrmCopiasSQL::RealizarCopias()
             } catch (const BvError &e) {
                 textoError = e.descripcion();
             }
+            // What a backup that reported a failure left behind is no copy: it never replaces
+            // the one in the backup folder.
+            if (!textoError.isEmpty())
+                QFile::remove(fichero);
             if (QFileInfo(fichero).isFile()) {
                 copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
                 ++m_creados;

@@ -277,6 +277,35 @@ private slots:
         QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
     }
 
+    // The server reports a failed backup after writing part of its file: the half file is no
+    // copy, and the copy already in the backup folder stays.
+    void aBackupThatFailsPartWayKeepsThePreviousCopy()
+    {
+        HerramientaTest t;
+        conBase(t);
+        const QString anterior = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        QFile buena(anterior);
+        QVERIFY(buena.open(QIODevice::WriteOnly));
+        buena.write("la copia buena de la semana pasada");
+        buena.close();
+        FrmCopiasSQL::setCopiador([](const QString &, const QString &, const QString &fichero,
+                                     const std::function<void(int)> &) {
+            QFile media(fichero);
+            media.open(QIODevice::WriteOnly);
+            media.write("media copia");
+            return QStringLiteral("Espacio insuficiente en el disco.");
+        });
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QVERIFY(!f.copiaCompleta());
+        QCOMPARE(t.bytes(anterior), QByteArray("la copia buena de la semana pasada"));
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY2(log.contains(QLatin1String(" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se "
+                                            "ha podido copiar la base de datos Brivane [Espacio insuficiente en el disco.]")),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("COPIA CREADA")), qPrintable(log));
+    }
+
     void secondRunOnTheSameWorkFolderRefuses()
     {
         HerramientaTest t;
