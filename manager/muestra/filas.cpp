@@ -322,7 +322,7 @@ QStringList filasCompartidas(int ano)
       << QStringLiteral("UPDATE empresas SET emp_ren = 'S' WHERE emp_cod IN (5, 6)");
     // A third task of the administrator, done last week.
     s << QStringLiteral("INSERT INTO tareas (id, usu, Asunto, Fecha_Comienzo, Fecha_Fin, Aviso, Tiempo_Aviso, Estado, Fecha_aviso, Nota) "
-                        "VALUES (3, '001', 'Copia de seguridad mensual', DATEADD(day, -7, GETDATE()), DATEADD(hour, 1, DATEADD(day, -7, GETDATE())), '0', 0, 'F', NULL, '')");
+                        "VALUES (3, '001', 'Copia de seguridad mensual', DATEADD(day, -7, GETDATE()), DATEADD(hour, 1, DATEADD(day, -7, GETDATE())), '0', 0, 'T', NULL, '')");
     return s;
 }
 

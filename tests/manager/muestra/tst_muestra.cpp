@@ -96,6 +96,20 @@ private slots:
         QCOMPARE(QFileInfo(exe).canonicalFilePath(), QFileInfo(bv::paths::local(esperado)).canonicalFilePath());
     }
 
+    void tareasDeLaAgenda()
+    {
+        // The agenda knows a task as pending, in progress or finished ("P", "E", "T"); a
+        // task in any other state opens as pending and is saved so.
+        bv::ScriptedDialogs dlg;
+        QVERIFY(AdjuntarBasesDatos(appState().NomServidor));
+        const QStringList otros = MuestraTestDb::columna(
+            "SELECT Asunto FROM tareas WHERE Estado IS NULL OR Estado NOT IN ('P', 'E', 'T')",
+            appState().Conexiones.Principal);
+        QVERIFY2(otros.isEmpty(), qPrintable(otros.join(", ")));
+        QVERIFY(HayRegistros("SELECT id FROM tareas WHERE Estado = 'T' AND Fecha_Fin < GETDATE()",
+                             appState().Conexiones.Principal));
+    }
+
     void herramientaRecuperacion_data()
     {
         QTest::addColumn<QChar>("letra");
