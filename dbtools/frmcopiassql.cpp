@@ -270,6 +270,9 @@ void FrmCopiasSQL::SalirPrograma()
 
 void FrmCopiasSQL::menuConfiguracion()
 {
+    // The settings are being changed: no run may start under the form with the old ones.
+    if (Timer->isActive())
+        cmdCancelar_Click();
     if (MostrarConfiguracion())
         CargarConfiguracionCopias();
 }

@@ -493,6 +493,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
 
+    // Opening the settings during the countdown stops it, as Cancelar does: no run starts
+    // under the settings form (and no end of the program with it).
+    void settingsDuringTheCountdownStopIt()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        cargar(t);
+        FrmCopiasSQL f;
+        QVERIFY(f.Timer->isActive());
+        f.mnuConfi->trigger();
+        QCOMPARE(t.formularios, 1);
+        QVERIFY(!f.Timer->isActive());
+        QVERIFY(f.PicConf->isVisibleTo(&f));
+        QVERIFY(f.mnuConfi->isEnabled());
+    }
+
     void manualRunShowsTheSummaryOnlyWhenAsked()
     {
         HerramientaTest t;
