@@ -633,6 +633,35 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
             .arg(display(archivePath), what, name);
     };
 
+    // A folder tree goes where names are matched without regard to case: each part of a path
+    // takes the spelling of what the target already holds, or of the first entry that named it.
+    QHash<QString, QString> spelled;                 // lower-case path -> spelling used
+    QHash<QString, QHash<QString, QString>> listed;  // folder -> its entries, by lower-case name
+    auto spelling = [&](const QString &rel) {
+        QString done;
+        for (const QString &part : rel.split(QLatin1Char('/'))) {
+            const QString key = done.toLower() + (done.isEmpty() ? QString() : QStringLiteral("/")) + part.toLower();
+            auto it = spelled.constFind(key);
+            if (it == spelled.constEnd()) {
+                const QString folder = done.isEmpty() ? root : root + QLatin1Char('/') + done;
+                if (!listed.contains(folder)) {
+                    QHash<QString, QString> &names = listed[folder];
+                    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                       | QDir::NoDotAndDotDot, QDir::Name);
+                    for (const QString &n : entries)
+                        names.insert(n.toLower(), n);
+                }
+                // an exact match wins over another spelling
+                const QString found = QFileInfo::exists(folder + QLatin1Char('/') + part)
+                    ? part
+                    : listed.value(folder).value(part.toLower(), part);
+                it = spelled.insert(key, done.isEmpty() ? found : done + QLatin1Char('/') + found);
+            }
+            done = *it;
+        }
+        return done;
+    };
+
     ReadHooks hooks;
     hooks.onEntry = [&](archive_entry *e, QFile *&out) -> QString {
         const QString name = entryName(e);
@@ -641,12 +670,14 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
             return refused(QStringLiteral("un enlace"), name);
         if (type == EntryType::Other)
             return refused(QStringLiteral("un fichero especial"), name);
-        const QString rel = safeRelativePath(name, options.layout);
+        QString rel = safeRelativePath(name, options.layout);
         if (rel.isEmpty()) {
             if (options.layout == Layout::FlatFiles && safeRelativePath(name, Layout::Tree).size())
                 return refused(QStringLiteral("carpetas"), name);
             return refused(QStringLiteral("una ruta no permitida"), name);
         }
+        if (options.layout == Layout::Tree)
+            rel = spelling(rel);
         if (type == EntryType::Folder) {
             if (!options.accept || options.accept(rel))
                 folders << rel;

@@ -540,6 +540,37 @@ private slots:
         QVERIFY(!extract(zip, path("tree-flat")).ok);
     }
 
+    // Packages name the installation's folders and files in any case: what is there already is
+    // replaced in place, never doubled by a second folder or file that differs only in case.
+    void treeLayoutKeepsExistingNames()
+    {
+        const QString out = path("tree-case");
+        QVERIFY(writeFile(out + "/BvCon/Conta26.Exe", "viejo"));
+        QVERIFY(writeFile(out + "/BvCon/VerCon26.txt", "26.1"));
+        const QString zip = path("tree-case.zip");
+        makeArchive(zip, {{"bvcon/", AE_IFDIR, {}, {}, 0755},
+                          {"bvcon/CONTA26.EXE", AE_IFREG, "nuevo", {}, 0755},
+                          {"BVCON/vercon26.TXT", AE_IFREG, "26.5", {}, 0644},
+                          {"bvcon/Nuevo/Leeme.txt", AE_IFREG, "a", {}, 0644},
+                          {"BvCon/NUEVO/otro.txt", AE_IFREG, "b", {}, 0644}});
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        QStringList asked;
+        o.accept = [&](const QString &rel) {
+            asked << rel;
+            return true;
+        };
+        const Result x = extract(zip, out, o);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QCOMPARE(entriesOf(out), QStringList{"BvCon"});
+        QCOMPARE(entriesOf(out + "/BvCon"), (QStringList{"Conta26.Exe", "Nuevo", "VerCon26.txt"}));
+        QCOMPARE(readFile(out + "/BvCon/Conta26.Exe"), QByteArray("nuevo"));
+        QCOMPARE(readFile(out + "/BvCon/VerCon26.txt"), QByteArray("26.5"));
+        QCOMPARE(entriesOf(out + "/BvCon/Nuevo"), (QStringList{"Leeme.txt", "otro.txt"}));
+        // the filter is asked about the file that will be written
+        QVERIFY2(asked.contains("BvCon/Conta26.Exe"), qPrintable(asked.join(',')));
+    }
+
     void absurdExpansionRefused()
     {
         const QString big = path("ceros/ceros.bak");

@@ -343,7 +343,9 @@ void TstFrmAct::busquedaCompleta()
              (QStringList{kLista.arg(3), kDescarga.arg("Nominaw11.exe").arg(3), kFechaGestor, kGestor}));
     // Recorded, unpacked, manager installed and staged.
     QVERIFY(!NecesitaActualizar("Nominaw11.exe", QDateTime(QDate(2011, 4, 1), QTime())));
-    QCOMPARE(readFile(m_inst + "/bvnom/nomsql11.exe"), QByteArray("prog"));
+    // into the program's own folder, whatever the case the package writes its name in
+    QCOMPARE(readFile(m_inst + "/BvNom/nomsql11.exe"), QByteArray("prog"));
+    QCOMPARE(QDir(m_inst).entryList({"bvnom"}, QDir::Dirs), QStringList{"BvNom"});
     QCOMPARE(readFile(m_inst + "/leeme.txt"), QByteArray("g"));
     QCOMPARE(readFile(m_inst + "/dovirizovir/rovevuzu"), QByteArray("nuevo"));
     QCOMPARE(readFile(gestor), readFile("/bin/sleep"));  // in use: left for the restart
