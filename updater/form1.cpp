@@ -234,6 +234,12 @@ bool ReemplazarGestor(const QString &carpeta, QString *motivo)
     }
     QFile::setPermissions(temp, QFile::permissions(staged) | QFileDevice::ExeOwner |
                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        // The staged file's date goes with it: later downloads are judged newer by date.
+        QFile copia(temp);
+        if (copia.open(QIODevice::ReadWrite))
+            copia.setFileTime(QFileInfo(staged).lastModified(), QFileDevice::FileModificationTime);
+    }
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(installed).constData()) != 0) {
         const int e = errno;
         QFile::remove(temp);

@@ -293,16 +293,26 @@ private slots:
         QCOMPARE(readFile(stagedExe), QByteArray("new"));
     }
 
-    void replacedKeepsItExecutableAndFindsNamesWithoutCase()
+    // The replaced manager keeps the staged file's date: a later download is offered by
+    // comparing dates with it, so a manager built before this replacement ran must not look
+    // older than the one it replaces.
+    void replacedKeepsItExecutableAndDatedAndFindsNamesWithoutCase()
     {
         QTemporaryDir inst;
         QVERIFY(writeFile(inst.filePath(QStringLiteral("RovevuZu.EXE")), "old"));
         QVERIFY(writeFile(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")), "new"));
+        const QDateTime built(QDate(2026, 11, 2), QTime(9, 30));
+        {
+            QFile staged(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")));
+            QVERIFY(staged.open(QIODevice::ReadWrite));
+            QVERIFY(staged.setFileTime(built, QFileDevice::FileModificationTime));
+        }
         QFile::setPermissions(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(ReemplazarGestor(inst.path()));
         QCOMPARE(readFile(inst.filePath(QStringLiteral("RovevuZu.EXE"))), QByteArray("new"));
         QVERIFY(QFileInfo(inst.filePath(QStringLiteral("RovevuZu.EXE"))).isExecutable());
+        QCOMPARE(QFileInfo(inst.filePath(QStringLiteral("RovevuZu.EXE"))).lastModified(), built);
         QVERIFY(!QFile::exists(inst.filePath(QStringLiteral("Dovirizovir/ROVEVUZU.exe"))));
         QCOMPARE(actubrivane::gestorArranque(inst.path()), inst.filePath(QStringLiteral("RovevuZu.EXE")));
     }
