@@ -355,6 +355,7 @@ DateField::DateField(QWidget *parent) : TextField(parent)
 {
     setMaxLength(10);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,10}")), this));
+    connect(this, &QLineEdit::textChanged, this, [this] { m_descartado.clear(); });
 }
 
 QDate DateField::parse(const QString &text)
@@ -402,10 +403,13 @@ void DateField::normalise()
         return;
     }
     const QDate d = parse(text());
-    if (d.isValid())
+    if (d.isValid()) {
         setDate(d);
-    else
+    } else {
+        const QString escrita = text().trimmed();
         setText(m_nulo ? QString() : m_lastGood);
+        m_descartado = escrita;
+    }
 }
 
 void DateField::focusOutEvent(QFocusEvent *e)

@@ -188,6 +188,9 @@ public:
     // Reads short forms (1/2/24, 01022024) into "dd/mm/yyyy"; a text that is no date goes
     // back to the last good value (or to nothing when PermitirNulo).
     void normalise();
+    // The impossible date that normalise() last took out of the box, until the text changes
+    // again: a form that saves can still refuse what was typed.
+    QString textoDescartado() const { return m_descartado; }
     // Parses the forms normalise() accepts; invalid QDate when none fits.
     static QDate parse(const QString &text);
 
@@ -198,6 +201,7 @@ protected:
 private:
     QString m_formato = QStringLiteral("dd/mm/yyyy");
     QString m_miFormato;
+    QString m_descartado;
     QString m_lastGood;
     bool m_nulo = true;
 };

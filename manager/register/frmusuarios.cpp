@@ -379,6 +379,20 @@ void FrmUsuarios::EditarUsuario(bool adding)
 
 void FrmUsuarios::GrabarUsuario()
 {
+    // An impossible expiry date would be saved as none at all: the password would never expire.
+    QString caduca = Txtcad->textoDescartado();
+    if (caduca.isEmpty() && !QString(Txtcad->text()).remove(QLatin1Char('/')).trimmed().isEmpty()
+        && !Txtcad->date().isValid())
+        caduca = Txtcad->text().trimmed();
+    if (!caduca.isEmpty()) {
+        Txtcad->setText(caduca);
+        MostrarMensaje(QStringLiteral("La fecha del campo «Caduca» no es válida: ") + caduca
+                           + QStringLiteral(". Escríbala como dd/mm/aaaa, o déjela en blanco para que la "
+                                            "clave no caduque."),
+                       48);
+        Txtcad->setFocus();
+        return;
+    }
     const QString codigo = Txtcod->text();
     if (codigo == QLatin1String("001") && Txtpass->text().trimmed().isEmpty()) {
         MostrarMensaje(QStringLiteral("El PassWord no puede estar en blanco"));

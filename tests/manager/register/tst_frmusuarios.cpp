@@ -199,6 +199,52 @@ private slots:
         QCOMPARE(f->ListView1->topLevelItemCount(), 3);
     }
 
+    // An impossible expiry date is never saved as "no expiry": the save names the field and
+    // shows the date again, whether or not the box was left before the click.
+    void impossibleExpiryRefused_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<bool>("leftTheBox");
+        QTest::newRow("new user, box left") << true << true;
+        QTest::newRow("new user, straight to the button") << true << false;
+        QTest::newRow("change, box left") << false << true;
+    }
+    void impossibleExpiryRefused()
+    {
+        QFETCH(bool, adding);
+        QFETCH(bool, leftTheBox);
+        db->addUser("002", "Ana", "ana1", "'15/03/2025'");
+        auto f = open();
+        if (adding) {
+            f->LblAgregar->clicked();
+            f->Txtnom->setText("Pepe");
+        } else {
+            QVERIFY(selectUser(f->ListView1, "002"));
+            f->LblPropiedades->clicked();
+        }
+        f->Txtcad->setFocus();
+        f->Txtcad->clear();
+        QTest::keyClicks(f->Txtcad, "31/02/2027");
+        if (leftTheBox)
+            f->Txtcad->normalise();  // what leaving the box does
+        f->Cmdaceptar->click();
+        QCOMPARE(dlg->texts().size(), 1);
+        QVERIFY2(dlg->texts().first().startsWith("La fecha del campo «Caduca» no es válida: 31/02/2027"),
+                 qPrintable(dlg->texts().first()));
+        QCOMPARE(f->pagina(), 1);
+        QCOMPARE(f->Txtcad->text(), QStringLiteral("31/02/2027"));
+        if (adding)
+            QVERIFY(db->user("003").isEmpty());
+        else
+            QCOMPARE(bv::shelldb::fechaValida(db->user("002").value("caduca")), QDate(2025, 3, 15));
+        // Corrected, it is saved.
+        dlg->clear();
+        f->Txtcad->setText("28/02/2027");
+        f->Cmdaceptar->click();
+        QVERIFY(dlg->texts().isEmpty());
+        QCOMPARE(bv::shelldb::fechaValida(db->user(adding ? "003" : "002").value("caduca")), QDate(2027, 2, 28));
+    }
+
     void modifyUser()
     {
         db->addUser("002", "Ana", "ana1", "'15/03/2025'");
