@@ -519,11 +519,18 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
         LblActu->setText(QStringLiteral("Descargando ") + entry.nombre + QStringLiteral("..."));
         bool llegado;
         QString porque;
-        if (bv::modoLocal()) {
+        const QString destino = bv::rutaInstalacion(entry.nombre);
+        if (FicheroEnUso(destino)) {
+            // A program running from the installation folder is never written over (a damaged
+            // list, or a package named like it): nothing is fetched.
+            llegado = false;
+            porque = QStringLiteral("El fichero ") + QDir::toNativeSeparators(destino)
+                + QStringLiteral(" está en uso");
+        } else if (bv::modoLocal()) {
             m_pausa = false;
             tmrSearchPBAR->setInterval(1);
             tmrSearchPBAR->start();
-            llegado = bv::descargarAFichero(Inet1->URL, bv::rutaInstalacion(entry.nombre), &porque,
+            llegado = bv::descargarAFichero(Inet1->URL, destino, &porque,
                                             [this] { return m_cerrado; })
                 == 0;
             if (m_cerrado)
@@ -543,7 +550,7 @@ bool FrmAct::Descargar(const QString &programa, const QString &anoDigitos)
             llegado = Inet1->lastOk() && m_guardado;
             porque = !Inet1->lastOk() ? Inet1->lastError()
                                       : QStringLiteral("No se puede escribir el fichero ")
-                    + QDir::toNativeSeparators(bv::rutaInstalacion(entry.nombre));
+                    + QDir::toNativeSeparators(destino);
         }
         if (!llegado) {
             // Said on the results page too: the program was not updated.

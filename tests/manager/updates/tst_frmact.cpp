@@ -88,6 +88,8 @@ private slots:
     void descargaFallida();
     void descargaNoGrabada_data();
     void descargaNoGrabada();
+    void descargaSobreProgramaEnUso_data();
+    void descargaSobreProgramaEnUso();
     void listaSinMarcaFinal_data();
     void listaSinMarcaFinal();
     void modoLocal();
@@ -474,6 +476,46 @@ void TstFrmAct::descargaNoGrabada()
     QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
     QVERIFY(!QFileInfo::exists(m_inst + "/bvnom/VerNom11.txt") && !QFileInfo::exists(m_inst + "/BvNom/VerNom11.txt"));
     QCOMPARE(f.pagina(), 3);
+}
+
+void TstFrmAct::descargaSobreProgramaEnUso_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("transfer control") << false << "rovevuzu";
+    QTest::newRow("local server, name in other case") << true << "ROVEVUZU";
+}
+
+void TstFrmAct::descargaSobreProgramaEnUso()
+{
+    // A list that names a program running from the installation folder (a damaged list, or a
+    // package named like it) never replaces that program: it is a download that failed.
+    QFETCH(bool, local);
+    QFETCH(QString, nombre);
+    if (local)
+        appState().UrlPortal = "http://" + m_server->authority() + "/portal.aspx";
+    instalar({"BvNom"});
+    const QString programa = m_inst + "/rovevuzu";
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), programa));
+    const QByteArray antes = readFile(programa);
+    QProcess enMarcha;
+    enMarcha.start(programa, {"30"});
+    QVERIFY(enMarcha.waitForStarted());
+    QVERIFY(FicheroEnUso(programa));
+    m_server->set(kLista.arg(3), (nombre + "--7--01/04/2011|**").toUtf8());
+    m_server->set(kDescarga.arg(nombre).arg(3), "basura!");
+    m_server->set(kFechaGestor, "");
+    FrmAct f;
+    f.show();
+    aPagina1(f);
+    f.CmdSig->click();
+    enMarcha.kill();
+    enMarcha.waitForFinished();
+    QCOMPARE(m_dialogs->texts(), QStringList{"No se ha podido descargar el fichero " + nombre});
+    QCOMPARE(readFile(programa), antes);
+    QVERIFY(!QFileInfo::exists(m_inst + "/fechasArchivo.txt"));
+    QCOMPARE(f.pagina(), 3);
+    QVERIFY2(f.LblPgm[3]->text().contains("en uso"), qPrintable(f.LblPgm[3]->text()));
 }
 
 void TstFrmAct::listaSinMarcaFinal_data()
