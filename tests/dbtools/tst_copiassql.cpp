@@ -475,8 +475,17 @@ private slots:
         QVERIFY(log.contains(QLatin1String("2 Ficheros creados correctamente.")));
     }
 
-    void cancellingTheCountdownWaits()
+    // Cancelar, or opening the settings, during the countdown stops it for good: the window
+    // waits, and no run starts (under the settings form neither, ending the program with it).
+    void stoppingTheCountdownWaits_data()
     {
+        QTest::addColumn<bool>("ajustes");
+        QTest::newRow("Cancelar") << false;
+        QTest::newRow("the settings menu") << true;
+    }
+    void stoppingTheCountdownWaits()
+    {
+        QFETCH(bool, ajustes);
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
         t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
@@ -484,30 +493,18 @@ private slots:
         FrmCopiasSQL f;
         QVERIFY(f.Timer->isActive());
         f.Timer_Tick();
-        f.cmdCancelar->click();
+        if (ajustes)
+            f.mnuConfi->trigger();
+        else
+            f.cmdCancelar->click();
+        QCOMPARE(t.formularios, ajustes ? 1 : 0);
         QVERIFY(!f.Timer->isActive());
         QVERIFY(f.PicConf->isVisibleTo(&f));
         QVERIFY(!f.PicAviso->isVisibleTo(&f));
+        QVERIFY(f.mnuConfi->isEnabled());
         QTest::qWait(1200);  // the countdown does not start again
         QCOMPARE(f.segundos(), 9);
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
-    }
-
-    // Opening the settings during the countdown stops it, as Cancelar does: no run starts
-    // under the settings form (and no end of the program with it).
-    void settingsDuringTheCountdownStopIt()
-    {
-        HerramientaTest t;
-        t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
-        cargar(t);
-        FrmCopiasSQL f;
-        QVERIFY(f.Timer->isActive());
-        f.mnuConfi->trigger();
-        QCOMPARE(t.formularios, 1);
-        QVERIFY(!f.Timer->isActive());
-        QVERIFY(f.PicConf->isVisibleTo(&f));
-        QVERIFY(f.mnuConfi->isEnabled());
     }
 
     void manualRunShowsTheSummaryOnlyWhenAsked()
