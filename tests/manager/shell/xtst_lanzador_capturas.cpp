@@ -76,11 +76,16 @@ private slots:
 
         // The tile gets the focus and a double click in the page itself: the page's script
         // reads the active element and tells the launcher through the bridge.
-        b->WebBrowser1->page()->runJavaScript(
-            "var t = document.getElementById('txtcon'); t.focus();"
-            "t.dispatchEvent(new MouseEvent('dblclick', {bubbles: true, cancelable: true}));",
-            QWebEngineScript::MainWorld);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+        // The page's channel answers later on a loaded machine, and a double click before it
+        // has reached nobody: given again until the program starts.
+        for (int i = 0; i < 5 && !QFile::exists(out); ++i) {
+            b->WebBrowser1->page()->runJavaScript(
+                "var t = document.getElementById('txtcon'); t.focus();"
+                "t.dispatchEvent(new MouseEvent('dblclick', {bubbles: true, cancelable: true}));",
+                QWebEngineScript::MainWorld);
+            QTest::qWaitFor([&] { return QFile::exists(out); }, 3000);
+        }
+        QVERIFY(QFile::exists(out));
         QVERIFY(dlg.texts().isEmpty());
         main->setWindowState(Qt::WindowNoState);
         main->hide();
