@@ -33,8 +33,9 @@ inline double seVe(QWidget *w)
 }
 
 // Waits until the top-level window is shown, the active window of the desktop and painted
-// on the X screen (most of its pixels on the screen are its own). False after `ms`.
-inline bool esperarEnUso(QWidget *ventana, int ms = 10000)
+// on the X screen (most of its pixels on the screen are its own). False after `ms`: long, as
+// a web view's first frame on a machine running every test at once can take many seconds.
+inline bool esperarEnUso(QWidget *ventana, int ms = 30000)
 {
     if (!QTest::qWaitFor([&] { return ventana->isVisible() && !ventana->isMinimized()
                                       && ventana->isActiveWindow(); },

@@ -83,7 +83,7 @@ private slots:
                 "var t = document.getElementById('txtcon'); t.focus();"
                 "t.dispatchEvent(new MouseEvent('dblclick', {bubbles: true, cancelable: true}));",
                 QWebEngineScript::MainWorld);
-            QTest::qWaitFor([&] { return QFile::exists(out); }, 3000);
+            (void)QTest::qWaitFor([&] { return QFile::exists(out); }, 3000);
         }
         QVERIFY(QFile::exists(out));
         QVERIFY(dlg.texts().isEmpty());
