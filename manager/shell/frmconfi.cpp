@@ -1,7 +1,5 @@
 #include "frmconfi.h"
 
-#include "frmini1.h"
-
 #include "appstate.h"
 #include "arranque.h"
 #include "basedatos.h"
