@@ -125,8 +125,10 @@ void FrmAlert::DisplayAlert(const QString &messageText, int duration)
     const QRect area = pantalla ? pantalla->availableGeometry() : QRect(0, 0, 1024, 768);
     const int ancho = picBackground->width() + 2 * kBorde;
     // The bottom edge: the bottom of the work area, one full alert higher for each place below.
-    const int base = area.bottom() + 1 - alturaCompleta() * (Numero - 1);
-    setGeometry(area.right() + 1 - ancho, base - kInicial, ancho, kInicial);
+    m_base = area.bottom() + 1 - alturaCompleta() * (Numero - 1);
+    m_izquierda = area.right() + 1 - ancho;
+    m_altura = kInicial;
+    colocar();
     show();
     raise();
     tmrOpen->start();
@@ -135,9 +137,9 @@ void FrmAlert::DisplayAlert(const QString &messageText, int duration)
 void FrmAlert::abrirPaso()
 {
     const int completa = alturaCompleta();
-    if (height() < completa) {
-        const int paso = qMin(kPaso, completa - height());
-        setGeometry(x(), y() - paso, width(), height() + paso);
+    if (m_altura < completa) {
+        m_altura += qMin(kPaso, completa - m_altura);
+        colocar();
         return;
     }
     tmrOpen->stop();
@@ -146,14 +148,20 @@ void FrmAlert::abrirPaso()
 
 void FrmAlert::cerrarPaso()
 {
-    if (height() <= kMinimo) {
+    if (m_altura <= kMinimo) {
         tmrClose->stop();
         if (ContadorAvisos == Numero)
             ContadorAvisos = 0;
         close();
         return;
     }
-    setGeometry(x(), y() + kPaso, width(), height() - kPaso);
+    m_altura -= kPaso;
+    colocar();
+}
+
+void FrmAlert::colocar()
+{
+    setGeometry(m_izquierda, m_base - m_altura, picBackground->width() + 2 * kBorde, m_altura);
 }
 
 void FrmAlert::subrayar(bool on)

@@ -45,4 +45,11 @@ private:
     void abrirPaso();
     void cerrarPaso();
     void subrayar(bool on);
+    void colocar();
+
+    // Where the alert stands: its own record, as geometry() can still hold a size or place the
+    // window system reports late while the alert slides.
+    int m_izquierda = 0;
+    int m_base = 0;  // one below the bottom edge
+    int m_altura = 0;
 };

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -153,6 +154,7 @@ private slots:
     void iconoDeAvisoConVentanaMaximizadaEnBandeja();
     void sinAvisoConEditorAbierto();
     void alertasApiladas();
+    void alertaAcabaEnSuSitio();
     void clickEnAlerta();
 
 private:
@@ -716,6 +718,25 @@ void TstAgendaPrincipal::alertasApiladas()
     FrmAlert *c = new FrmAlert;
     c->DisplayAlert(QStringLiteral("tres"), 5000);
     QCOMPARE(c->Numero, 1);
+}
+
+void TstAgendaPrincipal::alertaAcabaEnSuSitio()
+{
+    // While the alert slides, the window system can report a place it has already left (X
+    // answers each step late): the alert still ends in the screen's corner.
+    FrmAlert *a = new FrmAlert;
+    QPointer<FrmAlert> pa = a;
+    a->DisplayAlert(QStringLiteral("uno"), 5000);
+    a->tmrOpen->stop();
+    a->move(a->x(), a->y() + 2);
+    a->tmrOpen->start();
+    QTRY_VERIFY(!a->tmrOpen->isActive());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(a->geometry().bottomRight(), area.bottomRight());
+    QCOMPARE(a->height(), a->alturaCompleta());
+    a->tmrAlert->setInterval(1);
+    QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 3000);
+    QCOMPARE(int(ContadorAvisos), 0);
 }
 
 void TstAgendaPrincipal::clickEnAlerta()

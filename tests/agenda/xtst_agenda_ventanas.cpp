@@ -79,9 +79,9 @@ void XtstAgendaVentanas::ventanas()
 
     QTRY_VERIFY(!alerta->tmrOpen->isActive());
     guardar(alerta, QStringLiteral("agenda_alerta.png"));
+    // X reports the last steps of the slide a little after they are asked for.
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(alerta->geometry().right(), pantalla.right());
-    QCOMPARE(alerta->geometry().bottom(), pantalla.bottom());
+    QTRY_COMPARE(alerta->geometry().bottomRight(), pantalla.bottomRight());
 
     // The task editor, new and existing.
     bv::agenda::setEjecutorEditor([this](FrmTarea &f) {
