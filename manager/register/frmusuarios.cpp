@@ -393,13 +393,36 @@ void FrmUsuarios::GrabarUsuario()
         Txtcad->setFocus();
         return;
     }
-    const QString codigo = Txtcod->text();
+    QString codigo = Txtcod->text();
     if (codigo == QLatin1String("001") && Txtpass->text().trimmed().isEmpty()) {
         MostrarMensaje(QStringLiteral("El PassWord no puede estar en blanco"));
         Txtpass->setFocus();
         return;
     }
     try {
+        // Another computer may have added or deleted users since this page was filled.
+        const bool existe = !bv::shelldb::rows(QStringLiteral("Select usu From Usuarios Where usu = ")
+                                                   + bv::sqlQuote(codigo),
+                                               appState().Conexiones.Principal)
+                                 .isEmpty();
+        if (Nuevo && existe) {
+            // The code shown was taken meanwhile: the new user gets the next free one.
+            QString campo = QStringLiteral("Usu");
+            const QString siguiente = SiguienteCodigo(appState().Conexiones.Principal,
+                                                      QStringLiteral("Usuarios"), campo, QString(),
+                                                      3, true);
+            if (siguiente.isEmpty())
+                return;
+            codigo = (QStringLiteral("000") + siguiente).right(3);
+            Txtcod->setText(codigo);
+        } else if (!Nuevo && !existe) {
+            MostrarMensaje(QStringLiteral("No se han guardado los cambios: el usuario ") + Lblnomusu->text()
+                               + QStringLiteral(" (código ") + codigo
+                               + QStringLiteral(") ya no existe; lo han borrado desde otro equipo."),
+                           48);
+            CargarUsuarios();
+            return;
+        }
         // The administrator sees every password already: a taken one is refused here.
         if (!ValidarUsuarioClave(Nuevo, Txtnom->text(), codigo, Txtpass->text(), true)) {
             Txtnom->setFocus();

@@ -300,6 +300,44 @@ private slots:
         QCOMPARE(f->pagina(), 0);
     }
 
+    // Another computer adds a user with the code this page shows: the new user takes the next
+    // free code instead of failing on the taken one.
+    void codeTakenMeanwhile()
+    {
+        auto f = open();
+        f->LblAgregar->clicked();
+        QCOMPARE(f->Txtcod->text(), QStringLiteral("002"));
+        f->Txtnom->setText("Pepe");
+        f->Txtpass->setText("p1");
+        db->addUser("002", "Ana", "a1");
+        f->Cmdaceptar->click();
+        QVERIFY2(dlg->texts().isEmpty(), qPrintable(dlg->texts().join('|')));
+        QCOMPARE(f->pagina(), 0);
+        QCOMPARE(db->user("002").value("nom").toString(), QStringLiteral("Ana"));
+        QCOMPARE(db->user("003").value("nom").toString(), QStringLiteral("Pepe"));
+        QCOMPARE(f->ListView1->topLevelItemCount(), 3);
+    }
+
+    // Another computer deletes the user whose properties are open: the save says that nothing
+    // was saved, and no user comes back.
+    void userDeletedMeanwhile()
+    {
+        db->addUser("002", "Ana", "a1");
+        auto f = open();
+        QVERIFY(selectUser(f->ListView1, "002"));
+        f->LblPropiedades->clicked();
+        EjecutarSql("DELETE FROM usuarios WHERE usu = '002'", db->principal());
+        f->Txtpass->setText("nueva");
+        f->Cmdaceptar->click();
+        QCOMPARE(dlg->messages.size(), 1);
+        QCOMPARE(dlg->messages[0].prompt,
+                 QStringLiteral("No se han guardado los cambios: el usuario Ana (código 002) ya no "
+                                "existe; lo han borrado desde otro equipo."));
+        QCOMPARE(f->pagina(), 0);
+        QVERIFY(db->user("002").isEmpty());
+        QCOMPARE(f->ListView1->topLevelItemCount(), 1);
+    }
+
     void saveWithTableGone()
     {
         // The check before saving fails on the database: the message, and the window goes on.
