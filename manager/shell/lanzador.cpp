@@ -132,7 +132,22 @@ bool iniciarPrograma(const QString &linea, int modo)
         }
     }
     if (resolved.isEmpty()) {
-        error = QStringLiteral("no se encuentra el fichero.");
+        // A file that is there but may not be run is not reported as missing.
+        QString fichero;
+        if (trimmed.startsWith(QLatin1Char('"'))) {
+            fichero = existingFile(process::split(trimmed).program);
+        } else {
+            for (qsizetype fin = trimmed.indexOf(QLatin1Char(' ')); fichero.isEmpty();
+                 fin = trimmed.indexOf(QLatin1Char(' '), fin + 1)) {
+                fichero = existingFile(fin < 0 ? trimmed : trimmed.left(fin));
+                if (fin < 0)
+                    break;
+            }
+        }
+        error = fichero.isEmpty()
+            ? QStringLiteral("No se encuentra el fichero.")
+            : QStringLiteral("El fichero ") + QDir::toNativeSeparators(fichero)
+                  + QStringLiteral(" no tiene permiso de ejecución.");
     } else {
         QProcess p;
         p.setProgram(resolved);
@@ -146,7 +161,8 @@ bool iniciarPrograma(const QString &linea, int modo)
         qint64 pid = 0;
         if (p.startDetached(&pid))
             return true;
-        error = p.errorString();
+        error = QStringLiteral("El fichero ") + QDir::toNativeSeparators(resolved)
+            + QStringLiteral(" no se puede ejecutar [") + p.errorString() + QStringLiteral("].");
     }
     MostrarMensaje(QStringLiteral("No se ha podido iniciar el programa ") + linea +
                        QStringLiteral("\r\n\r\n") + error,

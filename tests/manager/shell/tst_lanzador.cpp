@@ -217,21 +217,36 @@ private slots:
         QVERIFY(dlg.texts().isEmpty());
     }
 
-    // A program that is there but cannot be started is reported; the manager stays.
+    // A program that is there but cannot be started is reported with the reason; the manager
+    // stays. A file without the right to run it is not called missing.
+    void startFailureIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a program") << QByteArray("not a program\n") << true
+                                       << " no se puede ejecutar [";
+        QTest::newRow("no right to run it") << QByteArray("#!/bin/sh\nexit 0\n") << false
+                                            << " no tiene permiso de ejecución.";
+    }
     void startFailureIsReported()
     {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, executable);
+        QFETCH(QString, reason);
         bv::ScriptedDialogs dlg;
         const QString exe = db->install + "/Bvcon/Conta10.Exe";
         QDir().mkpath(QFileInfo(exe).absolutePath());
         QFile f(exe);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a program\n");
+        f.write(contents);
         f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
         LanzarPrograma(5);
         QCOMPARE(dlg.texts().size(), 1);
-        QVERIFY2(dlg.texts().first().startsWith("No se ha podido iniciar el programa "),
-                 qPrintable(dlg.texts().first()));
+        const QString text = dlg.texts().first();
+        QVERIFY2(text.startsWith("No se ha podido iniciar el programa "), qPrintable(text));
+        QVERIFY2(text.contains("\r\n\r\nEl fichero " + QDir::toNativeSeparators(exe) + reason), qPrintable(text));
         QCOMPARE(dlg.messages.first().flags, 16);
         QVERIFY(!(Frmini1::instance()->windowState() & Qt::WindowMinimized));
     }
