@@ -2,6 +2,7 @@
 
 #include "conversion.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -91,6 +92,11 @@ Frmprogre *Frmprogre::current()
 
 void Frmprogre::Inicia()
 {
+    // A window manager keeps a modal dialog above the program's other windows: over the
+    // dialog that waits for the operation, this window must belong to that dialog.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != this && parentWidget() != modal && !isVisible())
+        setParent(modal, windowFlags());
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect r = s->availableGeometry();
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);

@@ -52,6 +52,7 @@ private slots:
     void descargarKeepsTheWindowOfADialogOnTheStack();
     void progressOpenChangeClose();
     void progressCloseWithoutOpenLeavesNothing();
+    void progressOverTheWaitingDialog();
     void toolbarButtonHoverAndClick();
     void toolbarButtonResizeCentresPicture();
     void toolbarButtonEnabledFlagAndProperties();
@@ -299,6 +300,26 @@ void TestFormularios::progressCloseWithoutOpenLeavesNothing()
     QVERIFY(!Frmprogre::current());
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<Frmprogre *>(w) && w->isVisible()));
+}
+
+// Opened while a modal dialog waits for the operation, the window belongs to that dialog, so
+// that a window manager stacks it above the dialog instead of hiding it beneath.
+void TestFormularios::progressOverTheWaitingDialog()
+{
+    QDialog d;
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(QApplication::activeModalWidget(), &d);
+    MensajeProgreso(true, QStringLiteral("ENVIANDO CORREO..."), false);
+    Frmprogre *w = Frmprogre::current();
+    QVERIFY(w && w->isVisible() && w->isWindow());
+    QVERIFY(w->windowHandle());
+    QCOMPARE(w->windowHandle()->transientParent(), d.windowHandle());
+    QPointer<Frmprogre> guard(w);
+    MensajeProgreso(false, QString(), false);
+    QVERIFY(!Frmprogre::current());
+    QTRY_VERIFY(guard.isNull());
 }
 
 void TestFormularios::toolbarButtonHoverAndClick()
