@@ -320,6 +320,9 @@ void FrmEnvSop::EnviarIncidencia()
             }
             texto = enviado ? QStringLiteral("El correo ha sido enviado correctamente.")
                             : QStringLiteral("El correo NO ha podido ser enviado.");
+            // A dead server and a refused password are told apart, as in the log.
+            if (!enviado && !c.UltimoError.isEmpty())
+                texto += kCrlf + kCrlf + c.UltimoError;
         }
     } catch (const BvError &e) {
         // Nothing was sent: say so, with the reason.

@@ -17,6 +17,7 @@
 #include "scrambler.h"
 #include "smtptestserver.h"
 
+#include <QTcpServer>
 #include <QTextEdit>
 
 using bv::test::insertConfMail;
@@ -228,17 +229,42 @@ private slots:
         QVERIFY(f.isVisible() || !f.result());  // the dialog stays open
     }
 
+    // A send that fails on the server is logged and reported with its reason, which names the
+    // server: a refused recipient, and a server that is not there at all.
+    void failedSendIsLogged_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("recipient refused") << true << " no ha aceptado el mensaje.";
+        QTest::newRow("nothing listening") << false << " no admite la conexión.";
+    }
     void failedSendIsLogged()
     {
-        SmtpTestServer server({"--reject", kSoporte});
-        QVERIFY(server.port);
-        insertConfMail({"G", "002", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
+        QFETCH(bool, serverUp);
+        QFETCH(QString, reason);
+        std::unique_ptr<SmtpTestServer> server;
+        int port = 0;
+        if (serverUp) {
+            server = std::make_unique<SmtpTestServer>(QStringList{"--auth", "ofi:x", "--reject", kSoporte});
+            port = server->port;
+        } else {
+            QTcpServer libre;
+            QVERIFY(libre.listen(QHostAddress::LocalHost));
+            port = libre.serverPort();
+        }
+        QVERIFY(port);
+        insertConfMail({"G", "002", "ofi@a.es", "127.0.0.1", QString::number(port), "0", "ofi", Codificar("x"),
+                        "0", "0", "0"});
         FrmEnvSop f;
         f.FicCopia = archivo;
         f.cargar();
         bv::ScriptedDialogs dlg;
         f.EnviarIncidencia();
-        QCOMPARE(dlg.texts(), QStringList{"El correo NO ha podido ser enviado."});
+        QCOMPARE(dlg.texts().size(), 1);
+        const QString text = dlg.texts().first();
+        QVERIFY2(text.startsWith("El correo NO ha podido ser enviado.\r\n\r\nEl servidor de correo 127.0.0.1:"
+                                 + QString::number(port) + reason),
+                 qPrintable(text));
         QVERIFY(QFile::exists(ClsCorreo::rutaLog()));
         QVERIFY(!Frmprogre::current());
     }
