@@ -1,4 +1,5 @@
 #include "archiver.h"
+#include "workfolderlock.h"
 #include "zipwriter.h"
 
 #include <archive.h>
@@ -599,10 +600,21 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
     const QString root = QDir(targetFolder).canonicalPath();
     const qint64 archiveSize = QFileInfo(archivePath).size();
 
-    // staging folder inside the target: same disk, so the final renames are atomic
-    const QString staging = root + QStringLiteral("/.bvdescomprimiendo-%1")
-                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (!QDir().mkdir(staging))
+    // staging folder inside the target: same disk, so the final renames are atomic. It is held
+    // by a lock while this run lives; what a killed run left there goes first, so its space is
+    // free for this one (a staging folder whose lock can be taken belongs to no run under way).
+    const QString stagingPrefix = QStringLiteral(".bvdescomprimiendo-");
+    for (const QString &left : QDir(root).entryList({stagingPrefix + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString folder = root + QLatin1Char('/') + left;
+        const WorkFolderLock unused(folder);
+        if (unused.taken())
+            QDir(folder).removeRecursively();
+    }
+    const QString staging = root + QLatin1Char('/') + stagingPrefix
+                            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const WorkFolderLock stagingLock(staging);  // goes after the folder: declared before its cleanup
+    if (!stagingLock.taken() || !QDir().mkdir(staging))
         return failure(QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root)));
     struct Cleanup
     {

@@ -4,6 +4,7 @@
 #include "discolleno.h"
 #include "ficheros.h"
 #include "montajes.h"
+#include "workfolderlock.h"
 #include "zipwriter.h"
 
 #include <archive.h>
@@ -16,7 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using bv::test::readFile;
@@ -740,6 +745,55 @@ private slots:
         const Result x = extract(zip, path("cancel-out"), {}, [](const Progress &p) { return p.filesDone < 2; });
         QVERIFY(!x.ok);
         QCOMPARE(entriesOf(path("cancel-out")), QStringList());
+    }
+
+    // A run killed while it unpacked leaves its hidden staging folder in the target: the next
+    // run clears it away, so that its space is free again, but never the folder of a run still
+    // under way.
+    void killedRunsStagingSwept_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("swept");
+        QTest::newRow("killed run") << "killed" << true;
+        QTest::newRow("left without a lock") << "bare" << true;
+        QTest::newRow("run under way") << "running" << false;
+    }
+    void killedRunsStagingSwept()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, swept);
+        const QString out = path("swept-" + left);
+        const QString name = QStringLiteral(".bvdescomprimiendo-0badf00d");
+        const QString staging = out + '/' + name;
+        QVERIFY(writeFile(staging + "/0", noise(64 * 1024)));
+        std::optional<bv::WorkFolderLock> held;
+        if (left == "killed") {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                bv::WorkFolderLock lock(staging);
+                ::_exit(lock.taken() ? 0 : 1);  // ends holding it, as a killed run does
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QVERIFY(QFile::exists(staging + ".lock"));
+        } else if (left == "running") {
+            held.emplace(staging);
+            QVERIFY(held->taken());
+        }
+        const QString zip = path("CopCT-swept.zip");
+        if (!QFile::exists(zip))
+            QVERIFY(writeZip(zip, m_files).ok);
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        const Result x = extract(zip, out, o);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QStringList kept;
+        if (!swept)
+            kept << name << name + QStringLiteral(".lock");
+        QCOMPARE(entriesOf(out).filter(QStringLiteral(".bvdescomprimiendo")), kept);
+        if (!swept)
+            QCOMPARE(readFile(staging + "/0"), noise(64 * 1024));
     }
 };
 
