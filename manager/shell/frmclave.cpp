@@ -210,6 +210,8 @@ FrmClave::FrmClave(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmClave"));
     setWindowTitle(QStringLiteral("Inicio de Sesión"));
+    m_codPrevio = appState().CodUsu;
+    m_nomPrevio = appState().NomUsu;
     setFixedSize(bv::twips(5400), bv::twips(3015) + 20);
     setModal(true);
 
@@ -433,6 +435,17 @@ void FrmClave::ValidarAcceso()
 void FrmClave::salir()
 {
     reject();
+}
+
+void FrmClave::done(int r)
+{
+    // The checks name the chosen user in the session while they run; a wrong password, an
+    // expired or blocked user or a cancel must not leave it there.
+    if (!Correcto) {
+        appState().CodUsu = m_codPrevio;
+        appState().NomUsu = m_nomPrevio;
+    }
+    QDialog::done(r);
 }
 
 // Enter in the user list moves on as Tab does.

@@ -49,6 +49,9 @@ public:
     static int intentos(const QString &codigo);
     static void reiniciarIntentos();
 
+    // Without a granted access the session keeps the user it had before the dialog.
+    void done(int r) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,6 +63,8 @@ private:
 
     bool m_listaCargada = false;
     bool m_filaEncontrada = false;
+    QString m_codPrevio;
+    QString m_nomPrevio;
     QDate m_caduca;
     bool m_bloqueo = false;
     bool m_copias = false;

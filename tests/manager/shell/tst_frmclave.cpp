@@ -227,6 +227,44 @@ private slots:
         QVERIFY(f.Correcto);
     }
 
+    // The unlock asks for a user while a session runs: an access that is not granted leaves
+    // the session with its own user, whoever was chosen in the list.
+    void sessionKeepsItsUserWithoutAccess_data()
+    {
+        QTest::addColumn<QString>("preparar");
+        QTest::addColumn<QString>("usu");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("intentos");
+        QTest::newRow("wrong password, then cancel") << QString() << "001" << "mal" << 1;
+        QTest::newRow("three wrong passwords") << QString() << "001" << "mal" << 3;
+        QTest::newRow("expired, not renewed, then cancel")
+            << "UPDATE usuarios SET caduca = '01/06/2025' WHERE usu = '002'" << "002" << "clave" << 1;
+        QTest::newRow("blocked, then cancel")
+            << "UPDATE usuarios SET bloqueo = 1 WHERE usu = '002'" << "002" << "clave" << 1;
+    }
+    void sessionKeepsItsUserWithoutAccess()
+    {
+        QFETCH(QString, preparar);
+        QFETCH(QString, usu);
+        QFETCH(QString, pass);
+        QFETCH(int, intentos);
+        if (!preparar.isEmpty())
+            EjecutarSql(preparar, principal());
+        appState().CodUsu = "003";
+        appState().NomUsu = "Javier Ruiz Ortega";
+        bv::ScriptedDialogs d;
+        d.messageAnswers << 1 << 1 << 7;
+        FrmClave f;
+        for (int i = 0; i < intentos; ++i)
+            attempt(f, usu, pass);
+        if (f.result() == 0)
+            f.cmdSal->click();
+        QVERIFY(!f.Correcto);
+        QCOMPARE(f.result(), int(QDialog::Rejected));
+        QCOMPARE(appState().CodUsu, QString("003"));
+        QCOMPARE(appState().NomUsu, QString("Javier Ruiz Ortega"));
+    }
+
     void emptyOrNullPassword_data()
     {
         QTest::addColumn<QString>("stored");
