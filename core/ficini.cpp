@@ -5,6 +5,8 @@
 #include "profile.h"
 #include "scrambler.h"
 
+#include <QDir>
+
 #include <exception>
 #include <new>
 
@@ -49,7 +51,9 @@ QString LeerIni(const QString &seccion, const QString &clave, const QString &fic
         const bv::profile::ReadResult r =
             bv::profile::readString(seccion, clave, bv::paths::local(fichero));
         if (!r.ok)
-            throw BvError(75, origen, descripcion, r.error);
+            throw BvError(75, origen, descripcion,
+                          QDir::toNativeSeparators(bv::paths::local(fichero)) + QStringLiteral(": ")
+                              + r.error);
         return r.value.left(kMaxValue);
     });
 }

@@ -2,11 +2,13 @@
 
 #include "appstate.h"
 #include "arranque.h"
+#include "bverror.h"
 #include "ficini.h"
 #include "frmclave.h"
 #include "frmini1.h"
 #include "frmsplash.h"
 #include "ganchos.h"
+#include "mensajes.h"
 #include "paths.h"
 #include "primerarranque.h"
 #include "scrambler.h"
@@ -56,7 +58,10 @@ void bv::mostrarPrincipal(Frmini1 *main)
     main->show();
 }
 
-bool Main()
+namespace {
+
+// Steps 1 to 15 of the start; errors reach the caller.
+bool arrancar()
 {
     // 1. One manager per workstation: a later start shows the running one and ends.
     if (!g_instance) {
@@ -123,4 +128,21 @@ bool Main()
     // 15. Launcher.
     bv::callHook(bv::shellHooks().showLauncher, main);
     return true;
+}
+
+} // namespace
+
+bool Main()
+{
+    try {
+        return arrancar();
+    } catch (const BvError &e) {
+        // Before any window can show it, an error would end the program without a word.
+        QString texto = QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\n")
+            + e.descripcion();
+        if (!e.ayuda().isEmpty())
+            texto += QStringLiteral(" [") + e.ayuda() + QLatin1Char(']');
+        MostrarMensaje(texto, 16);
+    }
+    return false;
 }

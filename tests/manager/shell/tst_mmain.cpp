@@ -82,6 +82,32 @@ private slots:
         QCOMPARE(m_launcher, 0);
     }
 
+    // A settings file that cannot be read ends the start with a message naming it, not with
+    // an abort.
+    void unreadableSettingsReported_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("this computer's settings") << false;
+        QTest::newRow("the installation's settings") << true;
+    }
+    void unreadableSettingsReported()
+    {
+        QFETCH(bool, shared);
+        const QString file = (shared ? db->install : db->fixed) + "/VurUdo.ini";
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));  // a folder where the file should be
+        bv::ScriptedDialogs d;
+        const bool started = Main();
+        QDir(file).removeRecursively();  // the test's own cleanup reads the settings too
+        QVERIFY(!started);
+        QCOMPARE(d.messages.size(), 1);
+        QCOMPARE(d.messages[0].flags, 16);
+        QVERIFY2(d.messages[0].prompt.startsWith("No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\n"),
+                 qPrintable(d.messages[0].prompt));
+        QVERIFY2(d.messages[0].prompt.contains(QDir::toNativeSeparators(file)), qPrintable(d.messages[0].prompt));
+        QCOMPARE(m_launcher, 0);
+    }
+
     void plainStartAttachesAndShows()
     {
         // Shipped copies: made by a second instance, as the installation makes them.
