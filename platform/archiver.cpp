@@ -604,8 +604,10 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
     // by a lock while this run lives; what a killed run left there goes first, so its space is
     // free for this one (a staging folder whose lock can be taken belongs to no run under way).
     const QString stagingPrefix = QStringLiteral(".bvdescomprimiendo-");
-    for (const QString &left : QDir(root).entryList({stagingPrefix + QLatin1Char('*')},
-                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (QString left : QDir(root).entryList({stagingPrefix + QLatin1Char('*')},
+                                             QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (left.endsWith(QLatin1String(".lock")))
+            left.chop(5);  // a lock without its folder goes with the lock's release
         const QString folder = root + QLatin1Char('/') + left;
         const WorkFolderLock unused(folder);
         if (unused.taken())

@@ -747,15 +747,16 @@ private slots:
         QCOMPARE(entriesOf(path("cancel-out")), QStringList());
     }
 
-    // A run killed while it unpacked leaves its hidden staging folder in the target: the next
-    // run clears it away, so that its space is free again, but never the folder of a run still
-    // under way.
+    // A run killed while it unpacked leaves its hidden staging folder and its lock in the
+    // target: the next run clears them away, so that their space is free again, but never the
+    // folder of a run still under way.
     void killedRunsStagingSwept_data()
     {
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("swept");
         QTest::newRow("killed run") << "killed" << true;
         QTest::newRow("left without a lock") << "bare" << true;
+        QTest::newRow("lock left without its folder") << "lock" << true;
         QTest::newRow("run under way") << "running" << false;
     }
     void killedRunsStagingSwept()
@@ -765,9 +766,9 @@ private slots:
         const QString out = path("swept-" + left);
         const QString name = QStringLiteral(".bvdescomprimiendo-0badf00d");
         const QString staging = out + '/' + name;
-        QVERIFY(writeFile(staging + "/0", noise(64 * 1024)));
         std::optional<bv::WorkFolderLock> held;
-        if (left == "killed") {
+        QVERIFY(left == "lock" ? QDir().mkpath(out) : writeFile(staging + "/0", noise(64 * 1024)));
+        if (left == "killed" || left == "lock") {
             const pid_t child = ::fork();
             if (child == 0) {
                 bv::WorkFolderLock lock(staging);
