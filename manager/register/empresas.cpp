@@ -198,8 +198,8 @@ void LanzarEmpresa(quint8 codigo, const QString &palabra, const QString &clave, 
     const QString rel = ejecutableEmpresa(codigo);
     if (!ExistePrograma(s.RutaInstalacion, rel))
         return;
-    if (codigo == 3)
-        grabarRegimen(regimen);
+    if (codigo == 3 && !grabarRegimen(regimen))
+        return;
     minimizarPrincipal();
     iniciarPrograma(s.RutaInstalacion + QStringLiteral("\\") + rel + QStringLiteral(" ") + s.CodUsu +
                         QStringLiteral(";") + s.NomUsu + QStringLiteral(";") + clave,

@@ -320,8 +320,8 @@ void FrmAno::Cmdaceptar_Click()
         TxtEje->setFocus();
         return;
     }
-    if (Prog == 3)
-        bv::grabarRegimen(regimenElegido());
+    if (Prog == 3 && !bv::grabarRegimen(regimenElegido()))
+        return;
     Ejecutable = path;
     done(QDialog::Accepted);
 }

@@ -95,14 +95,25 @@ QString existingFile(const QString &ruta)
     return {};
 }
 
-void grabarRegimen(const QString &letra)
+bool grabarRegimen(const QString &letra)
 {
+    const QString fichero = QStringLiteral("c:\\dedazire\\Nomina.ini");
+    QString motivo;
     try {
-        GrabarIni(QStringLiteral("Confi"), QStringLiteral("Regimen"), letra,
-                  QStringLiteral("c:\\dedazire\\Nomina.ini"));
-    } catch (...) {
-        // the start goes on whatever the write did
+        if (GrabarIni(QStringLiteral("Confi"), QStringLiteral("Regimen"), letra, fichero))
+            return true;
+    } catch (const BvError &e) {
+        motivo = e.ayuda().isEmpty() ? e.descripcion() : e.ayuda();
     }
+    // Payroll reads the regime when it starts: started now it would open another regime's
+    // companies as if they were the chosen ones.
+    QString texto = QStringLiteral("No se ha podido guardar el régimen elegido en el fichero ")
+        + QDir::toNativeSeparators(paths::local(fichero))
+        + QStringLiteral(": el programa de nóminas no se abre, porque lo haría con otro régimen.");
+    if (!motivo.isEmpty())
+        texto += QStringLiteral(" [") + motivo + QLatin1Char(']');
+    MostrarMensaje(texto, 16, QString(), true);
+    return false;
 }
 
 bool iniciarPrograma(const QString &linea, int modo)
@@ -252,8 +263,8 @@ void LanzarPrograma(quint8 codigo)
         aviso(kNoPrograma);
         return;
     }
-    if (codigo == 3)
-        grabarRegimen(QStringLiteral("G"));
+    if (codigo == 3 && !grabarRegimen(QStringLiteral("G")))
+        return;
     if (iniciarPrograma(programCommandLine(exe)))
         minimizarPrincipal();
 }

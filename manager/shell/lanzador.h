@@ -40,8 +40,9 @@ QString docManagerCommandLine();
 
 // The Windows path `ruta` as an existing ordinary file of this machine; empty when missing.
 QString existingFile(const QString &ruta);
-// Writes Regimen of section Confi of c:\dedazire\Nomina.ini (the result is not looked at).
-void grabarRegimen(const QString &letra);
+// Writes Regimen of section Confi of c:\dedazire\Nomina.ini; when it cannot, tells the user
+// that payroll will not start and answers false.
+bool grabarRegimen(const QString &letra);
 
 // Starts a command line without waiting (show mode as on Windows: 3 maximised, 6 minimised
 // without focus). When the program cannot be started the user is told and false returned.

@@ -2,10 +2,13 @@
 // the payroll regime, missing programs and programs that cannot be started.
 #include <QtTest>
 
+#include <QComboBox>
+
 #include "appstate.h"
 #include "clock.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "frmano.h"
 #include "frmini1.h"
 #include "lanzador.h"
 #include "shelltestdb.h"
@@ -127,6 +130,42 @@ private slots:
         QCOMPARE(regimen(), QString("G"));
         QVERIFY(dlg.texts().isEmpty());
         QVERIFY(Frmini1::instance()->windowState() & Qt::WindowMinimized);
+    }
+
+    // Payroll reads its regime when it starts: when the regime cannot be written, payroll is
+    // not started in whatever regime was left there, and the user is told why.
+    void payrollNotStartedWithoutItsRegime_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("launcher tile") << false;
+        QTest::newRow("fiscal-year dialog, Mar") << true;
+    }
+    void payrollNotStartedWithoutItsRegime()
+    {
+        QFETCH(bool, dialog);
+        bv::ScriptedDialogs dlg;
+        place("Bvnom/NomSql10.Exe");
+        const QString nomina = db->fixed + "/Nomina.ini";
+        QFile::remove(nomina);
+        QVERIFY(QDir().mkpath(nomina));  // a folder where the file should be
+        if (dialog) {
+            FrmAno f;
+            f.Prog = 3;
+            f.Form_Load();
+            f.CmbReg->setCurrentIndex(3);
+            f.Cmdaceptar_Click();
+            QVERIFY(f.Ejecutable.isEmpty());
+            QCOMPARE(f.result(), 0);
+        } else {
+            LanzarPrograma(3);
+        }
+        QDir(nomina).removeRecursively();
+        QCOMPARE(dlg.texts().size(), 1);
+        QVERIFY2(dlg.texts().first().startsWith("No se ha podido guardar el régimen elegido en el fichero "
+                                                + QDir::toNativeSeparators(nomina)),
+                 qPrintable(dlg.texts().first()));
+        // Nothing started: the manager was not sent to the notification area.
+        QVERIFY(!(Frmini1::instance()->windowState() & Qt::WindowMinimized));
     }
 
     void incomeTaxStartsLastYearsProgram()
