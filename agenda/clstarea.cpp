@@ -102,6 +102,19 @@ QString cuerpo(const QString &html)
     return m.hasMatch() ? m.captured(1) : html;
 }
 
+// What a save by the editor may change in a row: every column but the reminder's next time,
+// which the reminder check moves on its own.
+QString huella(Recordset &rs)
+{
+    QStringList partes;
+    for (const char *columna : {"usu", "Asunto", "Fecha_Comienzo", "Fecha_Fin", "Aviso", "Tiempo_Aviso",
+                                "Estado", "Nota"}) {
+        const QVariant v = rs.value(QString::fromLatin1(columna));
+        partes << (v.isNull() ? QStringLiteral("\\N") : v.toString());
+    }
+    return partes.join(QChar(0x1f));
+}
+
 bool tienePropiedad(const QWidget *w, const char *name)
 {
     return w->metaObject()->indexOfProperty(name) >= 0 || w->dynamicPropertyNames().contains(name);
@@ -161,9 +174,20 @@ void ClsTarea::Grabar(bool desdeFormulario)
     } else {
         // Another workstation may have deleted the task meanwhile: say so rather than report
         // a save that changed nothing.
-        if (!HayRegistros(QStringLiteral("SELECT id FROM Tareas WHERE id = ") + QString::number(Id), cadena))
+        Recordset actual;
+        AbrirConsulta(actual, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(Id),
+                      adOpenForwardOnly, cadena);
+        const bool borrada = actual.EOF_();
+        const QString guardada = borrada ? QString() : huella(actual);
+        CerrarConsulta(actual);
+        if (borrada)
             throw BvError(kTareaBorrada, QStringLiteral("ClsTarea"),
                           QStringLiteral("La tarea ya no existe: se ha borrado desde otro puesto."));
+        // Nor over what another workstation saved after this one read the task.
+        if (!m_leida.isEmpty() && guardada != m_leida)
+            throw BvError(kTareaCambiada, QStringLiteral("ClsTarea"),
+                          QStringLiteral("La tarea se ha modificado desde otro puesto después de abrirla: "
+                                         "ciérrela y ábrala de nuevo para ver los cambios."));
         const QString inicio = fecha(Fecha_Comienzo);
         const QString sql = QStringLiteral("UPDATE Tareas SET asunto = '") + texto(Asunto)
             + QStringLiteral("',           fecha_comienzo='") + inicio
@@ -176,7 +200,13 @@ void ClsTarea::Grabar(bool desdeFormulario)
             + QStringLiteral(",                 usu='") + usu
             + QStringLiteral("' WHERE id = ") + QString::number(Id);
         EjecutarSql(sql, cadena);
+        Recordset grabada;
+        AbrirConsulta(grabada, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(Id),
+                      adOpenForwardOnly, cadena);
+        const QString nueva = grabada.EOF_() ? QString() : huella(grabada);
+        CerrarConsulta(grabada);
         tx.commit();
+        if (!m_leida.isEmpty()) m_leida = nueva;
     }
     Anadir = false;
 }
@@ -195,6 +225,7 @@ void ClsTarea::CargarValores(long id, bool desdeFormulario)
         Tiempo_Aviso = ValorOCero(rs.value(QStringLiteral("Tiempo_Aviso"))).toInt();
         Estado = SinNulo(rs.value(QStringLiteral("Estado")));
         Nota = SinNulo(rs.value(QStringLiteral("Nota")));
+        m_leida = huella(rs);
     }
     CerrarConsulta(rs);
     Anadir = false;

@@ -47,7 +47,9 @@ public:
     // Reads the editor first when desdeFormulario; then inserts (Anadir) or updates the row.
     // The new number is taken by the insert itself. An update whose start differs from the
     // stored one moves the reminder to the new start, as an insert sets it. An update of a
-    // row that is no longer there raises BvError (kTareaBorrada). Errors reach the caller.
+    // row that is no longer there raises BvError (kTareaBorrada); of a row that another
+    // workstation saved since CargarValores read it, BvError (kTareaCambiada), and nothing is
+    // written over that save. Errors reach the caller.
     void Grabar(bool desdeFormulario);
     // Loads the row `id` (members unchanged when there is none), then fills the editor when
     // desdeFormulario. Errors reach the caller.
@@ -55,9 +57,13 @@ public:
 
     // Error number of an update whose row another workstation deleted.
     static constexpr long kTareaBorrada = 3021;
+    // Error number of an update whose row another workstation saved meanwhile.
+    static constexpr long kTareaCambiada = 3197;
 
 private:
     QWidget *formulario() const;
     void LeerDelFormulario();
     void PasarAlFormulario();
+
+    QString m_leida;  // the row as CargarValores read it (empty: not read)
 };

@@ -145,6 +145,50 @@ private slots:
         QVERIFY(db.filas(QStringLiteral("SELECT id FROM tareas")).isEmpty());
     }
 
+    // Two workstations open one task; the other one changes the row before this one saves.
+    void saveAfterAnotherWorkstationSaved_data()
+    {
+        QTest::addColumn<QString>("otroPuesto");
+        QTest::addColumn<bool>("rechazada");
+        QTest::newRow("subject saved") << "UPDATE tareas SET Asunto = 'del otro' WHERE id = 4" << true;
+        QTest::newRow("finished") << "UPDATE tareas SET Estado = 'T' WHERE id = 4" << true;
+        QTest::newRow("note saved") << "UPDATE tareas SET Nota = '<p>otra</p>' WHERE id = 4" << true;
+        // The reminder check moves the next reminder on its own: not an edit.
+        QTest::newRow("reminder moved on")
+            << "UPDATE tareas SET Fecha_aviso = '10/03/2026 09:15:00' WHERE id = 4" << false;
+        QTest::newRow("nothing") << "UPDATE tareas SET Asunto = Asunto WHERE id = 4" << false;
+    }
+    void saveAfterAnotherWorkstationSaved()
+    {
+        QFETCH(QString, otroPuesto);
+        QFETCH(bool, rechazada);
+        AgendaTestDb db;
+        db.ejecutar(QStringLiteral("INSERT INTO tareas (id, usu, Asunto, Fecha_Comienzo, Fecha_Fin, Aviso, "
+                                   "Tiempo_Aviso, Fecha_aviso, Estado, Nota) VALUES (4, '001', 'común', "
+                                   "'10/03/2026 09:00:00', '10/03/2026 09:30:00', '1', 15, "
+                                   "'10/03/2026 09:00:00', 'P', '<p>nota</p>')"));
+        ClsTarea t;
+        t.CargarValores(4, false);
+        db.ejecutar(otroPuesto);
+        const QStringList antes = db.filas(QStringLiteral("SELECT * FROM tareas"));
+        t.Asunto = QStringLiteral("de este puesto");
+        try {
+            t.Grabar(false);
+            QVERIFY2(!rechazada, "saved over the other workstation's save");
+        } catch (const BvError &e) {
+            QVERIFY2(rechazada, qPrintable(e.descripcion()));
+            QCOMPARE(e.numero(), ClsTarea::kTareaCambiada);
+            QCOMPARE(db.filas(QStringLiteral("SELECT * FROM tareas")), antes);
+            return;
+        }
+        QCOMPARE(db.filas(QStringLiteral("SELECT Asunto FROM tareas WHERE id = 4")),
+                 QStringList{QStringLiteral("de este puesto")});
+        // Its own save is not "another workstation": saving again goes through.
+        t.Estado = QStringLiteral("E");
+        t.Grabar(false);
+        QCOMPARE(db.filas(QStringLiteral("SELECT Estado FROM tareas WHERE id = 4")), QStringList{QStringLiteral("E")});
+    }
+
     void apostrophesAreKept()
     {
         AgendaTestDb db;
