@@ -38,21 +38,35 @@ namespace {
     throw BvError(number, errorSource(), text);
 }
 
-// What a failure of the file itself means, in Spanish; empty for a failure of the statement.
-QString fileFailure(int code)
+// What a failure of the file itself means, in Spanish, naming the database when it is known;
+// empty for a failure of the statement.
+QString fileFailure(int code, const QString &name)
 {
+    const QString bd = name.isEmpty() ? QStringLiteral("la base de datos")
+                                      : QStringLiteral("la base de datos '%1'").arg(name);
+    const QString Bd = QLatin1Char('L') + bd.mid(1);
     switch (code & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("No hay espacio suficiente en el disco para la base de datos.");
-    case SQLITE_NOTADB: return QStringLiteral("El fichero no es una base de datos o está dañado.");
-    case SQLITE_CORRUPT: return QStringLiteral("La base de datos está dañada.");
-    case SQLITE_IOERR: return QStringLiteral("Error de lectura o escritura en el disco de la base de datos.");
-    case SQLITE_READONLY: return QStringLiteral("No se puede escribir en la base de datos: es de solo lectura.");
+    case SQLITE_FULL: return QStringLiteral("No hay espacio suficiente en el disco para %1.").arg(bd);
+    case SQLITE_NOTADB:
+        return name.isEmpty() ? QStringLiteral("El fichero no es una base de datos o está dañado.")
+                              : QStringLiteral("El fichero de %1 no es una base de datos o está dañado.").arg(bd);
+    case SQLITE_CORRUPT: return QStringLiteral("%1 está dañada.").arg(Bd);
+    case SQLITE_IOERR: return QStringLiteral("Error de lectura o escritura en el disco de %1.").arg(bd);
+    case SQLITE_READONLY: return QStringLiteral("No se puede escribir en %1: es de solo lectura.").arg(bd);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("La base de datos está en uso por otro programa.");
-    case SQLITE_CANTOPEN: return QStringLiteral("No se puede abrir el fichero de la base de datos.");
-    case SQLITE_PERM: return QStringLiteral("No hay permiso para acceder a la base de datos.");
+    case SQLITE_LOCKED: return QStringLiteral("%1 está en uso por otro programa.").arg(Bd);
+    case SQLITE_CANTOPEN: return QStringLiteral("No se puede abrir el fichero de %1.").arg(bd);
+    case SQLITE_PERM: return QStringLiteral("No hay permiso para acceder a %1.").arg(bd);
     default: return {};
     }
+}
+
+// The name of the database a handle has open: its file's name without the extension; empty
+// for a database without a file.
+QString databaseName(sqlite3 *db)
+{
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return file && *file ? QFileInfo(QString::fromUtf8(file)).completeBaseName() : QString();
 }
 
 // Turns an SQLite failure into the provider's error numbers.
@@ -60,7 +74,7 @@ QString fileFailure(int code)
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     // the library's own text follows the Spanish one in brackets, for support
-    if (const QString spanish = fileFailure(sqlite3_extended_errcode(db)); !spanish.isEmpty())
+    if (const QString spanish = fileFailure(sqlite3_extended_errcode(db), databaseName(db)); !spanish.isEmpty())
         raise(ErrSentencia, spanish + QLatin1String(" [") + msg + QLatin1Char(']'));
     if (msg.startsWith(QLatin1String("no such table:"))) {
         QString obj = msg.mid(15).trimmed();

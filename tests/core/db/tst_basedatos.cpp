@@ -249,6 +249,24 @@ private slots:
         QVERIFY(!BorrarTabla("usuarios", dead));
     }
 
+    // A failure of the database's file names the database, as a firm has a dozen of them.
+    void fileFailureNamesTheDatabase()
+    {
+        EjecutarSql("INSERT INTO usuarios (usu) VALUES ('001')", brivane);
+        const QString file = bv::db::SqliteEngine::databaseFile(".\\PRUEBA", "Brivane");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.write(QByteArray(100, 'x')) == 100);  // the header, where the file says what it is
+        f.close();
+        try {
+            HayRegistros("SELECT usu FROM usuarios", brivane);
+            QFAIL("the damaged file was read");
+        } catch (const BvError &e) {
+            QVERIFY2(e.descripcion().startsWith("El fichero de la base de datos 'Brivane' no es una base de datos"),
+                     qPrintable(e.descripcion()));
+        }
+    }
+
     void missingDatabase()
     {
         QVERIFY_THROWS_EXCEPTION(BvError, EjecutarSql("SELECT 1", DbFixture::db("NoExiste")));
