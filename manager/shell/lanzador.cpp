@@ -116,50 +116,48 @@ bool grabarRegimen(const QString &letra)
     return false;
 }
 
+namespace {
+
+// The program of a command line as `buscar` finds it: the quoted program, or else the shortest
+// prefix up to a blank that `buscar` answers, as Windows reads an unquoted command line
+// (installation folders may hold blanks). `largo` is that prefix's length (-1 when quoted).
+struct ProgramaHallado
+{
+    QString ruta;
+    qsizetype largo = -1;
+};
+ProgramaHallado hallarPrograma(const QString &linea, QString (*buscar)(const QString &))
+{
+    if (linea.startsWith(QLatin1Char('"')))
+        return {buscar(process::split(linea).program)};
+    for (qsizetype fin = linea.indexOf(QLatin1Char(' '));; fin = linea.indexOf(QLatin1Char(' '), fin + 1)) {
+        const QString prog = fin < 0 ? linea : linea.left(fin);
+        if (QString ruta = buscar(prog); !ruta.isEmpty())
+            return {ruta, prog.size()};
+        if (fin < 0)
+            return {};
+    }
+}
+
+} // namespace
+
 bool iniciarPrograma(const QString &linea, int modo)
 {
     QString error;
-    QString resolved;
-    QStringList args;
     const QString trimmed = linea.trimmed();
-    // The program is the shortest prefix up to a blank that names an executable, as Windows
-    // reads an unquoted command line (installation folders may hold blanks).
-    qsizetype end = trimmed.startsWith(QLatin1Char('"')) ? -1 : trimmed.indexOf(QLatin1Char(' '));
-    if (trimmed.startsWith(QLatin1Char('"'))) {
-        const process::CommandLine c = process::split(trimmed);
-        resolved = process::resolveProgram(c.program);
-        args = c.arguments;
-    } else {
-        for (;;) {
-            const QString prog = end < 0 ? trimmed : trimmed.left(end);
-            resolved = process::resolveProgram(prog);
-            if (!resolved.isEmpty()) {
-                args = process::split(QStringLiteral("x ") + trimmed.mid(prog.size())).arguments;
-                break;
-            }
-            if (end < 0)
-                break;
-            end = trimmed.indexOf(QLatin1Char(' '), end + 1);
-        }
-    }
+    const ProgramaHallado programa = hallarPrograma(trimmed, &process::resolveProgram);
+    const QString &resolved = programa.ruta;
     if (resolved.isEmpty()) {
         // A file that is there but may not be run is not reported as missing.
-        QString fichero;
-        if (trimmed.startsWith(QLatin1Char('"'))) {
-            fichero = existingFile(process::split(trimmed).program);
-        } else {
-            for (qsizetype fin = trimmed.indexOf(QLatin1Char(' ')); fichero.isEmpty();
-                 fin = trimmed.indexOf(QLatin1Char(' '), fin + 1)) {
-                fichero = existingFile(fin < 0 ? trimmed : trimmed.left(fin));
-                if (fin < 0)
-                    break;
-            }
-        }
+        const QString fichero = hallarPrograma(trimmed, &existingFile).ruta;
         error = fichero.isEmpty()
             ? QStringLiteral("No se encuentra el fichero.")
             : QStringLiteral("El fichero ") + QDir::toNativeSeparators(fichero)
                   + QStringLiteral(" no tiene permiso de ejecución.");
     } else {
+        const QStringList args = programa.largo < 0
+            ? process::split(trimmed).arguments
+            : process::split(QStringLiteral("x ") + trimmed.mid(programa.largo)).arguments;
         QProcess p;
         p.setProgram(resolved);
         p.setArguments(args);
