@@ -174,13 +174,17 @@ void ClsTarea::Grabar(bool desdeFormulario)
     } else {
         // Another workstation may have deleted the task meanwhile: say so rather than report
         // a save that changed nothing.
-        Recordset actual;
-        AbrirConsulta(actual, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(Id),
-                      adOpenForwardOnly, cadena);
-        const bool borrada = actual.EOF_();
-        const QString guardada = borrada ? QString() : huella(actual);
-        CerrarConsulta(actual);
-        if (borrada)
+        // The stored row's fingerprint; empty when the row is gone.
+        auto huellaGuardada = [&] {
+            Recordset rs;
+            AbrirConsulta(rs, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(Id),
+                          adOpenForwardOnly, cadena);
+            const QString h = rs.EOF_() ? QString() : huella(rs);
+            CerrarConsulta(rs);
+            return h;
+        };
+        const QString guardada = huellaGuardada();
+        if (guardada.isEmpty())
             throw BvError(kTareaBorrada, QStringLiteral("ClsTarea"),
                           QStringLiteral("La tarea ya no existe: se ha borrado desde otro puesto."));
         // Nor over what another workstation saved after this one read the task.
@@ -200,11 +204,7 @@ void ClsTarea::Grabar(bool desdeFormulario)
             + QStringLiteral(",                 usu='") + usu
             + QStringLiteral("' WHERE id = ") + QString::number(Id);
         EjecutarSql(sql, cadena);
-        Recordset grabada;
-        AbrirConsulta(grabada, QStringLiteral("SELECT * FROM Tareas WHERE id = ") + QString::number(Id),
-                      adOpenForwardOnly, cadena);
-        const QString nueva = grabada.EOF_() ? QString() : huella(grabada);
-        CerrarConsulta(grabada);
+        const QString nueva = huellaGuardada();
         tx.commit();
         if (!m_leida.isEmpty()) m_leida = nueva;
     }
