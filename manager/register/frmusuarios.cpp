@@ -401,10 +401,8 @@ void FrmUsuarios::GrabarUsuario()
     }
     try {
         // Another computer may have added or deleted users since this page was filled.
-        const bool existe = !bv::shelldb::rows(QStringLiteral("Select usu From Usuarios Where usu = ")
-                                                   + bv::sqlQuote(codigo),
-                                               appState().Conexiones.Principal)
-                                 .isEmpty();
+        const bool existe = HayRegistros(QStringLiteral("Select usu From Usuarios Where usu = ") + bv::sqlQuote(codigo),
+                                         appState().Conexiones.Principal);
         if (Nuevo && existe) {
             // The code shown was taken meanwhile: the new user gets the next free one.
             QString campo = QStringLiteral("Usu");
