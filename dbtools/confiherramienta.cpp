@@ -98,7 +98,6 @@ frmConfi::frmConfi(Herramienta variante, QWidget *parent)
     etiqueta(servidor, QStringLiteral("Nombre Conexion MSDE ............."), QRect(10, 14, 200, 24));
     txtConfSer = control<txtLetras>(servidor, "txtConfSer", QStringLiteral("Nombre del Servidor Sql"),
                                     QRect(210, 14, 310, 24));
-    txtConfSer->setMaxLength(64);
     txtConfSer->setLupa(true);
     optConnType[0] = new QRadioButton(QStringLiteral("&Autentificación Windows"), servidor);
     optConnType[1] = new QRadioButton(QStringLiteral("&Autentificación SQL"), servidor);
@@ -118,7 +117,6 @@ frmConfi::frmConfi(Herramienta variante, QWidget *parent)
         etiqueta(copias, QStringLiteral("Carpeta Copia de Datos ..........."), QRect(10, 14, 200, 24));
         txtRCopias = control<txtLetras>(copias, "txtRCopias", QStringLiteral("Carpeta donde se guardarán las copias"),
                                         QRect(210, 14, 310, 24));
-        txtRCopias->setMaxLength(64);
         txtRCopias->setLupa(true);
         chkCopias = control<BvCheck2>(copias, "chkCopias",
                                       QStringLiteral("Hacer copias automáticas al entrar en el programa."),
@@ -159,13 +157,11 @@ frmConfi::frmConfi(Herramienta variante, QWidget *parent)
         txtUsuario = control<txtLetras>(cuenta, "txtUsuario",
                                         QStringLiteral("Usuario del equipo para incio de sesión. (DOMINIO\\usuario)"),
                                         QRect(100, 30, 220, 24));
-        txtUsuario->setMaxLength(64);
         etiqueta(cuenta, QStringLiteral("Clave ...."), QRect(10, 66, 90, 24));
         // The task runs from the user's own crontab: no password is asked for or kept.
         txtClave = control<txtLetras>(cuenta, "txtClave",
                                       QStringLiteral("No hace falta: la tarea se ejecuta con la cuenta del usuario"),
                                       QRect(100, 66, 220, 24));
-        txtClave->setMaxLength(64);
         txtClave->setPasswordChar(QStringLiteral("*"));
         txtClave->setEnabled(false);
         pie = 436;

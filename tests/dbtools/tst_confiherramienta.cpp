@@ -84,6 +84,45 @@ private slots:
         QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("10:05"));
     }
 
+    // What the file holds comes back from the form as it was: no field cuts a long value.
+    void longSavedValuesAreKept_data()
+    {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<int>("largo");
+        QTest::newRow("backup folder of 104 characters") << "RutaCopias" << 104;
+        QTest::newRow("backup folder of 300 characters") << "RutaCopias" << 300;
+        QTest::newRow("server of 90 characters") << "NomServidor" << 90;
+        QTest::newRow("account of 80 characters") << "Usuario" << 80;
+    }
+    void longSavedValuesAreKept()
+    {
+        QFETCH(QString, clave);
+        QFETCH(int, largo);
+        HerramientaTest t;
+        programa();
+        t.ajustes();
+        QString valor;
+        if (clave == QLatin1String("RutaCopias")) {
+            // Nested folders, each well within a name's limit.
+            valor = t.copias.path();
+            while (valor.size() < largo)
+                valor += QLatin1Char('/') + QString(qMin(40, largo - valor.size() - 1), QLatin1Char('c'));
+            QVERIFY(QDir().mkpath(valor));
+        } else {
+            valor = QString(largo - 3, QLatin1Char('S')) + QStringLiteral("\\BV");
+        }
+        QCOMPARE(valor.size(), largo);
+        QVERIFY(GrabarIni(QStringLiteral("Confi"), clave, valor, ini()));
+        frmConfi f(Herramienta::Copias, nullptr);
+        t.dialogos.clear();
+        f.Aceptar();
+        QVERIFY(f.guardado());
+        QCOMPARE(leer(clave.toLatin1().constData()), valor);
+        // Only the task's message: no offer to create another folder.
+        QCOMPARE(t.dialogos.texts().size(), 1);
+        QCOMPARE(t.dialogos.messages.first().caption, QStringLiteral("Tareas Programadas"));
+    }
+
     void aceptarSavesAndSchedulesOneTask_data()
     {
         QTest::addColumn<bool>("demonio");

@@ -54,7 +54,6 @@ FrmPrgCop::FrmPrgCop(QWidget *parent)
     texto(this, QStringLiteral("Carpeta de copias:"), 24, 82, 200, 18);
     txtRCopias = new txtLetras2(this);
     txtRCopias->setObjectName(QStringLiteral("txtRCopias"));
-    txtRCopias->setMaxLength(64);
     txtRCopias->setLupa(true);
     txtRCopias->setText(bv::copias::CarpetaDocumentos());
     txtRCopias->setToolTip(QStringLiteral("Carpeta donde se guardarán las copias"));
@@ -99,14 +98,12 @@ FrmPrgCop::FrmPrgCop(QWidget *parent)
     texto(this, QStringLiteral("Usuario:"), 24, 250, 90, 18);
     txtUsuario = new txtLetras2(this);
     txtUsuario->setObjectName(QStringLiteral("txtUsuario"));
-    txtUsuario->setMaxLength(64);
     txtUsuario->setToolTip(QStringLiteral("Nombre de usuario del equipo"));
     txtUsuario->setTextoAyuda(QStringLiteral("Nombre de usuario del equipo"));
     txtUsuario->setGeometry(118, 248, 220, 22);
     texto(this, QStringLiteral("Contraseña:"), 24, 280, 90, 18);
     txtClave = new txtLetras2(this);
     txtClave->setObjectName(QStringLiteral("txtClave"));
-    txtClave->setMaxLength(64);
     txtClave->setPasswordChar(QStringLiteral("*"));
     txtClave->setToolTip(QStringLiteral("Contraseña del usuario del equipo"));
     txtClave->setTextoAyuda(QStringLiteral("Contraseña del usuario del equipo: no se guarda, la copia diaria "

@@ -25,6 +25,8 @@ private slots:
 
     void sinAjustes();
     void ajustesGuardados();
+    void valoresLargos_data();
+    void valoresLargos();
     void carpetaQueNoExiste();
     void aceptar();
     void carpetaRelativa();
@@ -107,6 +109,43 @@ void TstFrmPrgCop::ajustesGuardados()
     QCOMPARE(f.txtHora->text(), QStringLiteral("07"));
     QCOMPARE(f.txtMin->text(), QStringLiteral("05"));
     QCOMPARE(f.txtUsuario->text(), QStringLiteral("asesor"));
+}
+
+void TstFrmPrgCop::valoresLargos_data()
+{
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<int>("largo");
+    QTest::newRow("folder of 104 characters") << "RutaCopias" << 104;
+    QTest::newRow("folder of 300 characters") << "RutaCopias" << 300;
+    QTest::newRow("account of 80 characters") << "Usuario" << 80;
+}
+
+void TstFrmPrgCop::valoresLargos()
+{
+    // A saved value comes back from the window whole, and Aceptar writes it back unchanged.
+    QFETCH(QString, clave);
+    QFETCH(int, largo);
+    QString valor;
+    if (clave == QLatin1String("RutaCopias")) {
+        valor = m_copias;
+        while (valor.size() < largo)
+            valor += QLatin1Char('/') + QString(qMin(40, largo - valor.size() - 1), QLatin1Char('c'));
+    } else {
+        valor = QString(largo, QLatin1Char('u'));
+    }
+    QCOMPARE(valor.size(), largo);
+    QVERIFY(QDir().mkpath(clave == QLatin1String("RutaCopias") ? valor : m_copias));
+    const QString fichero = bv::copias::ficheroAjustes();
+    GrabarIni("Confi", "RutaCopias", m_copias, fichero);
+    GrabarIni("Confi", "HoraInicio", "07:05:00", fichero);
+    GrabarIni("Confi", clave, valor, fichero);
+    FrmPrgCop f;
+    f.show();
+    f.cmdAceptar->click();
+    QCOMPARE(ajustes(clave), valor);
+    // The task's message only: no offer to create a cut folder.
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QCOMPARE(m_dialogs->messages.first().caption, QStringLiteral("Tareas Programadas"));
 }
 
 void TstFrmPrgCop::carpetaQueNoExiste()
