@@ -9,6 +9,7 @@
 #include "process.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
@@ -28,7 +29,39 @@ QString fichero()
 const char *const kEntorno[] = {"DEDAZIRE_DIR", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY",
                                 "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "LANG"};
 
+// A folder as one path, whichever way it was written (links resolved where it exists).
+QString mismaRuta(const QString &carpeta)
+{
+    const QFileInfo fi(carpeta);
+    const QString canonica = fi.canonicalFilePath();
+    return canonica.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonica;
+}
+
+// Whether a task line of an earlier version starts the tool for this fixed folder: it names
+// the folder in DEDAZIRE_DIR, or names none and this is the folder used without it.
+bool tareaDeEstaInstalacion(const QString &linea)
+{
+    QString carpeta;
+    bool nombrada = false;
+    for (const auto &[variable, valor] : bv::scheduler::lineEnvironment(linea)) {
+        if (variable == QLatin1String("DEDAZIRE_DIR") && !valor.isEmpty()) {
+            carpeta = valor;
+            nombrada = true;
+        }
+    }
+    if (!nombrada)
+        carpeta = QDir::homePath() + QStringLiteral("/.local/share/dedazire");
+    return mismaRuta(carpeta) == mismaRuta(paths::fixedFolder());
+}
+
 } // namespace
+
+QString nombreTarea()
+{
+    const QByteArray huella =
+        QCryptographicHash::hash(mismaRuta(paths::fixedFolder()).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(kNombreTarea) + QLatin1Char('-') + QString::fromLatin1(huella.toHex().left(12));
+}
 
 QString ficheroAjustes()
 {
@@ -158,7 +191,7 @@ QString programaCopias()
 bv::scheduler::Result programarTarea(const QString &hora)
 {
     bv::scheduler::Task t;
-    t.name = QString::fromLatin1(kNombreTarea);
+    t.name = nombreTarea();
     t.time = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
     t.program = programaCopias();
     t.arguments = {QString::fromLatin1(kArgumentoTarea)};
@@ -178,7 +211,7 @@ bv::scheduler::Result programarTarea(const QString &hora)
     }
     if (!qEnvironmentVariableIsSet("DEDAZIRE_DIR"))
         t.environment.append({QStringLiteral("DEDAZIRE_DIR"), paths::fixedFolder()});
-    return bv::scheduler::setDaily(t);
+    return bv::scheduler::setDaily(t, QString::fromLatin1(kNombreTarea), tareaDeEstaInstalacion);
 }
 
 QString carpetaCopiasCompleta(const QString &carpeta)

@@ -50,14 +50,18 @@ QString horaInicio(int hora, int minuto);
 // without one the two-line `at` variant whose last line has no line end.
 QByteArray textoTareaBat(const QString &horaInicio, const QString &usuario, const QString &clave);
 
-// The scheduled task.
+// The scheduled task. Each installation (fixed folder) has its own entry in the crontab:
+// "RerozaDudevurIZE-" + a digest of the fixed folder. An entry named kNombreTarea alone was
+// left by an earlier version; the one that starts this fixed folder's tool is replaced.
 inline constexpr const char *kNombreTarea = "RerozaDudevurIZE";
+QString nombreTarea();
 // Argument the task passes, so that the backup tool knows nobody is in front of it.
 inline constexpr const char *kArgumentoTarea = "--programada";
 // The backup tool to start: C:\Dedazire\daZivoreza.exe when it is there, else the one of the
 // installation folder or PATH, else this program when it is the backup tool. Empty: none.
 QString programaCopias();
-// Registers (or replaces) the daily task at `horaInicio` ("HH:MM:SS"). The result is the
+// Registers (or replaces) this installation's daily task at `horaInicio` ("HH:MM:SS"),
+// leaving the other installations' tasks as they are. The result is the
 // crontab's own, read back; the environment of this session (display, fixed folder) goes
 // into the entry so that the tool opens its window where the user works.
 bv::scheduler::Result programarTarea(const QString &horaInicio);

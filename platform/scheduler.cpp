@@ -115,20 +115,27 @@ bool isComment(const QString &line)
     return t.isEmpty() || t.startsWith(QLatin1Char('#'));
 }
 
-// Removes every entry of the task (marker and its schedule line). Returns the line of the
-// last entry found.
-QString strip(QStringList &lines, const QString &name)
+// Removes every entry of the task (marker and its schedule line) that `accept` takes (all of
+// them without it). Returns the line of the last entry removed.
+QString strip(QStringList &lines, const QString &name,
+              const std::function<bool(const QString &)> &accept = {})
 {
     const QString marker = kMarker + name;
     QString found;
     for (int i = 0; i < lines.size();) {
-        if (lines.at(i).trimmed() == marker) {
-            lines.removeAt(i);
-            if (i < lines.size() && !isComment(lines.at(i)))
-                found = lines.takeAt(i);
-        } else {
+        if (lines.at(i).trimmed() != marker) {
             ++i;
+            continue;
         }
+        const bool hasLine = i + 1 < lines.size() && !isComment(lines.at(i + 1));
+        const QString line = hasLine ? lines.at(i + 1) : QString();
+        if (accept && !accept(line)) {
+            i += hasLine ? 2 : 1;
+            continue;
+        }
+        lines.removeAt(i);
+        if (hasLine)
+            found = lines.takeAt(i);
     }
     return found;
 }
@@ -187,7 +194,61 @@ QString cronLine(const Task &task)
     return parts.join(QLatin1Char(' '));
 }
 
-Result setDaily(const Task &task)
+QList<QPair<QString, QString>> lineEnvironment(const QString &line)
+{
+    // Cron turns "\%" into "%" before the shell reads the line.
+    QString text = line;
+    text.replace(QLatin1String("\\%"), QLatin1String("%"));
+    // The words of the shell command after the five time fields.
+    QStringList words;
+    int fields = 0;
+    int i = 0;
+    const int n = text.size();
+    while (i < n && fields < 5) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        while (i < n && !text.at(i).isSpace())
+            ++i;
+        ++fields;
+    }
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        QString word;
+        while (i < n && !text.at(i).isSpace()) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\'')) {
+                const int end = text.indexOf(QLatin1Char('\''), i + 1);
+                if (end < 0)
+                    return {};
+                word += text.mid(i + 1, end - i - 1);
+                i = end + 1;
+            } else if (c == QLatin1Char('\\') && i + 1 < n) {
+                word += text.at(i + 1);
+                i += 2;
+            } else {
+                word += c;
+                ++i;
+            }
+        }
+        words << word;
+    }
+    static const QRegularExpression assignment(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)=(.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    QList<QPair<QString, QString>> env;
+    for (const QString &w : std::as_const(words)) {
+        const QRegularExpressionMatch m = assignment.match(w);
+        if (!m.hasMatch())
+            break;
+        env.append({m.captured(1), m.captured(2)});
+    }
+    return env;
+}
+
+Result setDaily(const Task &task, const QString &formerName,
+                const std::function<bool(const QString &)> &isFormer)
 {
     Result res;
     const QString line = cronLine(task);
@@ -199,6 +260,8 @@ Result setDaily(const Task &task)
     if (!readLines(lines, res.error))
         return res;
     strip(lines, task.name);
+    if (!formerName.isEmpty() && formerName != task.name && validName(formerName))
+        strip(lines, formerName, isFormer ? isFormer : [](const QString &) { return false; });
     lines << kMarker + task.name << line;
     if (!writeLines(lines, res.error))
         return res;

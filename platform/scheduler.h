@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 
 namespace bv::scheduler {
 
@@ -36,8 +37,14 @@ struct Task
 // and '%' escaped for cron. Empty when the task cannot be written (bad name, time, program).
 QString cronLine(const Task &task);
 
-// Creates the task, or replaces the entry of the same name.
-Result setDaily(const Task &task);
+// The variables a schedule line written by cronLine sets for its program, unquoted, in order.
+QList<QPair<QString, QString>> lineEnvironment(const QString &line);
+
+// Creates the task, or replaces the entry of the same name. The entries named `formerName`
+// whose schedule line `isFormer` accepts go too: the same task saved under the name an earlier
+// version gave it. Entries of that name that it does not accept are kept.
+Result setDaily(const Task &task, const QString &formerName = {},
+                const std::function<bool(const QString &line)> &isFormer = {});
 // Removes the task's entry; succeeds when there was none.
 Result remove(const QString &name);
 // The schedule line of the task, empty when there is none. `error` receives why the crontab

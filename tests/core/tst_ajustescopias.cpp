@@ -160,11 +160,57 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         const QString texto = m_cron.text();
         QCOMPARE(texto.count(QLatin1String("RerozaDudevurIZE")), 1);
-        const QString linea = bv::scheduler::entry(QStringLiteral("RerozaDudevurIZE"));
+        const QString linea = bv::scheduler::entry(bv::copias::nombreTarea());
         QVERIFY2(linea.startsWith(QLatin1String("30 21 * * * ")), qPrintable(linea));
         QVERIFY(linea.contains(QStringLiteral("DEDAZIRE_DIR='%1'").arg(m_fixed.path())));
         QVERIFY(linea.endsWith(QStringLiteral("'%1' '--programada'").arg(tool)));
         QVERIFY(!linea.contains(QLatin1String("secreta")));
+    }
+
+    // Two installations on one computer (two fixed folders) each keep their own nightly task;
+    // saving one replaces only its own entry, and the entry an earlier version left for it.
+    void eachInstallationKeepsItsOwnTask()
+    {
+        QTemporaryDir otra;
+        const QString a = m_fixed.path(), e = otra.path();
+        for (const QString &fija : {a, e}) {
+            QFile t(fija + QStringLiteral("/dazivoreza"));
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.close();
+            t.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Left by an earlier version: one entry name for every installation.
+        const QString antigua = QStringLiteral("# brivane-task: RerozaDudevurIZE\n"
+                                               "0 1 * * * DEDAZIRE_DIR='%1' '%1/dazivoreza' '--programada'\n");
+        m_cron.setText(QStringLiteral("30 2 * * 1 /usr/bin/fotos\n") + antigua.arg(a) + antigua.arg(e));
+        auto guardar = [](const QString &fija, const QString &hora) {
+            qputenv("DEDAZIRE_DIR", fija.toUtf8());
+            const auto r = bv::copias::programarTarea(hora);
+            QVERIFY2(r.ok, qPrintable(r.error));
+        };
+        guardar(a, QStringLiteral("21:00:00"));
+        // E's old entry stays until E saves its own.
+        QCOMPARE(m_cron.text().count(QStringLiteral("DEDAZIRE_DIR='%1'").arg(e)), 1);
+        QCOMPARE(m_cron.text().count(QStringLiteral("DEDAZIRE_DIR='%1'").arg(a)), 1);
+        guardar(e, QStringLiteral("22:15:00"));
+        guardar(a, QStringLiteral("23:45:00"));
+        const QString texto = m_cron.text();
+        QVERIFY2(!texto.contains(QLatin1String("# brivane-task: RerozaDudevurIZE\n")), qPrintable(texto));
+        QVERIFY(texto.startsWith(QLatin1String("30 2 * * 1 /usr/bin/fotos\n")));
+        QCOMPARE(texto.count(QLatin1String("# brivane-task: RerozaDudevurIZE-")), 2);
+        qputenv("DEDAZIRE_DIR", a.toUtf8());
+        const QString nombreA = bv::copias::nombreTarea();
+        const QString lineaA = bv::scheduler::entry(nombreA);
+        qputenv("DEDAZIRE_DIR", e.toUtf8());
+        const QString nombreE = bv::copias::nombreTarea();
+        const QString lineaE = bv::scheduler::entry(nombreE);
+        QVERIFY(nombreA != nombreE);
+        QVERIFY2(lineaA.startsWith(QStringLiteral("45 23 * * * DEDAZIRE_DIR='%1' ").arg(a)), qPrintable(lineaA));
+        QVERIFY2(lineaE.startsWith(QStringLiteral("15 22 * * * DEDAZIRE_DIR='%1' ").arg(e)), qPrintable(lineaE));
+        // The same folder named another way is the same installation.
+        qputenv("DEDAZIRE_DIR", (e + QStringLiteral("/.")).toUtf8());
+        QCOMPARE(bv::copias::nombreTarea(), nombreE);
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
     }
 
     void badHourOrRefusedCrontabIsAFailure()

@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(leer("CopDir") + leer("Resumen") + leer("CopiasAuto") + leer("AutenSql"), QStringLiteral("NNSN"));
         QVERIFY(leer("Clave").isEmpty());
         QCOMPARE(t.cron.text().count(QLatin1String("RerozaDudevurIZE")), 1);
-        QVERIFY(bv::scheduler::entry(QStringLiteral("RerozaDudevurIZE")).startsWith(QLatin1String("45 7 * * * ")));
+        QVERIFY(bv::scheduler::entry(bv::copias::nombreTarea()).startsWith(QLatin1String("45 7 * * * ")));
     }
 
     void aRefusedTaskIsReported()

@@ -125,6 +125,41 @@ private slots:
                                 "0 4 * * * '/opt/brivane/dazivoreza' '--programada'\n"));
     }
 
+    // The variables of a line come back as they were written, whatever they hold.
+    void lineEnvironmentReadsWhatCronLineWrote_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "/home/ana/.local/share/dedazire";
+        QTest::newRow("blanks and quote") << "/srv/mis datos/o'brien";
+        QTest::newRow("percent and backslash") << "/tmp/50%/a\\%b";
+        QTest::newRow("empty") << "";
+    }
+    void lineEnvironmentReadsWhatCronLineWrote()
+    {
+        QFETCH(QString, value);
+        bv::scheduler::Task t = task(7, 5);
+        t.environment = {{QStringLiteral("DEDAZIRE_DIR"), value}, {QStringLiteral("LANG"), QStringLiteral("es_ES.UTF-8")}};
+        const QList<QPair<QString, QString>> env = bv::scheduler::lineEnvironment(bv::scheduler::cronLine(t));
+        QCOMPARE(env, t.environment);
+        QVERIFY(bv::scheduler::lineEnvironment(QStringLiteral("0 1 * * * /bin/true A=1")).isEmpty());
+    }
+
+    // Entries of a former name go only when the caller takes them for its own.
+    void formerNameEntriesReplacedOnlyWhenOurs()
+    {
+        setCrontabText(QStringLiteral("# brivane-task: Viejo\n0 1 * * * MIO=1 /old/a\n"
+                                      "# brivane-task: Viejo\n0 2 * * * MIO=2 /old/b\n"));
+        bv::scheduler::Task t = task(4, 0);
+        t.name = QStringLiteral("Nuevo");
+        const auto r = bv::scheduler::setDaily(t, QStringLiteral("Viejo"), [](const QString &line) {
+            return bv::scheduler::lineEnvironment(line).value(0).second == QLatin1String("1");
+        });
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(crontabText(),
+                 QStringLiteral("# brivane-task: Viejo\n0 2 * * * MIO=2 /old/b\n"
+                                "# brivane-task: Nuevo\n0 4 * * * '/opt/brivane/dazivoreza' '--programada'\n"));
+    }
+
     void firstSaveWithoutCrontab()
     {
         QVERIFY(!QFile::exists(m_cron.store()));
