@@ -221,6 +221,12 @@ void frmConfi::cargar()
             s.AutenSql = a.AutenSql;
             if (a.AutenSql == QLatin1String("S"))
                 optConnType[1]->setChecked(true);
+        } else if (QString servidor, auten; ServidorDelEquipo(servidor, auten)) {
+            // The server the workstation's programs use, as the backup tool proposes it.
+            s.NomServidor = servidor;
+            s.AutenSql = auten;
+            if (auten == QLatin1String("S"))
+                optConnType[1]->setChecked(true);
         } else {
             s.NomServidor = NombreEquipoUsuarioFiltrado(false);
         }
@@ -238,7 +244,12 @@ void frmConfi::cargar()
         s.Clave = a.Clave;
     } else if (existe) {
         s.Resumen = a.Resumen;
-        s.NomServidor = NombreEquipoUsuario(false);
+        if (QString servidor, auten; ServidorDelEquipo(servidor, auten)) {
+            s.NomServidor = servidor;
+            s.AutenSql = auten;
+        } else {
+            s.NomServidor = NombreEquipoUsuario(false);
+        }
         s.HoraInicio = horaActual();
         s.Usuario = NombreEquipoUsuario(true);
         s.Clave.clear();

@@ -246,32 +246,39 @@ QString DefectoRutaCopias()
     return QStringLiteral("c:\\dedazire\\CopiasSQL");
 }
 
-void ConfiguracionCopiasPorDefecto()
+bool ServidorDelEquipo(QString &servidor, QString &autenSql)
 {
-    SqlToolValues &s = g_estado;
-    s.NomServidor.clear();
-    s.AutenSql.clear();
-    // The server the workstation's programs use: the shared settings, else a business program's.
+    servidor.clear();
+    autenSql.clear();
     try {
-        s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), paths::sharedSettingsFile()).trimmed();
-        if (!s.NomServidor.isEmpty())
-            s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), paths::machineSettingsFile());
+        servidor = LeerIni(kConfi, QStringLiteral("NomServidor"), paths::sharedSettingsFile()).trimmed();
+        if (!servidor.isEmpty())
+            autenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), paths::machineSettingsFile());
     } catch (const BvError &) {
-        s.NomServidor.clear();  // an unreadable file proposes nothing
+        servidor.clear();  // an unreadable file proposes nothing
     }
     for (const char *f : {"c:\\dedazire\\Facturas.ini", "c:\\dedazire\\Nomina.ini", "c:\\dedazire\\Conta.ini"}) {
-        if (!s.NomServidor.isEmpty())
+        if (!servidor.isEmpty())
             break;
         const QString fichero = QString::fromLatin1(f);
         if (QFileInfo(paths::local(fichero)).isFile()) {
             try {
-                s.NomServidor = LeerIni(kConfi, QStringLiteral("NomServidor"), fichero).trimmed();
-                s.AutenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), fichero);
+                servidor = LeerIni(kConfi, QStringLiteral("NomServidor"), fichero).trimmed();
+                autenSql = LeerIni(kConfi, QStringLiteral("AutenSql"), fichero);
             } catch (const BvError &) {
-                s.NomServidor.clear();
+                servidor.clear();
             }
         }
     }
+    if (servidor.isEmpty())
+        autenSql.clear();
+    return !servidor.isEmpty();
+}
+
+void ConfiguracionCopiasPorDefecto()
+{
+    SqlToolValues &s = g_estado;
+    ServidorDelEquipo(s.NomServidor, s.AutenSql);
     s.RutaCopias = DefectoRutaCopias();
     s.HoraInicio = horaActual();
     fijarHora(s);

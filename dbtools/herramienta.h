@@ -82,6 +82,10 @@ bool LeerConfiguracionCopias();
 // The proposal when there is no settings file: the workstation's configured server (the
 // shared settings, else a business program's), the backup folder DefectoRutaCopias, ...
 void ConfiguracionCopiasPorDefecto();
+// The server the workstation's programs use, with its authentication: the shared settings
+// file, else the first business program's settings file (invoicing, payroll, accounting).
+// False, both empty, when none names one.
+bool ServidorDelEquipo(QString &servidor, QString &autenSql);
 // "c:\dedazire\CopiasSQL": a folder of the workstation's fixed folder.
 QString DefectoRutaCopias();
 

@@ -74,14 +74,45 @@ private slots:
         QCOMPARE(f.txtRCopias->text(), t.copias.path());
     }
 
-    void fileWithoutServerProposesThisComputer()
+    // Without a server in Copias.ini both forms propose the one the workstation's programs
+    // use; only when none is configured, this computer's name.
+    void proposedServer_data()
     {
-        HerramientaTest t;
-        t.ajustes();
-        QVERIFY(GrabarIni("Confi", "NomServidor", "", ini()));
-        frmConfi f(Herramienta::Copias, nullptr);
-        QCOMPARE(f.txtConfSer->text(), NombreEquipoUsuario(false));
-        QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("10:05"));
+        QTest::addColumn<bool>("recupera");
+        QTest::addColumn<bool>("fichero");     // Copias.ini exists, without a server
+        QTest::addColumn<QString>("puesto");   // server of the workstation's settings
+        QTest::addColumn<QString>("servidor"); // proposed; empty: this computer's name
+        QTest::addColumn<bool>("sql");
+        QTest::newRow("restore tool without Copias.ini") << true << false << "SRV\\BRIVANE" << "SRV\\BRIVANE" << true;
+        QTest::newRow("restore tool, Copias.ini without server") << true << true << "SRV\\BRIVANE" << "SRV\\BRIVANE" << true;
+        QTest::newRow("restore tool, nothing configured") << true << false << "" << "" << false;
+        QTest::newRow("backup tool, Copias.ini without server") << false << true << "SRV\\BRIVANE" << "SRV\\BRIVANE" << true;
+        QTest::newRow("backup tool, nothing configured") << false << true << "" << "" << false;
+    }
+    void proposedServer()
+    {
+        QFETCH(bool, recupera);
+        QFETCH(bool, fichero);
+        QFETCH(QString, puesto);
+        QFETCH(QString, servidor);
+        QFETCH(bool, sql);
+        HerramientaTest t(recupera ? Herramienta::Recupera : Herramienta::Copias);
+        if (fichero) {
+            t.ajustes();
+            QVERIFY(GrabarIni("Confi", "NomServidor", "", ini()));
+            QVERIFY(GrabarIni("Confi", "AutenSql", "N", ini()));
+        }
+        if (!puesto.isEmpty()) {
+            QVERIFY(GrabarIni(QStringLiteral("Confi"), QStringLiteral("NomServidor"), puesto, bv::paths::sharedSettingsFile()));
+            QVERIFY(GrabarIni("Confi", "AutenSql", "S", bv::paths::machineSettingsFile()));
+        }
+        if (servidor.isEmpty())
+            servidor = recupera ? NombreEquipoUsuarioFiltrado(false) : NombreEquipoUsuario(false);
+        frmConfi f(recupera ? Herramienta::Recupera : Herramienta::Copias, nullptr);
+        QCOMPARE(f.txtConfSer->text(), servidor);
+        QCOMPARE(f.optConnType[1]->isChecked(), sql);
+        if (!recupera)
+            QCOMPARE(f.txtHora->text() + ":" + f.txtMin->text(), QStringLiteral("10:05"));
     }
 
     // What the file holds comes back from the form as it was: no field cuts a long value.
