@@ -160,7 +160,8 @@ frmConfi::frmConfi(Herramienta variante, QWidget *parent)
         etiqueta(cuenta, QStringLiteral("Clave ...."), QRect(10, 66, 90, 24));
         // The task runs from the user's own crontab: no password is asked for or kept.
         txtClave = control<txtLetras>(cuenta, "txtClave",
-                                      QStringLiteral("No hace falta: la tarea se ejecuta con la cuenta del usuario"),
+                                      QStringLiteral("Contraseña de inicio de sesión (no hace falta: la tarea se "
+                                                     "ejecuta con la cuenta del usuario)"),
                                       QRect(100, 66, 220, 24));
         txtClave->setPasswordChar(QStringLiteral("*"));
         txtClave->setEnabled(false);

@@ -380,9 +380,7 @@ bool FrmCopiasSQL::RealizarCopias()
         // 1. destination, with its weekday folder
         QString dest = rutaCopias;
         if (dest.isEmpty() || !QFileInfo(dest).isDir())
-            throw BvError(76, origen,
-                          QStringLiteral("La carpeta donde haremos la copia (%1) no existe. Imposible continuar.")
-                              .arg(s.RutaCopias.trimmed().isEmpty() ? QStringLiteral("sin indicar") : s.RutaCopias));
+            throw BvError(76, origen, s.RutaCopias.trimmed());  // the folder follows the message
         if (s.CopDir == QLatin1String("S")) {
             dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
             if (!QFileInfo(dest).isDir() && !QDir().mkdir(dest))
@@ -460,10 +458,12 @@ bool FrmCopiasSQL::RealizarCopias()
             const QString fichero = trabajo + QLatin1Char('/') + base + QStringLiteral(".bak");
             QString textoError;
             QString entrada;
+            bool errorEjecucion = false;
             try {
                 CopiarBaseDatos(base, fichero, textoError);
             } catch (const BvError &e) {
                 textoError = e.descripcion();
+                errorEjecucion = true;
             }
             // What a backup that reported a failure left behind is no copy: it never replaces
             // the one in the backup folder.
@@ -473,6 +473,8 @@ bool FrmCopiasSQL::RealizarCopias()
                 copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
                 ++m_creados;
                 entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
+            } else if (errorEjecucion) {
+                entrada = ResumenCopias::entradaError(base, textoError);
             } else {
                 entrada = ResumenCopias::entradaSinFichero(
                     base, textoError.isEmpty()
@@ -498,23 +500,31 @@ bool FrmCopiasSQL::RealizarCopias()
         return true;
     } catch (const BvError &e) {
         db::engine().closeAll();
+        // The message of the error's kind, then what exactly failed.
         QString mensaje;
         int icono = 64;
         switch (e.numero()) {
         case 70:
-            mensaje = e.descripcion()
-                      + QStringLiteral("\r\n 1.- Compruebe que la unidad no está protegida contra escritura."
-                                       "\r\n 2.- Verifique que la unidad de red esté conectada.");
+            mensaje = QStringLiteral("No se puede escribir en el disco \r\n"
+                                     " 1.- Compruebe que la unidad no está protegida contra escritura.\r\n"
+                                     " 2.- Verifique que la unidad de red esté conectada.");
+            icono = 16;
+            break;
+        case 75:
+            mensaje = QStringLiteral("No se pueden realizar las copias, Algún usuario está utilizando el programa.");
+            break;
+        case 76:
+            mensaje = QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar.");
             icono = 16;
             break;
         case 61:
-        case 76:
-            mensaje = e.descripcion();
             icono = 16;
             break;
         default:
-            mensaje = e.descripcion();
+            break;
         }
+        if (!e.descripcion().isEmpty())
+            mensaje += (mensaje.isEmpty() ? QString() : QStringLiteral("\r\n")) + e.descripcion();
         anotarFallo(mensaje, {m_destino, rutaCopias, paths::fixedFolder()});
         // Unattended, the log says it; nobody would read a message.
         if (!desatendido())

@@ -265,8 +265,8 @@ void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
     // Messages name the folder as it is on this computer.
     const QString nombreCarpeta = QDir::toNativeSeparators(local.isEmpty() ? carpeta : local);
     if (local.isEmpty() || !QFileInfo(local).isDir()) {
-        aviso(QStringLiteral("No existe el directorio en donde buscar las copias de seguridad")
-                  + (carpeta.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + nombreCarpeta),
+        aviso(QStringLiteral("No existe el directorio en donde buscar las copias de seguridad.")
+                  + (carpeta.isEmpty() ? QString() : QStringLiteral("\r\n") + nombreCarpeta),
               64);
         Txtdes->setFocus();
         return;

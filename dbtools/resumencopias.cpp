@@ -104,4 +104,9 @@ QString ResumenCopias::entradaSinFichero(const QString &base, const QString &mot
            + (motivo.isEmpty() ? QString() : QStringLiteral(" Motivo: ") + motivo);
 }
 
+QString ResumenCopias::entradaError(const QString &base, const QString &texto)
+{
+    return QStringLiteral("    ++ ") + texto + QStringLiteral(" (") + base + QLatin1Char(')');
+}
+
 } // namespace bv::sqltools

@@ -40,6 +40,8 @@ public:
     static QString entradaCreada(const QString &base, const QTime &hora);
     // A database without its copy, with the reason (the engine's text) when there is one.
     static QString entradaSinFichero(const QString &base, const QString &motivo = {});
+    // A database whose backup ended by an error: "    ++ " + the error's text.
+    static QString entradaError(const QString &base, const QString &texto);
 
 private:
     void escribir(const QByteArray &bytes, bool nuevo);

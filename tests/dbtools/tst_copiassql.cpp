@@ -161,10 +161,13 @@ private slots:
         bv::process::setOpener(QStringLiteral("xdg-open"));
         QVERIFY(t.dialogos.texts().isEmpty());
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
-        QVERIFY2(log.contains(QStringLiteral(" ****** COPIA NO TERMINADA: No se puede escribir en la carpeta de copias %1 [")
+        QVERIFY2(log.contains(QString::fromLatin1(" ****** COPIA NO TERMINADA: No se puede escribir en el disco 1.- Compruebe "
+                                                  "que la unidad no est\xe1 protegida contra escritura. 2.- Verifique que la "
+                                                  "unidad de red est\xe9 conectada. No se puede escribir en la carpeta de copias "
+                                                  "%1 [")
                                   .arg(t.copias.path())),
                  qPrintable(log));
-        QVERIFY2(log.endsWith(QString::fromLatin1("Verifique que la unidad de red est\xe9 conectada. *****\r\n")), qPrintable(log));
+        QVERIFY2(log.endsWith(QStringLiteral("]. *****\r\n")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("COPIA NO TERMINADA")), 1);  // said once
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
@@ -216,21 +219,21 @@ private slots:
     {
         QTest::addColumn<QString>("copDir");
         QTest::addColumn<bool>("folderExists");
-        QTest::addColumn<QString>("message");  // its beginning; %1: the backup folder
-        QTest::addColumn<bool>("tips");        // ends with what to check
+        QTest::addColumn<QString>("message");  // the message's words, then (%1: the backup folder) what failed
+        const QString disco = QStringLiteral("No se puede escribir en el disco \r\n"
+                                             " 1.- Compruebe que la unidad no está protegida contra escritura.\r\n"
+                                             " 2.- Verifique que la unidad de red esté conectada.\r\n");
         QTest::newRow("missing folder") << "N" << false
-                                        << "La carpeta donde haremos la copia (%1/no/existe) no existe. Imposible continuar."
-                                        << false;
-        QTest::newRow("write refused") << "N" << true << "No se puede escribir en la carpeta de copias %1 [" << true;
-        QTest::newRow("weekday folder cannot be made") << "S" << true << "No se puede crear la carpeta del día %1/MARTES."
-                                                       << true;
+                                        << "La carpeta donde haremos la copia, no existe. Imposible continuar.\r\n%1/no/existe";
+        QTest::newRow("write refused") << "N" << true << disco + "No se puede escribir en la carpeta de copias %1 [";
+        QTest::newRow("weekday folder cannot be made") << "S" << true
+                                                       << disco + "No se puede crear la carpeta del día %1/MARTES.";
     }
     void destinationThatCannotBeWritten()
     {
         QFETCH(QString, copDir);
         QFETCH(bool, folderExists);
         QFETCH(QString, message);
-        QFETCH(bool, tips);
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
         t.ajustes(QStringLiteral("N"), copDir);
@@ -244,9 +247,6 @@ private slots:
         }
         const QString texto = rechazada(t);
         QVERIFY2(texto.startsWith(message.arg(t.copias.path())), qPrintable(texto));
-        QCOMPARE(texto.endsWith(QStringLiteral("\r\n 1.- Compruebe que la unidad no está protegida contra escritura.\r\n"
-                                               " 2.- Verifique que la unidad de red esté conectada.")),
-                 tips);
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
         QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
     }
@@ -411,6 +411,10 @@ private slots:
         t.dialogos.clear();
         FrmCopiasSQL f;
         QCOMPARE(f.RealizarCopias(), false);
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList{QStringLiteral("No se pueden realizar las copias, Algún usuario está utilizando el programa.\r\n"
+                                            "La copia %1 se ha interrumpido antes de terminar.")
+                                 .arg(anterior)});
         QCOMPARE(t.bytes(anterior), buena);
         QCOMPARE(QDir(t.copias.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("Brivane.bak"), QStringLiteral("Copias21611.txt")}));

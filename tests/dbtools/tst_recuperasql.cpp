@@ -189,7 +189,7 @@ private slots:
         f.LeerCarpetaCopias(f.letra());
         f.Cmdrecup_Click();
         QCOMPARE(t.dialogos.texts(),
-                 QStringList({QStringLiteral("No existe el directorio en donde buscar las copias de seguridad: ")
+                 QStringList({QStringLiteral("No existe el directorio en donde buscar las copias de seguridad.\r\n")
                                   + t.copias.filePath(QStringLiteral("no-existe")),
                               QStringLiteral("No existen Ficheros de copias de seguridad en la Carpeta: ") + vacia
                                   + QStringLiteral(" (ni en sus carpetas por día de la semana)"),
