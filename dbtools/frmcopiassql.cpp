@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "ejecucion.h"
 #include "formularios.h"
+#include "frmresumen.h"
 #include "herramienta.h"
 #include "marcoherramienta.h"
 #include "mensajes.h"
@@ -236,9 +237,7 @@ void FrmCopiasSQL::Timer_Tick()
     setCodigoSalida(ok && copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
     if (desatendido())
         AnotarMensajesDesatendidos(m_carpetaResumen, m_inicio);
-    // Without a screen nobody would see it.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen") || !desatendido())
-        MostrarResumen(m_carpetaResumen);
+    MostrarResumen(m_carpetaResumen, true);
     SalirPrograma();
 }
 
@@ -289,13 +288,19 @@ QString FrmCopiasSQL::rutaResumen() const
     return ResumenCopias(m_destino, m_inicio).ruta();
 }
 
-void FrmCopiasSQL::MostrarResumen(const QString &carpeta)
+void FrmCopiasSQL::MostrarResumen(const QString &carpeta, bool aparte)
 {
     if (carpeta.isEmpty())
         return;
     const QString ruta = ResumenCopias(carpeta, m_inicio.isValid() ? m_inicio : Clock::now()).ruta();
-    if (QFileInfo(ruta).isFile())
-        AbrirDocumento(ruta, 3);
+    if (!QFileInfo(ruta).isFile())
+        return;
+    // Nobody would see a window: the output the scheduler keeps says where the summary is.
+    if (desatendido() && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        AnunciarResumen(ruta);
+        return;
+    }
+    VerResumen(ruta, aparte, this);
 }
 
 QStringList FrmCopiasSQL::ListarBasesUsuario(const QString &servidor)

@@ -57,8 +57,10 @@ public:
     QString destino() const { return m_destino; }
     QString carpetaResumen() const { return m_carpetaResumen; }
     QString rutaResumen() const;
-    // Opens today's summary of `carpeta` (when there is one) with the desktop's text viewer.
-    void MostrarResumen(const QString &carpeta);
+    // Shows the run's summary of `carpeta` (when there is one): with the desktop's program for
+    // text files, else in the tool's own window (VerResumen; `aparte` when the program ends
+    // next). Started by the schedule without a screen, it prints where the summary is.
+    void MostrarResumen(const QString &carpeta, bool aparte = false);
     void MostrarCuentaAtras();
     void SalirPrograma();
 

@@ -6,6 +6,7 @@
 #include "cp1252.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "frmresumen.h"
 #include "mensajes.h"
 #include "nombres.h"
 #include "paths.h"
@@ -142,6 +143,9 @@ void falloDesatendido()
     desatendidos().textos << QStringLiteral(
         "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****");
     AnotarMensajesDesatendidos(carpeta, ahora, true);
+    const QString resumen = ResumenCopias(carpeta.isEmpty() ? paths::fixedFolder() : carpeta, ahora).ruta();
+    if (QFileInfo(resumen).isFile())
+        AnunciarResumen(resumen);
     g_codigoSalida = SalidaNoIniciada;
 }
 

@@ -315,6 +315,7 @@ void CopiaProgramadaSinVentana()
     const bool ok = copia.RealizarCopias();
     setCodigoSalida(ok && copia.copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
     AnotarMensajesDesatendidos(copia.carpetaResumen(), Clock::now());
+    copia.MostrarResumen(copia.carpetaResumen(), true);
 }
 
 void liberarInstancia()

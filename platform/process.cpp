@@ -2,12 +2,17 @@
 
 #include "paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace bv::process {
 
@@ -222,6 +227,37 @@ bool open(const QString &target, int showMode)
     if (isProgramFile(path))
         return QProcess::startDetached(path, {});
     return QProcess::startDetached(g_opener, {path});
+}
+
+bool openChecked(const QString &target, int waitMs)
+{
+    const QString t = target.trimmed();
+    if (t.isEmpty())
+        return false;
+    const QString path = paths::local(t);
+    if (!QFileInfo::exists(path))
+        return false;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return open(t);
+    // The opener runs apart from this program: a viewer it starts in its own foreground stays
+    // when this program ends. Its exit status comes back through a file.
+    const QString status = dir.filePath(QStringLiteral("estado"));
+    const QString script = QStringLiteral(
+        "\"$0\" \"$1\" >/dev/null 2>&1; s=$?; { echo $s > \"$2.t\" && mv \"$2.t\" \"$2\"; } 2>/dev/null");
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, g_opener, path, status}))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < waitMs) {
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll().trimmed() == "0";
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    return true;  // still running: it is showing the file
 }
 
 QString opener()

@@ -49,6 +49,12 @@ void waitKeepingEvents(QProcess &process);
 // (xdg-open). False when the path does not exist or nothing could be started.
 bool open(const QString &target, int showMode = 1);
 
+// Hands an existing file to the opener and waits up to `waitMs` (events keep running) for it to
+// fail. False when the opener could not be started or failed (nothing on this desktop opens
+// such a file); true when it succeeded, or still runs showing the file (the viewer then stays
+// when this program ends).
+bool openChecked(const QString &target, int waitMs = 4000);
+
 // The program used to open documents and addresses (tests put a stand-in here).
 void setOpener(const QString &program);
 QString opener();

@@ -2,6 +2,7 @@
 // --programada: nobody is in front of the screen).
 #include "aplicacion.h"
 #include "ajustescopias.h"
+#include "frmresumen.h"
 #include "herramienta.h"
 #include "marcoherramienta.h"
 #include "mensajes.h"
@@ -19,6 +20,12 @@ int main(int argc, char **argv)
                                                                               : "wayland;xcb;offscreen");
     bv::Aplicacion app(argc, argv);  // Spanish standard dialogs, escaping errors shown and survived
     app.setApplicationName(QStringLiteral("dazivoreza"));
+    // Started by a run that has ended, to show its summary where nothing opens text files.
+    if (argc == 3 && qstrcmp(argv[1], bv::sqltools::kArgumentoResumen) == 0) {
+        bv::sqltools::FrmResumen resumen(QString::fromLocal8Bit(argv[2]));
+        resumen.show();
+        return app.exec();
+    }
     app.setQuitOnLastWindowClosed(false);  // the shell hides behind its notification-area icon
     bv::installWidgetDialogs().setWidthFactorEnabled(false);
     bv::setDefaultMessageTitle(QStringLiteral("Copias"));

@@ -34,8 +34,8 @@ class TstCopiaProgramada : public QObject
         return {};
     }
 
-    // Runs it as cron does; the exit code.
-    static int ejecutar(const QString &orden)
+    // Runs it as cron does; the exit code, and in `salida` what it printed.
+    static int ejecutar(const QString &orden, QString *salida = nullptr)
     {
         QProcess sh;
         QProcessEnvironment cron;
@@ -50,6 +50,8 @@ class TstCopiaProgramada : public QObject
             sh.waitForFinished();
             return -1;
         }
+        if (salida)
+            *salida = QString::fromLocal8Bit(sh.readAllStandardOutput());
         return sh.exitStatus() == QProcess::NormalExit ? sh.exitCode() : -1;
     }
 
@@ -121,10 +123,13 @@ private slots:
             QVERIFY(suCopia->taken());
         }
 
-        QCOMPARE(ejecutar(orden), codigo);
+        QString salida;
+        QCOMPARE(ejecutar(orden, &salida), codigo);
 
         const QDate hoy = QDate::currentDate();
         const QString carpeta = t.copias.filePath(NombreDiaSemana(hoy));
+        // No screen: the scheduler's output says where the summary is.
+        QCOMPARE(salida, QStringLiteral("Resumen de las copias: %1/%2\n").arg(carpeta, NombreResumen(hoy)));
         const QString resumen = bv::cp1252::decode(HerramientaTest::bytes(carpeta + QLatin1Char('/') + NombreResumen(hoy)));
         if (qEnvironmentVariableIsSet("BV_MOSTRAR_RESUMEN"))
             qInfo().noquote() << "\n" << caso << "exit" << codigo << "\n" << resumen;

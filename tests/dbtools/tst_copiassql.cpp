@@ -7,7 +7,9 @@
 #include "herramientatest.h"
 
 #include "controles.h"
+#include "cp1252.h"
 #include "frmcopiassql.h"
+#include "frmresumen.h"
 #include "marcoherramienta.h"
 #include "resumencopias.h"
 #include "workfolderlock.h"
@@ -20,7 +22,9 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 
 using namespace bv::sqltools;
 
@@ -509,6 +513,54 @@ private slots:
         QTest::qWait(1200);  // the countdown does not start again
         QCOMPARE(f.segundos(), 9);
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+    }
+
+    // After a manual run the summary is shown: by the desktop's program for text files, else
+    // (nothing registered, or the opener missing) in the tool's own read-only window.
+    void summaryIsShownWithOrWithoutATextViewer_data()
+    {
+        QTest::addColumn<QString>("opener");  // the stand-in's script; empty: no opener at all
+        QTest::addColumn<bool>("ventana");
+        QTest::newRow("a viewer opens it") << "exit 0" << false;
+        QTest::newRow("no program for text files")
+            << "echo \"xdg-open: x-terminal-emulator: not found\" >&2; exit 4" << true;
+        QTest::newRow("no opener") << "" << true;
+        QTest::newRow("the viewer is still showing it") << "sleep 6" << false;
+    }
+    void summaryIsShownWithOrWithoutATextViewer()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, ventana);
+        HerramientaTest t;
+        conBase(t);
+        QTemporaryDir abridor;
+        const QString programa = abridor.filePath(QStringLiteral("abrir"));
+        if (!opener.isEmpty()) {
+            QFile f(programa);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("#!/bin/sh\n" + opener + "\n").toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        bv::process::setOpener(programa);
+        const auto volver = qScopeGuard([] { bv::process::setOpener(QStringLiteral("xdg-open")); });
+        FrmCopiasSQL f;
+        f.cmdInicioCopia_Click();
+        FrmResumen *visto = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *r = qobject_cast<FrmResumen *>(w); r && r->isVisible())
+                visto = r;
+        QCOMPARE(visto != nullptr, ventana);
+        if (!visto)
+            return;
+        const QString ruta = t.copias.filePath(QStringLiteral("Copias21611.txt"));
+        QCOMPARE(visto->txtResumen->toPlainText(), bv::cp1252::decode(t.bytes(ruta)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        QVERIFY(visto->txtResumen->toPlainText().contains(QLatin1String("1 Ficheros creados correctamente.")));
+        QVERIFY(visto->txtResumen->isReadOnly());
+        QCOMPARE(visto->windowTitle(), QStringLiteral("Resumen Copias Seguridad - Copias21611.txt"));
+        QCOMPARE(visto->lblRuta->toolTip(), ruta);
+        visto->Cmdsalir->click();
+        QTRY_VERIFY(!visto->isVisible());
     }
 
     void manualRunShowsTheSummaryOnlyWhenAsked()

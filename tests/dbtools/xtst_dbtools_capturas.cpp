@@ -9,6 +9,8 @@
 #include "confiherramienta.h"
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
+#include "frmresumen.h"
+#include "resumencopias.h"
 #include "marcoherramienta.h"
 
 #include "controles.h"
@@ -61,6 +63,19 @@ private slots:
         confi.txtUsuario->setFocus();
         shot(&confi, QStringLiteral("dbtools_dazivoreza_frmConfi"));
         confi.close();
+
+        // The summary in the tool's own window, from a folder with a long path.
+        const QString carpeta = t.copias.filePath(QStringLiteral("copias-de-seguridad-nocturnas/asesoria-fiscal-y-contable"));
+        QVERIFY(QDir().mkpath(carpeta));
+        ResumenCopias log(carpeta, bv::Clock::now());
+        log.CrearResumen();
+        log.AnadirResumen(ResumenCopias::entradaCreada(QStringLiteral("Brivane"), QTime(22, 30, 5)));
+        log.AnadirResumen(ResumenCopias::entradaSinFichero(QStringLiteral("BvCon1"), QStringLiteral("el disco está lleno")));
+        log.CerrarResumen(1, 1);
+        FrmResumen resumen(log.ruta());
+        resumen.show();
+        shot(&resumen, QStringLiteral("dbtools_dazivoreza_resumen"));
+        resumen.close();
         marco->close();
         QTRY_VERIFY(marco.isNull());
         liberarInstancia();
