@@ -69,11 +69,13 @@ struct HerramientaTest
     {
         const QString cs = DbFixture::create(nombre);
         EjecutarSql(QStringLiteral("CREATE TABLE datos (id int, texto nvarchar(40))"), cs);
-        for (int i = 1; i <= filas; ++i)
-            EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'fila %1 de %2')")
-                            .arg(i)
-                            .arg(nombre),
-                        cs);
+        // Many rows to a statement: one commit (and one wait for the disk) per statement.
+        for (int desde = 1; desde <= filas; desde += 500) {
+            QStringList valores;
+            for (int i = desde; i <= filas && i < desde + 500; ++i)
+                valores << QStringLiteral("(%1, 'fila %1 de %2')").arg(i).arg(nombre);
+            EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES ") + valores.join(QLatin1Char(',')), cs);
+        }
     }
 
     static QByteArray bytes(const QString &path)

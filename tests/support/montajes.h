@@ -59,6 +59,10 @@ public:
     // Why the last request failed (for QSKIP).
     QByteArray reason() const { return m_reason; }
 
+    // How a write into the read-only folder is refused: a mounted folder answers EROFS, a
+    // folder without permission bits EACCES.
+    bool refusedAsReadOnlyFileSystem() const { return m_mounted; }
+
 private:
     bool prepare(const QString &folder)
     {

@@ -30,8 +30,10 @@ struct MuestraTestDb
         fixed = tmp.path() + QStringLiteral("/dedazire");
         datos = install + QStringLiteral("/datos");
         bv::db::engine().closeAll();
-        ok = bv::muestra::crear(install, fixed, QString(), &error);
+        // Pointed at the new fixed folder first: the builder must not make the previous
+        // sample's folder again after that sample was removed.
         qputenv("DEDAZIRE_DIR", fixed.toUtf8());
+        ok = bv::muestra::crear(install, fixed, QString(), &error);
         bv::paths::setInstallFolder(install);
         resetAppState();
         AppState &s = appState();

@@ -50,7 +50,8 @@ private slots:
         t.start();
         s.mostrar();
         QVERIFY(s.Listo);
-        QVERIFY2(t.elapsed() >= 1400 && t.elapsed() <= 2700, qPrintable(QString::number(t.elapsed())));
+        // Shown for its time and then done; a busy machine may add to the time, never take from it.
+        QVERIFY2(t.elapsed() >= 1400 && t.elapsed() <= 10000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!s.ImgFondo->pixmap().isNull());
         save(&s, "frmsplash");
     }

@@ -332,12 +332,14 @@ void TstCopiaAsistente::copiaMatadaNoBloquea()
 void TstCopiaAsistente::sinCarpetaDeTrabajo_data()
 {
     QTest::addColumn<bool>("soloLectura");  // else a file has the name of this computer's folder
-    QTest::addColumn<QString>("mensaje");   // %1 the work folder, %2 the folder that holds it, %3 its parent
+    // %1 the work folder, %2 the folder that holds it, %3 its parent, %4 why %2 cannot be
+    // written to (root mounts it read-only, another user loses the permission)
+    QTest::addColumn<QString>("mensaje");
     QTest::newRow("no computer folder") << false
                                         << "No se ha podido preparar la carpeta de trabajo de las copias: no se "
                                            "puede crear la carpeta de este ordenador en %3.";
     QTest::newRow("read-only computer folder")
-        << true << "No se puede reservar la carpeta de trabajo %1: la carpeta %2 es de solo lectura.";
+        << true << "No se puede reservar la carpeta de trabajo %1: %4.";
 }
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo()
@@ -353,6 +355,9 @@ void TstCopiaAsistente::sinCarpetaDeTrabajo()
     if (soloLectura) {
         if (!montaje.readOnly(equipo))
             QSKIP(montaje.reason().constData());
+        mensaje.replace("%4", montaje.refusedAsReadOnlyFileSystem()
+                                  ? QStringLiteral("la carpeta %2 es de solo lectura")
+                                  : QStringLiteral("no hay permiso para escribir en la carpeta %2"));
     } else {
         QVERIFY(QDir(equipo).removeRecursively());
         QVERIFY(tapon.open(QIODevice::WriteOnly));
