@@ -29,10 +29,10 @@ struct MuestraTestDb
         install = tmp.path() + QStringLiteral("/gestor");
         fixed = tmp.path() + QStringLiteral("/dedazire");
         datos = install + QStringLiteral("/datos");
-        bv::db::engine().closeAll();
-        // Pointed at the new fixed folder first: the builder must not make the previous
-        // sample's folder again after that sample was removed.
+        // Pointed at the new fixed folder first: nothing may make the previous sample's folder
+        // again after that sample was removed.
         qputenv("DEDAZIRE_DIR", fixed.toUtf8());
+        bv::db::engine().closeAll();
         ok = bv::muestra::crear(install, fixed, QString(), &error);
         bv::paths::setInstallFolder(install);
         resetAppState();
