@@ -97,6 +97,11 @@ public:
 // Progress of a backup or restore, 0 to 100. Returning false stops it.
 using Progress = std::function<bool(int percent)>;
 
+// What a restore could check of its copy before it changed anything: the checksum recorded
+// when the copy was written (and its structure), or, for a copy made without a checksum, its
+// structure only.
+enum class CopyCheck { Checksum, StructureOnly };
+
 class Engine
 {
 public:
@@ -105,11 +110,13 @@ public:
     // Opens (or reuses) a connection. Throws BvError (ErrConexion) when the server or the
     // database cannot be reached.
     virtual std::shared_ptr<Connection> connect(const ConnectionString &cs) = 0;
-    // Copies database `database` of the server in `cs` to `file`.
+    // Copies database `database` of the server in `cs` to `file`, checked and with its checksum.
+    // A database found damaged is not copied: the error says how, and `file` stays as it was.
     virtual void backup(const ConnectionString &cs, const QString &database, const QString &file,
                         const Progress &progress = {}) = 0;
-    // Replaces (or creates) database `database` from a copy made by backup().
-    virtual void restore(const ConnectionString &cs, const QString &database, const QString &file,
+    // Replaces (or creates) database `database` from a copy made by backup(). The copy is
+    // compared with its checksum and checked before anything changes.
+    virtual CopyCheck restore(const ConnectionString &cs, const QString &database, const QString &file,
                          const Progress &progress = {}) = 0;
     // Writes a table export pair: the format file (bcp's non-XML layout, version 8.0) describing
     // the columns of `formatTable`, and the data file holding the rows of `select`, which

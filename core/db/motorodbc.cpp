@@ -50,7 +50,15 @@ int adoTypeOf(QMetaType t)
 {
     const QString native = e.nativeErrorCode();
     const long number = native == QLatin1String("208") ? ErrObjetoInexistente : ErrSentencia;
-    throw BvError(number, errorSource(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    // the server's own message number goes with the error (its text depends on its language)
+    throw BvError(number, errorSource(), e.databaseText().isEmpty() ? e.text() : e.databaseText(), native);
+}
+
+// The server's message 3187: the backup set holds no checksums (written without them).
+bool lacksChecksums(const BvError &e)
+{
+    return e.ayuda() == QLatin1String("3187") || e.descripcion().contains(QLatin1String("3187"))
+        || e.descripcion().contains(QLatin1String("does not contain checksum information"), Qt::CaseInsensitive);
 }
 
 class OdbcConnection : public Connection
@@ -157,12 +165,13 @@ QStringList OdbcEngine::sessionStatements()
 
 QString OdbcEngine::backupStatement(const QString &database, const QString &file)
 {
-    return QStringLiteral("BACKUP DATABASE %1 TO DISK = %2 WITH INIT").arg(bracket(database), nLiteral(file));
+    return QStringLiteral("BACKUP DATABASE %1 TO DISK = %2 WITH INIT, CHECKSUM").arg(bracket(database), nLiteral(file));
 }
 
-QString OdbcEngine::verifyStatement(const QString &file)
+QString OdbcEngine::verifyStatement(const QString &file, bool checksum)
 {
-    return QStringLiteral("RESTORE VERIFYONLY FROM DISK = %1").arg(nLiteral(file));
+    return QStringLiteral("RESTORE VERIFYONLY FROM DISK = %1%2")
+        .arg(nLiteral(file), checksum ? QStringLiteral(" WITH CHECKSUM") : QString());
 }
 
 QString OdbcEngine::restoreStatement(const QString &database, const QString &file)
@@ -184,15 +193,32 @@ void OdbcEngine::backup(const ConnectionString &cs, const QString &database, con
     if (progress) progress(100);
 }
 
-void OdbcEngine::restore(const ConnectionString &cs, const QString &database, const QString &file, const Progress &progress)
+CopyCheck OdbcEngine::restoreWith(const std::function<void(const QString &)> &send, const QString &database,
+                                   const QString &file)
+{
+    // a copy the server cannot read whole, or whose pages do not match their checksums, is
+    // refused before the live database is replaced
+    CopyCheck check = CopyCheck::Checksum;
+    try {
+        send(verifyStatement(file, true));
+    } catch (const BvError &e) {
+        if (!lacksChecksums(e)) throw;
+        // written before backups carried checksums: read whole without them
+        send(verifyStatement(file, false));
+        check = CopyCheck::StructureOnly;
+    }
+    send(restoreStatement(database, file));
+    return check;
+}
+
+CopyCheck OdbcEngine::restore(const ConnectionString &cs, const QString &database, const QString &file, const Progress &progress)
 {
     ConnectionString server = cs;
     server.catalog.clear();
-    // a copy the server cannot read whole is refused before the live database is replaced
     const std::shared_ptr<Connection> conn = connect(server);
-    conn->run(verifyStatement(file));
-    conn->run(restoreStatement(database, file));
+    const CopyCheck check = restoreWith([&](const QString &sql) { conn->run(sql); }, database, file);
     if (progress) progress(100);
+    return check;
 }
 
 void OdbcEngine::exportPair(const ConnectionString &, const QString &, const QString &, const QString &, const QString &)

@@ -17,7 +17,7 @@ public:
     std::shared_ptr<Connection> connect(const ConnectionString &cs) override;
     void backup(const ConnectionString &cs, const QString &database, const QString &file,
                 const Progress &progress = {}) override;
-    void restore(const ConnectionString &cs, const QString &database, const QString &file,
+    CopyCheck restore(const ConnectionString &cs, const QString &database, const QString &file,
                  const Progress &progress = {}) override;
     void exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
                     const QString &formatFile, const QString &dataFile) override;
@@ -27,10 +27,16 @@ public:
     static QString odbcConnectionString(const ConnectionString &cs);
     // The statements a connection sends before the caller's.
     static QStringList sessionStatements();
+    // The backup is written with its pages' checksums.
     static QString backupStatement(const QString &database, const QString &file);
-    // Checks that a copy is complete and readable (run before a restore replaces anything).
-    static QString verifyStatement(const QString &file);
+    // Checks that a copy is complete and readable, with its checksums when it has them (run
+    // before a restore replaces anything).
+    static QString verifyStatement(const QString &file, bool checksum = true);
     static QString restoreStatement(const QString &database, const QString &file);
+    // The statements of a restore, each sent through `send` (which throws BvError as the
+    // server refuses it, its message number in the help text).
+    static CopyCheck restoreWith(const std::function<void(const QString &)> &send, const QString &database,
+                                 const QString &file);
     // Seconds a connection attempt waits (tests shorten it).
     static void setLoginTimeout(int seconds);
 };

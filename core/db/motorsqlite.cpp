@@ -4,6 +4,7 @@
 #include "funcionessqlite.h"
 #include "paths.h"
 #include "recuperacionmotor.h"
+#include "sumacontrol.h"
 #include "sysnames.h"
 #include "traductor.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <list>
 #include <sqlite3.h>
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -1183,11 +1186,11 @@ bool createPrivate(QFile &out)
     raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
 }
 
-// Copies the main file of `from` into `target` in large blocks, synced once. The caller holds a
-// read transaction on `from`, so no writer changes the file meanwhile. The file is read through
-// the connection's own handle: a second handle on it, once closed, would drop every lock this
-// process holds on the file (other connections' too).
-void copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, const Progress &progress)
+// Copies the main file of `from` into `target` in large blocks, synced once, and gives the
+// checksum of what it wrote. The caller holds a read transaction on `from`, so no writer changes
+// the file meanwhile. The file is read through the connection's own handle: a second handle on
+// it, once closed, would drop every lock this process holds on the file (other connections' too).
+Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, const Progress &progress)
 {
     sqlite3_file *f = nullptr;
     if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
@@ -1202,6 +1205,7 @@ void copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, 
     // zeros, never read (a lock on it may forbid reading it).
     constexpr qint64 kLockByte = 0x40000000;
     qint64 pageSize = 0;
+    Checksum sum;
     QByteArray buf(kBlock, Qt::Uninitialized);
     for (qint64 at = 0; at < size;) {
         const qint64 n = qMin(kBlock, size - at);
@@ -1215,17 +1219,26 @@ void copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, 
         if (lockFrom < lockTo) std::memset(buf.data() + (lockFrom - at), 0, size_t(lockTo - lockFrom));
         errno = 0;
         if (out.write(buf.constData(), n) != n) raiseCopyWrite(shown, errno ? errno : EIO);
+        sum.crc = crc32Update(sum.crc, buf.constData(), n);
         at += n;
+#ifdef Q_OS_LINUX
+        // the disk starts writing what is copied while the copy goes on: the sync at the end
+        // has little left to wait for
+        constexpr qint64 kFlush = 16 * kBlock;
+        if (at % kFlush == 0) ::sync_file_range(out.handle(), at - kFlush, kFlush, SYNC_FILE_RANGE_WRITE);
+#endif
         if (progress && !progress(int(at * 100 / size))) raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
     }
+    sum.size = size;
     errno = 0;
     if (!syncHandle(out)) raiseCopyWrite(shown, errno ? errno : EIO);
     if (size == 0 && progress) progress(100);
+    return sum;
 }
 
-// Refuses a file that is not a whole, sound database: empty, not a database, shorter than its
-// header says (cut off), or with damaged pages.
-void checkCopy(sqlite3 *db, const QString &file)
+// Refuses a file that is not a whole database: empty, not a database, or shorter than its
+// header says (cut off).
+void checkCopyHeader(const QString &file)
 {
     const qint64 size = QFileInfo(file).size();
     if (size == 0) raise(ErrSentencia, QStringLiteral("La copia '%1' está vacía.").arg(file));
@@ -1244,14 +1257,92 @@ void checkCopy(sqlite3 *db, const QString &file)
     // the page count in the header is valid when its change counter matches
     if (pages > 0 && be32(24) == be32(92) && size < pageSize * pages)
         raise(ErrSentencia, QStringLiteral("La copia '%1' está incompleta (el archivo está cortado).").arg(file));
-    registerSqliteFunctions(db, QString());  // indexes use the engine's collations
-    sqlite3_stmt *st = nullptr;
-    const bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW
-        && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
-    sqlite3_finalize(st);
-    if (!ok) raise(ErrSentencia, QStringLiteral("La copia '%1' está dañada o incompleta.").arg(file));
 }
+
+// What the structure check of a database finds wrong (the library's own lines, at most a few);
+// empty when it is sound. The connection has the engine's collations.
+QStringList structureProblems(sqlite3 *db)
+{
+    QStringList problems;
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok")) problems << line;
+        }
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) problems << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return problems;
+}
+
+// Refuses a file that is not a whole, sound database: empty, not a database, shorter than its
+// header says (cut off), or with damaged pages.
+void checkCopy(sqlite3 *db, const QString &file)
+{
+    checkCopyHeader(file);
+    registerSqliteFunctions(db, QString());  // indexes use the engine's collations
+    if (!structureProblems(db).isEmpty())
+        raise(ErrSentencia, QStringLiteral("La copia '%1' está dañada o incompleta.").arg(file));
+}
+
+// The error of a database that its structure check finds damaged: it is not copied.
+[[noreturn]] void raiseDamaged(const QString &database, const QStringList &problems)
+{
+    QStringList shown = problems.mid(0, 3);
+    if (problems.size() > 3) shown << QStringLiteral("...");
+    raise(ErrSentencia, QStringLiteral("La base de datos '%1' está dañada: la comprobación de su estructura ha "
+                                       "encontrado %2. No se ha hecho la copia y la copia anterior se conserva. [%3]")
+                            .arg(database,
+                                 problems.size() == 1 ? QStringLiteral("un error")
+                                                      : QStringLiteral("%1%2 errores")
+                                                            .arg(problems.size() >= 20 ? QStringLiteral("al menos ") : QString())
+                                                            .arg(problems.size()),
+                                 shown.join(QLatin1String("; "))));
+}
+
+// The structure check of a database on a connection of its own and a thread of its own, while
+// the caller copies the file. It reads the same moment of the file as the copy: its read
+// transaction is taken while the caller already holds one, so no writer can change the file
+// until both end. When that transaction cannot be had at once (a writer is waiting for the
+// caller), it does not start and the caller checks its copy afterwards instead.
+class ParallelCheck
+{
+public:
+    explicit ParallelCheck(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                != SQLITE_OK
+            || sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        registerSqliteFunctions(m_db, QString());
+        m_result = std::async(std::launch::async, [db = m_db] { return structureProblems(db); });
+    }
+    ~ParallelCheck()
+    {
+        if (!m_db) return;
+        if (m_result.valid()) {
+            sqlite3_interrupt(m_db);
+            m_result.wait();
+        }
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    ParallelCheck(const ParallelCheck &) = delete;
+    ParallelCheck &operator=(const ParallelCheck &) = delete;
+
+    bool started() const { return m_db != nullptr; }
+    // Waits for the check: what it found wrong.
+    QStringList problems() { return m_result.get(); }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::future<QStringList> m_result;
+};
 
 // The names one statement returns in its first column.
 QStringList names(sqlite3 *db, const QString &sql)
@@ -1354,8 +1445,8 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     const QString source = lookupFile(folder, database);
     if (source.isEmpty()) raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
     if (!QFileInfo::exists(source)) raiseMissingFile(source);
-    // written beside the target and renamed over it at the end: a failed or killed copy leaves
-    // the previous copy as it was
+    // written beside the target, checked, and renamed over it at the end: a failed, killed or
+    // damaged copy leaves the previous copy as it was
     const QString tmp = file + QLatin1String(".tmp");
     QFile::remove(tmp);
     sqlite3 *from = openFile(source, false);
@@ -1365,8 +1456,11 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
         // is the database as it was when it started
         exec(from, QStringLiteral("BEGIN"));
         exec(from, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        Checksum sum;
+        QStringList problems;
         if (journalMode(from) == QLatin1String("wal")) {
-            // committed pages may still be in the log beside the file: copied page by page
+            // committed pages may still be in the log beside the file: copied page by page, and
+            // the copy checked once whole
             QFile created(tmp);
             if (!createPrivate(created)) raiseCopyWrite(file, errno);
             created.close();
@@ -1377,9 +1471,28 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
             exec(to, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
             copyPages(from, to, progress);
             if (!syncFile(to)) raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+            registerSqliteFunctions(to, QString());
+            problems = structureProblems(to);
+            sqlite3_close(to);
+            to = nullptr;
+            if (problems.isEmpty()) sum = fileChecksum(tmp);
         } else {
-            copyFileBlocks(from, tmp, file, progress);
+            // the structure is checked on a second connection while the blocks are copied
+            ParallelCheck check(source);
+            sum = copyFileBlocks(from, tmp, file, progress);
+            if (check.started()) {
+                problems = check.problems();
+            } else {
+                to = openFile(tmp, false);
+                registerSqliteFunctions(to, QString());
+                problems = structureProblems(to);
+                sqlite3_close(to);
+                to = nullptr;
+            }
         }
+        if (!problems.isEmpty()) raiseDamaged(database, problems);
+        checkCopyHeader(tmp);
+        prepareChecksum(file, sum);
     } catch (...) {
         sqlite3_close(to);
         sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1387,10 +1500,9 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
         QFile::remove(tmp);
         throw;
     }
-    sqlite3_close(to);
     sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(from);
-    if (!replaceFile(tmp, file)) {
+    if (!placeBackup(tmp, file)) {
         QFile::remove(tmp);
         raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
     }
@@ -1508,18 +1620,32 @@ int g_restoreWaitLimit = 20000;
 void setRestoreWaitLimit(int ms) { g_restoreWaitLimit = ms; }
 int restoreWaitLimit() { return g_restoreWaitLimit; }
 
-void SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
-                           const Progress &progress)
+CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &database, const QString &file,
+                                const Progress &progress)
 {
     drainCursors();  // no statement of ours holds a read lock on the file meanwhile
     const QString folder = existingInstance(cs.server);
     if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
     QString target = lookupFile(folder, database);
-    sqlite3 *from = openFile(file, false);
+    // the checksum of the file is computed while its structure is checked; a copy that is not
+    // the one written is refused as such, whatever its structure
+    const std::optional<Checksum> recorded = readChecksum(file);
+    std::future<Checksum> actual;
+    if (recorded) actual = std::async(std::launch::async, [file] { return fileChecksum(file); });
+    sqlite3 *from = nullptr;
     try {
-        checkCopy(from, file);
+        std::exception_ptr structure;
+        try {
+            from = openFile(file, false);
+            checkCopy(from, file);
+        } catch (...) {
+            structure = std::current_exception();
+        }
+        if (recorded) verifyChecksum(file, actual.get());
+        if (structure) std::rethrow_exception(structure);
         checkCopyFits(from, file, target, database);
     } catch (...) {
+        if (actual.valid()) actual.wait();
         sqlite3_close(from);
         throw;
     }
@@ -1558,6 +1684,7 @@ void SqliteEngine::restore(const ConnectionString &cs, const QString &database, 
         }
         sqlite3_close(m);
     }
+    return recorded ? CopyCheck::Checksum : CopyCheck::StructureOnly;
 }
 
 namespace {

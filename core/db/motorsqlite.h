@@ -18,7 +18,7 @@ public:
     std::shared_ptr<Connection> connect(const ConnectionString &cs) override;
     void backup(const ConnectionString &cs, const QString &database, const QString &file,
                 const Progress &progress = {}) override;
-    void restore(const ConnectionString &cs, const QString &database, const QString &file,
+    CopyCheck restore(const ConnectionString &cs, const QString &database, const QString &file,
                  const Progress &progress = {}) override;
     void exportPair(const ConnectionString &cs, const QString &select, const QString &formatTable,
                     const QString &formatFile, const QString &dataFile) override;

@@ -4,10 +4,12 @@
 
 #include "motorsqlite.h"
 #include "recuperacionmotor.h"
+#include "sumacontrol.h"
 #include "ficheros.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <sqlite3.h>
@@ -164,6 +166,113 @@ private slots:
         QCOMPARE(readFile(brivaneFile()), liveBefore);
         QCOMPARE(DbFixture::rows("SELECT usu, nom FROM usuarios", brivane), QStringList{"001|Núñez"});
         QVERIFY(!ExisteBaseDatos("NUEVA", DbFixture::master()));
+    }
+
+    // A live database with a page in the middle overwritten (its header sound) is not backed
+    // up: the error names it and says how it is damaged, and the previous copy and its
+    // checksum stay byte for byte as they were.
+    void backupRefusesDamagedDatabase_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void backupRefusesDamagedDatabase()
+    {
+        QFETCH(QString, journal);
+        rawExec(brivaneFile(), QByteArray("PRAGMA journal_mode = " + journal.toLatin1() + "; CREATE TABLE relleno (t); "
+                               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
+                               "INSERT INTO relleno SELECT printf('fila %08d', i) FROM c; PRAGMA wal_checkpoint(TRUNCATE);").constData());
+        const QString copy = goodCopy();
+        const QByteArray previous = readFile(copy);
+        const QByteArray previousSum = readFile(bv::db::checksumFile(copy));
+        QVERIFY(previousSum.startsWith("crc32 "));
+        bv::db::engine().closeAll();
+        QByteArray live = readFile(brivaneFile());
+        QVERIFY(live.size() > 12 * 4096);
+        live.replace(6 * 4096, 8192, QByteArray(8192, char(0xA5)));
+        QVERIFY(writeFile(brivaneFile(), live));
+        try {
+            bv::db::engine().backup(server, "Brivane", copy);
+            QFAIL("a damaged database was backed up");
+        } catch (const BvError &e) {
+            QVERIFY2(e.descripcion().startsWith("La base de datos 'Brivane' está dañada: la comprobación de su estructura "
+                                                "ha encontrado"),
+                     qPrintable(e.descripcion()));
+            QVERIFY2(e.descripcion().contains("la copia anterior se conserva. [") && e.descripcion().endsWith(']'),
+                     qPrintable(e.descripcion()));
+        }
+        QCOMPARE(readFile(copy), previous);
+        QCOMPARE(readFile(bv::db::checksumFile(copy)), previousSum);
+        QVERIFY(!QFile::exists(copy + ".tmp"));
+        QVERIFY(!QFile::exists(bv::db::checksumFile(copy) + ".tmp"));
+    }
+
+    // A backup carries the checksum of the whole file beside it (owner-only; the backup stays a
+    // plain database). A restore compares it first: a copy with four bytes changed inside a
+    // row's text, or cut, is refused naming it and nothing changes; a copy without a checksum
+    // (made before copies had one) is restored after its structure is checked, and says so.
+    void restoreComparesChecksum_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");  // empty: restored
+        QTest::newRow("as written") << "same" << "";
+        QTest::newRow("four bytes of a row's text") << "text" << "no es la que se grabó: está dañada.";
+        QTest::newRow("cut at a page") << "cut" << "no es la que se grabó: está incompleta";
+        QTest::newRow("record of another file") << "record" << "no es la que se grabó: está dañada.";
+        QTest::newRow("record unreadable") << "garbled" << "no es la que se grabó: está dañada.";
+        QTest::newRow("made without a checksum") << "none" << "";
+    }
+    void restoreComparesChecksum()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        rawExec(brivaneFile(), "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                               "FROM c WHERE i < 3000) INSERT INTO relleno SELECT printf('fila %08d', i) FROM c;");
+        const QString copy = goodCopy();
+        const QString record = bv::db::checksumFile(copy);
+        QVERIFY(QFile::exists(record));
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFile::permissions(record) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                               | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+#endif
+        QByteArray bytes = readFile(copy);
+        if (kind == "text") {
+            const qsizetype at = bytes.indexOf("fila 00002500");
+            QVERIFY(at > 0);
+            bytes.replace(at + 5, 4, "9999");
+        } else if (kind == "cut") {
+            bytes.truncate(bytes.size() - 4096);
+        } else if (kind == "record") {
+            QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
+        } else if (kind == "garbled") {
+            QVERIFY(writeFile(record, "?"));
+        } else if (kind == "none") {
+            QVERIFY(QFile::remove(record));
+        }
+        QVERIFY(writeFile(copy, bytes));
+        EjecutarSql("UPDATE relleno SET t = 'viva' WHERE rowid = 2500", brivane);
+        bv::db::engine().closeAll();
+        const QByteArray liveBefore = readFile(brivaneFile());
+        try {
+            const bv::db::CopyCheck check = bv::db::engine().restore(server, "Brivane", copy);
+            QVERIFY2(message.isEmpty(), "the copy was restored");
+            QCOMPARE(check, kind == "none" ? bv::db::CopyCheck::StructureOnly : bv::db::CopyCheck::Checksum);
+            QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"fila 00002500"});
+        } catch (const BvError &e) {
+            QVERIFY2(!message.isEmpty(), qPrintable(e.descripcion()));
+            QCOMPARE(e.descripcion(), "La copia '" + copy + "' " + message
+                                          + (kind == "cut" ? " (el archivo está cortado)." : ""));
+            QCOMPARE(readFile(brivaneFile()), liveBefore);
+            QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"viva"});
+        }
+        if (kind == "cut") return;
+        // the copy is still a plain database that the sqlite3 shell reads
+        QProcess shell;
+        shell.start("sqlite3", {"-readonly", copy, "SELECT count(*) FROM usuarios"});
+        QVERIFY(shell.waitForFinished(20000));
+        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1"));
     }
 
     // A copy of the same database with extra tables is still its copy.

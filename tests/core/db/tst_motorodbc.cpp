@@ -42,10 +42,49 @@ private slots:
     {
         QCOMPARE(bv::db::OdbcEngine::sessionStatements(), QStringList{"SET DATEFORMAT dmy"});
         QCOMPARE(bv::db::OdbcEngine::backupStatement("Brivane", "C:\\copias\\Brivane_C.bak"),
-                 QString("BACKUP DATABASE [Brivane] TO DISK = N'C:\\copias\\Brivane_C.bak' WITH INIT"));
-        QCOMPARE(bv::db::OdbcEngine::verifyStatement("C:\\o'k.bak"), QString("RESTORE VERIFYONLY FROM DISK = N'C:\\o''k.bak'"));
+                 QString("BACKUP DATABASE [Brivane] TO DISK = N'C:\\copias\\Brivane_C.bak' WITH INIT, CHECKSUM"));
+        QCOMPARE(bv::db::OdbcEngine::verifyStatement("C:\\o'k.bak"),
+                 QString("RESTORE VERIFYONLY FROM DISK = N'C:\\o''k.bak' WITH CHECKSUM"));
         QCOMPARE(bv::db::OdbcEngine::restoreStatement("Ren]ta", "C:\\o'k.bak"),
                  QString("RESTORE DATABASE [Ren]]ta] FROM DISK = N'C:\\o''k.bak' WITH REPLACE"));
+    }
+
+    // What a restore sends: the copy verified with its checksums before the database is
+    // replaced; a copy written without checksums (the server's message 3187) verified without
+    // them; a copy the server finds damaged replaces nothing.
+    void restoreStatements_data()
+    {
+        QTest::addColumn<QString>("refusal");  // the server's message number for the checksum verification
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("withChecksum");
+        const QString verify = "RESTORE VERIFYONLY FROM DISK = N'C:\\copias\\Renta10.bak'";
+        const QString restore = "RESTORE DATABASE [Renta10] FROM DISK = N'C:\\copias\\Renta10.bak' WITH REPLACE";
+        QTest::newRow("copy with checksums") << "" << QStringList{verify + " WITH CHECKSUM", restore} << true << true;
+        QTest::newRow("copy made without checksums")
+            << "3187" << QStringList{verify + " WITH CHECKSUM", verify, restore} << true << false;
+        QTest::newRow("damaged copy") << "3241" << QStringList{verify + " WITH CHECKSUM"} << false << false;
+    }
+    void restoreStatements()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, sent);
+        QFETCH(bool, restored);
+        QFETCH(bool, withChecksum);
+        QStringList seen;
+        auto send = [&](const QString &sql) {
+            seen << sql;
+            if (!refusal.isEmpty() && sql.endsWith("WITH CHECKSUM"))
+                throw BvError(bv::db::ErrSentencia, "ODBC", "RESTORE VERIFYONLY is terminating abnormally.", refusal);
+        };
+        try {
+            const bv::db::CopyCheck check = bv::db::OdbcEngine::restoreWith(send, "Renta10", "C:\\copias\\Renta10.bak");
+            QVERIFY(restored);
+            QCOMPARE(check == bv::db::CopyCheck::Checksum, withChecksum);
+        } catch (const BvError &) {
+            QVERIFY(!restored);
+        }
+        QCOMPARE(seen, sent);
     }
 
     void driverLoads()

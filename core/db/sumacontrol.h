@@ -1,0 +1,51 @@
+#pragma once
+// The checksum recorded beside a bare backup file: <backup>.crc holds the zlib CRC-32 and the
+// size of the whole file as it was written, so that a restore can tell whether the file is
+// still the one that was written before it changes anything. The backup itself stays a plain
+// database file.
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace bv::db {
+
+struct Checksum
+{
+    quint32 crc = 0;
+    qint64 size = 0;
+    bool operator==(const Checksum &) const = default;
+};
+
+// The running CRC-32 of a stream of bytes.
+quint32 crc32Update(quint32 crc, const char *data, qint64 n);
+
+// The file that records the checksum of `backup`.
+QString checksumFile(const QString &backup);
+
+// The checksum of a whole file. Throws BvError when it cannot be read.
+Checksum fileChecksum(const QString &file);
+
+// The checksum recorded for `backup`; none when it has no record (a backup made without one).
+// A record that cannot be read as one counts as a record that matches nothing.
+std::optional<Checksum> readChecksum(const QString &backup);
+
+// Writes the record of `backup` as `<record>.tmp`, readable by its owner only, synced. The
+// caller places it with placeBackup(). Throws BvError when it cannot be written.
+void prepareChecksum(const QString &backup, const Checksum &sum);
+
+// Puts the new backup `tmp` in place of `backup` with the record that prepareChecksum() wrote:
+// the old record goes first, so that no moment leaves a backup beside a record of another
+// file. False when the backup could not be placed (the old one is then where it was, without
+// its record only if the rename itself failed).
+bool placeBackup(const QString &tmp, const QString &backup);
+
+// Compares `backup` with its record before a restore. True when it had one and it matches,
+// false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")
+// when it does not match. `actual` is the file's checksum when the caller has it already.
+bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual = std::nullopt);
+
+// The sentence of a backup whose record does not match.
+QString checksumMismatch(const QString &backup, const Checksum &recorded, const Checksum &actual);
+
+} // namespace bv::db
