@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -1200,35 +1201,48 @@ Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &sho
         raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
     QFile out(target);
     if (!createPrivate(out)) raiseCopyWrite(shown, errno);
-    constexpr qint64 kBlock = 1024 * 1024;
+    constexpr qint64 kBlock = 4 * 1024 * 1024;
     // The page holding byte 1 GiB carries the file locks and is never used for data: written as
     // zeros, never read (a lock on it may forbid reading it).
     constexpr qint64 kLockByte = 0x40000000;
     qint64 pageSize = 0;
     Checksum sum;
-    QByteArray buf(kBlock, Qt::Uninitialized);
-    for (qint64 at = 0; at < size;) {
+    // Two buffers: the checksum of one block is computed on another thread while the next block
+    // is read and written; the blocks' checksums are joined in order.
+    std::array<QByteArray, 2> bufs{QByteArray(kBlock, Qt::Uninitialized), QByteArray(kBlock, Qt::Uninitialized)};
+    std::array<std::future<quint32>, 2> pending;
+    std::array<qint64, 2> lengths{0, 0};
+    auto joinBlock = [&](int k) {
+        if (pending[k].valid()) sum.crc = crc32Combine(sum.crc, pending[k].get(), lengths[k]);
+    };
+    int slot = 0;
+    for (qint64 at = 0; at < size; slot ^= 1) {
+        joinBlock(slot);
+        char *buf = bufs[slot].data();
         const qint64 n = qMin(kBlock, size - at);
-        if (f->pMethods->xRead(f, buf.data(), int(n), at) != SQLITE_OK)
+        if (f->pMethods->xRead(f, buf, int(n), at) != SQLITE_OK)
             raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
         if (at == 0 && n >= 100) {
             pageSize = (quint8(buf[16]) << 8) | quint8(buf[17]);
             if (pageSize == 1) pageSize = 65536;
         }
         const qint64 lockFrom = qMax(at, kLockByte), lockTo = qMin(at + n, kLockByte + qMax<qint64>(pageSize, 512));
-        if (lockFrom < lockTo) std::memset(buf.data() + (lockFrom - at), 0, size_t(lockTo - lockFrom));
+        if (lockFrom < lockTo) std::memset(buf + (lockFrom - at), 0, size_t(lockTo - lockFrom));
         errno = 0;
-        if (out.write(buf.constData(), n) != n) raiseCopyWrite(shown, errno ? errno : EIO);
-        sum.crc = crc32Update(sum.crc, buf.constData(), n);
+        if (out.write(buf, n) != n) raiseCopyWrite(shown, errno ? errno : EIO);
+        lengths[slot] = n;
+        pending[slot] = std::async(std::launch::async, [buf, n] { return crc32Update(0, buf, n); });
         at += n;
 #ifdef Q_OS_LINUX
         // the disk starts writing what is copied while the copy goes on: the sync at the end
         // has little left to wait for
-        constexpr qint64 kFlush = 16 * kBlock;
+        constexpr qint64 kFlush = 4 * kBlock;
         if (at % kFlush == 0) ::sync_file_range(out.handle(), at - kFlush, kFlush, SYNC_FILE_RANGE_WRITE);
 #endif
         if (progress && !progress(int(at * 100 / size))) raise(ErrSentencia, QStringLiteral("Copia interrumpida."));
     }
+    joinBlock(slot);
+    joinBlock(slot ^ 1);
     sum.size = size;
     errno = 0;
     if (!syncHandle(out)) raiseCopyWrite(shown, errno ? errno : EIO);

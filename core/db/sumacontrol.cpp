@@ -41,6 +41,11 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 n)
     return crc;
 }
 
+quint32 crc32Combine(quint32 first, quint32 second, qint64 secondLength)
+{
+    return quint32(::crc32_combine(first, second, z_off_t(secondLength)));
+}
+
 QString checksumFile(const QString &backup)
 {
     return backup + QLatin1String(".crc");

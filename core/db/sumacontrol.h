@@ -19,6 +19,8 @@ struct Checksum
 
 // The running CRC-32 of a stream of bytes.
 quint32 crc32Update(quint32 crc, const char *data, qint64 n);
+// The CRC-32 of two pieces one after the other, from the CRC of each and the second's length.
+quint32 crc32Combine(quint32 first, quint32 second, qint64 secondLength);
 
 // The file that records the checksum of `backup`.
 QString checksumFile(const QString &backup);
