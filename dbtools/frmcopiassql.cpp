@@ -14,6 +14,7 @@
 #include "marcoherramienta.h"
 #include "mensajes.h"
 #include "paths.h"
+#include "sumacontrol.h"
 #include "workfolderlock.h"
 
 #include <QApplication>
@@ -28,12 +29,15 @@
 #include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace bv::sqltools {
 
 namespace {
 
 FrmCopiasSQL::Copiador g_copiador;
+// A backup that is not, on its way to the backup folder, the one written in the work folder.
+constexpr long kCopiaAlterada = 9996;
 std::function<bool(const QString &)> g_antesDeReemplazar;
 
 // The tools' database backup class, connected with the Windows login.
@@ -57,6 +61,12 @@ QLabel *texto(QWidget *parent, const QString &t, const QRect &r)
     return l;
 }
 
+// A folder for backups, open to its owner only: what it holds has the users table.
+bool crearCarpetaPropia(const QString &carpeta)
+{
+    return QDir().mkdir(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 const QStringList kSistema = {QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
                               QStringLiteral("tempdb"), QStringLiteral("distribution")};
 
@@ -67,6 +77,11 @@ void copiarReemplazando(const QString &origen, const QString &destino)
     const QString origenDesc = QStringLiteral("Copias");
     const QString carpeta = QDir::toNativeSeparators(QFileInfo(destino).absolutePath());
     const QString nombre = QFileInfo(destino).fileName();
+    // A backup travels with its checksum: what arrives is compared with what was written in
+    // the work folder, and the copy in the backup folder gets its own record.
+    const bool conSuma = destino.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive);
+    const std::optional<db::Checksum> grabada = conSuma ? db::readChecksum(origen) : std::nullopt;
+    db::Checksum suma;
     QFile in(origen);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw BvError(75, origenDesc,
@@ -85,13 +100,19 @@ void copiarReemplazando(const QString &origen, const QString &destino)
                        QStringLiteral("No se puede escribir la copia %1 en la carpeta %2 [%3].")
                            .arg(nombre, carpeta, detalle));
     };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // Backups hold the users table with its passwords: readable by their owner only.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw fallo(out.errorString());
     QByteArray buf(4 << 20, Qt::Uninitialized);
     qint64 leidos;
     while ((leidos = in.read(buf.data(), buf.size())) > 0) {
         if (out.write(buf.constData(), leidos) != leidos)
             throw fallo(out.errorString());
+        if (conSuma) {
+            suma.crc = db::crc32Update(suma.crc, buf.constData(), leidos);
+            suma.size += leidos;
+        }
     }
     if (in.error() != QFile::NoError) {
         out.cancelWriting();
@@ -99,13 +120,29 @@ void copiarReemplazando(const QString &origen, const QString &destino)
                       QStringLiteral("No se puede leer el fichero %1 de la carpeta de trabajo [%2].")
                           .arg(QDir::toNativeSeparators(origen), in.errorString()));
     }
+    if (grabada && !(suma == *grabada)) {
+        out.cancelWriting();
+        throw BvError(kCopiaAlterada, origenDesc, db::checksumMismatch(QDir::toNativeSeparators(origen), *grabada, suma));
+    }
     if (g_antesDeReemplazar && !g_antesDeReemplazar(destino)) {
         out.cancelWriting();
         throw BvError(75, origenDesc,
                       QStringLiteral("La copia %1 se ha interrumpido antes de terminar.").arg(QDir::toNativeSeparators(destino)));
     }
-    if (!out.commit())
+    if (conSuma) {
+        try {
+            db::prepareChecksum(destino, suma);
+        } catch (const BvError &e) {
+            throw fallo(e.descripcion());
+        }
+        db::dropChecksum(destino);
+    }
+    if (!out.commit()) {
+        QFile::remove(db::checksumFile(destino) + QStringLiteral(".tmp"));
         throw fallo(out.errorString());
+    }
+    if (conSuma)
+        db::placeChecksum(destino);
 }
 
 void FrmCopiasSQL::setCopiador(Copiador copiador)
@@ -388,7 +425,7 @@ bool FrmCopiasSQL::RealizarCopias()
             throw BvError(76, origen, s.RutaCopias.trimmed());  // the folder follows the message
         if (s.CopDir == QLatin1String("S")) {
             dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
-            if (!QFileInfo(dest).isDir() && !QDir().mkdir(dest))
+            if (!QFileInfo(dest).isDir() && !crearCarpetaPropia(dest))
                 throw BvError(70, origen,
                               QStringLiteral("No se puede crear la carpeta del día %1.").arg(QDir::toNativeSeparators(dest)));
         }
@@ -419,7 +456,7 @@ bool FrmCopiasSQL::RealizarCopias()
         if (!BorrarCarpetaCompleta(trabajo))
             throw BvError(75, origen,
                           QStringLiteral("No se puede vaciar la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
-        if (!QDir().mkdir(trabajo))
+        if (!crearCarpetaPropia(trabajo))
             throw BvError(76, origen,
                           QStringLiteral("No se puede crear la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
         s.CarpetaTrabajo = trabajo;
@@ -475,9 +512,17 @@ bool FrmCopiasSQL::RealizarCopias()
             if (!textoError.isEmpty())
                 QFile::remove(fichero);
             if (QFileInfo(fichero).isFile()) {
-                copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
-                ++m_creados;
-                entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
+                try {
+                    copiarReemplazando(fichero, dest + QLatin1Char('/') + base + QStringLiteral(".bak"));
+                    ++m_creados;
+                    entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
+                } catch (const BvError &e) {
+                    // changed on its way from the work folder: this database has no copy tonight
+                    if (e.numero() != kCopiaAlterada)
+                        throw;
+                    entrada = ResumenCopias::entradaSinFichero(
+                        base, QStringLiteral("no se ha podido copiar la base de datos %1 [%2]").arg(base, e.descripcion()));
+                }
             } else if (errorEjecucion) {
                 entrada = ResumenCopias::entradaError(base, textoError);
             } else {

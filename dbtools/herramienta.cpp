@@ -136,7 +136,7 @@ void falloDesatendido()
         carpeta = paths::local(g_estado.RutaCopias);
         if (g_estado.CopDir == QLatin1String("S")) {
             const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(ahora.date());
-            if (QFileInfo(dia).isDir() || QDir().mkdir(dia))
+            if (QFileInfo(dia).isDir() || QDir().mkdir(dia, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
                 carpeta = dia;
         }
     }
@@ -388,7 +388,7 @@ QString CarpetaTrabajoSql(const QString &servidor)
     }
     if (!BorrarCarpetaCompleta(trabajo))
         return {};
-    if (!QDir().mkdir(trabajo))
+    if (!QDir().mkdir(trabajo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return {};
     return trabajo;
 }

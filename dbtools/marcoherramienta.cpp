@@ -45,7 +45,7 @@ void anotarSinCopia(const QString &porque)
     QString carpeta = paths::local(s.RutaCopias);
     if (s.CopDir == QLatin1String("S") && QFileInfo(carpeta).isDir()) {
         const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(Clock::today());
-        if (QFileInfo(dia).isDir() || QDir().mkdir(dia))
+        if (QFileInfo(dia).isDir() || QDir().mkdir(dia, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             carpeta = dia;
     }
     MostrarMensaje(QStringLiteral("Copias automáticas desactivadas (\"Hacer copias al ejecutar el programa.\" "

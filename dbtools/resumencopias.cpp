@@ -52,8 +52,9 @@ void ResumenCopias::escribir(const QByteArray &bytes, bool nuevo)
     QFile f(ruta());
     if (nuevo && f.exists() && !f.remove())
         throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size()
-        || !f.flush())
+    // beside the backups, readable by their owner only
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(bytes) != bytes.size() || !f.flush())
         throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
 }
 

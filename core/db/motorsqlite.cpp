@@ -1581,7 +1581,12 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fmt) != fmt.size())
             raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(formatFile));
     }
-    // data file: an SQLite file with table "datos", the rows as they came
+    // data file: an SQLite file with table "datos", the rows as they came; readable by its
+    // owner only (the users table travels in one)
+    {
+        QFile created(datTmp);
+        if (!createPrivate(created)) raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
+    }
     sqlite3 *db = openFile(datTmp, true);
     try {
         QStringList cols, marks;

@@ -103,17 +103,27 @@ void prepareChecksum(const QString &backup, const Checksum &sum)
     }
 }
 
-bool placeBackup(const QString &tmp, const QString &backup)
+void dropChecksum(const QString &backup)
 {
-    const QString record = checksumFile(backup);
-    QFile::remove(record);
-    if (!renameChecksumOver(tmp, backup)) {
-        QFile::remove(record + QLatin1String(".tmp"));
-        return false;
-    }
+    QFile::remove(checksumFile(backup));
+}
+
+void placeChecksum(const QString &backup)
+{
     // a record that cannot be placed leaves a backup without one: restored after its structure
     // is checked, as a backup made before records existed
+    const QString record = checksumFile(backup);
     if (!renameChecksumOver(record + QLatin1String(".tmp"), record)) QFile::remove(record + QLatin1String(".tmp"));
+}
+
+bool placeBackup(const QString &tmp, const QString &backup)
+{
+    dropChecksum(backup);
+    if (!renameChecksumOver(tmp, backup)) {
+        QFile::remove(checksumFile(backup) + QLatin1String(".tmp"));
+        return false;
+    }
+    placeChecksum(backup);
     return true;
 }
 

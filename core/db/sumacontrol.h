@@ -41,6 +41,10 @@ void prepareChecksum(const QString &backup, const Checksum &sum);
 // file. False when the backup could not be placed (the old one is then where it was, without
 // its record only if the rename itself failed).
 bool placeBackup(const QString &tmp, const QString &backup);
+// The same in two steps, for a caller that places the backup itself: before it, the old record
+// goes; after it, the prepared record is put in place.
+void dropChecksum(const QString &backup);
+void placeChecksum(const QString &backup);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
 // false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")

@@ -11,10 +11,12 @@
 #include "nombres.h"
 #include "resumencopias.h"
 #include "singleinstance.h"
+#include "sumacontrol.h"
 #include "workfolderlock.h"
 
 #include <QProcess>
 #include <optional>
+#include <sqlite3.h>
 
 using namespace bv::sqltools;
 
@@ -64,6 +66,16 @@ private slots:
         QTest::addColumn<QString>("noEnElResumen");
         QTest::newRow("every database backed up")
             << "bien" << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"} << "no copiados";
+        // A page in the middle of a database overwritten, its header sound: the damage is found
+        // before anything is placed, and the previous night's copy stays as it was.
+        QTest::newRow("a database damaged in the middle")
+            << "pagina" << 1
+            << QStringList{" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  BvCon9          Motivo: no se ha podido copiar "
+                           "la base de datos BvCon9 [La base de datos 'BvCon9' está dañada: la comprobación de su "
+                           "estructura ha encontrado ",
+                           "No se ha hecho la copia y la copia anterior se conserva. [",
+                           "         1 Ficheros creados correctamente.\r\n", "         1 Ficheros no copiados.\r\n"}
+            << "COPIA CREADA DEL FICHERO:  BvCon9";
         QTest::newRow("a damaged database")
             << "rota" << 1
             << QStringList{" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Roto            Motivo: ",
@@ -92,10 +104,37 @@ private slots:
         HerramientaTest t;
         bv::Clock::reset();  // the program runs on the real clock
         t.base(QStringLiteral("Brivane"));
-        t.base(caso == QLatin1String("rota") ? QStringLiteral("Roto") : QStringLiteral("Comun"));
+        t.base(caso == QLatin1String("rota") ? QStringLiteral("Roto")
+               : caso == QLatin1String("pagina") ? QStringLiteral("BvCon9")
+                                                 : QStringLiteral("Comun"));
         t.ajustes(QStringLiteral("S"), QStringLiteral("S"));
         bv::db::engine().closeAll();
-        if (caso == QLatin1String("rota")) {
+        const QString carpeta = t.copias.filePath(NombreDiaSemana(QDate::currentDate()));
+        QByteArray copiaAnterior, sumaAnterior;
+        if (caso == QLatin1String("pagina")) {
+            // last night's good copy, then 8 kB overwritten past the first pages
+            const QString vivo = bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("BvCon9"));
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(vivo).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "CREATE TABLE asientos (n, t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                                      "WHERE i < 5000) INSERT INTO asientos SELECT i, printf('asiento %06d', i) FROM c;",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+            QVERIFY(QDir().mkdir(carpeta));
+            bv::ConnectionString cs;
+            cs.server = appState().NomServidor;
+            cs.integrated = true;
+            bv::db::engine().backup(cs, QStringLiteral("BvCon9"), carpeta + QStringLiteral("/BvCon9.bak"));
+            bv::db::engine().closeAll();
+            copiaAnterior = HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak"));
+            sumaAnterior = HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak.crc"));
+            QVERIFY(!sumaAnterior.isEmpty());
+            QFile f(vivo);
+            QVERIFY(f.size() > 16 * 4096);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(8 * 4096));
+            QCOMPARE(f.write(QByteArray(8192, char(0x5A))), qint64(8192));
+        } else if (caso == QLatin1String("rota")) {
             QFile roto(bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("Roto")));
             QVERIFY(roto.open(QIODevice::WriteOnly | QIODevice::Truncate));
             roto.write(QByteArray(4096, 'x'));
@@ -127,7 +166,6 @@ private slots:
         QCOMPARE(ejecutar(orden, &salida), codigo);
 
         const QDate hoy = QDate::currentDate();
-        const QString carpeta = t.copias.filePath(NombreDiaSemana(hoy));
         // No screen: the scheduler's output says where the summary is.
         QCOMPARE(salida, QStringLiteral("Resumen de las copias: %1/%2\n").arg(carpeta, NombreResumen(hoy)));
         const QString resumen = bv::cp1252::decode(HerramientaTest::bytes(carpeta + QLatin1Char('/') + NombreResumen(hoy)));
@@ -139,7 +177,27 @@ private slots:
         if (!noEnElResumen.isEmpty())
             QVERIFY2(!resumen.contains(noEnElResumen), qPrintable(resumen));
         const bool copiada = codigo == 0;
-        QCOMPARE(QFileInfo(carpeta + QStringLiteral("/Brivane.bak")).isFile(), copiada || caso == QLatin1String("rota"));
+        QCOMPARE(QFileInfo(carpeta + QStringLiteral("/Brivane.bak")).isFile(),
+                 copiada || caso == QLatin1String("rota") || caso == QLatin1String("pagina"));
+        if (caso == QLatin1String("pagina")) {
+            QCOMPARE(HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak")), copiaAnterior);
+            QCOMPARE(HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak.crc")), sumaAnterior);
+        }
+        if (caso == QLatin1String("bien")) {
+            // The weekday folder the run made, the copies, their checksums and the summary hold
+            // the users table or speak of it: open to their owner only.
+            const auto ajenos = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            for (const QString &f : {QString(), QStringLiteral("/Brivane.bak"), QStringLiteral("/Brivane.bak.crc"),
+                                     QStringLiteral("/Comun.bak"), QStringLiteral("/Comun.bak.crc"),
+                                     QLatin1Char('/') + NombreResumen(hoy)}) {
+                QVERIFY2(QFileInfo::exists(carpeta + f), qPrintable(f));
+                QVERIFY2(!(QFileInfo(carpeta + f).permissions() & ajenos), qPrintable(f));
+            }
+            // Each copy is the one its checksum describes.
+            bv::db::Checksum suma = bv::db::fileChecksum(carpeta + QStringLiteral("/Brivane.bak"));
+            QCOMPARE(bv::db::readChecksum(carpeta + QStringLiteral("/Brivane.bak")), std::optional(suma));
+        }
     }
 };
 

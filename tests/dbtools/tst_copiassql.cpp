@@ -310,6 +310,48 @@ private slots:
         QVERIFY2(!log.contains(QLatin1String("COPIA CREADA")), qPrintable(log));
     }
 
+    // The backup in the work folder no longer matches its checksum when it is copied into the
+    // backup folder (damaged on its way): that database has no copy tonight, the previous one
+    // and its checksum stay, and the other databases are copied.
+    void aBackupChangedOnItsWayIsNotPlaced()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Comun"));
+        conBase(t);
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+        }
+        const QString anterior = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        const QByteArray buena = t.bytes(anterior), suma = t.bytes(anterior + QStringLiteral(".crc"));
+        FrmCopiasSQL::setCopiador([](const QString &servidor, const QString &base, const QString &fichero,
+                                     const std::function<void(int)> &) {
+            bv::ConnectionString cs;
+            cs.server = servidor;
+            cs.integrated = true;
+            bv::db::engine().backup(cs, base, fichero);
+            if (base == QLatin1String("Brivane")) {
+                QFile f(fichero);
+                if (f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2))
+                    f.write("XXXX");
+            }
+            return QString();
+        });
+        EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (99, 'nueva')"), DbFixture::db(QStringLiteral("Brivane")));
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QVERIFY(!f.copiaCompleta());
+        QCOMPARE(t.bytes(anterior), buena);
+        QCOMPARE(t.bytes(anterior + QStringLiteral(".crc")), suma);
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY2(log.contains(QLatin1String(" + + + NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se "
+                                            "ha podido copiar la base de datos Brivane [La copia ")),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("Brivane.bak' no es la que se grab")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("= = = COPIA CREADA DEL FICHERO:  Comun ")), qPrintable(log));
+        QVERIFY(log.contains(QLatin1String("         1 Ficheros no copiados.\r\n")));
+    }
+
     void secondRunOnTheSameWorkFolderRefuses()
     {
         HerramientaTest t;
@@ -409,7 +451,9 @@ private slots:
             QVERIFY(f.RealizarCopias());
         }
         const QByteArray buena = t.bytes(anterior);
+        const QByteArray suma = t.bytes(anterior + QStringLiteral(".crc"));
         QVERIFY(buena.size() > 0);
+        QVERIFY(suma.size() > 0);
         EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (99, 'nueva')"), DbFixture::db(QStringLiteral("Brivane")));
         FrmCopiasSQL::setAntesDeReemplazar([](const QString &) { return false; });  // dies here
         t.dialogos.clear();
@@ -420,8 +464,10 @@ private slots:
                                             "La copia %1 se ha interrumpido antes de terminar.")
                                  .arg(anterior)});
         QCOMPARE(t.bytes(anterior), buena);
+        QCOMPARE(t.bytes(anterior + QStringLiteral(".crc")), suma);
         QCOMPARE(QDir(t.copias.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("Brivane.bak"), QStringLiteral("Copias21611.txt")}));
+                 QStringList({QStringLiteral("Brivane.bak"), QStringLiteral("Brivane.bak.crc"),
+                              QStringLiteral("Copias21611.txt")}));
     }
 
     void killedRunKeepsThePreviousGoodCopy()

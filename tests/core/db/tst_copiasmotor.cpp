@@ -454,7 +454,7 @@ private slots:
 #endif
     }
 
-    // An export pair written over an older one replaces it whole.
+    // An export pair written over an older one replaces it whole; its data is its owner's only.
     void exportPairReplacesOlder()
     {
         const QString fmt = fx->dir.path() + "/Usu.fmt", dat = fx->dir.path() + "/Usu.dat";
@@ -465,6 +465,10 @@ private slots:
         QVERIFY(readFile(dat).startsWith("SQLite format 3"));
         QVERIFY(!QFile::exists(fmt + ".tmp"));
         QVERIFY(!QFile::exists(dat + ".tmp"));
+#ifdef Q_OS_UNIX
+        // the data file holds the users table: its owner's only
+        QCOMPARE(QFile::permissions(dat) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+#endif
     }
 };
 
