@@ -34,6 +34,8 @@ namespace bv::sqltools {
 namespace {
 
 FrmRecuperaSQL::Recuperador g_recuperador;
+// Whether the last restore's copy had no checksum to compare (only its structure was checked).
+bool g_sinSumaControl = false;
 
 // The tools' database backup class, connected with the Windows login; a connection that
 // fails is the file's failure.
@@ -46,6 +48,7 @@ QString recuperacionReal(const QString &servidor, const QString &base, const QSt
     if (texto.isEmpty()) {
         const QFileInfo fi(ruta);
         texto = clase.RestoreDatabaseFromFile(fi.path(), base, fi.fileName());
+        g_sinSumaControl = texto.isEmpty() && clase.sinSumaControl();
     }
     clase.Disconnect();
     return texto;
@@ -371,8 +374,13 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         }
         QString error;
         const QString carpeta = item->data(ColM, RolCarpeta).toString();
+        g_sinSumaControl = false;
         if (RecuperarBaseDatos(carpeta, fichero, fichero + QStringLiteral(".bak"), error))
-            resultado << fichero + QStringLiteral(": recuperada.");
+            resultado << fichero
+                             + (g_sinSumaControl ? QStringLiteral(": recuperada. La copia no lleva suma de control (se hizo "
+                                                                  "antes de que las copias la llevaran): solo se ha "
+                                                                  "comprobado que está entera.")
+                                                 : QStringLiteral(": recuperada."));
         else {
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;

@@ -1283,7 +1283,7 @@ QStringList structureProblems(sqlite3 *db)
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            if (line != QLatin1String("ok")) problems << line;
+            if (line != QLatin1String("ok")) problems << line.simplified();
         }
     }
     if (rc != SQLITE_DONE && rc != SQLITE_OK) problems << QString::fromUtf8(sqlite3_errmsg(db));

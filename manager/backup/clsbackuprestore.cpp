@@ -303,11 +303,13 @@ QString clsBackupRestoreHerramienta::BackupDatabaseToFile(const QString &databas
 QString clsBackupRestoreHerramienta::RestoreDatabaseFromFile(const QString &folder, const QString &database,
                                                              const QString &file)
 {
+    m_sinSuma = false;
     if (!m_connected)
         return sinConexion().descripcion();
     try {
-        bv::db::engine().restore(m_cs, database, bv::paths::local(folder + QLatin1Char('\\') + file),
-                                 avance(PercentComplete));
+        m_sinSuma = bv::db::engine().restore(m_cs, database, bv::paths::local(folder + QLatin1Char('\\') + file),
+                                             avance(PercentComplete))
+                    == bv::db::CopyCheck::StructureOnly;
     } catch (const BvError &e) {
         return e.descripcion();
     }

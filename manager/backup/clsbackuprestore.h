@@ -83,10 +83,14 @@ public:
     QString RestoreDatabaseFromFile(const QString &database, const QString &file);
 
     bool conectado() const { return m_connected; }
+    // Whether the last restore's copy had no checksum (made before copies carried one): only
+    // its structure was checked before it was restored.
+    bool sinSumaControl() const { return m_sinSuma; }
 
 private:
     bv::ConnectionString m_cs;
     bool m_connected = false;
+    bool m_sinSuma = false;
 };
 
 namespace bv::copias {

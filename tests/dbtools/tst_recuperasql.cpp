@@ -343,6 +343,59 @@ private slots:
         QCOMPARE(datos(QStringLiteral("Brivane")), copiaBrivane);
     }
 
+    // Each copy is compared with the checksum written beside it before anything changes: four
+    // bytes changed inside a row's text are refused naming the copy, the live rows unchanged; a
+    // copy made before copies carried a checksum is restored once its structure is checked, and
+    // the result says so.
+    void copiesAreComparedWithTheirChecksum()
+    {
+        HerramientaTest t(Herramienta::Recupera);
+        HerramientaTest::base(QStringLiteral("Comun"), 4);
+        HerramientaTest::base(QStringLiteral("Brivane"), 2);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        QVERIFY(CargarConfiguracionCopias());
+        const QString carpeta = t.copias.filePath(QStringLiteral("lunes"));
+        QDir().mkpath(carpeta);
+        copiar(carpeta);
+        const QStringList copiaBrivane = datos(QStringLiteral("Brivane"));
+        const QString comun = carpeta + QStringLiteral("/Comun.bak");
+        QByteArray bytes = t.bytes(comun);
+        const qsizetype at = bytes.indexOf("fila 3 de Comun");
+        QVERIFY(at > 0);
+        bytes.replace(at + 5, 4, "9 de");
+        QFile f(comun);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QVERIFY(QFile::remove(carpeta + QStringLiteral("/Brivane.bak.crc")));
+        EjecutarSql(QStringLiteral("UPDATE datos SET texto = 'viva' WHERE id = 3"), DbFixture::db(QStringLiteral("Comun")));
+        EjecutarSql(QStringLiteral("DELETE FROM datos"), DbFixture::db(QStringLiteral("Brivane")));
+        const QStringList vivaComun = datos(QStringLiteral("Comun"));
+
+        FrmRecuperaSQL r;
+        r.cmbProg->setCurrentIndex(2);
+        r.Txtdes->setText(carpeta);
+        r.LeerCarpetaCopias(r.letra());
+        marcar(r.LstVrec, QStringLiteral("Comun"));
+        marcar(r.LstVrec, QStringLiteral("Brivane"));
+        t.dialogos.clear();
+        t.dialogos.standardAnswers << 6 << 6;
+        bv::copias::setRespuestaConfirmacion([](bv::ConfirmacionCritica &c) {
+            c.chkContinua->click();
+            c.cmdAceptar->click();
+        });
+        r.Cmdrecup_Click();
+        QCOMPARE(datos(QStringLiteral("Comun")), vivaComun);
+        QCOMPARE(datos(QStringLiteral("Brivane")), copiaBrivane);
+        QCOMPARE(t.dialogos.texts().last(),
+                 QStringLiteral("Resultado de la recuperación:\r\n"
+                                "Comun: NO se ha recuperado. La copia '%1' no es la que se grabó: está dañada.\r\n"
+                                "Brivane: recuperada. La copia no lleva suma de control (se hizo antes de que las "
+                                "copias la llevaran): solo se ha comprobado que está entera.")
+                     .arg(comun));
+        QCOMPARE(t.dialogos.standards.last().flags, 16);
+    }
+
     void failuresAndOddNamesAreReported()
     {
         HerramientaTest t(Herramienta::Recupera);

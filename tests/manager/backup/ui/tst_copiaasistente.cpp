@@ -18,6 +18,7 @@
 #include "montajes.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -62,6 +63,7 @@ private slots:
     void destinoImposible();
     void exportacionFallida();
     void baseCompartidaFallida();
+    void empresaDanadaEnMedio();
     void empresaSinBase();
     void nadaQueCopiar_data();
     void nadaQueCopiar();
@@ -228,6 +230,48 @@ void TstCopiaAsistente::baseCompartidaFallida()
     QCOMPARE(fechas(), QStringLiteral("||"));
     QVERIFY2(logContabilidad().contains("INC COPIA INCOMPLETA, FALTA LA BASE DE DATOS COMUN"),
              qPrintable(logContabilidad()));
+}
+
+// A company's database with a page in the middle overwritten (its header sound): the copy is
+// not made and not called correct, it names the damaged database, and last week's archive of
+// the same name stays byte for byte.
+void TstCopiaAsistente::empresaDanadaEnMedio()
+{
+    Recordset rs;
+    AbrirConsulta(rs, "SELECT filename FROM sysdatabases WHERE name = 'BvCon1'", adOpenForwardOnly,
+                  appState().Conexiones.Master);
+    const QString empresa = SinNulo(rs.value(0));
+    CerrarConsulta(rs);
+    bv::db::engine().closeAll();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(empresa).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                              "WHERE i < 5000) INSERT INTO relleno SELECT printf('apunte %06d', i) FROM c;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QVERIFY(bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {}).correcta);
+    const QByteArray anterior = [&] {
+        QFile z(m_destino + "CopCU-1.zip");
+        return z.open(QIODevice::ReadOnly) ? z.readAll() : QByteArray();
+    }();
+    QVERIFY(!anterior.isEmpty());
+    bv::db::engine().closeAll();
+    QFile f(empresa);
+    QVERIFY(f.size() > 16 * 4096);
+    QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(8 * 4096));
+    QCOMPARE(f.write(QByteArray(8192, char(0x5A))), qint64(8192));
+    f.close();
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {});
+    QVERIFY(!r.correcta);
+    QVERIFY2(r.mensaje.startsWith("Error: ") && r.mensaje.contains("La base de datos 'BvCon1' está dañada", Qt::CaseInsensitive),
+             qPrintable(r.mensaje));
+    QVERIFY(!r.mensaje.contains("correcta"));
+    QFile z(m_destino + "CopCU-1.zip");
+    QVERIFY(z.open(QIODevice::ReadOnly));
+    QCOMPARE(z.readAll(), anterior);
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{"CopCU-1.zip"});
 }
 
 void TstCopiaAsistente::empresaSinBase()

@@ -378,6 +378,8 @@ void TstFrmAsisRec::copiaRechazada_data()
     QTest::addColumn<QString>("clase");
     QTest::addColumn<QString>("mensaje");  // how the message starts
     QTest::newRow("cut off") << "cortada" << "No se puede descomprimir la copia CopCT.zip";
+    // a database backup of the copy whose CRC no longer matches its data
+    QTest::newRow("entry that is not the one written") << "crc" << "No se puede descomprimir la copia CopCT.zip";
     QTest::newRow("unknown program letter") << "letra" << "La copia CopZT.zip no corresponde a ningún programa";
     // a zip of another program, named like a copy: which file, and that it is no copy of these
     // programs
@@ -397,6 +399,31 @@ void TstFrmAsisRec::copiaRechazada()
         QFile z(m_destino + nombre);
         QVERIFY(z.open(QIODevice::ReadWrite));
         QVERIFY(z.resize(z.size() / 2));
+    } else if (clase == "crc") {
+        // the CRC recorded for the first backup entry, in its central and local headers
+        const QString nombre = copiar("C", "T", {"1"});
+        QFile z(m_destino + nombre);
+        QVERIFY(z.open(QIODevice::ReadWrite));
+        QByteArray zip = z.readAll();
+        auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+        auto u32 = [&](qsizetype at) { return qint64(u16(at)) | qint64(u16(at + 2)) << 16; };
+        const qsizetype fin = zip.lastIndexOf("PK\x05\x06");
+        QVERIFY(fin > 0);
+        qsizetype at = u32(fin + 16);
+        bool cambiada = false;
+        for (int i = 0; i < u16(fin + 10) && !cambiada; ++i) {
+            const int largo = u16(at + 28);
+            if (zip.mid(at + 46, largo).endsWith(".bak")) {
+                zip[at + 16] = char(zip[at + 16] ^ 0x01);
+                const qsizetype local = u32(at + 42);
+                if (u32(local + 14) != 0)
+                    zip[local + 14] = char(zip[local + 14] ^ 0x01);
+                cambiada = true;
+            }
+            at += 46 + largo + u16(at + 30) + u16(at + 32);
+        }
+        QVERIFY(cambiada);
+        QVERIFY(z.seek(0) && z.write(zip) == zip.size());
     } else if (clase == "letra") {
         QFile z(m_destino + "CopZT.zip");
         QVERIFY(z.open(QIODevice::WriteOnly));
