@@ -1469,7 +1469,13 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
         // a read transaction for the whole copy: writers of other connections wait, and the copy
         // is the database as it was when it started
         exec(from, QStringLiteral("BEGIN"));
-        exec(from, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (sqlite3_exec(from, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_errcode(from) & 0xff;
+            // not even its list of tables can be read
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                raiseDamaged(database, {QString::fromUtf8(sqlite3_errmsg(from))});
+            raiseSqlite(from);
+        }
         Checksum sum;
         QStringList problems;
         if (journalMode(from) == QLatin1String("wal")) {

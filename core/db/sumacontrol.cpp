@@ -71,8 +71,9 @@ std::optional<Checksum> readChecksum(const QString &backup)
 {
     QFile f(checksumFile(backup));
     if (!f.exists()) return std::nullopt;
-    Checksum sum{0, -1};  // unreadable: matches no file
-    if (!f.open(QIODevice::ReadOnly)) return sum;
+    if (!f.open(QIODevice::ReadOnly))
+        failChecksum(QStringLiteral("No se puede leer la suma de control de la copia '%1' [%2].").arg(backup, f.errorString()));
+    Checksum sum{0, -1};  // not a record: matches no file
     const QList<QByteArray> parts = f.read(256).simplified().split(' ');
     bool okCrc = false, okSize = false;
     if (parts.size() >= 3 && parts[0] == "crc32") {

@@ -29,7 +29,8 @@ QString checksumFile(const QString &backup);
 Checksum fileChecksum(const QString &file);
 
 // The checksum recorded for `backup`; none when it has no record (a backup made without one).
-// A record that cannot be read as one counts as a record that matches nothing.
+// A record that is not one counts as a record that matches nothing; one that cannot be opened
+// throws BvError.
 std::optional<Checksum> readChecksum(const QString &backup);
 
 // Writes the record of `backup` as `<record>.tmp`, readable by its owner only, synced. The

@@ -1,5 +1,7 @@
-// The backup of a large database against copying its file with `dd conv=fsync` and with `cp` +
-// `sync`, in the same run, rounds alternating. Size in MB from BV_BENCH_COPIA_MB (default 1024),
+// The backup of a large database (its structure check, the checksum and its record included)
+// against copying its file with `dd conv=fsync` and with `cp` + `sync`, in the same run, rounds
+// alternating; and the restore of that backup (its checksum compared and its structure checked
+// first) against `dd conv=fsync` of the backup. Size in MB from BV_BENCH_COPIA_MB (default 1024),
 // rounds from BV_BENCH_ROUNDS.
 #include "basedatos.h"
 #include "motorsqlite.h"
@@ -90,6 +92,23 @@ int main(int argc, char **argv)
     std::printf("database: %.0f MB\n", double(QFile(b.file).size()) / 1048576.0);
     bv::bench::pair("Backup / dd conv=fsync", bv::bench::rounds(5), ours, dd);
     bv::bench::pair("Backup / cp + sync", bv::bench::rounds(3), ours, cp);
+    const QString kept = b.dir.path() + "/guardada.bak";
+    bv::db::engine().backup(server, "Grande", kept);
+    auto restore = [&] {
+        QElapsedTimer t;
+        t.start();
+        try {
+            if (bv::db::engine().restore(server, "Grande", kept) != bv::db::CopyCheck::Checksum) return -1.0;
+        } catch (...) {
+            return -1.0;
+        }
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto ddBack = [&] {
+        QFile::remove(raw);
+        return runSeconds("dd", {"if=" + kept, "of=" + raw, "bs=4M", "conv=fsync", "status=none"});
+    };
+    bv::bench::pair("Restore / dd conv=fsync", bv::bench::rounds(3), restore, ddBack);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

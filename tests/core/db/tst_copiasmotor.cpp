@@ -174,12 +174,17 @@ private slots:
     void backupRefusesDamagedDatabase_data()
     {
         QTest::addColumn<QString>("journal");
-        QTest::newRow("rollback journal") << "DELETE";
-        QTest::newRow("write-ahead log") << "WAL";
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::newRow("a data page, rollback journal") << "DELETE" << 6 * 4096 << 8192;
+        QTest::newRow("a data page, write-ahead log") << "WAL" << 6 * 4096 << 8192;
+        QTest::newRow("its list of tables") << "DELETE" << 200 << 3000;
     }
     void backupRefusesDamagedDatabase()
     {
         QFETCH(QString, journal);
+        QFETCH(int, at);
+        QFETCH(int, length);
         rawExec(brivaneFile(), QByteArray("PRAGMA journal_mode = " + journal.toLatin1() + "; CREATE TABLE relleno (t); "
                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
                                "INSERT INTO relleno SELECT printf('fila %08d', i) FROM c; PRAGMA wal_checkpoint(TRUNCATE);").constData());
@@ -190,7 +195,7 @@ private slots:
         bv::db::engine().closeAll();
         QByteArray live = readFile(brivaneFile());
         QVERIFY(live.size() > 12 * 4096);
-        live.replace(6 * 4096, 8192, QByteArray(8192, char(0xA5)));
+        live.replace(at, length, QByteArray(length, char(0xA5)));
         QVERIFY(writeFile(brivaneFile(), live));
         try {
             bv::db::engine().backup(server, "Brivane", copy);
