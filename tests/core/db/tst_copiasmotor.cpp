@@ -178,7 +178,7 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::newRow("a data page, rollback journal") << "DELETE" << 6 * 4096 << 8192;
         QTest::newRow("a data page, write-ahead log") << "WAL" << 6 * 4096 << 8192;
-        QTest::newRow("its list of tables") << "DELETE" << 200 << 3000;
+        QTest::newRow("its list of tables") << "DELETE" << 100 << 8;
     }
     void backupRefusesDamagedDatabase()
     {
