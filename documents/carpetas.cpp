@@ -35,9 +35,21 @@ bool hacer(const QString &padre, const QString &nombre, QString &resultado)
 
 } // namespace
 
+bool NombreDeCarpetaDelAlmacen(const QString &nombre)
+{
+    static const char *const propias[] = {"General", "PlantillasDoc", "Privado"};
+    for (const char *p : propias) {
+        if (nombre.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool NifValidoComoCarpeta(const QString &nif)
 {
     if (nif.isEmpty() || nif == QLatin1String(".") || nif == QLatin1String(".."))
+        return false;
+    if (NombreDeCarpetaDelAlmacen(nif))
         return false;
     static const QString prohibidos = QStringLiteral("<>:\"/\\|?*");
     for (const QChar c : nif) {
@@ -51,9 +63,17 @@ bool AceptarNif(const QString &nif, bool cliente)
 {
     if (NifValidoComoCarpeta(nif))
         return true;
+    const QString quien = cliente ? QStringLiteral("del cliente") : QStringLiteral("de la empresa");
+    if (NombreDeCarpetaDelAlmacen(nif)) {
+        MostrarMensaje(QStringLiteral("El NIF %1 (\"%2\") es el nombre de una carpeta propia de la "
+                                      "gestión documental: no puede dar nombre a sus documentos.")
+                           .arg(quien, nif),
+                       16);
+        return false;
+    }
     MostrarMensaje(QStringLiteral("El NIF %1 (\"%2\") no puede dar nombre a una carpeta de "
                                   "documentos.")
-                       .arg(cliente ? QStringLiteral("del cliente") : QStringLiteral("de la empresa"), nif),
+                       .arg(quien, nif),
                    16);
     return false;
 }

@@ -5,7 +5,12 @@
 
 #include <QString>
 
-// Whether a NIF can name a folder of the store: not empty, not "." or "..", no separator, no
+// Whether a name is one of the store's own folders (General, PlantillasDoc, Privado),
+// without regard to case, as the store's folders are found.
+bool NombreDeCarpetaDelAlmacen(const QString &nombre);
+
+// Whether a NIF can name a folder of the store: not empty, not "." or "..", not the name of one
+// of the store's own folders (the NIF would take that folder as its own), no separator, no
 // character Windows refuses in a name (< > : " | ? * and control characters) and no blank or
 // dot at its end (Windows would drop them and the name would meet another folder).
 bool NifValidoComoCarpeta(const QString &nif);

@@ -377,6 +377,14 @@ private slots:
         QTest::newRow("cliente ..") << "B1" << "..";
         QTest::newRow("cliente barra") << "B1" << "a/b";
         QTest::newRow("cliente control") << "B1" << "C\t1";
+        // names of the store's own folders, in any case: the NIF would take that folder
+        QTest::newRow("empresa General") << "General" << "";
+        QTest::newRow("empresa GENERAL con cliente") << "GENERAL" << "C1";
+        QTest::newRow("empresa plantillasdoc") << "plantillasdoc" << "";
+        QTest::newRow("empresa Privado") << "Privado" << "";
+        QTest::newRow("cliente General") << "B1" << "General";
+        QTest::newRow("cliente PlantillasDoc") << "B1" << "PlantillasDoc";
+        QTest::newRow("cliente privado") << "B1" << "privado";
     }
     void nifHostil()
     {

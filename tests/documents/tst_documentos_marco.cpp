@@ -159,6 +159,8 @@ private slots:
                                               << "Preparación de las carpetas";
         QTest::newRow("nif hostil") << "%1/datos;;;F;../..;;5;1;0;2011;N;001" << "";
         QTest::newRow("cliente hostil") << "%1/datos;../x;X;F;B1;;5;1;0;2011;N;001" << "";
+        QTest::newRow("cliente General") << "%1/datos;General;Cliente General;F;B1;;5;1;0;2011;N;001" << "";
+        QTest::newRow("empresa plantillasdoc") << "%1/datos;;;F;plantillasdoc;;5;1;0;2011;N;001" << "";
     }
     void pasoFallidoInformado()
     {
