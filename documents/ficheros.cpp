@@ -10,6 +10,7 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -80,6 +81,21 @@ std::error_code renombrarSinReemplazar(const fs::path &de, const fs::path &a)
     return ec;
 }
 
+// Whether the folder's file system has no room for one more file: no free block or no free
+// file entry (inode), as for a user without special rights.
+bool sinSitio(const QString &carpeta)
+{
+#ifdef Q_OS_UNIX
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(carpeta).constData(), &st) != 0)
+        return false;
+    return st.f_bavail == 0 || (st.f_files > 0 && st.f_favail == 0);
+#else
+    Q_UNUSED(carpeta);
+    return false;
+#endif
+}
+
 // Writes a copy of origen under a temporary name in destino's folder and returns that name
 // (empty on failure, with the error in `r`).
 QString copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
@@ -93,7 +109,8 @@ QString copiaTemporal(const QString &origen, const QString &destino, ResultadoFi
     QTemporaryFile tmp(fiDestino.absolutePath() + QStringLiteral("/.") + fiDestino.fileName()
                        + QStringLiteral(".XXXXXX"));
     if (!tmp.open()) {
-        r = errorDeSistema(tmp.error() == QFileDevice::ResourceError ? ENOSPC : EACCES);
+        const int codigo = errno;
+        r = errorDeSistema(sinSitio(fiDestino.absolutePath()) ? ENOSPC : (codigo ? codigo : EACCES));
         return {};
     }
     QByteArray buf(1 << 20, Qt::Uninitialized);

@@ -4,6 +4,7 @@
 
 #include "comunges.h"
 #include "dialogs.h"
+#include "discolleno.h"
 #include "docsprueba.h"
 #include "docstate.h"
 #include "listaficheros.h"
@@ -28,6 +29,8 @@ private slots:
     void copiarMover();
     void fallosQueNoTocanNada_data();
     void fallosQueNoTocanNada();
+    void discoLleno_data();
+    void discoLleno();
     void moverEntreSistemasDeFicheros();
     void borrar();
     void crearCarpeta_data();
@@ -158,6 +161,48 @@ void TstComunGes::fallosQueNoTocanNada()
     QCOMPARE(contenido(m_destino), antes);
     if (caso == QLatin1String("fichero")) QCOMPARE(leer(m_destino + '/' + nombre), QByteArray("viejo"));
     if (caso != QLatin1String("desaparecido")) QCOMPARE(leer(m_origen + '/' + nombre), QByteArray("nuevo"));
+}
+
+void TstComunGes::discoLleno_data()
+{
+    QTest::addColumn<bool>("mover");
+    QTest::addColumn<bool>("sinFichas");  // out of file entries (inodes) rather than bytes
+    QTest::newRow("copia, sin bytes") << false << false;
+    QTest::newRow("movimiento, sin bytes") << true << false;
+    QTest::newRow("copia, sin inodos") << false << true;
+    QTest::newRow("movimiento, sin inodos") << true << true;
+}
+
+// A full target disk, whether of bytes or of file entries, is reported as a full disk; the
+// source stays and nothing is left behind on the disk.
+void TstComunGes::discoLleno()
+{
+    QFETCH(bool, mover);
+    QFETCH(bool, sinFichas);
+    const QString nombre = QStringLiteral("nómina marzo.pdf");
+    QVERIFY(escribir(m_origen + '/' + nombre, QByteArray(sinFichas ? 10 : 256 * 1024, 'x')));
+    const QString disco = m_destino + QStringLiteral("/disco");
+    const auto got = bv::test::onSmallDisk(
+        disco, 64 * 1024,
+        [&] {
+            QStringList ocupado;
+            if (sinFichas) {  // every free entry taken by an empty file
+                for (int i = 0; i < 64; ++i) {
+                    QFile f(disco + QStringLiteral("/ocupa%1").arg(i));
+                    if (!f.open(QIODevice::WriteOnly)) break;
+                }
+            }
+            ocupado = contenido(disco);
+            bv::ScriptedDialogs d;
+            const bool r = CopiarMoverFichero(nombre, m_origen, disco, mover);
+            QString lo = r ? QStringLiteral("hecho") : d.messages.value(0).prompt.section(QLatin1Char('\n'), -2);
+            if (contenido(disco) != ocupado) lo += QStringLiteral(" (queda algo en el disco)");
+            return lo;
+        },
+        sinFichas ? 8 : 0);
+    if (!got) QSKIP("this machine cannot mount a small disk for the test");
+    QCOMPARE(*got, QStringLiteral("61\nDisco lleno"));
+    QCOMPARE(leer(m_origen + '/' + nombre).size(), sinFichas ? 10 : 256 * 1024);
 }
 
 void TstComunGes::moverEntreSistemasDeFicheros()

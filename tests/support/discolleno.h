@@ -20,8 +20,10 @@
 namespace bv::test {
 
 // Runs `body` with a RAM disk of `bytes` on `folder` (made empty) and returns the text it
-// returned; nothing when this machine lets no process mount one (the caller skips).
-inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, const std::function<QString()> &body)
+// returned; nothing when this machine lets no process mount one (the caller skips). With
+// `files` above 0 the disk holds at most that many files and folders (its root included).
+inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, const std::function<QString()> &body,
+                                          int files = 0)
 {
 #ifdef Q_OS_LINUX
     QDir().mkpath(folder);
@@ -48,7 +50,9 @@ inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, c
                 ::_exit(77);
         }
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        const QByteArray options = "size=" + QByteArray::number(bytes);
+        QByteArray options = "size=" + QByteArray::number(bytes);
+        if (files > 0)
+            options += ",nr_inodes=" + QByteArray::number(files);
         if (::mount("bvdisco", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
             ::_exit(77);
         const QByteArray text = body().toUtf8();
@@ -67,6 +71,7 @@ inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, c
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
     Q_UNUSED(body);
+    Q_UNUSED(files);
     return std::nullopt;
 #endif
 }
