@@ -181,19 +181,57 @@ void checkReadable(const QString &path)
                       QStringLiteral("No se puede leer el fichero %1 (%2).").arg(path, f.errorString()));
 }
 
-// Adds a file part; curl reads it while sending.
+// A quoted parameter value: an ASCII name as it is (quote and backslash escaped), any other
+// as encoded words, which most readers decode there too.
+QByteArray quotedName(const QString &name)
+{
+    QByteArray v = isAscii(name) ? name.toUtf8() : encodeHeader(name);
+    if (isAscii(name)) {
+        v.replace('\\', "\\\\");
+        v.replace('"', "\\\"");
+    }
+    return '"' + v + '"';
+}
+
+// The RFC 2231 form of a parameter value: UTF-8, every byte outside the token characters
+// percent-encoded.
+QByteArray extendedValue(const QString &name)
+{
+    static const QByteArray keep = "!#$&+-.^_`|~";
+    QByteArray out = "UTF-8''";
+    for (const char c : name.toUtf8()) {
+        const uchar u = uchar(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || keep.contains(c))
+            out += c;
+        else
+            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+
+// Adds a file part; curl reads it while sending. An attachment carries its file name in
+// Content-Type (name) and Content-Disposition (filename, plus filename* in RFC 2231 form for a
+// name outside ASCII), every header in ASCII.
 void addFilePart(curl_mime *mime, const QString &path, bool inline_, const QString &contentId)
 {
     curl_mimepart *part = curl_mime_addpart(mime);
     curl_mime_filedata(part, QFile::encodeName(path).constData());
-    curl_mime_type(part, mimeType(path).constData());
     curl_mime_encoder(part, "base64");
+    Slist headers;
     if (inline_) {
-        Slist headers;
+        curl_mime_type(part, mimeType(path).constData());
         append(headers, "Content-ID: <" + contentId.toUtf8() + ">");
         append(headers, "Content-Disposition: inline");
-        curl_mime_headers(part, headers.release(), 1);
+    } else {
+        const QString name = QFileInfo(path).fileName();
+        const QByteArray type = mimeType(path) + ";\r\n name=" + quotedName(name);
+        curl_mime_type(part, type.constData());
+        QByteArray disposition = "Content-Disposition: attachment;\r\n filename=" + quotedName(name);
+        if (!isAscii(name))
+            disposition += ";\r\n filename*=" + extendedValue(name);
+        append(headers, disposition);
     }
+    curl_mime_headers(part, headers.release(), 1);
 }
 
 // The failure as a Spanish sentence naming the server; curl's text and the server's answer

@@ -176,6 +176,71 @@ private slots:
         QCOMPARE(m.summary["receipt"].toString(), QStringLiteral("oficina@asesoria.es"));
     }
 
+    // An attachment's name reaches every reader: the whole message is ASCII, the name is in
+    // Content-Type and Content-Disposition, and one outside ASCII also goes in RFC 2231 form.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("extended");  // the filename* value; empty: none
+        QTest::newRow("acentos") << QStringLiteral("Nómina marzo.pdf") << QByteArray("UTF-8''N%C3%B3mina%20marzo.pdf");
+        QTest::newRow("eñe y euro") << QStringLiteral("Año 2026 (€).txt")
+                                    << QByteArray("UTF-8''A%C3%B1o%202026%20%28%E2%82%AC%29.txt");
+        QTest::newRow("largo") << QStringLiteral("Declaración trimestral del IVA — régimen simplificado, "
+                                                 "señora Muñoz Ibáñez, 2026.pdf")
+                               << QByteArray();
+        QTest::newRow("ascii con comillas") << QStringLiteral("informe \"final\" v2.txt") << QByteArray();
+    }
+    void attachmentNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, extended);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        const QString path = tmp.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("contenido");
+        f.close();
+        ClsCorreo c;
+        fill(c, server.port);
+        c.Adjuntos = path;
+        QVERIFY(c.EnviarMail());
+        QFile::remove(path);
+        const auto m = server.messages().value(0);
+        for (char ch : m.raw)
+            QVERIFY2(uchar(ch) < 128, m.raw.constData());
+        const QJsonArray att = m.summary["attachments"].toArray();
+        QCOMPARE(att.size(), 1);
+        QCOMPARE(att[0].toObject()["name"].toString(), name);
+        QByteArray unfolded = m.raw;
+        unfolded.replace("\r\n ", " ");
+        const qsizetype part = unfolded.indexOf("Content-Disposition: attachment");
+        QVERIFY(part > 0);
+        const QByteArray headers = unfolded.mid(unfolded.lastIndexOf("\r\n--", part),
+                                                unfolded.indexOf("\r\n\r\n", part) - unfolded.lastIndexOf("\r\n--", part));
+        const bool ascii = QString(name).toLatin1() == name.toUtf8();
+        if (ascii) {
+            QVERIFY2(!headers.contains("filename*"), headers.constData());
+        } else {
+            QVERIFY2(headers.contains("; filename*=UTF-8''"), headers.constData());
+            if (!extended.isEmpty())
+                QVERIFY2(headers.contains("filename*=" + extended + "\r\n") || headers.endsWith("filename*=" + extended),
+                         headers.constData());
+            // the plain name and filename parameters carry encoded words that decode to the name
+            for (const QByteArray key : {QByteArray(" name=\""), QByteArray(" filename=\"")}) {
+                const qsizetype at = headers.indexOf(key);
+                QVERIFY2(at > 0, headers.constData());
+                const QByteArray value = headers.mid(at + key.size(), headers.indexOf('"', at + key.size()) - at - key.size());
+                QString decoded;
+                for (const QByteArray &word : value.split(' ')) {
+                    QVERIFY2(word.startsWith("=?UTF-8?B?") && word.endsWith("?="), value.constData());
+                    decoded += QString::fromUtf8(QByteArray::fromBase64(word.mid(10, word.size() - 12)));
+                }
+                QCOMPARE(decoded, name);
+            }
+        }
+    }
+
     void embeddedImageLastsOneSend()
     {
         SmtpTestServer server;
