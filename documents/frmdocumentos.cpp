@@ -1,5 +1,6 @@
 #include "frmdocumentos.h"
 
+#include "basedatos.h"
 #include "bverror.h"
 #include "comunges.h"
 #include "controles.h"
@@ -12,6 +13,7 @@
 #include "listado.h"
 #include "listaficheros.h"
 #include "mensajes.h"
+#include "motor.h"
 #include "paths.h"
 #include "idioma.h"
 #include "ejecucion.h"
@@ -406,10 +408,40 @@ QString frmDocumentos::lbldes(const QString &texto)
     return Traducir(this, texto, QStringLiteral(".lbldes"));
 }
 
+namespace {
+
+// Whether the server answers and lacks the installation's main database, which the manager
+// attaches at its first start.
+bool sinBasesDeLaInstalacion()
+{
+    if (DocState.NomServidor.isEmpty())
+        return false;
+    try {
+        return !ExisteBaseDatos(QStringLiteral("BRIVANE"),
+                                CadenaConexion(DocState.NomServidor, DocState.AutenSql, QStringLiteral("master")));
+    } catch (const BvError &) {
+        return false;  // the server itself does not answer
+    }
+}
+
+} // namespace
+
 void frmDocumentos::errorDeCarga(long numero, const QString &descripcion)
 {
-    MostrarMensaje(QStringLiteral("Error: ") + QString::number(numero) + QStringLiteral(". ") + descripcion, 64,
-                   QString(), true, 0);
+    QString texto = QStringLiteral("Error: ") + QString::number(numero) + QStringLiteral(". ") + descripcion;
+    // A server or database that cannot be opened: what to do rather than a number.
+    if (numero == bv::db::ErrConexion) {
+        texto = sinBasesDeLaInstalacion()
+            ? QStringLiteral("Las bases de datos de la instalación todavía no están preparadas en el servidor %1: "
+                             "el Gestor de aplicaciones las prepara en su primer arranque.\n\nInicie primero el "
+                             "Gestor de aplicaciones y vuelva a abrir después la gestión documental.")
+                  .arg(DocState.NomServidor)
+            : descripcion;
+    }
+    if (texto == m_avisoDeCarga)
+        return;  // the same cause already told during this load
+    m_avisoDeCarga = texto;
+    MostrarMensaje(texto, 64, QString(), true, 0);
 }
 
 void frmDocumentos::showEvent(QShowEvent *e)

@@ -183,6 +183,7 @@ private:
     QString lbldes(const QString &texto);
 
     QString m_carpetaListada;
+    QString m_avisoDeCarga;  // the last load error shown
     bool m_cargado = false;
     bool m_activado = false;
     bool m_programatico = false;

@@ -8,6 +8,8 @@
 #include "controles.h"
 #include "dialogosdoc.h"
 #include "dialogs.h"
+#include "enlacesdoc.h"
+#include "motor.h"
 #include "docsprueba.h"
 #include "docstate.h"
 #include "frmcreadoc.h"
@@ -90,6 +92,8 @@ private slots:
     void ventanaDeProgreso_data();
     void ventanaDeProgreso();
     void correoIlegible();
+    void sinBasesDeDatos_data();
+    void sinBasesDeDatos();
 
 private:
     void preparar(bool soloGenerales, const QString &cliente = QString());
@@ -817,9 +821,58 @@ void TstFrmDocumentos::correoIlegible()
     bv::docs::instalarEnlacesDocumentos(e);
     preparar(true);
     bv::docs::instalarEnlacesDocumentos({});
-    QCOMPARE(d.texts(), QStringList{"Error: -2147467259. Sin servidor"});
+    QCOMPARE(d.texts(), QStringList{"Sin servidor"});
     QCOMPARE(nombres(m_w->ListV), QStringList{"circular.pdf"});  // the load went on
     QVERIFY(!m_w->botonesDoc[7]->isEnabled());
+}
+
+void TstFrmDocumentos::sinBasesDeDatos_data()
+{
+    QTest::addColumn<QString>("servidor");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("instancia sin las bases adjuntas")
+        << ".\\PRUEBA"
+        << "Las bases de datos de la instalación todavía no están preparadas en el servidor .\\PRUEBA: el Gestor "
+           "de aplicaciones las prepara en su primer arranque.\n\nInicie primero el Gestor de aplicaciones y "
+           "vuelva a abrir después la gestión documental.";
+    QTest::newRow("servidor de otro equipo") << "OTRO\\PRUEBA" << "";
+}
+
+// Started before the manager's first start, the installation's databases are not on the
+// server yet: the window says, once and without an error number, to start the manager
+// first. A server that does not answer is told by its own description.
+void TstFrmDocumentos::sinBasesDeDatos()
+{
+    QFETCH(QString, servidor);
+    QFETCH(QString, mensaje);
+    const QByteArray fijoAntes = qgetenv("DEDAZIRE_DIR");
+    qputenv("DEDAZIRE_DIR", (m_tmp->path() + "/dedazire").toUtf8());
+    bv::db::setEngineKind(bv::db::EngineKind::Embedded);
+    bv::db::engine().closeAll();
+    bv::db::engine().createInstance(bv::ConnectionString::parse(CadenaConexion(".\\PRUEBA", "S", "master")));
+    bv::documentos::instalarEnlaces();
+    bv::ScriptedDialogs d;
+    resetDocState();
+    DocState.RutaDatos = m_tmp->path();
+    DocState.LetraAplicacion = QStringLiteral("F");  // the invoicing register is read at load too
+    DocState.SoloGenerales = true;
+    DocState.NomServidor = servidor;
+    DocState.AutenSql = QStringLiteral("S");
+    DocState.CadenaPrincipal = DocState.CadenaEmpresa = CadenaConexion(servidor, "S", "Empresas");
+    QVERIFY(PrepararCarpetas());
+    m_w = new frmDocumentos;
+    m_w->show();
+    bv::docs::instalarEnlacesDocumentos({});
+    bv::db::engine().closeAll();
+    qputenv("DEDAZIRE_DIR", fijoAntes);
+    QCOMPARE(d.texts().size(), 1);
+    const QString texto = d.texts().first();
+    QVERIFY2(!texto.contains("2147467259"), qPrintable(texto));
+    if (mensaje.isEmpty())
+        QVERIFY2(texto.contains(servidor.section('\\', 0, 0)), qPrintable(texto));
+    else
+        QCOMPARE(texto, mensaje);
+    QVERIFY(m_w->isVisible());  // the window still opens
 }
 
 QTEST_MAIN(TstFrmDocumentos)
