@@ -65,6 +65,19 @@ QString localTarget(const QString &target)
     return p;
 }
 
+// The fixed folder this run works on when the manager would not find it by itself: the
+// shortcut then starts the manager with it.
+QString fixedFolderToCarry()
+{
+    const QString set = qEnvironmentVariable("DEDAZIRE_DIR");
+    if (set.isEmpty())
+        return {};
+    const QString dir = QDir::cleanPath(QDir(set).absolutePath());
+    // the folder bv::paths::fixedFolder() gives without the variable
+    const QString porDefecto = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share/dedazire"));
+    return dir == porDefecto ? QString() : dir;
+}
+
 QString oneLine(QString s)
 {
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -90,6 +103,9 @@ bool CrearAccesoDirecto(QString &ruta, const QString &destino, const QString &ar
     }
     const QString name = QFileInfo(ruta).completeBaseName();
     QString exec = bvDesktopQuote(localTarget(destino));
+    const QString fijo = fixedFolderToCarry();
+    if (!fijo.isEmpty())
+        exec = QStringLiteral("env ") + bvDesktopQuote(QStringLiteral("DEDAZIRE_DIR=") + oneLine(fijo)) + QLatin1Char(' ') + exec;
     if (!argumentos.isEmpty())
         exec += QLatin1Char(' ') + oneLine(argumentos);
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");

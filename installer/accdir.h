@@ -15,9 +15,10 @@ bool AccesoEscritorio(const QString &nombre, const QString &destino, QString &ic
 
 // Writes the launcher at `ruta` (".desktop" is added when the path lacks it). The target is
 // written as this machine finds it when it is written, by the suite's rule for program names
-// ("x.exe" also finds "x", any case); the icon only when `icono` is not
-// empty. A hotkey that is no number fails, as no launcher can take it. Writes atomically; on
-// failure no file is left at `ruta`. True when written.
+// ("x.exe" also finds "x", any case); the icon only when `icono` is not empty. When
+// $DEDAZIRE_DIR names a fixed folder other than the default one, the launcher starts the
+// target with it (env DEDAZIRE_DIR=...). A hotkey that is no number fails, as no launcher can
+// take it. Writes atomically; on failure no file is left at `ruta`. True when written.
 bool CrearAccesoDirecto(QString &ruta, const QString &destino, const QString &argumentos,
                         const QString &descripcion, const QString &teclaRapida, int mostrar,
                         const QString &carpetaTrabajo, const QString &icono, int indiceIcono);

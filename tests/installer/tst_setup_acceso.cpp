@@ -36,7 +36,9 @@ private slots:
         m_dir.reset(new QTemporaryDir);
         m_desktop = m_dir->filePath(QStringLiteral("Escritorio"));
         qputenv("BV_DESKTOP_DIR", m_desktop.toUtf8());
-        qputenv("DEDAZIRE_DIR", m_dir->filePath(QStringLiteral("fixed")).toUtf8());
+        // A home of the test's own, whose default fixed folder this run uses.
+        qputenv("HOME", m_dir->path().toUtf8());
+        qputenv("DEDAZIRE_DIR", (m_dir->path() + QStringLiteral("/.local/share/dedazire")).toUtf8());
     }
 
     void writesLauncher()
@@ -139,6 +141,59 @@ private slots:
         QCOMPARE(sh.exitCode(), 0);
         QVERIFY(QFile::exists(registro));
         QCOMPARE(bv::test::recordedLine(registro), QString());
+    }
+
+    // The fixed folder the install ran with goes into the launcher when the manager would not
+    // find it by itself; the line, run as a desktop runs it (without the variable), starts the
+    // manager on that folder.
+    void fixedFolderCarried_data()
+    {
+        QTest::addColumn<QString>("fixed");     // $DEDAZIRE_DIR of the install; "-": not set
+        QTest::addColumn<QString>("expected");  // what the manager receives; "": none
+        QTest::newRow("not set") << "-" << "";
+        QTest::newRow("the default") << "@/.local/share/dedazire/" << "";
+        QTest::newRow("another") << "@/mi $fija \"x\"" << "@/mi $fija \"x\"";
+    }
+    void fixedFolderCarried()
+    {
+        QFETCH(QString, fixed);
+        QFETCH(QString, expected);
+        fixed.replace(QLatin1Char('@'), m_dir->path());
+        expected.replace(QLatin1Char('@'), m_dir->path());
+        if (fixed == QLatin1String("-"))
+            qunsetenv("DEDAZIRE_DIR");
+        else
+            qputenv("DEDAZIRE_DIR", fixed.toUtf8());
+        bv::ScriptedDialogs dialogs;
+        const QString folder = m_dir->filePath(QStringLiteral("srv/dedazire"));
+        const QString registro = m_dir->filePath(QStringLiteral("fija recibida"));
+        touch(folder + QStringLiteral("/rovevuzu"),
+              "#!/bin/sh\nprintf '%s' \"${DEDAZIRE_DIR-}\" > \"$BV_REGISTRO\"\n");
+        QFile::setPermissions(folder + QStringLiteral("/rovevuzu"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QString icono;
+        QVERIFY(AccesoEscritorio(QStringLiteral("Brivane"), folder + QStringLiteral("\\rovevuzu.exe"), icono));
+        const QString file = m_desktop + QStringLiteral("/Brivane.desktop");
+        QProcess validar;
+        validar.start(QStringLiteral("desktop-file-validate"), {file});
+        QVERIFY(validar.waitForFinished(10000));
+        const QByteArray avisos = validar.readAllStandardOutput() + validar.readAllStandardError();
+        QVERIFY2(validar.exitCode() == 0 && avisos.isEmpty(), avisos.constData());
+        QString exec;
+        for (const QString &l : readAll(file).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("Exec=")))
+                exec = l.mid(5);
+        QCOMPARE(exec.startsWith(QLatin1String("env ")), !expected.isEmpty());
+        exec.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DEDAZIRE_DIR"));
+        env.insert(QStringLiteral("BV_REGISTRO"), registro);
+        sh.setProcessEnvironment(env);
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), exec});
+        QVERIFY(sh.waitForFinished(10000));
+        QCOMPARE(sh.exitCode(), 0);
+        QCOMPARE(readAll(registro), expected);
     }
 
     void failures()

@@ -270,11 +270,53 @@ private slots:
         QCOMPARE(d.standards[0].title, QStringLiteral("Bvsetup"));
         QCOMPARE(d.standards[0].flags, 64);
         const QString text = readAll(m_desktop + QStringLiteral("/Brivane.desktop"));
-        QVERIFY2(text.contains(QStringLiteral("Exec=\"") + server + QStringLiteral("/rovevuzu\"")),
+        // The install ran on its own fixed folder: the shortcut starts the manager on it.
+        QVERIFY2(text.contains(QStringLiteral("\nExec=env \"DEDAZIRE_DIR=") + m_dir->filePath(QStringLiteral("fixed"))
+                               + QStringLiteral("\" \"") + server + QStringLiteral("/rovevuzu\"\n")),
                  qPrintable(text));
         // Nothing else is written to the workstation or the server.
         QCOMPARE(QDir(server).entryList(QDir::Files), QStringList{QStringLiteral("rovevuzu")});
         QCOMPARE(f.codigoSalida(), 0);
+    }
+
+    // The drive list offers the file systems a user installs to, as the mount table gives them.
+    void unidades_data()
+    {
+        QTest::addColumn<QString>("raiz");
+        QTest::addColumn<QByteArray>("tipo");
+        QTest::addColumn<bool>("soloLectura");
+        QTest::addColumn<bool>("escribible");
+        QTest::addColumn<bool>("ofrecida");
+        QTest::newRow("segundo disco") << "/media/datos" << QByteArray("ext4") << false << true << true;
+        QTest::newRow("la carpeta personal") << "/home" << QByteArray("ext4") << false << true << true;
+        QTest::newRow("unidad de red") << "/mnt/servidor" << QByteArray("cifs") << false << true << true;
+        QTest::newRow("memoria usb") << "/media/ana/USB" << QByteArray("vfat") << false << true << true;
+        QTest::newRow("la raíz") << "/" << QByteArray("ext4") << false << true << false;
+        QTest::newRow("de solo lectura") << "/media/cdrom" << QByteArray("iso9660") << true << true << false;
+        QTest::newRow("sin permiso") << "/srv/ajeno" << QByteArray("ext4") << false << false << false;
+        QTest::newRow("/dev") << "/dev" << QByteArray("devtmpfs") << false << true << false;
+        QTest::newRow("/dev/shm") << "/dev/shm" << QByteArray("tmpfs") << false << true << false;
+        QTest::newRow("/run/user") << "/run/user/1000" << QByteArray("tmpfs") << false << true << false;
+        QTest::newRow("/proc") << "/proc" << QByteArray("proc") << false << true << false;
+        QTest::newRow("cgroup") << "/sys/fs/cgroup/cpu" << QByteArray("cgroup") << false << true << false;
+        QTest::newRow("/tmp en memoria") << "/tmp" << QByteArray("tmpfs") << false << true << false;
+        QTest::newRow("arranque") << "/boot/efi" << QByteArray("vfat") << false << true << false;
+        QTest::newRow("imagen de paquete") << "/snap/core/1" << QByteArray("squashfs") << false << true << false;
+    }
+    void unidades()
+    {
+        QFETCH(QString, raiz);
+        QFETCH(QByteArray, tipo);
+        QFETCH(bool, soloLectura);
+        QFETCH(bool, escribible);
+        QFETCH(bool, ofrecida);
+        const QList<Form1::Montaje> tabla{{QStringLiteral("/media/otro"), "ext4", false, true},
+                                          {raiz, tipo, soloLectura, escribible},
+                                          {raiz + QStringLiteral("/"), tipo, soloLectura, escribible}};
+        QStringList esperado{QStringLiteral("/media/otro")};
+        if (ofrecida)
+            esperado << raiz;  // once, however the table writes it
+        QCOMPARE(Form1::unidadesInstalables(tabla), esperado);
     }
 
     void serverInstall_data()
@@ -354,7 +396,8 @@ private slots:
             QCOMPARE(QDir(m_desktop).entryList(QDir::Files), QStringList());
             return;
         }
-        QVERIFY2(text.contains(QStringLiteral("Exec=\"") + target + QStringLiteral("/rovevuzu.exe\"")),
+        QVERIFY2(text.contains(QStringLiteral("\nExec=env \"DEDAZIRE_DIR=") + m_dir->filePath(QStringLiteral("fixed"))
+                               + QStringLiteral("\" \"") + target + QStringLiteral("/rovevuzu.exe\"\n")),
                  qPrintable(text));
         if (partner) {
             QCOMPARE(readAll(target + QStringLiteral("/kv63.ico")), QStringLiteral("icon"));
