@@ -107,6 +107,44 @@ QString Form1::unidadDe(const QString &entry)
     return e;
 }
 
+QList<Form1::Montaje> Form1::montajes()
+{
+    QList<Montaje> out;
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid() || !v.isReady())
+            continue;
+        const QFileInfo fi(v.rootPath());
+        out.append({v.rootPath(), v.fileSystemType(), v.isReadOnly(), fi.isDir() && fi.isWritable()});
+    }
+    return out;
+}
+
+QStringList Form1::unidadesInstalables(const QList<Montaje> &montajes)
+{
+    // File systems of the kernel, of memory, of containers and of read-only images.
+    static const QList<QByteArray> virtuales{
+        "proc",      "sysfs",     "devtmpfs",  "devpts",     "tmpfs",     "ramfs",       "cgroup",
+        "cgroup2",   "securityfs", "pstore",   "bpf",        "tracefs",   "debugfs",     "configfs",
+        "fusectl",   "mqueue",    "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs",  "rpc_pipefs",
+        "nsfs",      "overlay",   "squashfs",  "selinuxfs",  "fuse.portal", "fuse.gvfsd-fuse", "rootfs"};
+    static const QStringList sistema{QStringLiteral("/dev"), QStringLiteral("/proc"), QStringLiteral("/sys"),
+                                     QStringLiteral("/run"), QStringLiteral("/boot")};
+    QStringList out;
+    for (const Montaje &m : montajes) {
+        const QString raiz = QDir::cleanPath(m.raiz);
+        if (raiz == QLatin1String("/") || m.soloLectura || !m.escribible || out.contains(raiz))
+            continue;
+        if (virtuales.contains(m.tipo.toLower()))
+            continue;
+        bool deSistema = false;
+        for (const QString &s : sistema)
+            deSistema = deSistema || raiz == s || raiz.startsWith(s + QLatin1Char('/'));
+        if (!deSistema)
+            out << raiz;
+    }
+    return out;
+}
+
 Form1::Form1(const QString &rutaInstalador, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
@@ -230,10 +268,7 @@ Form1::Form1(const QString &rutaInstalador, QWidget *parent)
     Drive->setObjectName(QStringLiteral("Drive"));
     Drive->setGeometry(tw(600), tw(2900), tw(3600), tw(330));
     Drive->addItem(QStringLiteral("c:"));
-    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
-        if (v.isValid() && v.isReady() && !v.isReadOnly() && v.rootPath() != QLatin1String("/"))
-            Drive->addItem(v.rootPath());
-    }
+    Drive->addItems(unidadesInstalables(montajes()));
     // Step 3
     Label3 = label(PicDat[3], QStringLiteral("Label3"),
                    QStringLiteral("Seleccione las aplicaciones a instalar:"), 600, 300, 5000, 300, 0, true);

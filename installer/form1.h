@@ -33,6 +33,22 @@ public:
     // The installation drive of a drive-list entry: "c:" for "c: [..]", a mount path as is.
     static QString unidadDe(const QString &entry);
 
+    // A mounted file system as the drive list sees it.
+    struct Montaje
+    {
+        QString raiz;       // mount point
+        QByteArray tipo;    // file system type (ext4, tmpfs, proc...)
+        bool soloLectura = false;
+        bool escribible = true;  // this user may create a folder there
+    };
+    // The mounts of this machine.
+    static QList<Montaje> montajes();
+    // The mount points the drive list offers, in the order given: file systems a user installs
+    // to (disks, network shares, the home), writable; not the root, nor memory, pseudo or
+    // virtual file systems (proc, sysfs, devtmpfs, tmpfs, cgroup...), nor anything below /dev,
+    // /proc, /sys, /run or /boot.
+    static QStringList unidadesInstalables(const QList<Montaje> &montajes);
+
     void MostrarPaso();
     bool ValidarCarpetaServidor();
     void Instalar();
