@@ -228,6 +228,17 @@ CuentaActualizacion cuentaActualizacion()
     return c;
 }
 
+bool guardarCuentaActualizacion(const CuentaActualizacion &cuenta)
+{
+    const CuentaActualizacion antes = cuentaActualizacion();
+    if (antes.usuario == cuenta.usuario && antes.clave == cuenta.clave)
+        return true;
+    const QString ini = paths::machineSettingsFile();
+    return GrabarIni(QStringLiteral("Actualizacion"), QStringLiteral("Usuario"), cuenta.usuario, ini)
+        && GrabarIni(QStringLiteral("Actualizacion"), QStringLiteral("Clave"),
+                     cuenta.clave.isEmpty() ? QString() : Codificar(cuenta.clave), ini);
+}
+
 QString codificarCuenta(const QString &texto)
 {
     QString t = texto;

@@ -93,6 +93,9 @@ struct CuentaActualizacion
     QString clave;
 };
 CuentaActualizacion cuentaActualizacion();
+// Keeps the account where cuentaActualizacion reads it (nothing is written when it is the one
+// kept). False when the settings file cannot be written.
+bool guardarCuentaActualizacion(const CuentaActualizacion &cuenta);
 
 // A user name or password as the pages take it: apostrophes removed, capital Ñ sent as "[".
 QString codificarCuenta(const QString &texto);

@@ -14,6 +14,7 @@
 #include "iconstore.h"
 #include "lanzador.h"
 #include "mensajes.h"
+#include "paths.h"
 #include "xpprogressbar.h"
 
 #include <QCloseEvent>
@@ -320,6 +321,18 @@ void FrmAct::CmdSig_Click()
     for (int n = 1; n <= 5; ++n)
         instalado = instalado || checkOf(n)->isEnabled();
     if (m_pagina == 1) {
+        // The account typed here is the one the next wizard shows and the background check sends.
+        try {
+            if (!bv::guardarCuentaActualizacion({TxtUsu->text(), TxtPas->text()}))
+                MostrarMensaje(QStringLiteral("No se ha podido guardar el usuario de actualizaciones en ")
+                                   + QDir::toNativeSeparators(bv::paths::machineSettingsFile())
+                                   + QStringLiteral(": se usará solo en esta búsqueda."),
+                               0);
+        } catch (const BvError &e) {
+            MostrarMensaje(QStringLiteral("No se ha podido guardar el usuario de actualizaciones: ")
+                               + e.descripcion(),
+                           0);
+        }
         MostrarPagina();
         if (!instalado)
             MostrarMensaje(QStringLiteral("No hay ningún programa instalado: solo se buscará la "

@@ -76,6 +76,8 @@ private slots:
     void apertura();
     void ejercicio_data();
     void ejercicio();
+    void cuentaGuardada_data();
+    void cuentaGuardada();
     void casillas();
     void ningunPrograma();
     void nadaInstalado();
@@ -208,6 +210,46 @@ void TstFrmAct::ejercicio()
         QCOMPARE(f.pagina(), 0);
         QVERIFY(f.Pic0->isVisible());
     }
+}
+
+void TstFrmAct::cuentaGuardada_data()
+{
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<QString>("clave");
+    QTest::newRow("otra cuenta") << "ASESOR7" << "Ñu'9x";
+    QTest::newRow("la misma") << "usu" << "CLA";
+    QTest::newRow("vacía") << "" << "";
+}
+
+// The account typed on the first page is kept when the wizard goes on: the next wizard shows
+// it and the background check reads it; the password is kept scrambled.
+void TstFrmAct::cuentaGuardada()
+{
+    QFETCH(QString, usuario);
+    QFETCH(QString, clave);
+    instalar({"BvNom"});
+    {
+        FrmAct f;
+        f.show();
+        f.TxtUsu->setText(usuario);
+        f.TxtPas->setText(clave);
+        QCOMPARE(f.TxtUsu->text(), usuario);
+        QCOMPARE(f.TxtPas->text(), clave);
+        aPagina1(f);
+        QVERIFY(m_dialogs->texts().isEmpty());
+    }
+    const QString ini = bv::paths::machineSettingsFile();
+    QCOMPARE(LeerIni("Actualizacion", "Usuario", ini), usuario);
+    const QString guardada = LeerIni("Actualizacion", "Clave", ini);
+    QCOMPARE(guardada, clave.isEmpty() ? QString() : Codificar(clave));
+    QVERIFY(clave.isEmpty() || guardada != clave);
+    const bv::CuentaActualizacion leida = bv::cuentaActualizacion();
+    QCOMPARE(leida.usuario, usuario);
+    QCOMPARE(leida.clave, clave);
+    FrmAct otro;
+    otro.show();
+    QCOMPARE(otro.TxtUsu->text(), usuario);
+    QCOMPARE(otro.TxtPas->text(), clave);
 }
 
 void TstFrmAct::casillas()
