@@ -184,7 +184,9 @@ bool ZipWriter::add(const QString &source, const QString &name, const QDateTime 
 
     zip_fileinfo info{};
     info.tmz_date = dosTime(modified);
-    info.external_fa = uLong(0100600) << 16;  // a plain file, its owner's only
+    // a plain file, its owner's only; a program keeps its owner's right to run it
+    const bool programa = in.permissions() & QFileDevice::ExeOwner;
+    info.external_fa = uLong(programa ? 0100700 : 0100600) << 16;
     const QByteArray utf8 = name.toUtf8();
     constexpr uLong madeOnUnix = (3 << 8) | 45;
     constexpr uLong utf8Names = 1 << 11;

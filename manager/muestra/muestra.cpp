@@ -1,6 +1,7 @@
 #include "muestra.h"
 
 #include "ajustescopias.h"
+#include "archiver.h"
 #include "basedatos.h"
 #include "bverror.h"
 #include "clock.h"
@@ -28,6 +29,9 @@
 namespace bv::muestra {
 
 namespace {
+
+const char kUsuarioActualizacion[] = "MUESTRA";
+const char kClaveActualizacion[] = "demo26";
 
 // The databases the installation ships (copied into datos as .cop files; the manager's first
 // start attaches them): as the engine names them, and as the installation's files name them.
@@ -195,6 +199,9 @@ void ajustes(const QString &instalacion, const QString &fija, const QString &dat
     grabar("Confi", "ConInter", QStringLiteral("N"), equipo);
     grabar("Confi", "RutaPdf", modelos, equipo);
     grabar("Confi", "RutaInter", aeat, equipo);
+    // The firm's account at the update service, as the update wizard keeps it.
+    grabar("Actualizacion", "Usuario", QString::fromLatin1(kUsuarioActualizacion), equipo);
+    grabar("Actualizacion", "Clave", Codificar(QString::fromLatin1(kClaveActualizacion)), equipo);
 
     struct Ajuste { const char *fichero, *clave; };
     const Ajuste programas[] = {{"Impre.ini", nullptr},      {"Osi.ini", nullptr},           {"Dav.ini", "RutaOsi"},
@@ -314,6 +321,33 @@ QStringList basesProgramas(int ano)
     for (const BaseMuestra &b : basesMuestra(ano))
         l << b.nombre;
     return l;
+}
+
+bool crearPaqueteInstalador(const QString &instalacion, QString *error)
+{
+    const QDir inst(instalacion);
+    QStringList ficheros;
+    for (const char *nombre : {"rovevuzu", "vudav", "vazov", "dazivoreza", "bvrecuperasql", "actubrivane",
+                               "inicio.htm", "inicio_kv.htm"}) {
+        const QString f = inst.filePath(QString::fromLatin1(nombre));
+        if (QFileInfo(f).isFile())
+            ficheros << f;
+    }
+    if (!QFileInfo(inst.filePath(QStringLiteral("rovevuzu"))).isFile()) {
+        if (error)
+            *error = QStringLiteral("No está el gestor de aplicaciones (rovevuzu) en ") + inst.absolutePath()
+                + QStringLiteral(": no se prepara el paquete del instalador.");
+        return false;
+    }
+    if (!inst.mkpath(QStringLiteral("portal"))) {
+        if (error)
+            *error = QStringLiteral("No se ha podido crear la carpeta ") + inst.filePath(QStringLiteral("portal"));
+        return false;
+    }
+    const archiver::Result r = archiver::writeZip(inst.filePath(QStringLiteral("portal/portal.rar")), ficheros);
+    if (!r && error)
+        *error = r.error;
+    return r.ok;
 }
 
 bool crear(const QString &instalacion, const QString &fija, const QString &programa, QString *error)

@@ -5,7 +5,9 @@
 //   <installation>/VurUdo.ini, img/, datos/ (shipped copies of the suite's databases, the
 //                 business programs' databases, Copias.ini, the document store VuDav/ with
 //                 its templates), BvOsi/ BvFac/ BvNom/ BvRen/ BvCon/ (stand-in programs)
-//   <fixed>/      VurUdo.ini, the business programs' settings files, Copias.ini, copias/
+//   <installation>/portal/portal.rar: the installer's package, made once the programs are in
+//                 place (crearPaqueteInstalador)
+//   <fixed>/      VurUdo.ini (with the account at the update service), the business programs' settings files, Copias.ini, copias/
 //                 (the backup folder), sql/BRIVANE/ (the embedded engine's instance, holding
 //                 the business programs' databases; the manager's first start attaches the
 //                 shipped ones)
@@ -31,5 +33,11 @@ QStringList basesProgramas(int ano);
 // be empty: they then only log their command line). False, with the reason in `error`, when
 // something could not be made. The environment's DEDAZIRE_DIR is left as it was.
 bool crear(const QString &instalacion, const QString &fija, const QString &programa, QString *error);
+
+// The installer's package beside the sample's programs: portal/portal.rar (a zip archive, as
+// the installer reads any archive) holding the suite's programs and start pages found in
+// `instalacion`, for a server install. False, with the reason, when the manager is not
+// there or the archive cannot be written.
+bool crearPaqueteInstalador(const QString &instalacion, QString *error);
 
 } // namespace bv::muestra

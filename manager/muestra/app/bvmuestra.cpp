@@ -2,6 +2,7 @@
 // folder already holds one.
 //
 //   bvmuestra <installation folder> <fixed folder>
+//   bvmuestra --paquete <installation folder>     (the installer's package, from its programs)
 
 #include "motor.h"
 #include "muestra.h"
@@ -17,8 +18,17 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream err(stderr);
+    if (args.size() == 3 && args[1] == QLatin1String("--paquete")) {
+        QString error;
+        if (!bv::muestra::crearPaqueteInstalador(args[2], &error)) {
+            err << "bvmuestra: " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (args.size() != 3) {
-        err << "uso: bvmuestra <carpeta de instalación> <carpeta fija>\n";
+        err << "uso: bvmuestra <carpeta de instalación> <carpeta fija>\n"
+               "     bvmuestra --paquete <carpeta de instalación>\n";
         return 2;
     }
     bv::db::setEngineKind(bv::db::EngineKind::Embedded);

@@ -5,14 +5,17 @@
 
 #include "copiasrecuperables.h"
 #include "dialogs.h"
+#include "extraer.h"
 #include "ficini.h"
 #include "lanzador.h"
 #include "primerarranque.h"
+#include "scrambler.h"
 
 #include "muestratestdb.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TstMuestra : public QObject
@@ -55,6 +58,47 @@ private slots:
         while (it.hasNext())
             total += QFileInfo(it.next()).size();
         QVERIFY2(total < 10 * 1024 * 1024, qPrintable(QString::number(total)));
+    }
+
+    // The update wizard shows the sample's account at the update service.
+    void cuentaDeActualizaciones()
+    {
+        const QString equipo = m_db->fixed + "/VurUdo.ini";
+        QCOMPARE(LeerIni("Actualizacion", "Usuario", equipo), QString("MUESTRA"));
+        const QString clave = LeerIni("Actualizacion", "Clave", equipo);
+        QVERIFY(clave != "demo26");  // kept scrambled
+        QCOMPARE(Decodificar(clave), QString("demo26"));
+    }
+
+    // The installer's package, made from the installation's programs, unpacks as the installer
+    // unpacks it: the manager lands in the target folder, able to run.
+    void paqueteDelInstalador()
+    {
+        QTemporaryDir inst, destino;
+        QString error;
+        QVERIFY(!bv::muestra::crearPaqueteInstalador(inst.path(), &error));  // no manager there
+        QVERIFY2(error.contains("rovevuzu"), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(inst.filePath("portal/portal.rar")));
+        auto escribir = [&](const QString &nombre, const QByteArray &datos, bool programa) {
+            QFile f(inst.filePath(nombre));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(datos);
+            f.close();
+            if (programa)
+                f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        };
+        escribir("rovevuzu", "#!/bin/sh\nexit 0\n", true);
+        escribir("vudav", "documentos", true);
+        escribir("inicio.htm", "<html></html>", false);
+        escribir("VurUdo.ini", "[Confi]\r\n", false);  // the installation's own settings stay out
+        QVERIFY2(bv::muestra::crearPaqueteInstalador(inst.path(), &error), qPrintable(error));
+        const QString dedazire = destino.filePath("dedazire");
+        const bv::ExtractResult r = bv::extraerPaquete(inst.filePath("portal/portal.rar"), dedazire);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(QDir(dedazire).entryList(QDir::Files, QDir::Name), (QStringList{"inicio.htm", "rovevuzu", "vudav"}));
+        QVERIFY(QFileInfo(dedazire + "/rovevuzu").isExecutable());
+        QVERIFY(!QFileInfo(dedazire + "/inicio.htm").isExecutable());
+        QCOMPARE(leer(dedazire + "/vudav"), QString("documentos"));
     }
 
     void primerArranqueAdjunta()
