@@ -11,17 +11,13 @@
 #include "modbcp.h"
 #include "nombres.h"
 #include "paths.h"
-#include "xpprogressbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QWidget>
 
 namespace bv::copias {
 
@@ -42,30 +38,21 @@ void escribirEntero(const QString &fichero, const QByteArray &bytes, const QStri
         throw BvError(75, origen, QStringLiteral("Error de acceso a la ruta o el archivo"), path);
 }
 
-} // namespace
 
-// ---------------------------------------------------------------- wizard controls
-
-void PonerTexto(QWidget *asistente, const char *nombre, const QString &texto)
+void texto(const AvanceCopia &a, const QString &t)
 {
-    if (asistente) {
-        if (auto *l = asistente->findChild<QLabel *>(QString::fromLatin1(nombre)))
-            l->setText(texto);
-        else if (auto *o = asistente->findChild<QWidget *>(QString::fromLatin1(nombre)))
-            o->setProperty("text", texto);
-    }
+    if (a.texto)
+        a.texto(t);
     QCoreApplication::processEvents();
 }
 
-void PonerBarra(QWidget *asistente, const char *nombre, int valor)
+void valor(const AvanceCopia &a, int v)
 {
-    if (!asistente)
-        return;
-    if (auto *xp = asistente->findChild<XP_ProgressBar *>(QString::fromLatin1(nombre)))
-        xp->setValue(valor);
-    else if (auto *b = asistente->findChild<QProgressBar *>(QString::fromLatin1(nombre)))
-        b->setValue(valor);
+    if (a.valor)
+        a.valor(v);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- copy logs
 
@@ -126,7 +113,7 @@ void EscribirLogCopias(const QString &empresas, const QString &accion, const QSt
 
 // ---------------------------------------------------------------- one-database backup
 
-bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *asistente, QString *error)
+bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, const AvanceCopia &avance, QString *error)
 {
     const AppState &s = appState();
     const bool sa = s.AutenSql == QLatin1String("S");
@@ -139,15 +126,15 @@ bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *a
     try {
         if (!ExisteBaseDatos(baseDatos, s.Conexiones.Master))
             return fallo(QStringLiteral("No existe la base de datos ") + baseDatos);
-        PonerTexto(asistente, "Lblpro", QStringLiteral("Realizando copia del fichero : ") + baseDatos);
-        PonerBarra(asistente, "PBar", 0);
+        texto(avance, QStringLiteral("Realizando copia del fichero : ") + baseDatos);
+        valor(avance, 0);
         clsBackupRestore b;
-        b.PercentComplete = [asistente](int p) { PonerBarra(asistente, "PBar", p); };
+        b.PercentComplete = [&avance](int p) { valor(avance, p); };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), password, !sa))
             return fallo(b.motivo());
         const bool ok = b.BackupDatabaseToFile(baseDatos, fichero);
         b.Disconnect();
-        PonerBarra(asistente, "PBar", 0);
+        valor(avance, 0);
         if (!ok)
             return fallo(b.motivo());
         if (!QFileInfo(bv::paths::local(fichero)).isFile())
@@ -231,7 +218,7 @@ void ResumenCopia(const QString &destino, const QString &archivo, const QString 
 
 // ---------------------------------------------------------------- common rows
 
-void CopiaDatosComunes(const QString &carpeta, ListaCopia &lista, QChar letra, QWidget *asistente, const QString &ano)
+void CopiaDatosComunes(const QString &carpeta, ListaCopia &lista, QChar letra, const AvanceCopia &avance, const QString &ano)
 {
     const QString principal = appState().Conexiones.Principal;
     Valores v;
@@ -247,15 +234,15 @@ void CopiaDatosComunes(const QString &carpeta, ListaCopia &lista, QChar letra, Q
     for (const EntradaCopia &e : contenidoComun(letra)) {
         const QString select = SelectDe(e, v);
         if (e.fichero == QLatin1String("DirNom")) {
-            PonerTexto(asistente, "Lblpro", QStringLiteral("Copiando Empresa: Nómina    Fichero: Direcciones"));
+            texto(avance, QStringLiteral("Copiando Empresa: Nómina    Fichero: Direcciones"));
         } else {
             if (e.fichero == QLatin1String("Notas"))
-                PonerTexto(asistente, "Lblpro", QStringLiteral("Copiando Empresa: Notas    Fichero: Notas"));
+                texto(avance, QStringLiteral("Copiando Empresa: Notas    Fichero: Notas"));
             if (!prueba([&] { return ExisteCampo(e.tablaFormato, e.columna, principal); }))
                 continue;
             if (!prueba([&] { return HayRegistros(select, principal); }))
                 continue;
-            PonerTexto(asistente, "Lblpro",
+            texto(avance,
                        e.fichero == QLatin1String("Notas") ? QStringLiteral("Copiando Notas:  Fichero: Notas")
                                                            : QStringLiteral("Copiando Avisos:  Fichero: Avisos"));
         }

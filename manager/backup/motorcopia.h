@@ -6,19 +6,19 @@
 #include <QChar>
 #include <QDateTime>
 #include <QString>
-
-class QWidget;
+#include <functional>
 
 namespace bv::copias {
 class ListaCopia;
 
-// ---------------------------------------------------------------- wizard controls
-
-// Sets the caption of the wizard's control `nombre` (Lblpro, Lbltot, LblFic) and lets window
-// events run. Nothing when the wizard or the control is missing.
-void PonerTexto(QWidget *asistente, const char *nombre, const QString &texto);
-// Sets the value of the wizard's bar `nombre` (PBar, PbarT).
-void PonerBarra(QWidget *asistente, const char *nombre, int valor);
+// What a copy routine shows while it works: the caption of the step in progress (the copy
+// wizard's Lblpro) and the value of the step's bar (its PBar). Either may be empty; window
+// events run after each caption.
+struct AvanceCopia
+{
+    std::function<void(const QString &texto)> texto;
+    std::function<void(int valor)> valor;
+};
 
 // ---------------------------------------------------------------- copy logs
 
@@ -37,11 +37,11 @@ void EscribirLogCopias(const QString &empresas, const QString &accion, const QSt
 
 // ---------------------------------------------------------------- one-database backup
 
-// Backs `baseDatos` up into `fichero` (full path) through the database backup class, moving the
-// wizard's Lblpro and PBar. True only when the backup file was made; false when the database
+// Backs `baseDatos` up into `fichero` (full path) through the database backup class, telling
+// `avance` the step and the backup's percentage. True only when the backup file was made; false when the database
 // does not exist on the server or the backup failed (the class has shown why). `error`
 // receives the reason.
-bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, QWidget *asistente,
+bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, const AvanceCopia &avance = {},
                     QString *error = nullptr);
 
 // ---------------------------------------------------------------- copy summary
@@ -62,7 +62,7 @@ void ResumenCopia(const QString &destino, const QString &archivo, const QString 
 // Exports the common rows of a program (DirNom for N, Notas, Avisos) into the work folder and
 // the copy list. A test that cannot be made counts as passed; an export that fails raises
 // BvError (the copy must not claim a file it does not hold).
-void CopiaDatosComunes(const QString &carpeta, ListaCopia &lista, QChar letra, QWidget *asistente,
+void CopiaDatosComunes(const QString &carpeta, ListaCopia &lista, QChar letra, const AvanceCopia &avance,
                        const QString &ano);
 
 } // namespace bv::copias

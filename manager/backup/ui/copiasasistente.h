@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
-
 namespace bv::copias {
 
 struct PeticionCopia
@@ -25,8 +23,6 @@ struct PeticionCopia
 
 struct ProgresoCopia
 {
-    // The wizard whose controls (Lblpro, PBar) the backups move; none in headless runs.
-    QWidget *asistente = nullptr;
     // The step in progress: caption (null: unchanged), bar value (-1: unchanged), bar maximum
     // (0: unchanged).
     std::function<void(const QString &texto, int valor, int maximo)> paso;

@@ -347,6 +347,17 @@ QString conMotivo(const QString &que, const QString &motivo)
     return motivo.trimmed().isEmpty() ? que : que + QStringLiteral(" (") + motivo.trimmed() + QLatin1Char(')');
 }
 
+// The step's caption and bar of a run, for the one-database backup.
+AvanceCopia avanceCopia(const ProgresoCopia &progreso)
+{
+    AvanceCopia a;
+    if (progreso.paso) {
+        a.texto = [&progreso](const QString &t) { progreso.paso(t, -1, 0); };
+        a.valor = [&progreso](int v) { progreso.paso(QString(), v, 0); };
+    }
+    return a;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the server's oracle
@@ -464,7 +475,7 @@ CopiaRealizada CopiaPrograma(const PeticionCopia &peticion, const QString &ano, 
         case PasoCopia::Copia: {
             paso(s.texto, 0, 100);
             QString motivo;
-            const bool ok = CopiaBaseDatos(s.base, ruta, progreso.asistente, &motivo);
+            const bool ok = CopiaBaseDatos(s.base, ruta, avanceCopia(progreso), &motivo);
             paso(QString(), 0, 0);
             if (ok && QFileInfo::exists(ruta)) {
                 lista.anadir(ruta);
@@ -547,7 +558,7 @@ QStringList CopiaTodas(ListaCopia &lista, const ProgresoCopia &progreso)
         const QString hora = bv::Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
         QString entrada;
         QString motivo;
-        if (CopiaBaseDatos(b, ruta, progreso.asistente, &motivo) && QFileInfo::exists(ruta)) {
+        if (CopiaBaseDatos(b, ruta, avanceCopia(progreso), &motivo) && QFileInfo::exists(ruta)) {
             lista.anadir(ruta);
             ++creadas;
             entrada = QStringLiteral("= = = COPIA CREADA DEL FICHERO:  ") + nombre15(b) + QStringLiteral(" a las ") + hora;

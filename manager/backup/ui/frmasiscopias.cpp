@@ -609,7 +609,6 @@ bv::copias::ResultadoCopia FrmAsisCopias::RealizarCopia()
             p.empresas << LstVemp->topLevelItem(i)->text(1);
 
     bv::copias::ProgresoCopia progreso;
-    progreso.asistente = this;
     progreso.paso = [this](const QString &texto, int valor, int maximo) {
         if (!texto.isNull())
             Lblpro->setText(texto);

@@ -11,9 +11,6 @@
 #include "modbcp.h"
 #include "motorcopia.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QWidget>
 #include <QtTest>
 
 using namespace bv::copias;
@@ -353,23 +350,27 @@ private slots:
 
     void copiaBaseDatos()
     {
-        QWidget wizard;
-        auto *lbl = new QLabel(&wizard);
-        lbl->setObjectName("Lblpro");
-        auto *bar = new QProgressBar(&wizard);
-        bar->setObjectName("PBar");
+        QStringList textos;
+        QList<int> valores;
+        AvanceCopia avance;
+        avance.texto = [&](const QString &t) { textos << t; };
+        avance.valor = [&](int v) { valores << v; };
         QString error;
-        QVERIFY(CopiaBaseDatos("EmpreConta", m_work + "/EmpreConta.bak", &wizard, &error));
+        QVERIFY(CopiaBaseDatos("EmpreConta", m_work + "/EmpreConta.bak", avance, &error));
         QVERIFY(error.isEmpty());
-        QCOMPARE(lbl->text(), QStringLiteral("Realizando copia del fichero : EmpreConta"));
-        QCOMPARE(bar->value(), 0);
+        QCOMPARE(textos, QStringList{QStringLiteral("Realizando copia del fichero : EmpreConta")});
+        // the bar starts and ends at 0 and moves with the backup in between
+        QVERIFY(valores.size() >= 3);
+        QCOMPARE(valores.first(), 0);
+        QCOMPARE(valores.last(), 0);
+        QVERIFY(*std::max_element(valores.begin(), valores.end()) > 0);
         QVERIFY(QFile::exists(m_work + "/EmpreConta.bak"));
         // a database the server lacks is not reported as copied
-        QVERIFY(!CopiaBaseDatos("BvCon99", m_work + "/EmpC-99.bak", &wizard, &error));
+        QVERIFY(!CopiaBaseDatos("BvCon99", m_work + "/EmpC-99.bak", avance, &error));
         QVERIFY(error.contains("BvCon99"));
         QVERIFY(!QFile::exists(m_work + "/EmpC-99.bak"));
         // a failed backup returns the failure
-        QVERIFY(!CopiaBaseDatos("EmpreConta", m_work + "/no/folder/EmpreConta.bak", nullptr, &error));
+        QVERIFY(!CopiaBaseDatos("EmpreConta", m_work + "/no/folder/EmpreConta.bak", {}, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(m_dialogs->standards.size(), 1);
     }
@@ -379,26 +380,34 @@ private slots:
         QTest::addColumn<QString>("letra");
         QTest::addColumn<QString>("ano");
         QTest::addColumn<QStringList>("pares");
-        QTest::newRow("payroll") << "N" << "" << QStringList{"DirNom", "Notas", "Avisos"};
-        QTest::newRow("accounting") << "C" << "" << QStringList{"Notas", "Avisos"};
-        QTest::newRow("accounting, other year") << "C" << "2010" << QStringList{"Avisos"};
-        QTest::newRow("invoicing, no rows") << "F" << "" << QStringList{};
+        QTest::addColumn<QStringList>("textos");
+        const QString dirNom = QStringLiteral("Copiando Empresa: Nómina    Fichero: Direcciones");
+        const QString empNotas = QStringLiteral("Copiando Empresa: Notas    Fichero: Notas");
+        const QString notas = QStringLiteral("Copiando Notas:  Fichero: Notas");
+        const QString avisos = QStringLiteral("Copiando Avisos:  Fichero: Avisos");
+        QTest::newRow("payroll") << "N" << "" << QStringList{"DirNom", "Notas", "Avisos"}
+                                 << QStringList{dirNom, empNotas, notas, avisos};
+        QTest::newRow("accounting") << "C" << "" << QStringList{"Notas", "Avisos"} << QStringList{empNotas, notas, avisos};
+        QTest::newRow("accounting, other year") << "C" << "2010" << QStringList{"Avisos"} << QStringList{empNotas, avisos};
+        QTest::newRow("invoicing, no rows") << "F" << "" << QStringList{} << QStringList{empNotas};
     }
     void copiaDatosComunes()
     {
         QFETCH(QString, letra);
         QFETCH(QString, ano);
         QFETCH(QStringList, pares);
+        QFETCH(QStringList, textos);
         const QString p = appState().Conexiones.Principal;
         EjecutarSql("INSERT INTO notas (emp, apli, ejer, nota) VALUES (1, 'C', 2011, 'x')", p);
         EjecutarSql("INSERT INTO notas (emp, apli, ejer, nota) VALUES (1, 'N', 2011, 'x')", p);
         EjecutarSql("INSERT INTO avisos (ope, apli, linea) VALUES (1, 'C', 1)", p);
         EjecutarSql("INSERT INTO avisos (ope, apli, linea) VALUES (1, 'N', 1)", p);
-        QWidget wizard;
-        auto *lbl = new QLabel(&wizard);
-        lbl->setObjectName("Lblpro");
         ListaCopia lista(m_work);
-        CopiaDatosComunes(m_work, lista, letra.at(0), &wizard, ano);
+        QStringList vistos;
+        AvanceCopia avance;
+        avance.texto = [&](const QString &t) { vistos << t; };
+        CopiaDatosComunes(m_work, lista, letra.at(0), avance, ano);
+        QCOMPARE(vistos, textos);
         QStringList want;
         for (const QString &pair : pares)
             want << m_work + "/" + pair + ".fmt" << m_work + "/" + pair + ".dat";
@@ -410,7 +419,7 @@ private slots:
     {
         EjecutarSql("INSERT INTO avisos (ope, apli, linea) VALUES (1, 'C', 1)", appState().Conexiones.Principal);
         ListaCopia lista(m_work);
-        QVERIFY_THROWS_EXCEPTION(BvError, CopiaDatosComunes(m_work + "/missing", lista, 'C', nullptr, ""));
+        QVERIFY_THROWS_EXCEPTION(BvError, CopiaDatosComunes(m_work + "/missing", lista, 'C', {}, ""));
         QVERIFY(lista.ficheros().isEmpty());
     }
 };
