@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryFile>
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
@@ -1399,19 +1400,17 @@ void dropLoadTables(sqlite3 *db)
         if (isLoadTable(n)) exec(db, QStringLiteral("DROP TABLE %1").arg(quoteId(n)));
 }
 
-// Refuses a copy that cannot be of `database`: it lacks a table or a column the live database
-// has, or, for a database without tables yet, it has none at all.
+// Refuses a copy that cannot be of `database`: it lacks a table the live database has, or, for a
+// database without tables yet, it has none at all. Columns the copy lacks are added when it is
+// restored (alignedCopy).
 void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFile, const QString &database)
 {
     const QStringList have = userTables(copy);
     QStringList live;
-    QList<QPair<QString, QStringList>> liveColumns;
     if (!liveFile.isEmpty() && QFileInfo::exists(liveFile)) {
         sqlite3 *l = openFile(liveFile, false);
         try {
             live = userTables(l);
-            for (const QString &t : std::as_const(live))
-                if (have.contains(t)) liveColumns << qMakePair(t, tableColumns(l, t));
         } catch (...) {
             sqlite3_close(l);
             throw;
@@ -1434,20 +1433,150 @@ void checkCopyFits(sqlite3 *copy, const QString &copyFile, const QString &liveFi
         raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': le faltan las tablas %3.")
                                 .arg(copyFile, database, list));
     }
-    // a table of the live name with other columns would make every query of it fail
-    std::sort(liveColumns.begin(), liveColumns.end());
-    for (const auto &[table, columns] : std::as_const(liveColumns)) {
-        const QStringList copied = tableColumns(copy, table);
-        QStringList lacking;
-        for (const QString &c : columns)
-            if (!copied.contains(c)) lacking << c;
-        if (lacking.isEmpty()) continue;
-        raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': a la tabla %3 le falta %4 %5.")
-                                .arg(copyFile, database, table,
-                                     lacking.size() == 1 ? QStringLiteral("la columna") : QStringLiteral("las columnas"),
-                                     lacking.join(QLatin1String(", "))));
-    }
 }
+
+// A column of the live database that a copy's table lacks, as the live table defines it.
+struct LackingColumn
+{
+    QString table;
+    QString column;
+    QString definition;
+};
+
+// The column definitions of a CREATE TABLE statement, by lower-case name (table constraints
+// left out).
+QHash<QString, QString> columnDefinitions(const QString &create)
+{
+    QHash<QString, QString> out;
+    const qsizetype open = create.indexOf(QLatin1Char('('));
+    const qsizetype close = create.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open) return out;
+    QStringList parts;
+    QString part;
+    QChar quote;
+    int depth = 0;
+    for (const QChar c : create.mid(open + 1, close - open - 1)) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            parts << part.trimmed();
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part.trimmed();
+    static const QStringList constraints{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+                                         QStringLiteral("CHECK"), QStringLiteral("FOREIGN")};
+    for (const QString &p : std::as_const(parts)) {
+        if (p.isEmpty()) continue;
+        QString name;
+        const QChar first = p.at(0);
+        if (first == QLatin1Char('"') || first == QLatin1Char('`') || first == QLatin1Char('[')) {
+            const QChar end = first == QLatin1Char('[') ? QLatin1Char(']') : first;
+            name = p.mid(1, p.indexOf(end, 1) - 1);
+        } else {
+            name = p.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\t'), 0, 0);
+            if (constraints.contains(name.toUpper())) continue;
+        }
+        out.insert(name.toLower(), p);
+    }
+    return out;
+}
+
+// The columns the live database's tables have and the copy's tables of the same name lack.
+QList<LackingColumn> lackingColumns(sqlite3 *copy, const QString &liveFile)
+{
+    QList<LackingColumn> out;
+    if (liveFile.isEmpty() || !QFileInfo::exists(liveFile)) return out;
+    const QStringList have = userTables(copy);
+    sqlite3 *l = openFile(liveFile, false);
+    try {
+        QStringList live = userTables(l);
+        live.sort();
+        for (const QString &t : std::as_const(live)) {
+            if (!have.contains(t)) continue;
+            const QStringList copied = tableColumns(copy, t);
+            QHash<QString, QString> defs;
+            for (const QString &c : tableColumns(l, t)) {
+                if (copied.contains(c)) continue;
+                if (defs.isEmpty())
+                    defs = columnDefinitions(names(l, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                                                     "AND lower(name) = %1").arg(quoteLit(t))).value(0));
+                out << LackingColumn{t, c, defs.value(c)};
+            }
+        }
+    } catch (...) {
+        sqlite3_close(l);
+        throw;
+    }
+    sqlite3_close(l);
+    return out;
+}
+
+// A copy brought to the live database's structure, in a private file beside the live database:
+// the columns it lacks are added as the live tables define them, so its rows take each column's
+// default, as rows written before the column existed. The file goes when the object does.
+class AlignedCopy
+{
+public:
+    ~AlignedCopy()
+    {
+        sqlite3_close(m_db);
+        if (!m_path.isEmpty()) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QLatin1String("-journal"));
+        }
+    }
+    sqlite3 *db() const { return m_db; }
+
+    // Refuses the copy, with nothing changed, when a column cannot be added to it.
+    void make(sqlite3 *from, const QString &folder, const QString &copyFile, const QString &database,
+              const QList<LackingColumn> &lacking)
+    {
+        QTemporaryFile f(folder + QLatin1String("/.") + database + QLatin1String("-XXXXXX.alinear"));
+        f.setAutoRemove(false);
+        if (!f.open())
+            raise(ErrSentencia, QStringLiteral("No se puede preparar la copia '%1' para la base de datos '%2' en la carpeta %3: "
+                                               "no se ha recuperado y no se ha cambiado nada.")
+                                    .arg(copyFile, database, folder));
+        m_path = f.fileName();
+        f.close();
+        m_db = openFile(m_path, false);
+        copyPages(from, m_db, {});
+        registerSqliteFunctions(m_db, database);
+        for (const LackingColumn &c : lacking) {
+            try {
+                if (c.definition.isEmpty()) raise(ErrSentencia, QStringLiteral("sin definición"));
+                exec(m_db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteId(c.table), c.definition));
+            } catch (const BvError &e) {
+                QStringList columns;
+                for (const LackingColumn &o : lacking)
+                    if (o.table == c.table) columns << o.column;
+                raise(ErrSentencia, QStringLiteral("La copia '%1' no es de la base de datos '%2': a la tabla %3 %4 %5, y no se "
+                                                   "%6 en la copia. No se ha recuperado y no se ha cambiado nada. [%7]")
+                                        .arg(copyFile, database, c.table,
+                                             columns.size() == 1 ? QStringLiteral("le falta la columna")
+                                                                 : QStringLiteral("le faltan las columnas"),
+                                             columns.join(QLatin1String(", ")),
+                                             columns.size() == 1 ? QStringLiteral("puede añadir") : QStringLiteral("pueden añadir"),
+                                             e.descripcion()));
+            }
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
 
 } // namespace
 
@@ -1675,6 +1804,15 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
         throw;
     }
     const bool isNew = target.isEmpty();
+    // a copy made before live tables gained columns is restored with those columns added
+    AlignedCopy aligned;
+    try {
+        const QList<LackingColumn> lacking = isNew ? QList<LackingColumn>() : lackingColumns(from, target);
+        if (!lacking.isEmpty()) aligned.make(from, folder, file, database, lacking);
+    } catch (...) {
+        sqlite3_close(from);
+        throw;
+    }
     if (isNew) target = folder + QLatin1Char('/') + database + QLatin1String(".mdf");
     releaseDatabase(folder, database);
     sqlite3 *to = nullptr;
@@ -1686,7 +1824,7 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
                                              "y no se ha cambiado nada. Cierre los programas que la usan y repita la "
                                              "recuperación.")
                                   .arg(database);
-        copyPages(from, to, progress, restoreWaitLimit(), inUse);  // one transaction on the target: all or nothing
+        copyPages(aligned.db() ? aligned.db() : from, to, progress, restoreWaitLimit(), inUse);  // one transaction on the target: all or nothing
         sqlite3_busy_timeout(to, 10000);
         registerSqliteFunctions(to, database);  // indexes use the engine's collations
         dropLoadTables(to);

@@ -118,7 +118,8 @@ private slots:
         QTest::newRow("not a database") << "junk" << "Brivane" << "no es una copia de base de datos válida";
         QTest::newRow("another database") << "other" << "Brivane" << "le faltan las tablas permisos, usuarios";
         QTest::newRow("one table missing") << "lacksone" << "Brivane" << "le faltan las tablas permisos";
-        QTest::newRow("live tables, other columns") << "othercols" << "Brivane" << "a la tabla usuarios le falta la columna nom";
+        QTest::newRow("live columns that cannot be added") << "othercols" << "Brivane"
+                                                           << "a la tabla usuarios le faltan las columnas usu, nom";
         QTest::newRow("cut off") << "truncated" << "Brivane" << "incompleta";
         QTest::newRow("damaged page") << "corrupt" << "Brivane" << "dañada";
         QTest::newRow("no tables into a new database") << "notables" << "Nueva" << "no contiene ninguna tabla";
@@ -139,7 +140,8 @@ private slots:
             if (kind == "other") EjecutarSql("CREATE TABLE clientes (cod int NULL)", otro);
             if (kind == "lacksone") EjecutarSql("CREATE TABLE USUARIOS (usu nvarchar(3) NULL)", otro);
             if (kind == "othercols") {
-                EjecutarSql("CREATE TABLE usuarios (usu nvarchar(3) NULL, nombre nvarchar(30) NULL)", otro);
+                EjecutarSql("CREATE TABLE usuarios (nombre nvarchar(30) NULL)", otro);
+                EjecutarSql("INSERT INTO usuarios (nombre) VALUES ('Ana')", otro);  // usu NOT NULL has no value for it
                 EjecutarSql("CREATE TABLE Permisos (USU nvarchar(3) NULL, pro int NULL)", otro);
             }
             bv::db::engine().backup(server, "Otra", copy);
@@ -278,6 +280,21 @@ private slots:
         shell.start("sqlite3", {"-readonly", copy, "SELECT count(*) FROM usuarios"});
         QVERIFY(shell.waitForFinished(20000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1"));
+    }
+
+    // A copy made before a live table gained a column restores with that column added: its rows
+    // take the column's default, and nothing of the work is left beside the database.
+    void restoreAddsLiveColumns()
+    {
+        const QString copy = goodCopy();
+        EjecutarSql("ALTER TABLE usuarios ADD clave nvarchar(8) NOT NULL DEFAULT 'sin', nivel int NULL", brivane);
+        EjecutarSql("INSERT INTO usuarios (usu, nom, clave, nivel) VALUES ('002', 'Ana', 'k', 3)", brivane);
+        bv::db::engine().restore(server, "Brivane", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu, nom, clave, nivel FROM usuarios", brivane), QStringList{"001|Núñez|sin|NULL"});
+        EjecutarSql("INSERT INTO usuarios (usu) VALUES ('003')", brivane);
+        QCOMPARE(DbFixture::rows("SELECT clave FROM usuarios WHERE usu = '003'", brivane), QStringList{"sin"});
+        const QDir folder = QFileInfo(brivaneFile()).dir();
+        QCOMPARE(folder.entryList({"*alinear*"}, QDir::Files | QDir::Hidden), QStringList{});
     }
 
     // A copy of the same database with extra tables is still its copy.

@@ -141,19 +141,19 @@ void XTstRecuperacionCapturas::recuperar(const QString &archivo, const QString &
 
 void XTstRecuperacionCapturas::faltaColumna()
 {
-    // The copy was made before the program added a column to a table of the company.
+    // The copy was made before the program added a column to a table of the company: it is
+    // restored with the column, whose value its rows take from the column's default.
     const QString nombre = copiar(QStringLiteral("T"));
     QVERIFY(!nombre.isEmpty());
     const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
     EjecutarSql("ALTER TABLE fpagos ADD fpa_dias int NULL", cadena);
     EjecutarSql("INSERT INTO fpagos (fpa_cod, fpa_des, fpa_dias) VALUES (9, 'Viva', 30)", cadena);
     recuperar(nombre, QStringLiteral("EmpC-1"), QStringLiteral("5_falta_columna"));
-    QVERIFY2(ultimo().startsWith("La recuperación no se ha completado") && ultimo().contains("le falta la columna fpa_dias"),
-             qPrintable(ultimo()));
-    sinDetallesInternos();
+    QVERIFY2(ultimo() == QStringLiteral("Proceso de Recuperación terminado"), qPrintable(ultimo()));
     Recordset rs;
-    AbrirConsulta(rs, "SELECT fpa_des FROM fpagos WHERE fpa_cod = 9", adOpenForwardOnly, cadena);
-    QCOMPARE(SinNulo(rs.value(0)), QStringLiteral("Viva"));
+    AbrirConsulta(rs, "SELECT count(*), count(fpa_dias) FROM fpagos WHERE fpa_cod = 9", adOpenForwardOnly, cadena);
+    QCOMPARE(SinNulo(rs.value(0)), QStringLiteral("0"));
+    QCOMPARE(SinNulo(rs.value(1)), QStringLiteral("0"));
     CerrarConsulta(rs);
 }
 
