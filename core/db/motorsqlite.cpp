@@ -2032,4 +2032,42 @@ SqliteEngine &sqliteEngine()
     return e;
 }
 
+void waitUntilFree(const QString &cadena, const std::function<void()> &waiting)
+{
+    if (configuredEngine() != EngineKind::Embedded) return;
+    const ConnectionString cs = ConnectionString::parse(cadena);
+    const QString file = SqliteEngine::databaseFile(cs.server, cs.catalog);
+    if (file.isEmpty()) return;
+    drainCursors();  // no statement of ours holds a read lock on the file meanwhile
+    sqlite3 *db = openFile(file, false);
+    // a short wait per try: between tries the caller hears why it waits
+    sqlite3_busy_timeout(db, 250);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            break;
+        }
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+            try {
+                raiseSqlite(db);
+            } catch (...) {
+                sqlite3_close(db);
+                throw;
+            }
+        }
+        if (waited.elapsed() >= restoreWaitLimit()) {
+            sqlite3_close(db);
+            raise(ErrSentencia, QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado "
+                                               "y no se ha cambiado nada. Cierre los programas que la usan y repita la "
+                                               "recuperación.")
+                                    .arg(cs.catalog));
+        }
+        if (waiting) waiting();
+    }
+    sqlite3_close(db);
+}
+
 } // namespace bv::db

@@ -4,6 +4,7 @@
 // connection string has a transaction open.
 
 #include <QString>
+#include <functional>
 
 namespace bv::db {
 
@@ -15,6 +16,12 @@ constexpr int WaitingInUse = -1;
 // before it gives up with "in use" (milliseconds; tests shorten it).
 void setRestoreWaitLimit(int ms);
 int restoreWaitLimit();
+
+// Waits, at most restoreWaitLimit(), until no other program reads or writes the database of
+// `cadena` (embedded engine; the ODBC engine does not wait), calling `waiting` between tries.
+// Raises BvError naming the database as in use by another program, with nothing restored and
+// nothing changed, when it does not come free.
+void waitUntilFree(const QString &cadena, const std::function<void()> &waiting = {});
 
 // Whether `table` is named as the load tables of a restore's merges are ("tmpCopias_" or
 // "tempCopias_" and 16 hexadecimal digits): tables that belong to no database's own structure.

@@ -90,6 +90,15 @@ QList<ColumnaFmt> leerColumnasFmt(const QStringList &lineas)
     return out;
 }
 
+QStringList columnasFmt(const QString &fichero)
+{
+    const QString ruta = ficheroTrabajo(fichero);
+    if (!QFileInfo::exists(ruta)) return {};
+    QStringList out;
+    for (const ColumnaFmt &c : leerColumnasFmt(leerLineas(ruta))) out << c.nombre;
+    return out;
+}
+
 QString sentenciaCrearTabla(const QString &tabla, const QStringList &lineas)
 {
     QString s = QStringLiteral("CREATE TABLE ") + tabla + QStringLiteral(" (");
@@ -167,6 +176,19 @@ QString SentenciaBulkInsert(const QString &tabla, const QString &prefijo)
     return QStringLiteral("BULK INSERT ") + tabla + QStringLiteral(" FROM '") + bv::sqlText(w) + QLatin1Char('\\')
         + bv::sqlText(prefijo) + QStringLiteral(".dat'") + QStringLiteral("WITH (CODEPAGE = 'RAW',DATAFILETYPE = 'widenative',")
         + QStringLiteral("FORMATFILE = '") + bv::sqlText(w) + QLatin1Char('\\') + bv::sqlText(prefijo) + QStringLiteral(".fmt')");
+}
+
+QStringList ColumnasTabla(const QString &tabla, const QString &cadena)
+{
+    Recordset rs;
+    AbrirConsulta(rs,
+                  QStringLiteral("SELECT column_name FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = '") + bv::sqlText(tabla)
+                      + QStringLiteral("'"),
+                  adOpenForwardOnly, cadena);
+    QStringList nombres;
+    for (; !rs.EOF_(); rs.MoveNext()) nombres << SinNulo(rs.value(0));
+    CerrarConsulta(rs);
+    return nombres;
 }
 
 QString ColumnasComunes(const QString &tabla1, const QString &tabla2, const QString &cadena)

@@ -27,6 +27,10 @@ QString SentenciaBulkInsert(const QString &tabla, const QString &prefijo);
 // argument) when there is none.
 QString ColumnasComunes(const QString &tabla1, const QString &tabla2, const QString &cadena);
 
+// The column names of `tabla` on `cadena`, in the server's order; empty when it has none (a
+// table that does not exist).
+QStringList ColumnasTabla(const QString &tabla, const QString &cadena);
+
 // DROP TABLE; true when it went or the table did not exist.
 bool EliminarTabla(const QString &tabla, const QString &cadena);
 
@@ -47,6 +51,10 @@ struct ColumnaFmt
 // The columns of a format file's lines (version and count lines give none). Throws BvError
 // (13, type mismatch) for a column line whose length field is not a number.
 QList<ColumnaFmt> leerColumnasFmt(const QStringList &lineas);
+
+// The column names of the format file `fichero` (a bare name in the work folder); empty when
+// the file is missing.
+QStringList columnasFmt(const QString &fichero);
 
 // "CREATE TABLE <tabla> ([a] INT,[b] NVARCHAR(15))" for the lines of a format file.
 QString sentenciaCrearTabla(const QString &tabla, const QStringList &lineas);

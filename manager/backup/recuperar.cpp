@@ -27,6 +27,34 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool g_existeBaseEmpresa = false;
 bool g_soloAno = false;
 std::function<void(const QString &)> g_trasCargar;
+// A walk's first pass: every merge only checks that its pair fits its live table, and notes the
+// connections it would write through.
+bool g_comprobando = false;
+QStringList g_cadenasComprobadas;
+// What the walk under way shows while it waits for a database other programs hold.
+std::function<void(const QString &)> g_esperando;
+qint32 g_empresaComprobada = 0;  // the company the first pass checks (0: none)
+
+class SoloComprobar
+{
+public:
+    explicit SoloComprobar(qint32 empresa = 0) : m_antes(g_comprobando), m_empresaAntes(g_empresaComprobada)
+    {
+        g_comprobando = true;
+        if (empresa) g_empresaComprobada = empresa;
+    }
+    ~SoloComprobar()
+    {
+        g_comprobando = m_antes;
+        g_empresaComprobada = m_empresaAntes;
+    }
+    SoloComprobar(const SoloComprobar &) = delete;
+    SoloComprobar &operator=(const SoloComprobar &) = delete;
+
+private:
+    bool m_antes;
+    qint32 m_empresaAntes;
+};
 
 QString q(const char *s) { return QString::fromLatin1(s); }
 QString num(qint64 n) { return QString::number(n); }
@@ -142,6 +170,32 @@ QString textoMotor(const BvError &e)
 
 void eventos() { QCoreApplication::processEvents(); }
 
+// Waits, a bounded time, for other programs to let the database of `cadena` go, saying so.
+void esperarLibre(const QString &cadena)
+{
+    const QString base = bv::ConnectionString::parse(cadena).catalog;
+    bv::db::waitUntilFree(cadena, [&] {
+        if (g_esperando) g_esperando(base);
+        eventos();
+    });
+}
+
+// The walk's way of saying it waits, for the merges it runs.
+class Espera
+{
+public:
+    explicit Espera(const AvanceRecuperacion &a) : m_antes(g_esperando)
+    {
+        if (a.esperando) g_esperando = a.esperando;
+    }
+    ~Espera() { g_esperando = m_antes; }
+    Espera(const Espera &) = delete;
+    Espera &operator=(const Espera &) = delete;
+
+private:
+    std::function<void(const QString &)> m_antes;
+};
+
 // The number a file-name part begins with: leading blanks, an optional sign, then digits.
 qint64 valorEntero(const QString &s)
 {
@@ -178,18 +232,53 @@ struct Carga
     QStringList alcanzar;   // tables of other databases the statements reach
 };
 
+// Refuses a pair that carries a column its live table lacks: the merge moves only the columns
+// both have, so that column's data would be lost. A live column the copy lacks is no reason:
+// the copy's rows take its default. Nothing is checked while the format file or the live table
+// is missing (the merge reports or creates them).
+void comprobarColumnas(const Carga &c)
+{
+    const QStringList copia = columnasFmt(c.par + q(".fmt"));
+    if (copia.isEmpty()) return;
+    const QStringList viva = ColumnasTabla(c.tabla, c.cadena);
+    if (viva.isEmpty()) return;
+    QStringList perdidas;
+    for (const QString &col : copia)
+        if (!viva.contains(col, Qt::CaseInsensitive)) perdidas << col;
+    if (perdidas.isEmpty()) return;
+    const bool una = perdidas.size() == 1;
+    const QString base = bv::ConnectionString::parse(c.cadena).catalog;
+    QString texto = QStringLiteral("la tabla %1 de la copia (fichero %2.dat) tiene %3 %4, que no %5 en la tabla %1 de la base "
+                                   "de datos %6: sus datos se perderían.")
+                        .arg(c.tabla, c.par, una ? q("la columna") : q("las columnas"), perdidas.join(q(", ")),
+                             una ? q("existe") : q("existen"), base);
+    const qint32 empresa = Unidad::actual() ? Unidad::actual()->codigo() : g_empresaComprobada;
+    if (empresa != 0)
+        texto = QStringLiteral("No se puede recuperar la empresa %1 porque ").arg(num(empresa)) + texto
+            + QStringLiteral(" No se ha cambiado ningún dato de la empresa %1.").arg(num(empresa));
+    else
+        texto = QStringLiteral("No se pueden recuperar los datos porque ") + texto + QStringLiteral(" No se ha cambiado nada.");
+    throw BvError(ErrColumnasCopia, kOrigen, texto);
+}
+
 // Loads the pair into a temporary table of its own and runs `cuerpo` (temporary table name,
 // common columns) in one transaction. Every failure comes back naming the live table.
 // The load table is made and dropped inside the merge's transaction (the unit's, in a company
 // restore): a merge killed at any point leaves no load table behind.
 void fusionar(const Carga &c, const std::function<void(const QString &, const QString &)> &cuerpo)
 {
+    comprobarColumnas(c);
+    if (g_comprobando) {
+        if (!g_cadenasComprobadas.contains(c.cadena)) g_cadenasComprobadas << c.cadena;
+        return;
+    }
     Unidad *unidad = Unidad::actual();
     try {
         std::optional<bv::db::Transaction> tx;
         if (unidad) {
             unidad->unir(c.cadena, c.alcanzar);
         } else {
+            esperarLibre(c.cadena);
             // the embedded engine joins other databases to a connection only outside a transaction
             for (const QString &t : c.alcanzar) HayRegistros(q("SELECT 1 FROM ") + t + q(" WHERE 1 = 0"), c.cadena);
             tx.emplace(c.cadena);
@@ -344,6 +433,7 @@ void fusionEjercicio(const QString &prefijo, const QString &tabla, qint32 codigo
 // A forms table missing from Modelos is made from the pair's format file.
 void crearTablaImpresos(const QString &tabla, const QString &par, const QString &cadena)
 {
+    if (g_comprobando) return;  // a missing table is made from the copy: nothing is lost
     if (Unidad *u = Unidad::actual()) u->unir(cadena, {});
     if (ExisteTabla(tabla, cadena)) return;
     try {
@@ -382,29 +472,28 @@ struct FilaDespacho
     std::function<void(const QString &prefijo, const QString &tabla)> fusion;
 };
 
-// The walk of one company's files (accounting, modules, invoicing).
+// The walk of one company's files (accounting, modules, invoicing). A first pass checks every
+// pair the walk would merge, so that a copy that does not fit is refused before anything
+// changes.
 void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, const AvanceRecuperacion &avance,
                      const QList<FilaDespacho> &filas, const QString &letraImpresos, bool existeBase)
 {
-    if (avance.mostrarEtiqueta) avance.mostrarEtiqueta();
-    eventos();
     g_existeBaseEmpresa = existeBase;
-    if (avance.valor) avance.valor(0);
     const QStringList ficheros = listarCarpeta(carpeta);
     const QString code = num(codigo);
     QStringList sinCodigo;
     int modelos = -1;  // tested once, at the first forms file
-    Unidad unidad(codigo);
-    try {
+    const bool comprobando = g_comprobando;
+    auto recorrer = [&](bool real) {
         for (qsizetype i = 0; i < ficheros.size(); ++i) {
-            avanzar(avance, i + 1, ficheros.size());
+            if (real) avanzar(avance, i + 1, ficheros.size());
             const QString &nombre = ficheros[i];
             if (nombre.right(3).toUpper() != q("DAT")) continue;
-            rotulo(avance, nombre);
+            if (real) rotulo(avance, nombre);
             const QString base = nombre.left(nombre.size() - 4);
             if (!base.contains(QLatin1Char('-'))) {
                 // a program-wide file (Notas.dat of a complete copy): no company of its own
-                sinCodigo << nombre;
+                if (real) sinCodigo << nombre;
                 continue;
             }
             if (valorEntero(base.section(QLatin1Char('-'), 1)) != codigo) continue;
@@ -421,8 +510,27 @@ void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, 
             if (modelos < 0) modelos = ExisteBaseDatos(q("Modelos"), appState().Conexiones.Master) ? 1 : 0;
             if (!modelos) continue;
             RecuperarImpresosEmpresa(base, base.section(QLatin1Char('-'), 0, 0), letraImpresos, codigo, ano);
-            EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
+            if (real) EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
         }
+    };
+    const QStringList cadenasAntes = g_cadenasComprobadas;
+    g_cadenasComprobadas.clear();
+    {
+        SoloComprobar s(codigo);
+        recorrer(false);
+    }
+    const QStringList cadenas = g_cadenasComprobadas;
+    g_cadenasComprobadas = cadenasAntes + cadenas;
+    if (comprobando) return;
+    if (avance.mostrarEtiqueta) avance.mostrarEtiqueta();
+    eventos();
+    if (avance.valor) avance.valor(0);
+    // every database the company's restore writes is free of other programs before it starts
+    Espera espera(avance);
+    for (const QString &cadena : cadenas) esperarLibre(cadena);
+    Unidad unidad(codigo);
+    try {
+        recorrer(true);
         unidad.confirmar();
     } catch (const BvError &e) {
         unidad.deshacer();
@@ -448,7 +556,7 @@ void recorrerEmpresa(const QString &carpeta, qint32 codigo, const QString &ano, 
 std::function<void(const QString &, const QString &)> preguntarInversiones(std::function<void(const QString &, const QString &)> fusion)
 {
     return [fusion](const QString &p, const QString &t) {
-        g_soloAno = bv::copias::ElegirRecuperacionInversiones() == q("S");
+        if (!g_comprobando) g_soloAno = bv::copias::ElegirRecuperacionInversiones() == q("S");
         fusion(p, t);
     };
 }
@@ -525,6 +633,12 @@ QStringList prefijosRecuperados(QChar letra)
     QStringList out;
     for (const Ruta &r : rutas(letra)) out << q(r.prefijo);
     return out;
+}
+
+void ComprobarRecuperacion(const std::function<void()> &recorrido)
+{
+    SoloComprobar s;
+    recorrido();
 }
 
 void setTrasCargarPar(std::function<void(const QString &)> llamada) { g_trasCargar = std::move(llamada); }
@@ -792,28 +906,38 @@ void recorrerGenerales(const QString &carpeta, bool soloNotas, const AvanceRecup
                        const std::function<void(const QString &nombre)> &notas,
                        const std::function<void(const QString &base)> &impresos)
 {
+    const QStringList ficheros = listarCarpeta(carpeta);
+    int modelos = -1;
+    auto recorrer = [&](bool real) {
+        for (qsizetype i = 0; i < ficheros.size(); ++i) {
+            if (real) avanzar(avance, i + 1, ficheros.size());
+            const QString &nombre = ficheros[i];
+            if (nombre.right(3).toUpper() != q("DAT")) continue;
+            const QString base = nombre.left(nombre.size() - 4);
+            const bool esNota = deNotas.contains(base.toUpper());
+            if (soloNotas != esNota) continue;
+            if (real) rotulo(avance, nombre);
+            if (esNota) {
+                notas(nombre.toUpper());
+                continue;
+            }
+            if (modelos < 0) modelos = ExisteBaseDatos(q("Modelos"), appState().Conexiones.Master) ? 1 : 0;
+            if (!modelos) continue;
+            impresos(base);
+            if (real) EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
+        }
+    };
+    // every pair is checked before the first one is merged
+    {
+        SoloComprobar s;
+        recorrer(false);
+    }
+    if (g_comprobando) return;
     if (avance.mostrarEtiqueta) avance.mostrarEtiqueta();
     eventos();
     if (avance.valor) avance.valor(0);
-    const QStringList ficheros = listarCarpeta(carpeta);
-    int modelos = -1;
-    for (qsizetype i = 0; i < ficheros.size(); ++i) {
-        avanzar(avance, i + 1, ficheros.size());
-        const QString &nombre = ficheros[i];
-        if (nombre.right(3).toUpper() != q("DAT")) continue;
-        const QString base = nombre.left(nombre.size() - 4);
-        const bool esNota = deNotas.contains(base.toUpper());
-        if (soloNotas != esNota) continue;
-        rotulo(avance, nombre);
-        if (esNota) {
-            notas(nombre.toUpper());
-            continue;
-        }
-        if (modelos < 0) modelos = ExisteBaseDatos(q("Modelos"), appState().Conexiones.Master) ? 1 : 0;
-        if (!modelos) continue;
-        impresos(base);
-        EliminarTabla(q("tempCopias"), appState().Conexiones.Modelos);
-    }
+    Espera espera(avance);
+    recorrer(true);
 }
 
 } // namespace
@@ -844,6 +968,7 @@ void RecuperarNomina(const QString &carpeta, bool soloNotas, const QString &ano,
 
 void RecuperarAgenda(const QString &carpeta, const QString &ano, const AvanceRecuperacion &avance)
 {
+    Espera espera(avance);
     if (avance.mostrarEtiqueta) avance.mostrarEtiqueta();
     eventos();
     for (const QString &nombre : listarCarpeta(carpeta)) {
@@ -855,6 +980,7 @@ void RecuperarAgenda(const QString &carpeta, const QString &ano, const AvanceRec
 
 void RecuperarRenta(const QString &carpeta, const AvanceRecuperacion &avance)
 {
+    Espera espera(avance);
     if (avance.mostrarEtiqueta) avance.mostrarEtiqueta();
     eventos();
     for (const QString &nombre : listarCarpeta(carpeta)) {

@@ -6,7 +6,8 @@
 // Every pair is loaded into a temporary table whose name no other merge uses, and its
 // statements run in one transaction on one connection: a failure leaves the live table as it
 // was, drops the temporary table, and reaches the caller as BvError naming the live table.
-// A walk stops at the first failure.
+// A walk stops at the first failure. Before it changes a database, a merge waits a bounded time
+// (bv::db::restoreWaitLimit) for other programs that hold it, then gives up with nothing changed.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@ struct AvanceRecuperacion
     std::function<void(const QString &)> etiqueta;  // the label's caption
     std::function<int()> maximo;                    // PBar.Max (100 when not given)
     std::function<void(int)> valor;                 // PBar.Value
+    // the walk waits because another program holds the database `base` (called between tries)
+    std::function<void(const QString &base)> esperando;
 };
 
 } // namespace bv::backup
@@ -64,6 +67,14 @@ void RecuperarTablaEjercicioModulos(const QString &prefijo, const QString &tabla
 void RecuperarTablaFacturacion(const QString &prefijo, const QString &tabla, qint32 codigo, bool mantener);
 
 namespace bv::backup {
+// The error of a copy refused because one of its tables carries a column that the live table
+// lacks (its data would be lost). Nothing has changed when it is raised.
+constexpr int ErrColumnasCopia = 1001;
+
+// Runs `recorrido` (one of the walks above) with its merges only checking that every pair fits
+// its live table: nothing changes; BvError ErrColumnasCopia when one does not.
+void ComprobarRecuperacion(const std::function<void()> &recorrido);
+
 // The file prefixes a company walk of program C, O or F merges ("empre" for Empre-12.dat...).
 QStringList prefijosRecuperados(QChar letra);
 

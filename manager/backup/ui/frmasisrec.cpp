@@ -420,7 +420,8 @@ bool FrmAsisRec::DescomprimirCopia()
         LstVdes->setFocus();
         return false;
     }
-    CopiaParcial = bv::copias::SinExtensionCopia(nombre).trimmed().right(1).toUpper() != QLatin1String("T");
+    m_copia = bv::copias::SinExtensionCopia(nombre);
+    CopiaParcial = m_copia.trimmed().right(1).toUpper() != QLatin1String("T");
     EjercicioCopia = fila->text(3);
     ListarFicherosRecuperar();
     restaurar();
@@ -508,7 +509,11 @@ bool FrmAsisRec::RecuperarCopia(bool mantener)
             ok = RecuperarCopiaEmpresas(mantener, r);
     } catch (const BvError &e) {
         // A merge that failed rolled its company back; the run stops here.
-        r.fallos << e.descripcion();
+        if (e.numero() == bv::backup::ErrColumnasCopia)
+            r.fallos << QStringLiteral("Copia ") + m_copia + QStringLiteral(": ") + e.descripcion().left(1).toLower()
+                            + e.descripcion().mid(1);
+        else
+            r.fallos << e.descripcion();
         ok = false;
     } catch (const std::exception &e) {
         // no failure ends the manager: it is said, and what was under way was rolled back
@@ -563,6 +568,11 @@ bv::backup::AvanceRecuperacion avanceFusion(FrmAsisRec *f)
     };
     a.maximo = [f] { return f->PBar->Max(); };
     a.valor = [f](int v) { f->PBar->setValue(v); };
+    a.esperando = [f](const QString &base) {
+        f->LblFic->show();
+        f->LblFic->setText(QStringLiteral("Esperando: la base de datos ") + base
+                           + QStringLiteral(" está en uso por otro programa..."));
+    };
     return a;
 }
 
@@ -710,6 +720,9 @@ bool FrmAsisRec::RecuperarCopiaEmpresas(bool mantener, Resultado &r)
         } else {
             const bool conFusion =
                 numerico && CopiaParcial && !enTrabajo(QStringLiteral("Empre-") + parte + QStringLiteral(".fmt")).isEmpty();
+            // a copy whose tables do not fit the live ones is refused before the database is touched
+            if (conFusion)
+                bv::backup::ComprobarRecuperacion([&] { fusionar(QString()); });
             // the company's database and the merge that follows are one restore: the live
             // database is kept aside first and put back when the merge fails
             const QString resguardo = conFusion ? resguardarBase(base, r) : QString();

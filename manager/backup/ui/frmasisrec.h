@@ -87,6 +87,7 @@ private:
     void soltarCarpeta();
 
     int m_pagina = 1;
+    QString m_copia;  // the unpacked copy's name, without extension
     bool m_ejecutando = false;
     // The work folder, held from the unpacking of a copy until the wizard closes.
     std::unique_ptr<bv::WorkFolderLock> m_uso;

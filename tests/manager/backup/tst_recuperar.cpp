@@ -10,8 +10,13 @@
 #include "frmconfirmacion.h"
 #include "recuperar.h"
 
+#include "funcionessqlite.h"
+#include "motorsqlite.h"
+
 #include <QProcess>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace bv::backup;
 
@@ -352,6 +357,99 @@ private slots:
         QVERIFY(FusionTestDb::tablas(principal, "tempCopias").isEmpty());
         // the walk stopped: Mayor-12 (after Dir-12 in the folder) was not merged
         QCOMPARE(filas("SELECT may_cuenta FROM mayor", f.bvcon(12)), QStringList{"1"});
+    }
+
+    // A copy's table with a column the live table lacks (renamed there by a later version) is
+    // refused before anything changes, naming the table, the column and the database; a live
+    // column the copy lacks is no reason to refuse: the copy's rows take its default.
+    void columnasDistintas_data()
+    {
+        QTest::addColumn<QString>("cambio");
+        QTest::newRow("live column renamed: refused") << "renombrada";
+        QTest::newRow("live column added: restored") << "anadida";
+    }
+    void columnasDistintas()
+    {
+        QFETCH(QString, cambio);
+        FusionTestDb f;
+        bv::ScriptedDialogs dlg;
+        f.empreconta();
+        const QString vivo = f.bvcon(12);
+        const QString copia = f.copia("empresa_con");
+        FusionTestDb::run({"INSERT INTO diario (ejer, dia_asi) VALUES (2010, 1)", "INSERT INTO diario (ejer, dia_asi) VALUES (2011, 2)",
+                           "INSERT INTO [plan] VALUES ('1', 'vivo')", "INSERT INTO predefin VALUES (1, 'Viva uno')",
+                           "INSERT INTO predefin VALUES (2, 'Viva dos')"},
+                          vivo);
+        FusionTestDb::run({"INSERT INTO diario (ejer, dia_asi) VALUES (2010, 5)", "INSERT INTO [plan] VALUES ('3', 'copia')",
+                           "INSERT INTO predefin VALUES (1, 'Copia uno')", "INSERT INTO predefin VALUES (3, 'Copia tres')"},
+                          copia);
+        f.par(copia, "diario", "Diario-12");
+        f.par(copia, "[plan]", "Plan-12");
+        f.par(copia, "predefin", "Predefin-12");
+        if (cambio == "renombrada") {
+            bv::db::engine().closeAll();
+            sqlite3 *raw = nullptr;
+            const QString fichero = bv::db::SqliteEngine::databaseFile(appState().NomServidor, "BvCon12");
+            QCOMPARE(sqlite3_open(QFile::encodeName(fichero).constData(), &raw), SQLITE_OK);
+            bv::db::registerSqliteFunctions(raw, "BvCon12");  // the live indexes use the engine's collations
+            char *err = nullptr;
+            const int rc = sqlite3_exec(raw, "ALTER TABLE predefin RENAME COLUMN pre_des TO pre_texto", nullptr, nullptr, &err);
+            QVERIFY2(rc == SQLITE_OK, err);
+            sqlite3_close(raw);
+        } else {
+            EjecutarSql("ALTER TABLE predefin ADD pre_nota nvarchar(10) NOT NULL DEFAULT 'sin nota'", vivo);
+            EjecutarSql("UPDATE predefin SET pre_nota = 'propia' WHERE pre_cod = 2", vivo);
+        }
+        const QStringList tablas{"diario", "[plan]", "predefin"};
+        QStringList antes;
+        for (const QString &t : tablas) antes << filas("SELECT * FROM " + t + " ORDER BY 1, 2", vivo);
+        if (cambio == "renombrada") {
+            try {
+                RecuperarContabilidad(f.trabajo.path(), 12, "2010", false);
+                QFAIL("a copy whose column the live table lacks must be refused");
+            } catch (const BvError &e) {
+                QCOMPARE(e.numero(), ErrColumnasCopia);
+                for (const char *parte : {"tabla predefin", "columna pre_des", "BvCon12", "se perderían",
+                                          "No se ha cambiado ningún dato de la empresa 12"})
+                    QVERIFY2(e.descripcion().contains(QString::fromUtf8(parte)), qPrintable(e.descripcion()));
+            }
+            QStringList despues;
+            for (const QString &t : tablas) despues << filas("SELECT * FROM " + t + " ORDER BY 1, 2", vivo);
+            QCOMPARE(despues, antes);
+            QVERIFY(FusionTestDb::tablas(vivo, "tempCopias").isEmpty());
+        } else {
+            RecuperarContabilidad(f.trabajo.path(), 12, "2010", false);
+            QCOMPARE(filas("SELECT ejer, dia_asi FROM diario ORDER BY ejer", vivo), (QStringList{"2010|5", "2011|2"}));
+            QCOMPARE(filas("SELECT pla_cuenta, pla_titulo FROM [plan]", vivo), QStringList{"3|copia"});
+            QCOMPARE(filas("SELECT pre_cod, pre_des, pre_nota FROM predefin ORDER BY pre_cod", vivo),
+                     (QStringList{"1|Copia uno|sin nota", "2|Viva dos|propia", "3|Copia tres|sin nota"}));
+        }
+        QVERIFY(dlg.texts().isEmpty());
+    }
+
+    // The program-wide walk checks every pair before it merges the first: notices (first in the
+    // folder) stay as they are when the notes do not fit.
+    void columnaDeMasEnFicherosGenerales()
+    {
+        FusionTestDb f;
+        const QString vivo = f.principal();
+        const QString copia = f.copia("brivane");
+        EjecutarSql("INSERT INTO avisos (apli, ope, texto) VALUES ('C', 1, 'aviso vivo')", vivo);
+        EjecutarSql("INSERT INTO avisos (apli, ope, texto) VALUES ('C', 1, 'aviso copia')", copia);
+        EjecutarSql("ALTER TABLE notas ADD nota_extra nvarchar(5) NULL", copia);
+        EjecutarSql("INSERT INTO notas (apli, emp, nota, nota_extra) VALUES ('C', 1, 'nota copia', 'x')", copia);
+        f.par(copia, "avisos", "Avisos");
+        f.par(copia, "notas", "Notas");
+        try {
+            RecuperarFicherosGenerales(f.trabajo.path(), true, "C");
+            QFAIL("notes with a column the live table lacks must be refused");
+        } catch (const BvError &e) {
+            QCOMPARE(e.numero(), ErrColumnasCopia);
+            QVERIFY2(e.descripcion().contains("columna nota_extra") && e.descripcion().contains("No se ha cambiado nada"),
+                     qPrintable(e.descripcion()));
+        }
+        QCOMPARE(filas("SELECT texto FROM avisos", vivo), QStringList{"aviso vivo"});
+        QCOMPARE(filas("SELECT nota FROM notas", vivo), QStringList{});
     }
 
     // A pair whose data file is damaged fails before any live row is touched.

@@ -16,10 +16,13 @@
 
 #include "copiastestdb.h"
 
+#include "funcionessqlite.h"
 #include "motorsqlite.h"
+#include "recuperacionmotor.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -54,6 +57,8 @@ private slots:
     void recuperarAgenda();
     void recuperarNomina();
     void recuperarEmpresaConAno();
+    void columnaRenombrada();
+    void empresaEnUso();
     void empresaParcialFallida();
     void confirmacionCritica_data();
     void confirmacionCritica();
@@ -666,6 +671,89 @@ void TstFrmAsisRec::recuperarEmpresaConAno()
     QFile log(m_db->install + "/BvCon/CopConta.acc");
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains(" REC "));
+    bv::copias::setRespuestaInversiones({});
+}
+
+// A later version renamed a column of the live company database: the one-year copy still
+// carries the old column, whose data the merge would drop. The restore is refused naming the
+// copy, the table and the column, and every live table keeps its rows.
+void TstFrmAsisRec::columnaRenombrada()
+{
+    const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
+    for (const char *sql : {"INSERT INTO diario (ejer, dia_asi) VALUES (2011, 1)", "INSERT INTO [plan] VALUES ('430', 'Clientes')",
+                            "INSERT INTO predefin VALUES (1, 'Cobro de factura')", "INSERT INTO predefin VALUES (2, 'Pago nómina')"})
+        EjecutarSql(QString::fromUtf8(sql), cadena);
+    bv::copias::setRespuestaInversiones([](FrmReInv &f) { f.Tag = QStringLiteral("S"); });
+    const QString nombre = copiar("C", "U", {"1"}, "2011");
+    QCOMPARE(nombre, QStringLiteral("CopCU-1-2011.zip"));
+    EjecutarSql("INSERT INTO diario (ejer, dia_asi) VALUES (2011, 2)", cadena);
+    bv::db::engine().closeAll();
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "BvCon1")).constData(), &raw),
+             SQLITE_OK);
+    bv::db::registerSqliteFunctions(raw, "BvCon1");  // the live indexes use the engine's collations
+    QCOMPARE(sqlite3_exec(raw, "ALTER TABLE predefin RENAME COLUMN pre_des TO pre_texto", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const QStringList consultas{"SELECT ejer, dia_asi FROM diario ORDER BY dia_asi", "SELECT * FROM [plan] ORDER BY 1",
+                                "SELECT * FROM predefin ORDER BY 1"};
+    QList<QStringList> antes;
+    for (const QString &c : consultas) antes << valores(c, cadena);
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    marcar(f, "emp-1-2011");
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    const QString fin = m_dialogs->texts().last();
+    QVERIFY2(fin.startsWith("La recuperación no se ha completado"), qPrintable(fin));
+    for (const char *parte : {"Copia CopCU-1-2011: no se puede recuperar la empresa 1 porque la tabla predefin", "columna pre_des", "BvCon1",
+                              "No se ha cambiado ningún dato de la empresa 1"})
+        QVERIFY2(fin.contains(QString::fromUtf8(parte)), qPrintable(fin));
+    QVERIFY(!m_dialogs->texts().contains("Proceso de Recuperación terminado"));
+    for (int i = 0; i < consultas.size(); ++i) QCOMPARE(valores(consultas[i], cadena), antes[i]);
+    QFile log(m_db->install + "/BvCon/CopConta.acc");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!log.readAll().contains(" REC "));
+    bv::copias::setRespuestaInversiones({});
+}
+
+// Another program reads the company's database all through a one-year restore: the wizard says
+// that it waits, gives up after the restore's time limit naming the database as in use, and
+// changes nothing.
+void TstFrmAsisRec::empresaEnUso()
+{
+    const QString cadena = bv::ConnectionString::build("S", "BvCon1", appState().NomServidor);
+    EjecutarSql("INSERT INTO diario (ejer, dia_asi) VALUES (2011, 1)", cadena);
+    bv::copias::setRespuestaInversiones([](FrmReInv &f) { f.Tag = QStringLiteral("S"); });
+    const QString nombre = copiar("C", "U", {"1"}, "2011");
+    EjecutarSql("UPDATE diario SET dia_asi = 7", cadena);
+    FrmAsisRec f;
+    f.show();
+    hastaPagina3(f, nombre);
+    marcar(f, "emp-1-2011");
+    bv::db::engine().closeAll();
+    sqlite3 *lector = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(bv::db::SqliteEngine::databaseFile(appState().NomServidor, "BvCon1")).constData(),
+                          &lector),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(lector, "BEGIN; SELECT count(*) FROM diario;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int limite = bv::db::restoreWaitLimit();
+    bv::db::setRestoreWaitLimit(1500);
+    QStringList vistos;
+    QTimer mirar;
+    QObject::connect(&mirar, &QTimer::timeout, &f, [&] { vistos << f.LblFic->text(); });
+    mirar.start(100);
+    m_dialogs->messageAnswers = {6};
+    f.CmdSig->click();
+    mirar.stop();
+    bv::db::setRestoreWaitLimit(limite);
+    sqlite3_exec(lector, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lector);
+    QVERIFY2(vistos.contains("Esperando: la base de datos BvCon1 está en uso por otro programa..."), qPrintable(vistos.join("\n")));
+    const QString fin = m_dialogs->texts().last();
+    QVERIFY2(fin.contains("La base de datos 'BvCon1' está en uso por otro programa: no se ha recuperado y no se ha cambiado nada"),
+             qPrintable(fin));
+    QCOMPARE(valores("SELECT ejer, dia_asi FROM diario", cadena), QStringList{"2011|7"});
     bv::copias::setRespuestaInversiones({});
 }
 
