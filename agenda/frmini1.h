@@ -46,7 +46,7 @@ public:
     // The live main window (null when there is none).
     static Frmini1 *actual();
 
-    // The agenda form (Parts day/month views and calendar); not owned.
+    // The agenda form (day and month lists, month calendar); not owned.
     void setVista(bv::agenda::VistaAgenda *vista);
     bv::agenda::VistaAgenda *vista() const { return m_vista; }
 

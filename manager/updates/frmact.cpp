@@ -405,7 +405,7 @@ void FrmAct::cerrar()
 
 void FrmAct::reject()
 {
-    // Escape of QDialog: handled on key up like the original.
+    // Esc is handled on key release (keyReleaseEvent), where a disabled "Cancelar" refuses it.
 }
 
 void FrmAct::closeEvent(QCloseEvent *e)
