@@ -29,10 +29,10 @@ const QString &master()
     return appState().Conexiones.Master;
 }
 
-// The two-digit year text of today's date ("26").
-QString yyTexto()
+// The two digits naming the databases of today's year less `atras` ("09" in 2009).
+QString yyTexto(int atras = 0)
 {
-    return Clock::today().toString(QStringLiteral("dd/MM/yyyy")).right(2);
+    return yearDigits(Clock::today().year() - atras);
 }
 
 // "N" when the leave date is empty, of 1900 or later than 1 January of this year, else "S".
@@ -294,17 +294,11 @@ QString bv::sqlListarEmpresas(const QString &campoOrden, const QString &sentido,
     return s;
 }
 
-int bv::anioCorto()
-{
-    return yyTexto().toInt();
-}
-
 FuentesCarga bv::fuentesCarga()
 {
     FuentesCarga f;
-    const int yy = anioCorto();
-    f.nomina = QStringLiteral("nomina") + QString::number(yy);
-    f.renta = QStringLiteral("renta") + QString::number(yy - 1);
+    f.nomina = QStringLiteral("nomina") + yyTexto();
+    f.renta = QStringLiteral("renta") + yyTexto(1);
     f.ec = (ProgramaInstalado(1) || ProgramaInstalado(5)) && ExisteBaseDatos(QStringLiteral("empreconta"), master());
     f.fa = ProgramaInstalado(2) && ExisteBaseDatos(QStringLiteral("empresas"), master());
     f.no = ProgramaInstalado(3) && ExisteBaseDatos(f.nomina, master());
@@ -477,7 +471,7 @@ DatosEmpresa bv::buscarDatosEmpresa(const QString &nif)
     const QString q = sqlQuote(nif);
     const QString yy = yyTexto();
     for (int atras : {1, 2}) {
-        const QString base = QStringLiteral("Renta") + yearDigits(yy.toInt() - atras);
+        const QString base = QStringLiteral("Renta") + yyTexto(atras);
         if (ExisteBaseDatos(base, m)) {
             d.renta = HayRegistros(QStringLiteral("SELECT dec FROM ") + base +
                                        QStringLiteral(".dbo.personal WHERE dec = ") + q,
@@ -577,7 +571,7 @@ std::array<QString, 5> bv::codigosCliente(const QString &nif)
                                 SinNulo(rs.value(QStringLiteral("EmpCod")));
                      });
     // The previous year's income-tax database, its year in two digits as the programs name it.
-    const QString renta = QStringLiteral("Renta") + programYearDigits(4, Clock::today());
+    const QString renta = QStringLiteral("Renta") + yyTexto(1);
     if (ExisteBaseDatos(renta, c.Master))
         r[3] = lista(QStringLiteral("SELECT dec FROM Personal Where dec=") + q +
                          QStringLiteral(" Group By dec Order by dec"),

@@ -43,9 +43,6 @@ const std::array<ColumnaEmpresas, 18> &columnasEmpresas();
 QString sqlListarEmpresas(const QString &campoOrden, const QString &sentido, bool administrador,
                           const QString &usuario);
 
-// Last two digits of the current year as a number (2026 -> 26).
-int anioCorto();
-
 // The usable sources of the rebuild and the databases they name.
 struct FuentesCarga
 {

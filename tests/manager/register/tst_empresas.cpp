@@ -273,6 +273,37 @@ private slots:
                               "3|B12345674|2|7|N|12|S|~|~|~"}));
     }
 
+    void reloadFindsTheYearsDatabases_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("nomina");
+        QTest::addColumn<QString>("renta");
+        QTest::newRow("2009") << QDate(2009, 3, 1) << "nomina09" << "renta08";
+        QTest::newRow("2026") << QDate(2026, 3, 1) << "nomina26" << "renta25";
+    }
+    void reloadFindsTheYearsDatabases()
+    {
+        // Payroll and income-tax databases are named with the year's two digits, as installed.
+        QFETCH(QDate, today);
+        QFETCH(QString, nomina);
+        QFETCH(QString, renta);
+        t.reset();
+        t = std::make_unique<EmpresasTestDb>(today);
+        t->instalar({3, 4});
+        t->crear(nomina, "nomina");
+        t->sql(nomina, {"INSERT INTO empresas (empcod,regimen,empcif) VALUES ('12','G','B12345674')"});
+        t->crear(renta, "renta");
+        t->sql(renta, {"INSERT INTO personal (dec,cod) VALUES ('55555555K',1)"});
+        const bv::FuentesCarga f = bv::fuentesCarga();
+        QCOMPARE(f.nomina, nomina);
+        QCOMPARE(f.renta, renta);
+        QVERIFY(f.no && f.re);
+        bv::ScriptedDialogs dialogs;
+        dialogs.messageAnswers = {6, 6};
+        CargarEmpresas(false);
+        QCOMPARE(registro("emp_nif,g,emp_ren"), QStringList({"55555555K|~|S", "B12345674|12|N"}));
+    }
+
     void excludingOnlyDeclarations()
     {
         t->instalar({4, 5});
