@@ -239,7 +239,6 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     TxtCod->setLimiteS(9999);
     TxtCod->setToolTip(QStringLiteral("Código de la empresa"));
     TxtCod->setGeometry(60, 8, 70, 24);
-    TxtCod->installEventFilter(this);
     auto *ln = new QLabel(QStringLiteral("Nif"), FraDat);
     ln->setStyleSheet(blue);
     ln->setGeometry(150, 10, 30, 20);
@@ -249,7 +248,6 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     Tnif->setLupa(true);
     Tnif->setToolTip(QStringLiteral("Nif"));
     Tnif->setGeometry(182, 8, 180, 24);
-    Tnif->installEventFilter(this);
     connect(Tnif, &bv::TextField::lupaClicked, this, &FrmEmpresas::BuscarNif);
     Txtndir = new txtNum(FraDat);
     Txtndir->setObjectName(QStringLiteral("Txtndir"));
@@ -257,6 +255,9 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     Txtndir->setDecimales(0);
     Txtndir->hide();
     FraDat->hide();
+    // A text box takes the release of the keys typed in it: the window sees Esc there first.
+    for (QLineEdit *caja : findChildren<QLineEdit *>())
+        caja->installEventFilter(this);
 }
 
 FrmEmpresas::~FrmEmpresas()
@@ -487,6 +488,11 @@ void FrmEmpresas::keyReleaseEvent(QKeyEvent *event)
 
 bool FrmEmpresas::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && qobject_cast<QLineEdit *>(watched)) {
+        Salir();
+        return true;
+    }
     if (watched == Tnif && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

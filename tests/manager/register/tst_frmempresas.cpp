@@ -352,6 +352,32 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    // Esc typed in a box of the edit strip leaves editing as it does elsewhere in the window.
+    void escapeInTheEditStrip_data()
+    {
+        QTest::addColumn<QString>("caja");
+        QTest::newRow("NIF") << QStringLiteral("Tnif");
+        QTest::newRow("code") << QStringLiteral("TxtCod");
+    }
+    void escapeInTheEditStrip()
+    {
+        QFETCH(QString, caja);
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif) VALUES (1,'A')", P());
+        auto w = abrir();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Dovode->clickButton(DovodeBar::Anadir);
+        QVERIFY(!w->FraDat->isHidden());
+        auto *box = w->findChild<QLineEdit *>(caja);
+        QVERIFY(box);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        bv::ScriptedDialogs dialogs;
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(w->FraDat->isHidden());
+        QVERIFY(w->isVisible());
+        QCOMPARE(registro("emp_cod"), QStringList({"1"}));
+    }
+
     void doubleClickStarts_data()
     {
         QTest::addColumn<int>("columna");
