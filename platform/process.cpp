@@ -10,9 +10,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace bv::process {
 
@@ -206,6 +215,44 @@ Result run(const QString &commandLine, bool keepEventsRunning, int showMode)
         r.exitCode = p.exitCode();
     }
     return r;
+}
+
+void whenEnded(qint64 pid, QObject *context, std::function<void()> ended)
+{
+    if (pid <= 0 || !context || !ended)
+        return;
+#ifdef Q_OS_UNIX
+#ifdef SYS_pidfd_open
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd >= 0) {
+        // Readable once the process has ended.
+        auto *aviso = new QSocketNotifier(fd, QSocketNotifier::Read, context);
+        QObject::connect(aviso, &QSocketNotifier::activated, context, [aviso, fd, ended] {
+            aviso->setEnabled(false);
+            ::close(fd);
+            aviso->deleteLater();
+            ended();
+        });
+        return;
+    }
+    if (errno == ESRCH) {  // already gone
+        QTimer::singleShot(0, context, ended);
+        return;
+    }
+#endif
+    // A kernel without process descriptors: looked for twice a second.
+    auto *reloj = new QTimer(context);
+    QObject::connect(reloj, &QTimer::timeout, context, [reloj, pid, ended] {
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            return;
+        reloj->stop();
+        reloj->deleteLater();
+        ended();
+    });
+    reloj->start(500);
+#else
+    Q_UNUSED(context);
+#endif
 }
 
 bool open(const QString &target, int showMode)

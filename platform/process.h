@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
 class QProcess;
 
 namespace bv::process {
@@ -43,6 +46,12 @@ Result run(const QString &commandLine, bool keepEventsRunning, int showMode = 1)
 
 // Waits for a started process to end, letting events run, without busy waiting.
 void waitKeepingEvents(QProcess &process);
+
+// Calls `ended` on the event loop once the process `pid` (one started detached) has ended,
+// however it ended: its own exit, a crash or a kill. Nothing is polled on Linux (a process
+// file descriptor tells); elsewhere the process is looked for twice a second. Nothing is called
+// once `context` is gone.
+void whenEnded(qint64 pid, QObject *context, std::function<void()> ended);
 
 // Hands a file, folder, program or address to the desktop, not waiting. A program file is
 // started; another existing file or folder, or an address (scheme:...), goes to the opener

@@ -883,7 +883,7 @@ void FrmBase::LblAge_Click()
     }
     if (!ExisteBasePrincipal())
         return;
-    if (bv::iniciarPrograma(bv::agendaCommandLine(), 3))
+    if (bv::iniciarPrograma(bv::agendaCommandLine(), 3, bv::volverDelPrograma))
         bv::minimizarPrincipal();
 }
 
@@ -903,7 +903,7 @@ void FrmBase::AbrirDocumentos()
                             "contacto con su distribuidor. ") + bv::telefonoSoporte());
         return;
     }
-    if (bv::iniciarPrograma(bv::docManagerCommandLine(), 3))
+    if (bv::iniciarPrograma(bv::docManagerCommandLine(), 3, bv::volverDelPrograma))
         bv::minimizarPrincipal();
 }
 

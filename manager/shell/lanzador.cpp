@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,7 +142,7 @@ ProgramaHallado hallarPrograma(const QString &linea, QString (*buscar)(const QSt
 
 } // namespace
 
-bool iniciarPrograma(const QString &linea, int modo)
+bool iniciarPrograma(const QString &linea, int modo, const std::function<void()> &alTerminar)
 {
     QString error;
     const QString trimmed = linea.trimmed();
@@ -168,8 +169,11 @@ bool iniciarPrograma(const QString &linea, int modo)
         env.insert(QStringLiteral("BV_MODO_VENTANA"), QString::number(modo));
         p.setProcessEnvironment(env);
         qint64 pid = 0;
-        if (p.startDetached(&pid))
+        if (p.startDetached(&pid)) {
+            if (alTerminar)
+                process::whenEnded(pid, qApp, alTerminar);
             return true;
+        }
         error = QStringLiteral("El fichero ") + QDir::toNativeSeparators(resolved)
             + QStringLiteral(" no se puede ejecutar [") + p.errorString() + QStringLiteral("].");
     }
@@ -184,6 +188,13 @@ void minimizarPrincipal()
     Frmini1 *main = Frmini1::instance(false);
     if (main && !(main->windowState() & Qt::WindowMinimized))
         main->setWindowState(main->windowState() | Qt::WindowMinimized);
+}
+
+void volverDelPrograma()
+{
+    Frmini1 *main = Frmini1::instance(false);
+    if (main && (main->inTray() || main->isMinimized()))
+        main->restaurar();
 }
 
 QString telefonoSoporte()

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 // True when the installation folder holds an entry (folder or file) named after the
 // program's folder (BvOsi, BvFac, BvNom, BvRen, BvCon), without regard to case.
 bool ProgramaInstalado(quint8 codigo);
@@ -46,9 +48,13 @@ bool grabarRegimen(const QString &letra);
 
 // Starts a command line without waiting (show mode as on Windows: 3 maximised, 6 minimised
 // without focus). When the program cannot be started the user is told and false returned.
-bool iniciarPrograma(const QString &linea, int modo = 3);
+// `alTerminar`, when given, runs once the program has ended, however it ended.
+bool iniciarPrograma(const QString &linea, int modo = 3, const std::function<void()> &alTerminar = {});
 // Sends the manager to the notification area (minimises the main window, when there is one).
 void minimizarPrincipal();
+// Brings the manager back from the notification area (or the taskbar), as the suite's programs
+// ask when they close: the end of one started from the manager, even killed, gives it back.
+void volverDelPrograma();
 
 // The support telephone of the messages: the collaborator's, else the maker's.
 QString telefonoSoporte();

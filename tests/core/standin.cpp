@@ -1,11 +1,12 @@
 // A stand-in for the programs the system starts: writes its arguments (each followed by a NUL
-// byte) to $BV_STANDIN_OUT, optionally sleeps ($BV_STANDIN_SLEEP ms) or crashes
-// ($BV_STANDIN_CRASH), and exits with $BV_STANDIN_EXIT.
+// byte) to $BV_STANDIN_OUT and its process id to $BV_STANDIN_PID, optionally sleeps
+// ($BV_STANDIN_SLEEP ms) or crashes ($BV_STANDIN_CRASH), and exits with $BV_STANDIN_EXIT.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -19,6 +20,11 @@ int main(int argc, char **argv)
             }
         }
         std::rename(tmp.c_str(), out);
+    }
+    if (const char *pid = std::getenv("BV_STANDIN_PID")) {
+        const std::string tmp = std::string(pid) + ".part";
+        std::ofstream(tmp, std::ios::trunc) << getpid();
+        std::rename(tmp.c_str(), pid);
     }
     if (const char *ms = std::getenv("BV_STANDIN_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));

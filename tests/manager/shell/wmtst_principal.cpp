@@ -2,7 +2,8 @@
 // does (maximised, then the launcher with its portal page) in one native window, sent away
 // when a program starts and brought back as the document manager asks on its exit, it comes
 // back maximised as the window manager shows it, and the size and place it had of its own
-// stay for when it is unmaximised. Screenshots of the screen go to the screenshots folder.
+// stay for when it is unmaximised; however the document manager it started ends, it comes
+// back. Screenshots of the screen go to the screenshots folder.
 #include <QtTest>
 
 #include <QDialog>
@@ -13,8 +14,11 @@
 #include <QScreen>
 #include <QWebEngineView>
 
+#include <csignal>
+
 #include "capturas.h"
 #include "escritorio.h"
+#include "standinrecord.h"
 #include "frmbase.h"
 #include "frmconfi.h"
 #include "frmini1.h"
@@ -175,6 +179,50 @@ private slots:
         main->restaurar();
         QVERIFY(bv::test::esperarEnUso(main));
         QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(maximizadaEnX());
+    }
+
+    // However the document manager started from the launcher ends (its own exit, a crash, a
+    // kill), the manager comes back from where the start sent it.
+    void backWhenTheDocumentManagerEnds_data()
+    {
+        QTest::addColumn<QString>("fin");
+        QTest::newRow("exit") << QStringLiteral("exit");
+        QTest::newRow("crash") << QStringLiteral("crash");
+        QTest::newRow("killed") << QStringLiteral("kill");
+    }
+    void backWhenTheDocumentManagerEnds()
+    {
+        QFETCH(QString, fin);
+        QTemporaryDir tmp;
+        const QString programa = appState().RutaInstalacion + QStringLiteral("/vudav");
+        QVERIFY(bv::test::placeStandin(programa));
+        const auto limpiar = qScopeGuard([&] {
+            for (const char *v : {"BV_STANDIN_OUT", "BV_STANDIN_PID", "BV_STANDIN_SLEEP", "BV_STANDIN_CRASH"})
+                qunsetenv(v);
+            QFile::remove(programa);
+        });
+        const QString pidFile = tmp.filePath(QStringLiteral("pid"));
+        qputenv("BV_STANDIN_OUT", tmp.filePath(QStringLiteral("out")).toLocal8Bit());
+        qputenv("BV_STANDIN_PID", pidFile.toLocal8Bit());
+        qputenv("BV_STANDIN_SLEEP", fin == QLatin1String("kill") ? "60000" : "1500");
+        if (fin == QLatin1String("crash"))
+            qputenv("BV_STANDIN_CRASH", "1");
+        FrmBase::instance()->AbrirDocumentos();
+        QTRY_VERIFY(QFile::exists(pidFile));
+        QTRY_VERIFY(main->inTray());
+        QTRY_VERIFY(main->isMinimized() || !main->isVisible());
+        if (fin == QLatin1String("kill")) {
+            QFile f(pidFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+            QVERIFY(pid > 0);
+            QTest::qWait(300);
+            QVERIFY(main->inTray());
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        }
+        QVERIFY(bv::test::esperarEnUso(main));
+        QVERIFY(!main->inTray());
         QTRY_VERIFY(maximizadaEnX());
     }
 };
