@@ -355,8 +355,14 @@ void FrmEmpresas::ListarEmpresas(int columna, bool alternar)
 void FrmEmpresas::RefrescarLista()
 {
     ListarEmpresas(0, false);
+    marcarOrdenCodigo();
+}
+
+void FrmEmpresas::marcarOrdenCodigo()
+{
+    // The list comes by code, ascending: so says the heading (arrow up, mark "A").
+    Grid->setSortMark(0, QString());
     OrdenarColumna(0, Grid, true);
-    Grid->setSortMark(0, QStringLiteral("A"));
 }
 
 bool FrmEmpresas::hayFila() const
@@ -693,8 +699,7 @@ void FrmEmpresas::Actualizar()
         m_codigoPropio = codigo;
         FraDat->show();
         GrabarEmpresa();
-        OrdenarColumna(0, Grid, true);
-        Grid->setSortMark(0, QStringLiteral("A"));
+        marcarOrdenCodigo();
         Grid->viewport()->update();
         if (!FraDat->isHidden())
             ModoEdicion(QStringLiteral("B"));

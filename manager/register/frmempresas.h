@@ -60,6 +60,7 @@ public:
     void ListarEmpresas(int columna, bool alternar);
     // The list after a change: by code, ascending, the next click on "Cod" descending.
     void RefrescarLista();
+    void marcarOrdenCodigo();
     void ModoEdicion(const QString &modo);
     void QuitarFiltroEmpresas();
 

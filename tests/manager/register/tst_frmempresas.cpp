@@ -125,6 +125,23 @@ private slots:
         QVERIFY(w->Grid->isEnabled());
     }
 
+    // After each save the list is by code, ascending, and the code heading shows it so.
+    void savesLeaveTheCodeHeadingAscending()
+    {
+        auto w = abrir();
+        bv::ScriptedDialogs dialogs;
+        for (const char *nif : {"12345678Z", "B12345674"}) {
+            w->Dovode->clickButton(DovodeBar::Anadir);
+            w->Tnif->setText(QString::fromLatin1(nif));
+            w->Dovode->clickButton(DovodeBar::Grabar);
+            QVERIFY(w->FraDat->isHidden());
+            QCOMPARE(w->Grid->sortMark(0), QString("A"));
+            QCOMPARE(w->Grid->headPicture(0), 18);  // arrow up
+            QCOMPARE(SinNulo(w->Dat->value(0, "emp_cod")), QString("1"));
+        }
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("; ")));
+    }
+
     void codeCheckWithTableGone()
     {
         // Leaving the code box checks the code on the database: a failure is shown, and the
