@@ -145,7 +145,7 @@ QFont BvLabel7::Font() const
 void BvLabel7::SetFont(const QFont &font)
 {
     m_label->setFont(font);
-    m_label->adjustSize();
+    showText();
     mark("Font");
 }
 
@@ -159,14 +159,22 @@ void BvLabel7::SetPicture(const QPixmap &picture)
 
 QString BvLabel7::Texto() const
 {
-    return m_label->text();
+    return m_text;
 }
 
 void BvLabel7::SetTexto(const QString &text)
 {
-    m_label->setText(text);
-    m_label->adjustSize();
+    m_text = text;
+    showText();
     mark("Texto");
+}
+
+void BvLabel7::showText()
+{
+    // A text longer than the control ends in "…" at its right edge instead of being cut.
+    const int room = width() - m_label->x() - 2;
+    m_label->setText(room > 0 ? m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, room) : m_text);
+    m_label->adjustSize();
 }
 
 void BvLabel7::setStoredTop(float v) { m_top = v; mark("Top"); }
@@ -292,6 +300,7 @@ void BvLabel7::layoutParts()
     } else {
         m_label->move(twips(90), h / 5);
     }
+    showText();
     if (hoverLookShown())
         m_frame->setGeometry(0, 0, width(), height());
     // The control takes the background of the window that holds it.

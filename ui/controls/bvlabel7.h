@@ -101,6 +101,7 @@ private:
     void setHoverLook(bool on);
     void setTextColour(quint32 colour);
     void layoutParts();
+    void showText();
     void mark(const char *name);
 
     Build m_build;
@@ -111,6 +112,7 @@ private:
     QTimer *m_hoverTimer;
     QPointer<bv::BalloonTip> m_balloon;
     QPixmap m_picture;
+    QString m_text = QStringLiteral("Label1");
     quint32 m_normalColour = 0x00000000;
     quint32 m_currentColour = 0;
     bool m_hovered = false;

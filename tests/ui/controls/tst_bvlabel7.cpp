@@ -249,6 +249,26 @@ private slots:
         QCOMPARE(entry.findChild<QLabel *>(QStringLiteral("Image5"))->pos(), QPoint(5, 7));
         QCOMPARE(entry.findChild<QLabel *>(QStringLiteral("Label"))->pos(), QPoint(31, 9));
     }
+
+    // A text longer than the control ends in "…" inside it, and is whole again when there is
+    // room; the control's text stays the one given.
+    void longTextEndsInEllipsis()
+    {
+        QWidget host;
+        host.show();
+        Label chip(&host, BvLabel7::Build::Agenda);
+        chip.show();
+        const QString largo = QStringLiteral("09:30 Reunión con el asesor fiscal del cliente para el cierre");
+        chip.resize(90, 20);
+        chip.SetTexto(largo);
+        auto *texto = chip.findChild<QLabel *>(QStringLiteral("Label"));
+        QCOMPARE(chip.Texto(), largo);
+        QVERIFY(texto->text().endsWith(QChar(0x2026)));
+        QVERIFY(largo.startsWith(texto->text().chopped(1)));
+        QVERIFY(texto->geometry().right() < chip.width());
+        chip.resize(900, 20);
+        QCOMPARE(texto->text(), largo);
+    }
 };
 
 QTEST_MAIN(TestBvLabel7)
