@@ -37,6 +37,9 @@ FrmRecuperaSQL::Recuperador g_recuperador;
 // Whether the last restore's copy had no checksum to compare (only its structure was checked).
 bool g_sinSumaControl = false;
 
+// The list's columns before any copy is listed (the last one takes what is left).
+constexpr int kAnchoColumna[] = {32, 170, 80, 90, 62, 100};
+
 // The tools' database backup class, connected with the Windows login; a connection that
 // fails is the file's failure.
 QString recuperacionReal(const QString &servidor, const QString &base, const QString &ruta,
@@ -142,12 +145,8 @@ FrmRecuperaSQL::FrmRecuperaSQL(QWidget *parent) : QWidget(parent)
     LstVrec->setHeaderLabels({QStringLiteral("M "), QStringLiteral("Contenido"), QStringLiteral("Fecha"),
                               QStringLiteral("Fichero"), QStringLiteral("Ejercicio"),
                               QStringLiteral("Tipo de copia"), QStringLiteral("Carpeta")});
-    LstVrec->setColumnWidth(ColM, 32);
-    LstVrec->setColumnWidth(ColContenido, 170);
-    LstVrec->setColumnWidth(ColFecha, 80);
-    LstVrec->setColumnWidth(ColFichero, 90);
-    LstVrec->setColumnWidth(ColEjercicio, 62);
-    LstVrec->setColumnWidth(ColTipo, 100);
+    for (int c = ColM; c < ColCarpeta; ++c)
+        LstVrec->setColumnWidth(c, kAnchoColumna[c]);
 
     Lblpro = new QLabel(this);
     Lblpro->setObjectName(QStringLiteral("Lblpro"));
@@ -303,6 +302,9 @@ void FrmRecuperaSQL::LeerCarpetaCopias(QChar letra)
         aviso(e.descripcion(), 0);
         return;
     }
+    // Each column as wide as its longest text: nothing is cut while the list has room.
+    for (int c = ColM; c < ColCarpeta; ++c)
+        LstVrec->resizeColumnToContents(c);
     if (LstVrec->topLevelItemCount() > 0)
         LstVrec->setFocus();
     else

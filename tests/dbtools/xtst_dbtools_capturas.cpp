@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 using namespace bv::sqltools;
@@ -109,6 +110,17 @@ private slots:
         f->LeerCarpetaCopias(f->letra());
         f->LstVrec->topLevelItem(1)->setCheckState(0, Qt::Checked);
         shot(marco, QStringLiteral("dbtools_bvrecuperasql"));
+        // The window has room for the whole list: no text of it is cut.
+        QTreeWidget *lista = f->LstVrec;
+        const QFontMetrics fm(lista->font());
+        for (int i = 0; i < lista->topLevelItemCount(); ++i)
+            for (int c = 1; c < lista->columnCount(); ++c) {
+                const QString texto = lista->topLevelItem(i)->text(c);
+                const int sitio = c + 1 < lista->columnCount()
+                                      ? lista->columnWidth(c)
+                                      : lista->viewport()->width() - lista->header()->sectionPosition(c);
+                QVERIFY2(fm.horizontalAdvance(texto) + 6 <= sitio, qPrintable(texto));
+            }
 
         frmConfi confi(Herramienta::Recupera, nullptr);
         confi.show();
