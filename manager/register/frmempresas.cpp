@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QStyle>
 #include <QWebEngineView>
 
@@ -166,6 +168,13 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     for (int c = 0; c < 11; ++c)
         Grid->setColumnWidthTwips(c, anchos[c]);
     Grid->setColumnWidthTwips(2, 3400);
+    // The name column takes the width the others leave, room kept for the scroll bar.
+    int usado = Grid->verticalHeader()->isVisible() ? Grid->verticalHeader()->width() : 0;
+    for (int c = 0; c < 11; ++c)
+        if (c != 2)
+            usado += Grid->columnWidth(c);
+    const int sitio = Grid->width() - 2 * Grid->frameWidth() - Grid->verticalScrollBar()->sizeHint().width() - usado;
+    Grid->setColumnWidth(2, qMax(Grid->columnWidth(2), sitio));
     connect(Grid, &Rejilla::headClick, this, [this](int c) { ListarEmpresas(c, true); });
     connect(Grid, &Rejilla::filterChange, this, [this](int) { FiltrarRejilla(Grid, Dat, Dat->RecordSource, false); });
     connect(Grid, &Rejilla::rowColChange, this, [this](int lastRow, int lastCol) {

@@ -102,6 +102,23 @@ private slots:
         QCOMPARE(w->LblCod->text(), QString(" 2"));
     }
 
+    // The grid is wider than its columns: the name column takes the rest, so a long company
+    // name shows whole.
+    void longNameShowsWhole()
+    {
+        t->contacto("Brivane", "direccio", "A", 0, "ASESORIA FISCAL Y LABORAL", "DEL NORTE SL");
+        EjecutarSql("INSERT INTO empresas (emp_cod,emp_nif,emp_ndir) VALUES (1,'A',0)", P());
+        auto w = abrir();
+        const QString nombre = SinNulo(w->Dat->value(0, "dir_raz"));
+        QVERIFY(nombre.startsWith("ASESORIA"));
+        const int texto = w->Grid->fontMetrics().horizontalAdvance(nombre.trimmed());
+        QVERIFY2(texto + 8 <= w->Grid->columnWidth(2), qPrintable(QString::number(w->Grid->columnWidth(2))));
+        int total = 0;
+        for (int c = 0; c < 11; ++c)
+            total += w->Grid->columnWidth(c);
+        QVERIFY(total <= w->Grid->viewport()->width());
+    }
+
     void addProposesFirstFreeCodeAndCompletesNif()
     {
         for (int i : {1, 2, 3, 4, 5})
