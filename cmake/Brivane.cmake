@@ -2,6 +2,13 @@
 
 set(BV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# LLVM's linker where the system has it: it links the project's many programs several times
+# faster than the default one.
+find_program(BV_LLD ld.lld)
+if(BV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # A build that checks memory use and undefined behaviour as the programs and tests run:
 # every target of the project is compiled and linked with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a finding ends the program with a failure.
@@ -22,6 +29,10 @@ if(BV_SANITIZE)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/ubsan.supp")
 endif()
 
+# Each library compiled in batches of its sources (one translation unit for several files), so
+# that the toolkit's headers are read once per batch rather than once per file.
+option(BV_UNITY "Batched compilation of the libraries' sources" ON)
+
 # bv_library(<target> [WIDGETS] LIBS <deps...>)
 # A static library made of every .cpp/.h of the calling folder (not its subfolders).
 function(bv_library target)
@@ -32,6 +43,9 @@ function(bv_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LIBS})
   target_compile_options(${target} PRIVATE ${BV_WARNINGS})
+  if(BV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # bv_add_test(<name> SOURCES <files...> LIBS <deps...> [XVFB] [WM] [TIMEOUT <s>])
@@ -44,8 +58,9 @@ function(bv_add_test name)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE ${BV_WARNINGS})
-  target_compile_definitions(${name} PRIVATE
-    BV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Folders and helper programs come from one generated source (tests/support/rutasprueba.h),
+  # so the compiled test sources do not depend on where the project was checked out.
+  target_link_libraries(${name} PRIVATE bv_testrutas)
   if(T_WM)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
       ${PROJECT_SOURCE_DIR}/cmake/con-openbox.sh $<TARGET_FILE:${name}>)
@@ -79,7 +94,7 @@ function(bv_add_benchmark name)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark bv_testrutas ${B_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "bverror.h"
+#include "rutasprueba.h"
 #include "dialogs.h"
 #include "ejecucion.h"
 #include "paths.h"
@@ -30,7 +31,7 @@ class TstEjecucion : public QObject
         const QString target = dir + "/" + relative;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
-        if (!QFile::copy(BV_STANDIN, target))
+        if (!QFile::copy(bv::test::standinProgram(), target))
             return {};
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return target;

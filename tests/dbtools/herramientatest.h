@@ -4,6 +4,7 @@
 // crontab stand-in, scripted answers, and a fixed clock.
 
 #include "../core/db/dbfixture.h"
+#include "rutasprueba.h"
 
 #include "ajustescopias.h"
 #include "clock.h"
@@ -85,6 +86,6 @@ struct HerramientaTest
     }
     static QString fixture(const QString &name)
     {
-        return QStringLiteral(BV_SOURCE_DIR "/tests/fixtures/dbtools/") + name;
+        return bv::test::sourcePath(QStringLiteral("/tests/fixtures/dbtools/")) + name;
     }
 };

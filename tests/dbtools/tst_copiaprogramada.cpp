@@ -3,6 +3,7 @@
 // tool. Every night ends with a log of its own and an exit code that says how it went, also
 // when the tool is already open on the computer.
 #include <QtTest>
+#include "rutasprueba.h"
 
 #include "herramientatest.h"
 
@@ -143,7 +144,7 @@ private slots:
         }
         // The installed tool, and its daily task saved as the settings form saves it.
         const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
-        QVERIFY(QFile::copy(QStringLiteral(BV_DAZIVOREZA), programa));
+        QVERIFY(QFile::copy(bv::test::builtProgram("dazivoreza"), programa));
         QVERIFY(bv::copias::programarTarea(QStringLiteral("22:30:00")).ok);
         const QString orden = ordenDeLaTarea(t);
         QVERIFY2(orden.contains(programa), qPrintable(t.cron.text()));

@@ -1,5 +1,6 @@
 // The help viewer: the guide at page 2 of a small PDF, a missing guide, a file that is no PDF.
 #include "dialogs.h"
+#include "rutasprueba.h"
 #include "docstate.h"
 #include "frmayuda.h"
 #include "frmprogre.h"
@@ -145,7 +146,7 @@ private slots:
         d.close();
         const QString registro = m_tmp.path() + "/visor.txt";
         qputenv("BV_STANDIN_OUT", registro.toUtf8());
-        bv::process::setOpener(BV_STANDIN);
+        bv::process::setOpener(bv::test::standinProgram());
         MostrarPdf(malo);
         bv::process::setOpener(QString());
         QTRY_COMPARE(bv::test::recordedLine(registro), malo);

@@ -1,6 +1,7 @@
 // Mailing of documents: the settings per letter, the dialog's remembered texts, a mail with two
 // attachments received by a local SMTP server, a failing server, and the mail program path.
 #include "documentostestdb.h"
+#include "rutasprueba.h"
 
 #include "clscorreo.h"
 #include "controles.h"
@@ -378,7 +379,7 @@ private slots:
         QVERIFY(e.VerMensajeOutlook);
         const QString registro = db.tmp.path() + "/email.txt";
         qputenv("BV_STANDIN_OUT", registro.toUtf8());
-        bv::mail::setClientProgram(BV_STANDIN);
+        bv::mail::setClientProgram(bv::test::standinProgram());
         bv::ScriptedDialogs dlg;
         responder("cliente@ejemplo.es", "Asunto", "", true, true);
         const QStringList ficheros = adjuntos(db);

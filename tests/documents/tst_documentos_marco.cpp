@@ -1,6 +1,7 @@
 // The document manager's start-up and frame: the launcher's line, a failing step named in the
 // report, the panels and caption, the browser factory, the close question and the hand-back.
 #include "dialogosdoc.h"
+#include "rutasprueba.h"
 #include "dialogs.h"
 #include "docstate.h"
 #include "ficini.h"
@@ -96,7 +97,7 @@ private slots:
         QCOMPARE(dlg.messages[0].caption, QString("Gestión documental"));
         QVERIFY(navegador);
         // Yes closes every window. The manager is not running: it is started (stand-in).
-        QFile::copy(BV_STANDIN, m_inst.path() + "/rovevuzu");
+        QFile::copy(bv::test::standinProgram(), m_inst.path() + "/rovevuzu");
         const QString registro = m_fijo.path() + "/standin.txt";
         qputenv("BV_STANDIN_OUT", registro.toUtf8());
         dlg.messageAnswers = {6};

@@ -1,5 +1,6 @@
 // The launcher dialog "Selección Apartado" and the command line it builds.
 #include "documentostestdb.h"
+#include "rutasprueba.h"
 
 #include "dialogs.h"
 #include "felegir.h"
@@ -103,7 +104,7 @@ private slots:
         bv::ScriptedDialogs dlg;
         QVERIFY(!LanzaGestionDoc("x;y"));
         QCOMPARE(dlg.texts(), QStringList{"No tiene la aplicación de gestión de documentos.\nPóngase en contacto con su distribuidor. "});
-        QFile::copy(BV_STANDIN, db.instalacion + "/vudav");
+        QFile::copy(bv::test::standinProgram(), db.instalacion + "/vudav");
         const QString registro = db.tmp.path() + "/vudav.txt";
         qputenv("BV_STANDIN_OUT", registro.toUtf8());
         const QString linea = ParametrosGestionDoc("", "Nombre con blancos", "G", "", "", 5, "0", "0", "2011", false);

@@ -3,6 +3,7 @@
 // opens (driven through the modal seam) and the questions it asks (answered by the dialog seam).
 
 #include "bverror.h"
+#include "rutasprueba.h"
 #include "carpetas.h"
 #include "comunges.h"
 #include "controles.h"
@@ -122,7 +123,7 @@ void TstFrmDocumentos::initTestCase()
     qputenv("XDG_DATA_DIRS", sistema.toUtf8());
     m_registro = m_escritorio.path() + "/abierto.txt";
     qputenv("BV_STANDIN_OUT", m_registro.toUtf8());
-    bv::process::setOpener(BV_STANDIN);
+    bv::process::setOpener(bv::test::standinProgram());
 }
 
 void TstFrmDocumentos::cleanupTestCase()

@@ -1,6 +1,7 @@
 // Shell utilities: extensions, drive kinds, opening a document with its program (stand-in
 // opener, associations from a private desktop configuration) and the folder chooser.
 #include "dialogs.h"
+#include "rutasprueba.h"
 #include "ejecucion.h"
 #include "process.h"
 #include "standinrecord.h"
@@ -50,7 +51,7 @@ private slots:
         qputenv("XDG_DATA_DIRS", sistema.toUtf8());
         m_registro = m_tmp.path() + "/abierto.txt";
         qputenv("BV_STANDIN_OUT", m_registro.toUtf8());
-        bv::process::setOpener(BV_STANDIN);
+        bv::process::setOpener(bv::test::standinProgram());
     }
     void cleanupTestCase() { bv::process::setOpener(QString()); }
     void init() { QFile::remove(m_registro); }

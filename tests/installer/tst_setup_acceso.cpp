@@ -1,5 +1,6 @@
 // The desktop launcher written by the installer.
 #include "accdir.h"
+#include "rutasprueba.h"
 #include "dialogs.h"
 #include "paths.h"
 #include "standinrecord.h"
@@ -112,7 +113,7 @@ private slots:
         const QString folder = m_dir->filePath(QStringLiteral("srv $1/dedazire"));
         QDir().mkpath(folder);
         const QString manager = folder + QStringLiteral("/RoveVuzu");
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), manager));
+        QVERIFY(QFile::copy(bv::test::standinProgram(), manager));
         QFile::setPermissions(manager, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QString icono;
         QVERIFY(AccesoEscritorio(QStringLiteral("Brivane"), folder + QStringLiteral("\\rovevuzu.exe"), icono));

@@ -3,6 +3,7 @@
 // <build>/screenshots. Names without a suffix get ".png".
 
 #include <QDir>
+#include "rutasprueba.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,7 +22,7 @@ inline QString shotsDir()
 {
     QString dir = qEnvironmentVariable("BV_SHOTS_DIR");
     if (dir.isEmpty())
-        dir = QStringLiteral(BV_BINARY_DIR "/screenshots");
+        dir = bv::test::binaryPath(QStringLiteral("/screenshots"));
     QDir().mkpath(dir);
     return dir;
 }

@@ -3,6 +3,7 @@
 // it accepts; messages() gives their parsed summaries and envelopes.
 
 #include <QDir>
+#include "rutasprueba.h"
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +29,7 @@ struct SmtpTestServer
 
     explicit SmtpTestServer(const QStringList &options = {})
     {
-        const QString script = QStringLiteral(BV_SOURCE_DIR "/tests/support/smtpserver.py");
+        const QString script = bv::test::sourcePath(QStringLiteral("/tests/support/smtpserver.py"));
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         proc.start(QStringLiteral("/usr/bin/python3"), QStringList{script, dir.path()} + options);
         if (!proc.waitForStarted(5000))

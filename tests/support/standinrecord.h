@@ -3,6 +3,7 @@
 // arguments, NUL-separated, in the file named by BV_STANDIN_OUT.
 
 #include <QDir>
+#include "rutasprueba.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -25,14 +26,12 @@ inline QString recordedLine(const QString &file)
     return args.join(QLatin1Char(' '));
 }
 
-#ifdef BV_STANDIN
 // The stand-in copied to `target`, its folders made and a file already there replaced.
 inline bool placeStandin(const QString &target)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);
-    return QFile::copy(QStringLiteral(BV_STANDIN), target);
+    return QFile::copy(bv::test::standinProgram(), target);
 }
-#endif
 
 } // namespace bv::test

@@ -1,6 +1,7 @@
 // The self-updater's sequence on a real installation folder, with the manager's lock held by
 // a real second process.
 #include "dialogs.h"
+#include "rutasprueba.h"
 #include "enuso.h"
 #include "form1.h"
 #include "singleinstance.h"
@@ -336,7 +337,7 @@ private slots:
     {
         // The program itself, copied into an installation folder: it replaces the manager
         // and starts it.
-        const QString program = QStringLiteral(BV_BINARY_DIR "/updater/actubrivane");
+        const QString program = bv::test::binaryPath(QStringLiteral("/updater/actubrivane"));
         if (!QFile::exists(program))
             QSKIP("actubrivane not built");
         QTemporaryDir inst;

@@ -2,6 +2,7 @@
 // the engine opens there, passes the integrity check and answers queries on Spanish-collated
 // columns as the engine does.
 #include "dbfixture.h"
+#include "rutasprueba.h"
 
 #include <QFile>
 #include <QProcess>
@@ -87,7 +88,7 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, expected);
-        const QString extension = QStringLiteral(BV_BINARY_DIR "/core/db/extension/bvsqlite");
+        const QString extension = bv::test::binaryPath(QStringLiteral("/core/db/extension/bvsqlite"));
         QCOMPARE(shell(copy, QStringLiteral(".load ") + extension + QStringLiteral("\n") + sql), expected);
     }
 

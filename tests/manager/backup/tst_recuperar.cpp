@@ -3,6 +3,7 @@
 // failures that must leave the live tables as they were.
 
 #include "fusiontestdb.h"
+#include "rutasprueba.h"
 
 #include "bverror.h"
 #include "contenido.h"
@@ -522,7 +523,7 @@ private slots:
         QProcess otro;
         setTrasCargarPar([&](const QString &temporal) {
             if (++llamadas > 1) return;
-            otro.start(QStringLiteral(BV_FUSIONAPARTE), {f.trabajo.path(), "mascaras", "mascarasconta", "13"});
+            otro.start(bv::test::builtProgram("bv_fusionaparte"), {f.trabajo.path(), "mascaras", "mascarasconta", "13"});
             otro.waitForStarted();
             QTest::qWait(300);
             propias = filas("SELECT emp FROM " + temporal, vivo);
@@ -565,7 +566,7 @@ private slots:
         bv::db::engine().closeAll();
 
         QProcess otro;
-        otro.start(QStringLiteral(BV_FUSIONAPARTE), {f.trabajo.path(), "-", "-", "12", "matar", QString::number(en)});
+        otro.start(bv::test::builtProgram("bv_fusionaparte"), {f.trabajo.path(), "-", "-", "12", "matar", QString::number(en)});
         QVERIFY(otro.waitForFinished(60000));
         QCOMPARE(otro.exitStatus(), QProcess::CrashExit);
 

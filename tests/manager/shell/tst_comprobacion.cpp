@@ -1,6 +1,7 @@
 // The background check: the copy reminder's dates, the notification panel, the connection
 // state, the fall-back to the local start page and the agenda started when a task runs now.
 #include <QtTest>
+#include "rutasprueba.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -137,7 +138,7 @@ private slots:
         int checks = 0;
         bv::shellHooks().checkUpdates = [&](BvLabel7 *) { ++checks; return QString(); };
         GrabarIni("Confi", "ConInter", "N", db->fixed + "/VurUdo.ini");
-        QFile::copy(QStringLiteral(BV_SOURCE_DIR "/manager/shell/paginas/inicio.htm"),
+        QFile::copy(bv::test::sourcePath(QStringLiteral("/manager/shell/paginas/inicio.htm")),
                     db->install + "/inicio.htm");
         Frmini1 *main = Frmini1::instance();
         FrmBase b(main);
@@ -225,7 +226,7 @@ private slots:
         bv::ScriptedDialogs dlg;
         const QString out = db->tmp.path() + "/agenda.bin";
         qputenv("BV_STANDIN_OUT", out.toUtf8());
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), db->install + "/vazov.exe"));
+        QVERIFY(QFile::copy(bv::test::standinProgram(), db->install + "/vazov.exe"));
         db->createDatabase("Brivane");
         const QString now = bv::Clock::now().toString("dd/MM/yyyy HH:mm:ss");
         EjecutarSql("CREATE TABLE tareas (usu nvarchar(3), fecha_comienzo datetime, fecha_fin datetime)",
@@ -278,7 +279,7 @@ private slots:
         bv::ScriptedDialogs dlg;
         const QString out = db->tmp.path() + "/agenda.bin";
         qputenv("BV_STANDIN_OUT", out.toUtf8());
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), db->install + "/vazov.exe"));
+        QVERIFY(QFile::copy(bv::test::standinProgram(), db->install + "/vazov.exe"));
         LanzarAgendaAvisos();
         QCOMPARE(dlg.texts(), QStringList{"No existe la base de datos. Entre en alguno de los "
                                           "programas antes de consultar esta opción. "});

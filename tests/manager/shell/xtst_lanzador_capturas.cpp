@@ -1,6 +1,7 @@
 // Under X: a double click on a tile of the local start page reaches the program start through
 // the page's script and the bridge; screenshots of the launcher and of the fiscal-year dialog.
 #include <QtTest>
+#include "rutasprueba.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -38,7 +39,7 @@ private slots:
         s.Colaborador.mail = "soporte@brivane.es";
         s.Colaborador.http = "www.brivane.es";
         bv::Clock::setFixed(QDateTime(QDate(2010, 1, 1), QTime(9, 0)));
-        QFile::copy(QStringLiteral(BV_SOURCE_DIR "/manager/shell/paginas/inicio.htm"),
+        QFile::copy(bv::test::sourcePath(QStringLiteral("/manager/shell/paginas/inicio.htm")),
                     db->install + "/inicio.htm");
         GrabarIni("Confi", "ConInter", "N", db->fixed + "/VurUdo.ini");
     }
@@ -56,7 +57,7 @@ private slots:
         qputenv("BV_STANDIN_OUT", out.toUtf8());
         QDir().mkpath(db->install + "/Bvcon");
         QDir().mkpath(db->install + "/BvNom");
-        QVERIFY(QFile::copy(QStringLiteral(BV_STANDIN), db->install + "/Bvcon/Conta10.Exe"));
+        QVERIFY(QFile::copy(bv::test::standinProgram(), db->install + "/Bvcon/Conta10.Exe"));
         Frmini1 *main = Frmini1::instance();
         main->resize(1100, 760);
         main->show();

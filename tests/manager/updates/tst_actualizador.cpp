@@ -2,6 +2,7 @@
 // restart script and the background update check against a local HTTP server.
 
 #include "actualizador.h"
+#include "rutasprueba.h"
 #include "appstate.h"
 #include "bverror.h"
 #include "clock.h"
@@ -408,14 +409,13 @@ void TstActualizador::scriptReinicio()
 // running.
 void TstActualizador::reinicioSoloDeEsteGestor()
 {
-#if defined(BV_STANDIN) && defined(BV_ACTUBRIVANE)
     QTemporaryDir otra, fijaA, fijaB;
     const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     // Stand-in managers, running under the manager's own program name.
     auto gestor = [&](const QString &carpeta, const QString &fija, int ms, QProcess &p) {
         const QString programa = carpeta + "/rovevuzu";
         QFile::remove(programa);
-        QVERIFY(QFile::copy(BV_STANDIN, programa));
+        QVERIFY(QFile::copy(bv::test::standinProgram(), programa));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DEDAZIRE_DIR", fija);
         env.insert("BV_STANDIN_SLEEP", QString::number(ms));
@@ -426,7 +426,7 @@ void TstActualizador::reinicioSoloDeEsteGestor()
     QProcess a, b;
     gestor(m_inst, fijaA.path(), 1500, a);  // ends soon, as the manager does once it asked
     gestor(otra.path(), fijaB.path(), 60000, b);
-    QVERIFY(QFile::copy(BV_ACTUBRIVANE, m_inst + "/actubrivane"));
+    QVERIFY(QFile::copy(bv::test::builtProgram("actubrivane"), m_inst + "/actubrivane"));
     const QString nuevo = m_inst + "/dovirizovir/rovevuzu";
     QVERIFY(writeFile(nuevo, "#!/bin/sh\necho nuevo > \"$(dirname \"$0\")/arrancado\"\n"));
     QFile::setPermissions(nuevo, exe);
@@ -443,9 +443,6 @@ void TstActualizador::reinicioSoloDeEsteGestor()
     QCOMPARE(b.state(), QProcess::Running);
     b.kill();
     b.waitForFinished();
-#else
-    QSKIP("the stand-in program or the self-updater is not built");
-#endif
 }
 
 // Installed programs by code, the manager's page, one list per program code (absent: the
