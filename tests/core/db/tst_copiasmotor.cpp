@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -475,6 +476,76 @@ private slots:
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
 #endif
     }
+
+#ifdef Q_OS_UNIX
+    // Every live database file holds the users table (or its neighbours' data): however it came
+    // to be, it is readable and writable by its owner only, and so are the journal and the
+    // write-ahead log made beside it. A file left open to all is closed to others when the
+    // engine takes it in.
+    void databaseFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a new database") << "create";
+        QTest::newRow("the catalog of a new instance") << "instance";
+        QTest::newRow("restored as a new database") << "restoreNew";
+        QTest::newRow("restored over a live one open to all") << "restoreOver";
+        QTest::newRow("attached, open to all") << "attach";
+        QTest::newRow("open to all, left by an earlier version") << "open";
+    }
+    void databaseFilesAreOwnerOnly()
+    {
+        QFETCH(QString, how);
+        // the usual mask: files are open to all unless made otherwise
+        struct UsualMask
+        {
+            mode_t before = ::umask(022);
+            ~UsualMask() { ::umask(before); }
+        } usualMask;
+        auto mode = [](const QString &file) {  // in octal, as ls shows it
+            struct stat st {};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                          : QStringLiteral("missing");
+        };
+        QString file;
+        if (how == "create") {
+            DbFixture::create("Nueva");
+            file = bv::db::SqliteEngine::databaseFile(server.server, "Nueva");
+        } else if (how == "instance") {
+            bv::db::sqliteEngine().createInstance(QStringLiteral(".\\OTRA"));
+            file = bv::db::SqliteEngine::instanceFolder(QStringLiteral(".\\OTRA")) + "/master.mdf";
+        } else if (how == "restoreNew") {
+            bv::db::engine().restore(server, "Nueva", goodCopy());
+            file = bv::db::SqliteEngine::databaseFile(server.server, "Nueva");
+        } else if (how == "restoreOver" || how == "open") {
+            const QString copy = goodCopy();
+            bv::db::engine().closeAll();
+            file = brivaneFile();
+            QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            if (how == "restoreOver") bv::db::engine().restore(server, "Brivane", copy);
+            else QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", brivane), QStringList{"001"});
+        } else if (how == "attach") {
+            file = fx->dir.path() + "/Adjunta.mdf";
+            QVERIFY(QFile::copy(goodCopy(), file));
+            QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            EjecutarSql("EXEC sp_attach_db @dbname = N'Adjunta', @filename1 = N'" + file + "', @filename2 = N'" + file
+                            + ".ldf'",
+                        DbFixture::master());
+            QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", DbFixture::db("Adjunta")), QStringList{"001"});
+        }
+        bv::db::engine().closeAll();
+        QCOMPARE(mode(file), QStringLiteral("600"));
+        // the journal of a write, then the log and its index in write-ahead mode
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closed(db, sqlite3_close);
+        QCOMPARE(sqlite3_exec(db, "BEGIN; CREATE TABLE prueba (n)", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(mode(file + "-journal"), QStringLiteral("600"));
+        QCOMPARE(sqlite3_exec(db, "ROLLBACK; PRAGMA journal_mode = WAL; CREATE TABLE prueba (n)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(mode(file + "-wal"), QStringLiteral("600"));
+        QCOMPARE(mode(file + "-shm"), QStringLiteral("600"));
+    }
+#endif
 
     // An export pair written over an older one replaces it whole; its data is its owner's only.
     void exportPairReplacesOlder()
