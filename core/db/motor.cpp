@@ -52,6 +52,13 @@ bool isLoadTable(const QString &table)
     return true;
 }
 
+QString inUseText(const QString &database)
+{
+    return QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado y no se ha cambiado "
+                          "nada. Cierre los programas que la usan y repita la recuperación.")
+        .arg(database);
+}
+
 QString errorSource()
 {
     return QStringLiteral("Motor SQL");

@@ -1841,11 +1841,7 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
         keepToOwner(target);  // before its journal is made, which takes its mode
         // a short wait per try: between tries the caller hears why the restore waits
         sqlite3_busy_timeout(to, 250);
-        const QString inUse = QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado "
-                                             "y no se ha cambiado nada. Cierre los programas que la usan y repita la "
-                                             "recuperación.")
-                                  .arg(database);
-        copyPages(aligned.db() ? aligned.db() : from, to, progress, restoreWaitLimit(), inUse);  // one transaction on the target: all or nothing
+        copyPages(aligned.db() ? aligned.db() : from, to, progress, restoreWaitLimit(), inUseText(database));  // one transaction on the target: all or nothing
         sqlite3_busy_timeout(to, 10000);
         registerSqliteFunctions(to, database);  // indexes use the engine's collations
         dropLoadTables(to);
@@ -2082,10 +2078,7 @@ void waitUntilFree(const QString &cadena, const std::function<void()> &waiting)
         }
         if (waited.elapsed() >= restoreWaitLimit()) {
             sqlite3_close(db);
-            raise(ErrSentencia, QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado "
-                                               "y no se ha cambiado nada. Cierre los programas que la usan y repita la "
-                                               "recuperación.")
-                                    .arg(cs.catalog));
+            raise(ErrSentencia, inUseText(cs.catalog));
         }
         if (waiting) waiting();
     }

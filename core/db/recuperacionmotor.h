@@ -1,6 +1,6 @@
 #pragma once
 // What restores need from the engines beyond motor.h: how a restore that waits for the
-// database says so, how long it waits, the names of a merge's load tables, and whether a
+// database says so, how long it waits and what it says when it gives up, the names of a merge's load tables, and whether a
 // connection string has a transaction open.
 
 #include <QString>
@@ -16,6 +16,10 @@ constexpr int WaitingInUse = -1;
 // before it gives up with "in use" (milliseconds; tests shorten it).
 void setRestoreWaitLimit(int ms);
 int restoreWaitLimit();
+
+// The refusal of a restore that other programs kept out of the database: nothing restored,
+// nothing changed, and what to do.
+QString inUseText(const QString &database);
 
 // Waits, at most restoreWaitLimit(), until no other program reads or writes the database of
 // `cadena` (embedded engine; the ODBC engine does not wait), calling `waiting` between tries.

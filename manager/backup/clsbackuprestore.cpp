@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "motor.h"
 #include "paths.h"
+#include "recuperacionmotor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,11 +195,7 @@ BvError enUso(const BvError &e, const QString &database)
     if (!d.contains(QLatin1String("Exclusive access could not be obtained")) && !d.contains(QLatin1String("database is in use"))
         && !d.contains(QLatin1String("database is locked")))
         return e;
-    return BvError(e.numero(), e.origen(),
-                   QStringLiteral("La base de datos '%1' está en uso por otro programa: no se ha recuperado y no se ha "
-                                  "cambiado nada. Cierre los programas que la usan y repita la recuperación. [%2]")
-                       .arg(database, d),
-                   e.ayuda());
+    return BvError(e.numero(), e.origen(), bv::db::inUseText(database) + QStringLiteral(" [%1]").arg(d), e.ayuda());
 }
 
 } // namespace

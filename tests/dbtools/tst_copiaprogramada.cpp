@@ -5,6 +5,7 @@
 #include <QtTest>
 #include "rutasprueba.h"
 
+#include "basedanada.h"
 #include "herramientatest.h"
 
 #include "cp1252.h"
@@ -17,7 +18,6 @@
 
 #include <QProcess>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace bv::sqltools;
 
@@ -115,13 +115,7 @@ private slots:
         if (caso == QLatin1String("pagina")) {
             // last night's good copy, then 8 kB overwritten past the first pages
             const QString vivo = bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("BvCon9"));
-            sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(vivo).constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db, "CREATE TABLE asientos (n, t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-                                      "WHERE i < 5000) INSERT INTO asientos SELECT i, printf('asiento %06d', i) FROM c;",
-                                  nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(db);
+            QCOMPARE(bv::test::fillWithRows(vivo), QString());
             QVERIFY(QDir().mkdir(carpeta));
             bv::ConnectionString cs;
             cs.server = appState().NomServidor;
@@ -131,10 +125,7 @@ private slots:
             copiaAnterior = HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak"));
             sumaAnterior = HerramientaTest::bytes(carpeta + QStringLiteral("/BvCon9.bak.crc"));
             QVERIFY(!sumaAnterior.isEmpty());
-            QFile f(vivo);
-            QVERIFY(f.size() > 16 * 4096);
-            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(8 * 4096));
-            QCOMPARE(f.write(QByteArray(8192, char(0x5A))), qint64(8192));
+            QVERIFY(bv::test::damage(vivo));
         } else if (caso == QLatin1String("rota")) {
             QFile roto(bv::db::SqliteEngine::databaseFile(appState().NomServidor, QStringLiteral("Roto")));
             QVERIFY(roto.open(QIODevice::WriteOnly | QIODevice::Truncate));

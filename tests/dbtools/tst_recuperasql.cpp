@@ -41,6 +41,19 @@ class TstRecuperaSql : public QObject
         QVERIFY(f.RealizarCopias());
         setHerramienta(Herramienta::Recupera);
     }
+    // Comun (4 rows) and Brivane (2 rows, the payroll program's data) copied by the backup
+    // tool into the weekday folder `lunes`, which is given back (empty when it cannot be).
+    static QString copiasDeLunes(HerramientaTest &t)
+    {
+        HerramientaTest::base(QStringLiteral("Comun"), 4);
+        HerramientaTest::base(QStringLiteral("Brivane"), 2);
+        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        const QString carpeta = t.copias.filePath(QStringLiteral("lunes"));
+        if (!CargarConfiguracionCopias() || !QDir().mkpath(carpeta)) return {};
+        copiar(carpeta);
+        return carpeta;
+    }
     static QStringList filas(QTreeWidget *l)
     {
         QStringList out;
@@ -288,14 +301,8 @@ private slots:
     void restoresACopyOfTheBackupTool()
     {
         HerramientaTest t(Herramienta::Recupera);
-        HerramientaTest::base(QStringLiteral("Comun"), 4);
-        HerramientaTest::base(QStringLiteral("Brivane"), 2);
-        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        QVERIFY(CargarConfiguracionCopias());
-        const QString carpeta = t.copias.filePath(QStringLiteral("lunes"));
-        QDir().mkpath(carpeta);
-        copiar(carpeta);
+        const QString carpeta = copiasDeLunes(t);
+        QVERIFY(!carpeta.isEmpty());
         const QStringList copiaComun = datos(QStringLiteral("Comun"));
         const QStringList copiaBrivane = datos(QStringLiteral("Brivane"));
         EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
@@ -350,14 +357,8 @@ private slots:
     void copiesAreComparedWithTheirChecksum()
     {
         HerramientaTest t(Herramienta::Recupera);
-        HerramientaTest::base(QStringLiteral("Comun"), 4);
-        HerramientaTest::base(QStringLiteral("Brivane"), 2);
-        programa(t, QStringLiteral("Nomina.ini"), QStringLiteral("RutaNom"), QStringLiteral("Brivane.mdf"));
-        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
-        QVERIFY(CargarConfiguracionCopias());
-        const QString carpeta = t.copias.filePath(QStringLiteral("lunes"));
-        QDir().mkpath(carpeta);
-        copiar(carpeta);
+        const QString carpeta = copiasDeLunes(t);
+        QVERIFY(!carpeta.isEmpty());
         const QStringList copiaBrivane = datos(QStringLiteral("Brivane"));
         const QString comun = carpeta + QStringLiteral("/Comun.bak");
         QByteArray bytes = t.bytes(comun);

@@ -5,6 +5,7 @@
 #include "motorsqlite.h"
 #include "recuperacionmotor.h"
 #include "sumacontrol.h"
+#include "basedanada.h"
 #include "ficheros.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+using bv::test::damage;
+using bv::test::fillWithRows;
 using bv::test::readFile;
 using bv::test::writeFile;
 
@@ -148,14 +151,10 @@ private slots:
             bv::db::engine().backup(server, "Otra", copy);
         } else {
             // a copy big enough to have pages beyond the header's first ones
-            rawExec(brivaneFile(), "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                   "FROM c WHERE i < 3000) INSERT INTO relleno SELECT printf('%08d', i) FROM c;");
+            QCOMPARE(fillWithRows(brivaneFile(), 3000), QString());
             bv::db::engine().backup(server, "Brivane", copy);
-            QByteArray bytes = readFile(copy);
-            QVERIFY(bytes.size() >= 4 * 4096);
-            if (kind == "truncated") bytes.truncate(bytes.size() - 4096);
-            else bytes.replace(2 * 4096, 4096, QByteArray(4096, char(0xA5)));  // a whole page of garbage
-            QVERIFY(writeFile(copy, bytes));
+            if (kind == "truncated") QVERIFY(QFile::resize(copy, QFileInfo(copy).size() - 4096));
+            else QVERIFY(damage(copy, 2 * 4096, 4096));  // a whole page of garbage
         }
         const QByteArray liveBefore = readFile(brivaneFile());
         try {
@@ -188,18 +187,13 @@ private slots:
         QFETCH(QString, journal);
         QFETCH(int, at);
         QFETCH(int, length);
-        rawExec(brivaneFile(), QByteArray("PRAGMA journal_mode = " + journal.toLatin1() + "; CREATE TABLE relleno (t); "
-                               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
-                               "INSERT INTO relleno SELECT printf('fila %08d', i) FROM c; PRAGMA wal_checkpoint(TRUNCATE);").constData());
+        QCOMPARE(fillWithRows(brivaneFile(), 5000, journal.toLatin1()), QString());
         const QString copy = goodCopy();
         const QByteArray previous = readFile(copy);
         const QByteArray previousSum = readFile(bv::db::checksumFile(copy));
         QVERIFY(previousSum.startsWith("crc32 "));
         bv::db::engine().closeAll();
-        QByteArray live = readFile(brivaneFile());
-        QVERIFY(live.size() > 12 * 4096);
-        live.replace(at, length, QByteArray(length, char(0xA5)));
-        QVERIFY(writeFile(brivaneFile(), live));
+        QVERIFY(damage(brivaneFile(), at, length));
         try {
             bv::db::engine().backup(server, "Brivane", copy);
             QFAIL("a damaged database was backed up");
@@ -235,8 +229,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        rawExec(brivaneFile(), "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                               "FROM c WHERE i < 3000) INSERT INTO relleno SELECT printf('fila %08d', i) FROM c;");
+        QCOMPARE(fillWithRows(brivaneFile(), 3000), QString());
         const QString copy = goodCopy();
         const QString record = bv::db::checksumFile(copy);
         QVERIFY(QFile::exists(record));

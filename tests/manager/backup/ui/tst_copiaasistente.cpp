@@ -14,11 +14,11 @@
 #include "motor.h"
 
 
+#include "basedanada.h"
 #include "copiastestdb.h"
 #include "montajes.h"
 
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -243,13 +243,7 @@ void TstCopiaAsistente::empresaDanadaEnMedio()
     const QString empresa = SinNulo(rs.value(0));
     CerrarConsulta(rs);
     bv::db::engine().closeAll();
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(empresa).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "CREATE TABLE relleno (t); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-                              "WHERE i < 5000) INSERT INTO relleno SELECT printf('apunte %06d', i) FROM c;",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    sqlite3_close(db);
+    QCOMPARE(bv::test::fillWithRows(empresa), QString());
     QVERIFY(bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {}).correcta);
     const QByteArray anterior = [&] {
         QFile z(m_destino + "CopCU-1.zip");
@@ -257,11 +251,7 @@ void TstCopiaAsistente::empresaDanadaEnMedio()
     }();
     QVERIFY(!anterior.isEmpty());
     bv::db::engine().closeAll();
-    QFile f(empresa);
-    QVERIFY(f.size() > 16 * 4096);
-    QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(8 * 4096));
-    QCOMPARE(f.write(QByteArray(8192, char(0x5A))), qint64(8192));
-    f.close();
+    QVERIFY(bv::test::damage(empresa));
 
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {});
     QVERIFY(!r.correcta);
