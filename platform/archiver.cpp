@@ -46,7 +46,9 @@ QString cancelled() { return QStringLiteral("Operación cancelada."); }
 QString detail(archive *a)
 {
     const char *s = a ? archive_error_string(a) : nullptr;
-    return s && *s ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(s)) : QString();
+    // some of the library's texts end with a line break
+    const QString why = s ? QString::fromLocal8Bit(s).trimmed() : QString();
+    return why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
 }
 
 Result failure(const QString &why)

@@ -388,6 +388,8 @@ private slots:
         QTest::newRow("truncated half") << "half";
         QTest::newRow("truncated tail") << "tail";
         QTest::newRow("flipped byte") << "flip";
+        // the library's words for it end with a line break
+        QTest::newRow("sizes recorded one byte longer") << "size";
         QTest::newRow("not an archive") << "text";
         QTest::newRow("empty file") << "empty";
     }
@@ -404,7 +406,25 @@ private slots:
             bytes.chop(10);
         else if (damage == "flip")
             bytes[200 * 1024] = char(bytes[200 * 1024] ^ 0x55);  // inside the noise entry
-        else if (damage == "text")
+        else if (damage == "size") {
+            // each entry's size in its central and local headers
+            auto u16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+            auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+            auto grow = [&](qsizetype at) {
+                const quint32 v = u32(at) + 1;
+                for (int i = 0; i < 4; ++i)
+                    bytes[at + i] = char(v >> (8 * i));
+            };
+            const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+            QVERIFY(end > 0);
+            qsizetype at = u32(end + 16);
+            for (int i = 0; i < u16(end + 10); ++i) {
+                grow(at + 24);
+                if (u32(u32(at + 42) + 22) != 0)
+                    grow(u32(at + 42) + 22);
+                at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+            }
+        } else if (damage == "text")
             bytes = "esto no es un fichero comprimido";
         else
             bytes.clear();
@@ -421,6 +441,8 @@ private slots:
         QVERIFY2(x.error.contains(QStringLiteral("dañado")) || x.error.contains(QStringLiteral("No se puede abrir")) ||
                      x.error.contains(QStringLiteral("no contiene")),
                  qPrintable(x.error));
+        // one paragraph: no line break of the library's words left inside or at the end
+        QVERIFY2(!x.error.contains(QLatin1Char('\n')) && !v.error.contains(QLatin1Char('\n')), qPrintable(x.error));
         QCOMPARE(entriesOf(out), QStringList{"Empre-1.fmt"});
         QCOMPARE(readFile(out + "/Empre-1.fmt"), QByteArray("kept"));
     }
