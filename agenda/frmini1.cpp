@@ -15,6 +15,7 @@
 #include "clstarea.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -299,11 +300,21 @@ void Frmini1::abrirEditor(FrmTarea &editor)
     }
     Timer->stop();
     editor.cargar(bv::agenda::carpetaPrograma());
+    // Modal to this window only: the notification-area icon still answers while the agenda is
+    // away with the editor kept.
+    editor.setWindowModality(Qt::WindowModal);
     if (g_ejecutor)
         g_ejecutor(editor);
     else
         editor.exec();
+    if (m_cerrando)
+        return;
     Timer->start();
+    // Reminders that came due while the editor was open are checked at once, once it is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_cerrando)
+            ComprobarAvisos();
+    });
 }
 
 void Frmini1::colocarEditorNuevo(FrmTarea &editor)
@@ -545,6 +556,14 @@ void Frmini1::restaurar()
     if (m_vista && m_vista->formulario())
         m_vista->formulario()->show();
     CoolBar1->setEnabled(true);
+    // A dialog kept while the agenda was away (the task editor, what was typed in it, a
+    // question it asked) comes back over it, in use.
+    if (QWidget *kept = QApplication::activeModalWidget()) {
+        if (kept->isMinimized())
+            kept->showNormal();
+        kept->raise();
+        kept->activateWindow();
+    }
 }
 
 void Frmini1::ComprobarAvisos()

@@ -1,15 +1,19 @@
 // The agenda under a window manager, as on a desktop: minimised while the task editor asks
 // whether to keep an overlapping task, it keeps the editor, the question and what was typed;
-// brought back, the answer saves the task. Screenshots of the screen go to the screenshots
+// brought back, the answer saves the task. Minimised with the editor open, a click on its
+// notification-area icon (trayer) brings it back with the editor, and a reminder that came due
+// meanwhile is shown once the editor closes. Screenshots of the screen go to the screenshots
 // folder.
 
 #include "agendatestdb.h"
+#include "bandeja.h"
 #include "capturas.h"
 #include "escritorio.h"
 #include "clock.h"
 #include "controles.h"
 #include "formularios.h"
 #include "frmagenda.h"
+#include "frmalert.h"
 #include "frmini1.h"
 #include "frmtarea.h"
 #include "msgfrm.h"
@@ -77,6 +81,74 @@ private slots:
                              AgendaTestDb::cadena()));
         Frmini1::setBandejaForzada(-1);
         bv::Clock::reset();
+    }
+
+    void trayIconBringsBackTheEditorAndTheReminder()
+    {
+        bv::test::TestTray bandeja;
+        if (bandeja.program.isEmpty())
+            QSKIP("trayer is not installed");
+        QVERIFY(bandeja.start());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+        AgendaTestDb db;
+        const QDate hoy = QDate::currentDate();
+        const QString dia = hoy.toString(QStringLiteral("dd/MM/yyyy"));
+        bv::Clock::setFixed(QDateTime(hoy, QTime(8, 0)));
+        // Its reminder comes due at 08:30, while the editor is open.
+        db.ejecutar(QStringLiteral("INSERT INTO tareas (id,usu,Asunto,Fecha_Comienzo,Fecha_Fin,Aviso,Tiempo_Aviso,Estado,"
+                                   "Fecha_aviso) VALUES (1,'001','Llamar a Hacienda','%1 08:30:00','%1 12:00:00','1',15,"
+                                   "'P','%1 08:30:00')")
+                        .arg(dia));
+        bv::agenda::setCarpetaPrograma(db.dir.path());
+        Frmini1 w;
+        w.setVista(new FrmAgenda(&w));
+        w.restaurar();
+        w.show();
+        QVERIFY(bv::test::esperarEnUso(&w));
+        QVERIFY(!w.botones[10]->isVisible());
+
+        QPointer<FrmTarea> editor;
+        bool visto = false;
+        QTimer::singleShot(500, this, [&] {
+            editor = qobject_cast<FrmTarea *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            // Should the editor stay out of reach, it is closed here: the test fails, not hangs.
+            QTimer::singleShot(20000, editor, [&editor] { editor->reject(); });
+            editor->TxtAsun->setText(QStringLiteral("Cierre del trimestre"));
+            w.setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(w.iconoEnBandeja());
+            QTRY_VERIFY(w.isHidden());
+            bv::Clock::setFixed(QDateTime(hoy, QTime(8, 31)));
+            QTest::qWait(300);
+            // A left click on the icon, as the tray hands it over.
+            QWidget *icono = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->inherits("QSystemTrayIconSys") && t->isVisible())
+                    icono = t;
+            QVERIFY(icono);
+            QVERIFY(bv::test::saveScreen("wm_agenda_bandeja_editor"));
+            QTest::mouseClick(icono->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTRY_VERIFY(w.isVisible() && !w.isMinimized());
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->isVisible() && !editor->isMinimized() && editor->isActiveWindow());
+            QCOMPARE(editor->TxtAsun->text(), QStringLiteral("Cierre del trimestre"));
+            QTRY_VERIFY(bv::test::seVe(editor) > 0.8);
+            QVERIFY(bv::test::saveScreen("wm_agenda_bandeja_editor_vuelta"));
+            visto = true;
+            editor->reject();
+        });
+        w.GestionarTarea(true);
+        QVERIFY(visto);
+        // The reminder due since 08:30 is not lost: shown as soon as the editor is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(w.botones[10]->isVisible(), 5000);
+        QTRY_VERIFY(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                                [](QWidget *t) { return qobject_cast<FrmAlert *>(t) && t->isVisible(); }));
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (qobject_cast<FrmAlert *>(t))
+                delete t;
+        bv::agenda::setCarpetaPrograma({});
+        bv::Clock::reset();
+        bandeja.stop();
     }
 };
 
