@@ -321,11 +321,9 @@ void Frmini1::colocarEditorNuevo(FrmTarea &editor)
 {
     if (!m_vista || !m_vista->formulario())
         return;
-    const QRect r = m_vista->geometriaRejilla();
-    const int top = (r.height() + r.top()) / 2 - editor.height() / 2 + bv::twips(900);
-    const int left = (r.left() + r.width()) / 2 + m_vista->anchoPanelLateral() - editor.width() / 2
-        + bv::twips(120);
-    editor.move(m_vista->formulario()->mapToGlobal(QPoint(left, top)));
+    // Centred on the agenda form.
+    QWidget *agenda = m_vista->formulario();
+    editor.move(agenda->mapToGlobal(agenda->rect().center()) - QPoint(editor.width() / 2, editor.height() / 2));
 }
 
 void Frmini1::GestionarTarea(bool anadir)

@@ -114,6 +114,11 @@ private slots:
             QVERIFY(editor);
             // Should the editor stay out of reach, it is closed here: the test fails, not hangs.
             QTimer::singleShot(20000, editor, [&editor] { editor->reject(); });
+            // A new task's editor stands in the middle of the agenda.
+            QWidget *agenda = w.vista()->formulario();
+            QTRY_VERIFY(editor->isVisible());
+            const QPoint desvio = editor->frameGeometry().center() - agenda->mapToGlobal(agenda->rect().center());
+            QVERIFY2(desvio.manhattanLength() <= 40, qPrintable(QStringLiteral("%1,%2").arg(desvio.x()).arg(desvio.y())));
             editor->TxtAsun->setText(QStringLiteral("Cierre del trimestre"));
             w.setWindowState(Qt::WindowMinimized);
             QTRY_VERIFY(w.iconoEnBandeja());
