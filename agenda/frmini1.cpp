@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 Frmini1 *g_actual = nullptr;
@@ -204,6 +205,12 @@ Frmini1::Frmini1(QWidget *parent)
     IconoBandeja = new QSystemTrayIcon(this);
     IconoBandeja->setToolTip(kTitulo);
     connect(IconoBandeja, &QSystemTrayIcon::activated, this, &Frmini1::mensajeBandeja);
+    // Once one of the agenda's windows has the focus after a return from the tray, the window
+    // manager's reports about this window are current again.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
+        if (w)
+            m_volviendo = false;
+    });
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -486,10 +493,27 @@ void Frmini1::cerrarDesdeBandeja()
 void Frmini1::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow())
+            return;
+        m_volviendo = false;
+        // The window manager may hand the focus to this window while a dialog kept over it
+        // is open: the dialog takes it.
+        if (QWidget *kept = dialogoRetenido())
+            activarDialogoRetenido(kept);
+        return;
+    }
     if (e->type() != QEvent::WindowStateChange)
         return;
     if (!isMinimized()) {
         CoolBar1->setEnabled(true);
+        return;
+    }
+    // Brought back from the tray, before the agenda or its kept dialog has the focus: a
+    // minimised state reported now is the window manager's late word about the earlier
+    // minimise, not a new one.
+    if (m_volviendo && isVisible()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         return;
     }
     minimizado();
@@ -506,7 +530,11 @@ void Frmini1::minimizado()
     IconoBandeja->setToolTip(kTitulo);
     IconoBandeja->show();
     m_iconoPresente = true;
-    QTimer::singleShot(0, this, &QWidget::hide);
+    // Hidden once the state change is done, unless the icon brought it back meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            hide();
+    });
 }
 
 void Frmini1::mensajeBandeja(QSystemTrayIcon::ActivationReason razon)
@@ -536,8 +564,23 @@ void Frmini1::mostrarAlArrancar(int modo)
     show();
 }
 
+QWidget *Frmini1::dialogoRetenido() const
+{
+    QWidget *kept = QApplication::activeModalWidget();
+    return kept && kept != this && kept->isVisible() ? kept : nullptr;
+}
+
+void Frmini1::activarDialogoRetenido(QWidget *dialogo)
+{
+    if (dialogo->isMinimized())
+        dialogo->showNormal();
+    dialogo->raise();
+    dialogo->activateWindow();
+}
+
 void Frmini1::restaurar()
 {
+    m_volviendo = isHidden() || isMinimized();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (windowFlags() & Qt::WindowDoesNotAcceptFocus)
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
@@ -550,18 +593,16 @@ void Frmini1::restaurar()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     showMaximized();
     raise();
-    activateWindow();
+    // A dialog kept while the agenda was away (the task editor, what was typed in it, a
+    // question it asked) comes back over it and takes the focus; else the window takes it.
+    QWidget *kept = dialogoRetenido();
+    if (!kept)
+        activateWindow();
     if (m_vista && m_vista->formulario())
         m_vista->formulario()->show();
     CoolBar1->setEnabled(true);
-    // A dialog kept while the agenda was away (the task editor, what was typed in it, a
-    // question it asked) comes back over it, in use.
-    if (QWidget *kept = QApplication::activeModalWidget()) {
-        if (kept->isMinimized())
-            kept->showNormal();
-        kept->raise();
-        kept->activateWindow();
-    }
+    if (kept)
+        activarDialogoRetenido(kept);
 }
 
 void Frmini1::ComprobarAvisos()

@@ -112,10 +112,13 @@ private:
     void descargarOtras(int desde, bool dejarAbiertos = false);
     void actualizarReloj();
     bool bandejaDisponible() const;
+    QWidget *dialogoRetenido() const;
+    void activarDialogoRetenido(QWidget *dialogo);
 
     bv::agenda::VistaAgenda *m_vista = nullptr;
     QWidget *m_centro = nullptr;
     bool m_cargada = false;
     bool m_iconoPresente = false;
     bool m_cerrando = false;
+    bool m_volviendo = false;  // brought back from the tray, no window of it focused yet
 };

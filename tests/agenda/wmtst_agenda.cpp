@@ -22,6 +22,21 @@
 #include <QPointer>
 #include <QTimer>
 
+// Counts the sliding alerts that come on the screen.
+class AlertasVistas : public QObject
+{
+public:
+    int vistas = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<FrmAlert *>(o))
+            ++vistas;
+        return false;
+    }
+};
+
 class WmtstAgenda : public QObject
 {
     Q_OBJECT
@@ -107,6 +122,8 @@ private slots:
         QVERIFY(bv::test::esperarEnUso(&w));
         QVERIFY(!w.botones[10]->isVisible());
 
+        AlertasVistas alertas;
+        qApp->installEventFilter(&alertas);
         QPointer<FrmTarea> editor;
         bool visto = false;
         QTimer::singleShot(500, this, [&] {
@@ -124,30 +141,39 @@ private slots:
             QTRY_VERIFY(w.iconoEnBandeja());
             QTRY_VERIFY(w.isHidden());
             bv::Clock::setFixed(QDateTime(hoy, QTime(8, 31)));
-            QTest::qWait(300);
-            // A left click on the icon, as the tray hands it over.
-            QWidget *icono = nullptr;
-            for (QWidget *t : QApplication::topLevelWidgets())
-                if (t->inherits("QSystemTrayIconSys") && t->isVisible())
-                    icono = t;
-            QVERIFY(icono);
+            // A left click on the icon, once the tray has taken it in.
+            const auto icono = []() -> QWidget * {
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (t->inherits("QSystemTrayIconSys") && t->isVisible())
+                        return t;
+                return nullptr;
+            };
+            QTRY_VERIFY(icono());
             QVERIFY(bv::test::saveScreen("wm_agenda_bandeja_editor"));
-            QTest::mouseClick(icono->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(icono()->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
             QTRY_VERIFY(w.isVisible() && !w.isMinimized());
             QVERIFY(editor);
-            QTRY_VERIFY(editor->isVisible() && !editor->isMinimized() && editor->isActiveWindow());
+            // The editor over it, in use and whole on the screen.
+            QVERIFY(bv::test::esperarEnUso(editor));
             QCOMPARE(editor->TxtAsun->text(), QStringLiteral("Cierre del trimestre"));
-            QTRY_VERIFY(bv::test::seVe(editor) > 0.8);
+            // Back for good: a late word of the window manager does not send it to the tray again.
+            QVERIFY(w.isVisible() && !w.isMinimized() && !w.iconoEnBandeja());
+            QVERIFY(editor->isActiveWindow());
             QVERIFY(bv::test::saveScreen("wm_agenda_bandeja_editor_vuelta"));
+            // No reminder over the editor.
+            QCOMPARE(alertas.vistas, 0);
             visto = true;
             editor->reject();
         });
         w.GestionarTarea(true);
         QVERIFY(visto);
         // The reminder due since 08:30 is not lost: shown as soon as the editor is gone.
-        QTRY_VERIFY_WITH_TIMEOUT(w.botones[10]->isVisible(), 5000);
-        QTRY_VERIFY(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                                [](QWidget *t) { return qobject_cast<FrmAlert *>(t) && t->isVisible(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(alertas.vistas, 1, 5000);
+        QVERIFY(w.botones[10]->isVisible());
+        // Announced: its next reminder moved on from 08:30.
+        const QString siguiente = AgendaTestDb::filas(QStringLiteral("SELECT Fecha_aviso FROM tareas WHERE id = 1")).value(0);
+        QVERIFY2(siguiente.contains(QStringLiteral("8:46:00")), qPrintable(siguiente));
+        qApp->removeEventFilter(&alertas);
         for (QWidget *t : QApplication::topLevelWidgets())
             if (qobject_cast<FrmAlert *>(t))
                 delete t;
