@@ -101,10 +101,7 @@ private slots:
     void trayIconBringsBackTheEditorAndTheReminder()
     {
         bv::test::TestTray bandeja;
-        if (bandeja.program.isEmpty())
-            QSKIP("trayer is not installed");
-        QVERIFY(bandeja.start());
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+        BV_START_TEST_TRAY(bandeja);
         AgendaTestDb db;
         const QDate hoy = QDate::currentDate();
         const QString dia = hoy.toString(QStringLiteral("dd/MM/yyyy"));

@@ -23,10 +23,7 @@ private slots:
 void XtstAgendaBandeja::minimizarARestaurar()
 {
     bv::test::TestTray bandeja;
-    if (bandeja.program.isEmpty())
-        QSKIP("trayer is not installed");
-    QVERIFY(bandeja.start());
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    BV_START_TEST_TRAY(bandeja);
 
     AgendaTestDb db;
     bv::Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));

@@ -21,10 +21,7 @@ private slots:
     void minimizarARestaurar()
     {
         bv::test::TestTray bandeja;
-        if (bandeja.program.isEmpty())
-            QSKIP("trayer is not installed");
-        QVERIFY(bandeja.start());
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+        BV_START_TEST_TRAY(bandeja);
 
         HerramientaTest t;
         t.ajustes(QStringLiteral("N"));

@@ -3,6 +3,8 @@
 // right, 24 pixels high, stopped at the latest when this goes.
 
 #include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QStandardPaths>
 #include <QString>
 
@@ -29,3 +31,13 @@ struct TestTray
 };
 
 } // namespace bv::test
+
+// Starts `tray` and waits until the display has a notification area; a test skips where trayer
+// is not installed.
+#define BV_START_TEST_TRAY(tray)                                                            \
+    do {                                                                                    \
+        if ((tray).program.isEmpty())                                                       \
+            QSKIP("trayer is not installed");                                               \
+        QVERIFY((tray).start());                                                            \
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);           \
+    } while (false)
