@@ -119,16 +119,10 @@ private slots:
         QVERIFY(AccesoEscritorio(QStringLiteral("Brivane"), folder + QStringLiteral("\\rovevuzu.exe"), icono));
         const QString file = m_desktop + QStringLiteral("/Brivane.desktop");
 
-        QProcess validar;
-        validar.start(QStringLiteral("desktop-file-validate"), {file});
-        QVERIFY2(validar.waitForFinished(10000), "desktop-file-validate did not run (scripts/setup installs it)");
-        const QByteArray avisos = validar.readAllStandardOutput() + validar.readAllStandardError();
-        QVERIFY2(validar.exitCode() == 0 && avisos.isEmpty(), avisos.constData());
-
         QString exec;
-        for (const QString &l : readAll(file).split(QLatin1Char('\n')))
-            if (l.startsWith(QLatin1String("Exec=")))
-                exec = l.mid(5);
+        validatedExec(file, exec);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!exec.isEmpty());
         // The string layer of the desktop file, then the Exec quoting (the shell's rules).
         exec.replace(QLatin1String("\\\\"), QLatin1String("\\"));
@@ -175,15 +169,10 @@ private slots:
         QString icono;
         QVERIFY(AccesoEscritorio(QStringLiteral("Brivane"), folder + QStringLiteral("\\rovevuzu.exe"), icono));
         const QString file = m_desktop + QStringLiteral("/Brivane.desktop");
-        QProcess validar;
-        validar.start(QStringLiteral("desktop-file-validate"), {file});
-        QVERIFY(validar.waitForFinished(10000));
-        const QByteArray avisos = validar.readAllStandardOutput() + validar.readAllStandardError();
-        QVERIFY2(validar.exitCode() == 0 && avisos.isEmpty(), avisos.constData());
         QString exec;
-        for (const QString &l : readAll(file).split(QLatin1Char('\n')))
-            if (l.startsWith(QLatin1String("Exec=")))
-                exec = l.mid(5);
+        validatedExec(file, exec);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(exec.startsWith(QLatin1String("env ")), !expected.isEmpty());
         exec.replace(QLatin1String("\\\\"), QLatin1String("\\"));
         QProcess sh;
@@ -222,6 +211,18 @@ private slots:
     }
 
 private:
+    // Checks the desktop file as desktop environments read it, and gives its Exec line.
+    static void validatedExec(const QString &file, QString &exec)
+    {
+        QProcess validar;
+        validar.start(QStringLiteral("desktop-file-validate"), {file});
+        QVERIFY2(validar.waitForFinished(10000), "desktop-file-validate did not run (scripts/setup installs it)");
+        const QByteArray avisos = validar.readAllStandardOutput() + validar.readAllStandardError();
+        QVERIFY2(validar.exitCode() == 0 && avisos.isEmpty(), avisos.constData());
+        for (const QString &l : readAll(file).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("Exec=")))
+                exec = l.mid(5);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_desktop;
 };

@@ -22,6 +22,17 @@
 
 namespace {
 
+// The file of a database registered on the server.
+QString ficheroDeBase(const char *nombre)
+{
+    Recordset rs;
+    AbrirConsulta(rs, QStringLiteral("SELECT filename FROM sysdatabases WHERE name = '%1'").arg(QLatin1String(nombre)),
+                  adOpenForwardOnly, appState().Conexiones.Master);
+    const QString fichero = SinNulo(rs.value(0));
+    CerrarConsulta(rs);
+    return fichero;
+}
+
 QStringList entradas(const QString &zip)
 {
     QList<bv::archiver::Entry> e;
@@ -209,11 +220,7 @@ void TstCopiaAsistente::baseCompartidaFallida()
     // The shared database Comun is damaged: its backup fails. The copy goes on with the rest,
     // but says it is incomplete and what it lacks, the log says so, and it does not count as
     // the last copy.
-    Recordset rs;
-    AbrirConsulta(rs, "SELECT filename FROM sysdatabases WHERE name = 'Comun'", adOpenForwardOnly,
-                  appState().Conexiones.Master);
-    const QString comun = SinNulo(rs.value(0));
-    CerrarConsulta(rs);
+    const QString comun = ficheroDeBase("Comun");
     bv::db::engine().closeAll();
     QFile f(comun);
     QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(comun));
@@ -237,11 +244,7 @@ void TstCopiaAsistente::baseCompartidaFallida()
 // the same name stays byte for byte.
 void TstCopiaAsistente::empresaDanadaEnMedio()
 {
-    Recordset rs;
-    AbrirConsulta(rs, "SELECT filename FROM sysdatabases WHERE name = 'BvCon1'", adOpenForwardOnly,
-                  appState().Conexiones.Master);
-    const QString empresa = SinNulo(rs.value(0));
-    CerrarConsulta(rs);
+    const QString empresa = ficheroDeBase("BvCon1");
     bv::db::engine().closeAll();
     QCOMPARE(bv::test::fillWithRows(empresa), QString());
     QVERIFY(bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {}).correcta);
