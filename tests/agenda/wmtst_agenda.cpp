@@ -37,6 +37,15 @@ protected:
     }
 };
 
+// Which window has the focus, for a failure's message.
+static QString ventanaActiva()
+{
+    const QWidget *activa = QApplication::activeWindow();
+    return activa ? QStringLiteral("activa: %1 '%2'").arg(QLatin1String(activa->metaObject()->className()),
+                                                           activa->windowTitle())
+                  : QStringLiteral("ninguna ventana del programa activa");
+}
+
 class WmtstAgenda : public QObject
 {
     Q_OBJECT
@@ -155,7 +164,10 @@ private slots:
             QCOMPARE(editor->TxtAsun->text(), QStringLiteral("Cierre del trimestre"));
             // Back for good: a late word of the window manager does not send it to the tray again.
             QVERIFY(w.isVisible() && !w.isMinimized() && !w.iconoEnBandeja());
-            QVERIFY(editor->isActiveWindow());
+            // The keyboard ends with the editor, also when the window manager's word of the
+            // agenda's own activation comes late and the agenda has to hand the focus on.
+            QTest::qWait(500);
+            QTRY_VERIFY2(editor->isActiveWindow(), qPrintable(ventanaActiva()));
             QVERIFY(bv::test::saveScreen("wm_agenda_bandeja_editor_vuelta"));
             // No reminder over the editor.
             QCOMPARE(alertas.vistas, 0);
