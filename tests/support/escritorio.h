@@ -35,13 +35,24 @@ inline double seVe(QWidget *w)
 // Waits until the top-level window is shown, the active window of the desktop and painted
 // on the X screen (most of its pixels on the screen are its own). False after `ms`: long, as
 // a web view's first frame on a machine running every test at once can take many seconds.
+// On a false, a warning says what was missing.
 inline bool esperarEnUso(QWidget *ventana, int ms = 30000)
 {
+    const auto falta = [ventana](const char *que) {
+        const QWidget *activa = QApplication::activeWindow();
+        qWarning("%s '%s' not in use: %s (visible %d, minimised %d, active window: %s '%s', painted share %.2f)",
+                 ventana->metaObject()->className(), qPrintable(ventana->windowTitle()), que,
+                 ventana->isVisible(), ventana->isMinimized(), activa ? activa->metaObject()->className() : "none",
+                 activa ? qPrintable(activa->windowTitle()) : "", seVe(ventana));
+        return false;
+    };
     if (!QTest::qWaitFor([&] { return ventana->isVisible() && !ventana->isMinimized()
                                       && ventana->isActiveWindow(); },
                          ms))
-        return false;
-    return QTest::qWaitFor([&] { return seVe(ventana) > 0.8; }, ms);
+        return falta("not shown, or not the active window");
+    if (!QTest::qWaitFor([&] { return seVe(ventana) > 0.8; }, ms))
+        return falta("not painted on the X screen");
+    return true;
 }
 
 // Runs the test object with the program's own question windows.

@@ -101,6 +101,8 @@ private slots:
         backdrop->setWindowTitle(QStringLiteral("Fondo"));
         backdrop->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 60, -40, -40));
         backdrop->show();
+        // Asked for, as a click would: the window under the box is the test's, not what is tried.
+        backdrop->activateWindow();
         QVERIFY(bv::test::esperarEnUso(backdrop.get()));
     }
     void cleanupTestCase() { backdrop.reset(); }
