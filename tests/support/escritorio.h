@@ -14,15 +14,21 @@
 
 namespace bv::test {
 
+// The X screen's pixels of a rectangle of the screen, read from the root window (xwd -root is no
+// judge here: it shows overlapping windows of one program, which share a colormap, as black).
+inline QImage pantallaEn(const QRect &r)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // The share of the widget's pixels that the X screen shows as the widget paints them.
 inline double seVe(QWidget *w)
 {
     const QImage propia = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint origen = w->mapToGlobal(QPoint(0, 0));
-    const QImage pantalla = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, origen.x(), origen.y(), w->width(), w->height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
+    const QImage pantalla = pantallaEn(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
     if (pantalla.size() != propia.size())
         return 0;
     int iguales = 0, vistos = 0;

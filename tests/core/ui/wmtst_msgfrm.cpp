@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include <QProcess>
-#include <QScreen>
 #include <QStandardPaths>
 
 #include "capturas.h"
@@ -17,16 +16,6 @@
 namespace {
 
 const QColor kBackdrop(40, 110, 170);
-
-// The X screen's pixels of a rectangle of the screen, read from the root window (xwd -root is no
-// judge here: it shows overlapping windows of one program, which share a colormap, as black).
-QImage screenArea(const QRect &r)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // The box being shown, once the X screen shows it.
 MsgFrm *shownBox()
@@ -60,7 +49,7 @@ class WmtstMsgFrm : public QObject
         int wrongInside = 0, wrongOutside = 0, inside = 0, outside = 0;
         auto compare = [&] {
             own = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            screen = screenArea(r);
+            screen = bv::test::pantallaEn(r);
             if (screen.size() != own.size())
                 return false;
             wrongInside = wrongOutside = inside = outside = 0;
