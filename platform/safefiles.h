@@ -1,0 +1,79 @@
+#pragma once
+// Files in a folder that other users may write to (a backup folder, a copy destination, the
+// document store, a shared work folder).
+//
+// - What we write there gets a new name, created exclusively, never through a link, readable
+//   by its owner only: `<folder>/.<stem>-<computer>-XXXXXX.<kind>`. It is locked for as long as
+//   its TempFile lives, and placed over its final name in one step.
+// - What a killed run left there is removed by the next run of its kind (sweep()): only files
+//   of that kind, made by this user on this computer, that no living run holds.
+// - What we read there must be a regular file: a FIFO, a device or a folder is refused at once,
+//   never waited on.
+//
+//     bv::safefiles::sweep(folder, "parcial");
+//     bv::safefiles::TempFile tmp(folder, "Comun.bak", "parcial");
+//     if (!tmp.isOpen() || !tmp.write(data, n) || !tmp.sync() || !tmp.place(folder + "/Comun.bak"))
+//         ... tmp.error() is the system's errno; the temporary goes with `tmp` ...
+
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+
+namespace bv::safefiles {
+
+class TempFile
+{
+public:
+    TempFile() = default;
+    // Creates the file; isOpen() says whether it was made, error() why not.
+    TempFile(const QString &folder, const QString &stem, const QString &kind);
+    TempFile(TempFile &&other) noexcept;
+    TempFile &operator=(TempFile &&other) noexcept;
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    // Closes it, and removes it unless it was placed.
+    ~TempFile();
+
+    bool isOpen() const { return m_fd >= 0; }
+    const QString &path() const { return m_path; }
+    // The open handle, for writing (and the lock); -1 when not open.
+    int handle() const { return m_fd; }
+    // The system's error number of the last failure (0 when none).
+    int error() const { return m_error; }
+
+    // Writes all of `data`; false on a failure.
+    bool write(const char *data, qint64 n);
+    bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
+    // Writes what it holds to the disk.
+    bool sync();
+    // Puts it in place of `target` in one step (an earlier `target` is replaced); from then
+    // on it is no temporary and is not removed.
+    bool place(const QString &target);
+    // Closes and removes it now.
+    void discard();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_placed = false;
+};
+
+// Removes from `folder` what runs of `kind` on this computer left when they were killed: the
+// temporaries of that kind that this user made and no living run holds, with any journal
+// beside them. Anything else is left as it is. Returns how many files were removed.
+int sweep(const QString &folder, const QString &kind);
+
+enum class ReadState { Ok, Missing, NotRegular, Unreadable };
+
+// Opens `path` for reading into `file` when it is a regular file (through a link too). A FIFO,
+// a device, a socket or a folder is NotRegular: refused without blocking.
+ReadState openForReading(const QString &path, QFile &file);
+// What stands at `path`, without opening it: Ok for a regular file (through a link too).
+ReadState stateOf(const QString &path);
+// The Spanish clause for a NotRegular `path`: "'X' no es un archivo normal: es una tubería
+// (FIFO)" (a folder, a device, a socket...).
+QString notRegularText(const QString &path);
+
+} // namespace bv::safefiles

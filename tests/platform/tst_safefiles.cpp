@@ -1,0 +1,267 @@
+// Files in a folder others may write to: temporaries made new, owner-only and never through a
+// link; what a killed run left removed by the next sweep, and nothing else; files read there
+// refused at once unless they are regular files.
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "ficheros.h"
+#include "safefiles.h"
+#include "sysnames.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace bv::safefiles;
+
+namespace {
+
+// Run as a child: make a temporary of kind "parcial" in the folder, say its name, and wait
+// to be ended.
+int runChild(const QString &folder)
+{
+    TempFile tmp(folder, QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+    fprintf(stdout, "%s\n", qPrintable(tmp.path()));
+    fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+// A child process holding a temporary in `folder`; its path once it has made it.
+struct Holder
+{
+    QProcess child;
+    QString path;
+
+    explicit Holder(const QString &folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BV_SAFEFILES_CHILD"), folder);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (child.waitForReadyRead(10000)) path = QString::fromLocal8Bit(child.readLine().trimmed());
+    }
+    ~Holder()
+    {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    void kill()
+    {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+};
+
+QString computerPart()
+{
+    QString t = bv::computerName().left(40);
+    for (QChar &c : t)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-')) c = QLatin1Char('_');
+    return t.isEmpty() ? QStringLiteral("equipo") : t;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+} // namespace
+
+class TstSafeFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void temporaryIsNewOwnerOnlyAndPlacedInOneStep()
+    {
+        struct UsualMask {
+            mode_t before = ::umask(022);
+            ~UsualMask() { ::umask(before); }
+        } mask;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("Comun.bak"));
+        QVERIFY(bv::test::writeFile(target, "anterior"));
+        QString path;
+        {
+            TempFile tmp(dir.path(), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+            QVERIFY(tmp.isOpen());
+            path = tmp.path();
+            QVERIFY2(QRegularExpression(QStringLiteral("/\\.Comun\\.bak-%1-[A-Za-z0-9]{6}\\.parcial$")
+                                            .arg(QRegularExpression::escape(computerPart())))
+                         .match(path)
+                         .hasMatch(),
+                     qPrintable(path));
+            QCOMPARE(modeOf(path) & 07777, mode_t(0600));
+            QVERIFY(S_ISREG(modeOf(path)));
+            QVERIFY(tmp.write("nueva") && tmp.sync());
+            QCOMPARE(bv::test::readFile(target), QByteArray("anterior"));  // untouched until placed
+            QVERIFY(tmp.place(target));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(bv::test::readFile(target), QByteArray("nueva"));
+        QCOMPARE(modeOf(target) & 07777, mode_t(0600));
+
+        // not placed: gone with its object, the target as it was
+        {
+            TempFile tmp(dir.path(), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+            QVERIFY(tmp.write("a medias"));
+            path = tmp.path();
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(bv::test::readFile(target), QByteArray("nueva"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Comun.bak")});
+    }
+
+    // A link planted at the final name is replaced itself: what it points to is not written.
+    void placingOverALinkReplacesTheLink()
+    {
+        QTemporaryDir dir, elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("ajeno.txt"));
+        QVERIFY(bv::test::writeFile(victim, "de otro"));
+        QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        const QString target = dir.filePath(QStringLiteral("Comun.bak"));
+        QVERIFY(QFile::link(victim, target));
+        TempFile tmp(dir.path(), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+        QVERIFY(tmp.write("copia") && tmp.place(target));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(bv::test::readFile(target), QByteArray("copia"));
+        QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
+        QCOMPARE(modeOf(victim) & 07777, mode_t(0604));
+    }
+
+    void cannotBeMadeSaysWhy()
+    {
+        TempFile tmp(QStringLiteral("/no/existe"), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+        QVERIFY(!tmp.isOpen());
+        QCOMPARE(tmp.error(), ENOENT);
+        QVERIFY(!tmp.write("x"));
+        QVERIFY(!tmp.place(QStringLiteral("/no/existe/Comun.bak")));
+    }
+
+    // The sweep takes what a killed run left, and only that.
+    void sweepRemovesOnlyWhatAKilledRunLeft()
+    {
+        QTemporaryDir dir, elsewhere;
+        const QString folder = dir.path();
+        const QString tag = computerPart();
+        auto name = [&](const QString &stem, const QString &host, const QString &kind) {
+            return folder + QStringLiteral("/.") + stem + QLatin1Char('-') + host + QStringLiteral("-a1B2c3.") + kind;
+        };
+
+        Holder killed(folder);
+        QVERIFY(!killed.path.isEmpty());
+        killed.kill();
+        QVERIFY(QFileInfo::exists(killed.path));
+        QVERIFY(bv::test::writeFile(killed.path + QStringLiteral("-journal"), "j"));
+        Holder running(folder);
+        QVERIFY(!running.path.isEmpty());
+        TempFile mine(folder, QStringLiteral("Empresas.bak"), QStringLiteral("parcial"));
+
+        const QStringList kept = {
+            name(QStringLiteral("Comun.bak"), tag, QStringLiteral("alinear")),   // another kind
+            name(QStringLiteral("Comun.bak"), QStringLiteral("OTRO-EQUIPO"), QStringLiteral("parcial")),
+            folder + QStringLiteral("/Comun.bak"),
+            folder + QStringLiteral("/Comun.bak-") + tag + QStringLiteral("-a1B2c3.parcial"),  // not hidden
+        };
+        for (const QString &k : kept) QVERIFY(bv::test::writeFile(k, "x"));
+        // left by a run that nobody holds any more, with its journal: both go
+        const QString orphanMain = name(QStringLiteral("Nomina.bak"), tag, QStringLiteral("parcial"));
+        QVERIFY(bv::test::writeFile(orphanMain, "x"));
+        QVERIFY(bv::test::writeFile(orphanMain + QStringLiteral("-wal"), "x"));
+
+        // a link and a FIFO under our own pattern: not ours to remove, and never followed
+        const QString victim = elsewhere.filePath(QStringLiteral("ajeno"));
+        QVERIFY(bv::test::writeFile(victim, "de otro"));
+        const QString link = name(QStringLiteral("Enlace.bak"), tag, QStringLiteral("parcial"));
+        QVERIFY(QFile::link(victim, link));
+        const QString fifo = name(QStringLiteral("Tubo.bak"), tag, QStringLiteral("parcial"));
+        QVERIFY(makeFifo(fifo));
+
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(sweep(folder, QStringLiteral("parcial")), 4);  // killed + its journal, orphanMain + its journal
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(!QFileInfo::exists(killed.path));
+        QVERIFY(!QFileInfo::exists(killed.path + QStringLiteral("-journal")));
+        QVERIFY(!QFileInfo::exists(orphanMain));
+        QVERIFY(QFileInfo::exists(running.path));
+        QVERIFY(QFileInfo::exists(mine.path()));
+        for (const QString &k : kept) QVERIFY2(QFileInfo::exists(k), qPrintable(k));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
+        QVERIFY(S_ISFIFO(modeOf(fifo)));
+
+        // once its run ends, a held temporary is gone with it; a killed one is the next sweep's
+        running.kill();
+        QCOMPARE(sweep(folder, QStringLiteral("parcial")), 1);
+        QVERIFY(!QFileInfo::exists(running.path));
+        QVERIFY(mine.write("sigue") && mine.place(folder + QStringLiteral("/Empresas.bak")));
+    }
+
+    void readingRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");  // after the path; empty for no text
+        QTest::newRow("file") << "file" << int(ReadState::Ok) << QString();
+        QTest::newRow("link to a file") << "link" << int(ReadState::Ok) << QString();
+        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
+        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
+                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        QTest::newRow("link to a FIFO") << "linkfifo" << int(ReadState::NotRegular)
+                                        << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        QTest::newRow("folder") << "folder" << int(ReadState::NotRegular)
+                                << QStringLiteral("no es un archivo normal: es una carpeta");
+        QTest::newRow("device") << "device" << int(ReadState::NotRegular)
+                                << QStringLiteral("no es un archivo normal: es un dispositivo");
+    }
+
+    void readingRefusesWhatIsNotAFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Comun.bak"));
+        QVERIFY(bv::test::writeFile(file, "datos"));
+        QString path = dir.filePath(QStringLiteral("objeto"));
+        if (what == QLatin1String("file")) path = file;
+        else if (what == QLatin1String("link")) QVERIFY(QFile::link(file, path));
+        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
+        else if (what == QLatin1String("linkfifo")) {
+            QVERIFY(makeFifo(dir.filePath(QStringLiteral("tubo"))));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("tubo")), path));
+        } else if (what == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+        else if (what == QLatin1String("device")) path = QStringLiteral("/dev/zero");
+
+        QCOMPARE(int(stateOf(path)), state);
+        QElapsedTimer t;
+        t.start();
+        QFile f;
+        QCOMPARE(int(openForReading(path, f)), state);
+        QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(f.isOpen(), state == int(ReadState::Ok));
+        if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos"));
+        if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString childFolder = qEnvironmentVariable("BV_SAFEFILES_CHILD");
+    if (!childFolder.isEmpty()) return runChild(childFolder);
+    TstSafeFiles t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_safefiles.moc"
