@@ -303,12 +303,42 @@ ReadState openForReading(const QString &path, QFile &file)
 #endif
 }
 
+ReadState openForAppending(const QString &path, QFile &file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadState::Missing;
+        return errno == ELOOP || errno == ENXIO ? ReadState::NotRegular : ReadState::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadState::NotRegular;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ReadState::Unreadable;
+    }
+    return ReadState::Ok;
+#else
+    if (stateOf(path) != ReadState::Ok) return stateOf(path);
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) ? ReadState::Ok : ReadState::Unreadable;
+#endif
+}
+
 QString notRegularText(const QString &path)
 {
     QString what = QStringLiteral("no es un archivo normal");
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(native(path).constData(), &st) == 0) {
+    if (::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)
+        && (::stat(native(path).constData(), &st) != 0 || S_ISREG(st.st_mode))) {
+        what += QStringLiteral(": es un enlace");
+    } else if (::stat(native(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) what += QStringLiteral(": es una carpeta");
         else if (S_ISFIFO(st.st_mode)) what += QStringLiteral(": es una tubería (FIFO)");
         else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) what += QStringLiteral(": es un dispositivo");

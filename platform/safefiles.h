@@ -70,10 +70,13 @@ enum class ReadState { Ok, Missing, NotRegular, Unreadable };
 // Opens `path` for reading into `file` when it is a regular file (through a link too). A FIFO,
 // a device, a socket or a folder is NotRegular: refused without blocking.
 ReadState openForReading(const QString &path, QFile &file);
+// Opens the existing regular file `path` for appending into `file`, never through a link:
+// a link is NotRegular, as a FIFO or a device is.
+ReadState openForAppending(const QString &path, QFile &file);
 // What stands at `path`, without opening it: Ok for a regular file (through a link too).
 ReadState stateOf(const QString &path);
 // The Spanish clause for a NotRegular `path`: "'X' no es un archivo normal: es una tubería
-// (FIFO)" (a folder, a device, a socket...).
+// (FIFO)" (a folder, a device, a socket, a link...).
 QString notRegularText(const QString &path);
 
 } // namespace bv::safefiles

@@ -253,6 +253,46 @@ private slots:
         if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos"));
         if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
     }
+
+    // Appending to a log in such a folder: only to the regular file itself, never through a
+    // link, and a FIFO refused at once.
+    void appendingOnlyToTheFileItself_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("file") << "file" << int(ReadState::Ok) << QString();
+        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
+        QTest::newRow("link to a file") << "link" << int(ReadState::NotRegular)
+                                        << QStringLiteral("no es un archivo normal: es un enlace");
+        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
+                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+    }
+    void appendingOnlyToTheFileItself()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QTemporaryDir dir, elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("ajeno"));
+        QVERIFY(bv::test::writeFile(victim, "de otro"));
+        const QString path = dir.filePath(QStringLiteral("Copias131226.txt"));
+        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "uno\n"));
+        else if (what == QLatin1String("link")) QVERIFY(QFile::link(victim, path));
+        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
+        QElapsedTimer t;
+        t.start();
+        QFile f;
+        QCOMPARE(int(openForAppending(path, f)), state);
+        QVERIFY(t.elapsed() < 1000);
+        if (f.isOpen()) {
+            QCOMPARE(f.write("dos\n"), qint64(4));
+            f.close();
+            QCOMPARE(bv::test::readFile(path), QByteArray("uno\ndos\n"));
+        }
+        QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
+        if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
+    }
 };
 
 int main(int argc, char **argv)
