@@ -14,13 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
@@ -1112,30 +1110,12 @@ void SqliteEngine::clearTranslationCache()
 
 namespace {
 
-// Replaces `file` by `tmp` in one step: until then the old file stays as it was.
-bool replaceFile(const QString &tmp, const QString &file)
-{
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tmp.toStdU16String()), std::filesystem::path(file.toStdU16String()), ec);
-    return !ec;
-}
-
 // Writes what the connection's main file holds to the disk.
 bool syncFile(sqlite3 *db)
 {
     sqlite3_file *f = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
     return f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK;
-}
-
-// Writes what `out` holds to the disk.
-bool syncHandle(QFile &out)
-{
-#ifdef Q_OS_UNIX
-    return out.flush() && ::fsync(out.handle()) == 0;
-#else
-    return out.flush();
-#endif
 }
 
 // The journal mode of a connection's main database, lower case ("delete", "wal"...).
@@ -1187,16 +1167,6 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress, int busyLim
     if (progress) progress(100);
 }
 
-// Creates (or empties) `file` readable and writable by its owner only: copies hold the users
-// table with its passwords.
-bool createPrivate(QFile &out)
-{
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    return out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 [[noreturn]] void raiseCopyWrite(const QString &file, int err)
 {
     if (err == ENOSPC
@@ -1208,11 +1178,11 @@ bool createPrivate(QFile &out)
     raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
 }
 
-// Copies the main file of `from` into `target` in large blocks, synced once, and gives the
+// Copies the main file of `from` into `out` in large blocks, synced once, and gives the
 // checksum of what it wrote. The caller holds a read transaction on `from`, so no writer changes
 // the file meanwhile. The file is read through the connection's own handle: a second handle on
 // it, once closed, would drop every lock this process holds on the file (other connections' too).
-Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &shown, const Progress &progress)
+Checksum copyFileBlocks(sqlite3 *from, safefiles::TempFile &out, const QString &shown, const Progress &progress)
 {
     sqlite3_file *f = nullptr;
     if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
@@ -1220,8 +1190,6 @@ Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &sho
     sqlite3_int64 size = 0;
     if (f->pMethods->xFileSize(f, &size) != SQLITE_OK)
         raise(ErrSentencia, QStringLiteral("No se puede leer la base de datos para la copia '%1'.").arg(shown));
-    QFile out(target);
-    if (!createPrivate(out)) raiseCopyWrite(shown, errno);
     constexpr qint64 kBlock = 4 * 1024 * 1024;
     // The page holding byte 1 GiB carries the file locks and is never used for data: written as
     // zeros, never read (a lock on it may forbid reading it).
@@ -1249,8 +1217,7 @@ Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &sho
         }
         const qint64 lockFrom = qMax(at, kLockByte), lockTo = qMin(at + n, kLockByte + qMax<qint64>(pageSize, 512));
         if (lockFrom < lockTo) std::memset(buf + (lockFrom - at), 0, size_t(lockTo - lockFrom));
-        errno = 0;
-        if (out.write(buf, n) != n) raiseCopyWrite(shown, errno ? errno : EIO);
+        if (!out.write(buf, n)) raiseCopyWrite(shown, out.error());
         lengths[slot] = n;
         pending[slot] = std::async(std::launch::async, [buf, n] { return crc32Update(0, buf, n); });
         at += n;
@@ -1265,8 +1232,7 @@ Checksum copyFileBlocks(sqlite3 *from, const QString &target, const QString &sho
     joinBlock(slot);
     joinBlock(slot ^ 1);
     sum.size = size;
-    errno = 0;
-    if (!syncHandle(out)) raiseCopyWrite(shown, errno ? errno : EIO);
+    if (!out.sync()) raiseCopyWrite(shown, out.error());
     if (size == 0 && progress) progress(100);
     return sum;
 }
@@ -1544,17 +1510,17 @@ QList<LackingColumn> lackingColumns(sqlite3 *copy, const QString &liveFile)
 
 // A copy brought to the live database's structure, in a private file beside the live database:
 // the columns it lacks are added as the live tables define them, so its rows take each column's
-// default, as rows written before the column existed. The file goes when the object does.
+// default, as rows written before the column existed. The file goes when the object does; one
+// that a killed restore left goes with the next restore's sweep.
 class AlignedCopy
 {
 public:
+    static QString kind() { return QStringLiteral("alinear"); }
+
     ~AlignedCopy()
     {
         sqlite3_close(m_db);
-        if (!m_path.isEmpty()) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QLatin1String("-journal"));
-        }
+        if (m_file.isOpen()) QFile::remove(m_file.path() + QLatin1String("-journal"));
     }
     sqlite3 *db() const { return m_db; }
 
@@ -1562,15 +1528,12 @@ public:
     void make(sqlite3 *from, const QString &folder, const QString &copyFile, const QString &database,
               const QList<LackingColumn> &lacking)
     {
-        QTemporaryFile f(folder + QLatin1String("/.") + database + QLatin1String("-XXXXXX.alinear"));
-        f.setAutoRemove(false);
-        if (!f.open())
+        m_file = safefiles::TempFile(folder, database, kind());
+        if (!m_file.isOpen())
             raise(ErrSentencia, QStringLiteral("No se puede preparar la copia '%1' para la base de datos '%2' en la carpeta %3: "
                                                "no se ha recuperado y no se ha cambiado nada.")
                                     .arg(copyFile, database, folder));
-        m_path = f.fileName();
-        f.close();
-        m_db = openFile(m_path, false);
+        m_db = openFile(m_file.path(), false);
         copyPages(from, m_db, {});
         registerSqliteFunctions(m_db, database);
         for (const LackingColumn &c : lacking) {
@@ -1595,7 +1558,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
-    QString m_path;
+    safefiles::TempFile m_file;
 };
 
 } // namespace
@@ -1608,10 +1571,14 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     const QString source = lookupFile(folder, database);
     if (source.isEmpty()) raise(ErrObjetoInexistente, QStringLiteral("La base de datos '%1' no existe.").arg(database));
     if (!QFileInfo::exists(source)) raiseMissingFile(source);
-    // written beside the target, checked, and renamed over it at the end: a failed, killed or
-    // damaged copy leaves the previous copy as it was
-    const QString tmp = file + QLatin1String(".tmp");
-    QFile::remove(tmp);
+    // written beside the target under a new name, checked, and renamed over it at the end: a
+    // failed, killed or damaged copy leaves the previous copy as it was, and what a killed one
+    // left goes now
+    const QString targetFolder = QFileInfo(file).absolutePath();
+    safefiles::sweep(targetFolder, backupTempKind());
+    safefiles::TempFile tmp(targetFolder, QFileInfo(file).fileName(), backupTempKind());
+    if (!tmp.isOpen()) raiseCopyWrite(file, tmp.error());
+    safefiles::TempFile record;
     sqlite3 *from = openFile(source, false);
     sqlite3 *to = nullptr;
     try {
@@ -1630,10 +1597,7 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
         if (journalMode(from) == QLatin1String("wal")) {
             // committed pages may still be in the log beside the file: copied page by page, and
             // the copy checked once whole
-            QFile created(tmp);
-            if (!createPrivate(created)) raiseCopyWrite(file, errno);
-            created.close();
-            to = openFile(tmp, false);
+            to = openFile(tmp.path(), false);
             // a new file: no journal, no sync per page; synced once when whole
             exec(to, QStringLiteral("PRAGMA journal_mode = OFF"));
             exec(to, QStringLiteral("PRAGMA synchronous = OFF"));
@@ -1644,7 +1608,7 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
             problems = structureProblems(to);
             sqlite3_close(to);
             to = nullptr;
-            if (problems.isEmpty()) sum = fileChecksum(tmp);
+            if (problems.isEmpty()) sum = fileChecksum(tmp.path());
         } else {
             // the structure is checked on a second connection while the blocks are copied
             ParallelCheck check(source);
@@ -1652,7 +1616,7 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
             if (check.started()) {
                 problems = check.problems();
             } else {
-                to = openFile(tmp, false);
+                to = openFile(tmp.path(), false);
                 registerSqliteFunctions(to, QString());
                 problems = structureProblems(to);
                 sqlite3_close(to);
@@ -1660,21 +1624,17 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
             }
         }
         if (!problems.isEmpty()) raiseDamaged(database, problems);
-        checkCopyHeader(tmp);
-        prepareChecksum(file, sum);
+        checkCopyHeader(tmp.path());
+        record = prepareChecksum(file, sum);
     } catch (...) {
         sqlite3_close(to);
         sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(from);
-        QFile::remove(tmp);
         throw;
     }
     sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(from);
-    if (!placeBackup(tmp, file)) {
-        QFile::remove(tmp);
-        raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
-    }
+    if (!placeBackup(tmp, file, record)) raiseCopyWrite(file, tmp.error());
 }
 
 namespace {
@@ -1728,21 +1688,17 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
                                  .arg(text ? QStringLiteral("Modern_Spanish_CI_AS") : QStringLiteral("\"\""));
         fmt += line.toLatin1() + "\r\n";
     }
-    const QString fmtTmp = formatFile + QLatin1String(".tmp");
-    const QString datTmp = dataFile + QLatin1String(".tmp");
-    QFile::remove(datTmp);
-    {
-        QFile f(fmtTmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(fmt) != fmt.size())
-            raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(formatFile));
-    }
+    // both written under new names beside their targets and put in place when whole
+    const QFileInfo fmtInfo(formatFile), datInfo(dataFile);
+    safefiles::sweep(fmtInfo.absolutePath(), backupTempKind());
+    if (datInfo.absolutePath() != fmtInfo.absolutePath()) safefiles::sweep(datInfo.absolutePath(), backupTempKind());
+    safefiles::TempFile fmtTmp(fmtInfo.absolutePath(), fmtInfo.fileName(), backupTempKind());
+    if (!fmtTmp.write(fmt)) raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(formatFile));
     // data file: an SQLite file with table "datos", the rows as they came; readable by its
     // owner only (the users table travels in one)
-    {
-        QFile created(datTmp);
-        if (!createPrivate(created)) raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
-    }
-    sqlite3 *db = openFile(datTmp, true);
+    safefiles::TempFile datTmp(datInfo.absolutePath(), datInfo.fileName(), backupTempKind());
+    if (!datTmp.isOpen()) raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
+    sqlite3 *db = openFile(datTmp.path(), true);
     try {
         QStringList cols, marks;
         for (int i = 0; i < rows.columns.size(); ++i) {
@@ -1778,12 +1734,10 @@ void SqliteEngine::exportPair(const ConnectionString &cs, const QString &select,
         exec(db, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_close(db);
-        QFile::remove(datTmp);
-        QFile::remove(fmtTmp);
         throw;
     }
     sqlite3_close(db);
-    if (!replaceFile(fmtTmp, formatFile) || !replaceFile(datTmp, dataFile))
+    if (!fmtTmp.place(formatFile) || !datTmp.place(dataFile))
         raise(ErrSentencia, QStringLiteral("No se puede escribir el archivo '%1'.").arg(dataFile));
 }
 
@@ -1799,11 +1753,27 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
 {
     drainCursors();  // no statement of ours holds a read lock on the file meanwhile
     const QString folder = existingInstance(cs.server);
-    if (!QFileInfo::exists(file)) raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
+    switch (safefiles::stateOf(file)) {
+    case safefiles::ReadState::Ok:
+        break;
+    case safefiles::ReadState::Missing:
+        raise(ErrSentencia, QStringLiteral("No se encuentra la copia '%1'.").arg(file));
+    case safefiles::ReadState::NotRegular:
+        raise(ErrSentencia, QStringLiteral("No se puede recuperar la copia: %1. No se ha cambiado nada.")
+                                .arg(safefiles::notRegularText(file)));
+    case safefiles::ReadState::Unreadable:
+        raise(ErrSentencia, QStringLiteral("No se puede leer la copia '%1'. No se ha cambiado nada.").arg(file));
+    }
+    safefiles::sweep(folder, AlignedCopy::kind());
     QString target = lookupFile(folder, database);
     // the checksum of the file is computed while its structure is checked; a copy that is not
     // the one written is refused as such, whatever its structure
-    const std::optional<Checksum> recorded = readChecksum(file);
+    std::optional<Checksum> recorded;
+    try {
+        recorded = readChecksum(file);
+    } catch (const BvError &e) {
+        raise(e.numero(), e.descripcion() + QStringLiteral(" No se ha recuperado y no se ha cambiado nada: recupere otra copia."));
+    }
     std::future<Checksum> actual;
     if (recorded) actual = std::async(std::launch::async, [file] { return fileChecksum(file); });
     sqlite3 *from = nullptr;

@@ -5,11 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 #include <zlib.h>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace bv::db {
 
@@ -18,13 +14,6 @@ namespace {
 [[noreturn]] void failChecksum(const QString &text)
 {
     throw BvError(ErrSentencia, errorSource(), text);
-}
-
-bool renameChecksumOver(const QString &from, const QString &to)
-{
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
-    return !ec;
 }
 
 } // namespace
@@ -53,9 +42,15 @@ QString checksumFile(const QString &backup)
 
 Checksum fileChecksum(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile in;
+    switch (safefiles::openForReading(file, in)) {
+    case safefiles::ReadState::Ok:
+        break;
+    case safefiles::ReadState::NotRegular:
+        failChecksum(QStringLiteral("No se puede leer la copia: %1.").arg(safefiles::notRegularText(file)));
+    default:
         failChecksum(QStringLiteral("No se puede leer la copia '%1'.").arg(file));
+    }
     Checksum sum;
     QByteArray buf(1 << 20, Qt::Uninitialized);
     qint64 n;
@@ -67,41 +62,74 @@ Checksum fileChecksum(const QString &file)
     return sum;
 }
 
-std::optional<Checksum> readChecksum(const QString &backup)
+namespace {
+
+enum class Record { None, Valid, Unusable };
+
+// What stands beside `backup` as its record: the checksum when it is one, else why not.
+Record examineRecord(const QString &backup, Checksum &sum, QString &why)
 {
-    QFile f(checksumFile(backup));
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
-        failChecksum(QStringLiteral("No se puede leer la suma de control de la copia '%1' [%2].").arg(backup, f.errorString()));
-    Checksum sum{0, -1};  // not a record: matches no file
-    const QList<QByteArray> parts = f.read(256).simplified().split(' ');
-    bool okCrc = false, okSize = false;
-    if (parts.size() >= 3 && parts[0] == "crc32") {
-        const quint32 crc = parts[1].toUInt(&okCrc, 16);
-        const qint64 size = parts[2].toLongLong(&okSize);
-        if (okCrc && okSize) return Checksum{crc, size};
+    const QString record = checksumFile(backup);
+    QFile f;
+    switch (safefiles::openForReading(record, f)) {
+    case safefiles::ReadState::Missing:
+        return Record::None;
+    case safefiles::ReadState::NotRegular:
+        why = QStringLiteral("La suma de control de la copia '%1' no se puede leer: %2.")
+                  .arg(backup, safefiles::notRegularText(record));
+        return Record::Unusable;
+    case safefiles::ReadState::Unreadable:
+        why = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no se puede leer.").arg(backup, record);
+        return Record::Unusable;
+    case safefiles::ReadState::Ok:
+        break;
     }
-    return sum;
+    const QList<QByteArray> parts = f.read(256).simplified().split(' ');
+    if (parts.size() >= 3 && parts[0] == "crc32") {
+        bool okCrc = false, okSize = false;
+        sum.crc = parts[1].toUInt(&okCrc, 16);
+        sum.size = parts[2].toLongLong(&okSize);
+        if (okCrc && okSize && sum.size >= 0) return Record::Valid;
+    }
+    why = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') está dañada: no se puede comprobar "
+                         "que la copia sea la que se grabó, aunque la copia en sí puede estar bien.")
+              .arg(backup, record);
+    return Record::Unusable;
 }
 
-void prepareChecksum(const QString &backup, const Checksum &sum)
+} // namespace
+
+std::optional<Checksum> readChecksum(const QString &backup)
 {
-    const QString tmp = checksumFile(backup) + QLatin1String(".tmp");
+    Checksum sum;
+    QString why;
+    switch (examineRecord(backup, sum, why)) {
+    case Record::None:
+        return std::nullopt;
+    case Record::Valid:
+        return sum;
+    case Record::Unusable:
+        break;
+    }
+    failChecksum(why);
+}
+
+bool checksumUnusable(const QString &backup)
+{
+    Checksum sum;
+    QString why;
+    return examineRecord(backup, sum, why) == Record::Unusable;
+}
+
+safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum)
+{
+    const QFileInfo fi(checksumFile(backup));
     const QByteArray line = "crc32 " + QByteArray::number(sum.crc, 16).rightJustified(8, '0') + ' '
                             + QByteArray::number(sum.size) + ' ' + QFileInfo(backup).fileName().toUtf8() + '\n';
-    QFile out(tmp);
-    // readable by its owner only, as the backup beside it
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-              && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && out.write(line) == line.size()
-              && out.flush();
-#ifdef Q_OS_UNIX
-    ok = ok && ::fsync(out.handle()) == 0;
-#endif
-    out.close();
-    if (!ok) {
-        QFile::remove(tmp);
+    safefiles::TempFile out(fi.absolutePath(), fi.fileName(), backupTempKind());
+    if (!out.write(line) || !out.sync())
         failChecksum(QStringLiteral("No se puede escribir la suma de control de la copia '%1'.").arg(backup));
-    }
+    return out;
 }
 
 void dropChecksum(const QString &backup)
@@ -109,22 +137,21 @@ void dropChecksum(const QString &backup)
     QFile::remove(checksumFile(backup));
 }
 
-void placeChecksum(const QString &backup)
+void placeChecksum(safefiles::TempFile &record, const QString &backup)
 {
     // a record that cannot be placed leaves a backup without one: restored after its structure
-    // is checked, as a backup made before records existed
-    const QString record = checksumFile(backup);
-    if (!renameChecksumOver(record + QLatin1String(".tmp"), record)) QFile::remove(record + QLatin1String(".tmp"));
+    // is checked
+    if (!record.place(checksumFile(backup))) record.discard();
 }
 
-bool placeBackup(const QString &tmp, const QString &backup)
+bool placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record)
 {
     dropChecksum(backup);
-    if (!renameChecksumOver(tmp, backup)) {
-        QFile::remove(checksumFile(backup) + QLatin1String(".tmp"));
+    if (!copy.place(backup)) {
+        record.discard();
         return false;
     }
-    placeChecksum(backup);
+    placeChecksum(record, backup);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // still the one that was written before it changes anything. The backup itself stays a plain
 // database file.
 
+#include "safefiles.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -25,27 +27,33 @@ quint32 crc32Combine(quint32 first, quint32 second, qint64 secondLength);
 // The file that records the checksum of `backup`.
 QString checksumFile(const QString &backup);
 
-// The checksum of a whole file. Throws BvError when it cannot be read.
+// The kind of the temporaries a backup writes beside its target (safefiles::sweep()).
+inline QString backupTempKind() { return QStringLiteral("parcial"); }
+
+// The checksum of a whole file. Throws BvError when it cannot be read or is no regular file.
 Checksum fileChecksum(const QString &file);
 
-// The checksum recorded for `backup`; none when it has no record (a backup made without one).
-// A record that is not one counts as a record that matches nothing; one that cannot be opened
-// throws BvError.
+// The checksum recorded for `backup`; none when it has no record. Throws BvError when the
+// record is there but is no record (damaged, empty, unreadable) or no regular file: then
+// nothing can tell whether the backup is the one written.
 std::optional<Checksum> readChecksum(const QString &backup);
+// Whether `backup` has a record that readChecksum() refuses.
+bool checksumUnusable(const QString &backup);
 
-// Writes the record of `backup` as `<record>.tmp`, readable by its owner only, synced. The
-// caller places it with placeBackup(). Throws BvError when it cannot be written.
-void prepareChecksum(const QString &backup, const Checksum &sum);
+// Writes the record of `backup` under a new temporary name beside it, readable by its owner
+// only, synced. The caller places it with placeBackup() or placeChecksum(). Throws BvError when
+// it cannot be written.
+safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum);
 
-// Puts the new backup `tmp` in place of `backup` with the record that prepareChecksum() wrote:
-// the old record goes first, so that no moment leaves a backup beside a record of another
-// file. False when the backup could not be placed (the old one is then where it was, without
-// its record only if the rename itself failed).
-bool placeBackup(const QString &tmp, const QString &backup);
+// Puts the new backup `copy` in place of `backup` with its `record`: the old record goes first,
+// so that no moment leaves a backup beside a record of another file. False when the backup
+// could not be placed (the old one is then where it was, without its record only if the rename
+// itself failed).
+bool placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record);
 // The same in two steps, for a caller that places the backup itself: before it, the old record
 // goes; after it, the prepared record is put in place.
 void dropChecksum(const QString &backup);
-void placeChecksum(const QString &backup);
+void placeChecksum(safefiles::TempFile &record, const QString &backup);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
 // false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")

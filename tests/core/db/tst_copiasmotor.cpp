@@ -212,17 +212,27 @@ private slots:
 
     // A backup carries the checksum of the whole file beside it (owner-only; the backup stays a
     // plain database). A restore compares it first: a copy with four bytes changed inside a
-    // row's text, or cut, is refused naming it and nothing changes; a copy without a checksum
-    // (made before copies had one) is restored after its structure is checked, and says so.
+    // row's text, or cut, is refused naming it and nothing changes; a record that is no record
+    // is refused as the record's fault, not the copy's, at once; a copy without a checksum is
+    // restored after its structure is checked, and says so.
     void restoreComparesChecksum_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("message");  // empty: restored
+        QTest::addColumn<QString>("message");  // %1 the copy, %2 its record; empty: restored
+        const QString damaged = "La suma de control de la copia '%1' (el archivo '%2') está dañada: no se puede comprobar "
+                                "que la copia sea la que se grabó, aunque la copia en sí puede estar bien. No se ha "
+                                "recuperado y no se ha cambiado nada: recupere otra copia.";
         QTest::newRow("as written") << "same" << "";
-        QTest::newRow("four bytes of a row's text") << "text" << "no es la que se grabó: está dañada.";
-        QTest::newRow("cut at a page") << "cut" << "no es la que se grabó: está incompleta";
-        QTest::newRow("record of another file") << "record" << "no es la que se grabó: está dañada.";
-        QTest::newRow("record unreadable") << "garbled" << "no es la que se grabó: está dañada.";
+        QTest::newRow("four bytes of a row's text") << "text" << "La copia '%1' no es la que se grabó: está dañada.";
+        QTest::newRow("cut at a page") << "cut"
+                                       << "La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).";
+        QTest::newRow("record of another file") << "record" << "La copia '%1' no es la que se grabó: está dañada.";
+        QTest::newRow("record of garbage") << "garbled" << damaged;
+        QTest::newRow("record empty") << "emptyrecord" << damaged;
+        QTest::newRow("record is a FIFO") << "fiforecord"
+                                          << "La suma de control de la copia '%1' no se puede leer: '%2' no es un archivo "
+                                             "normal: es una tubería (FIFO). No se ha recuperado y no se ha cambiado nada: "
+                                             "recupere otra copia.";
         QTest::newRow("made without a checksum") << "none" << "";
     }
     void restoreComparesChecksum()
@@ -249,6 +259,11 @@ private slots:
             QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
         } else if (kind == "garbled") {
             QVERIFY(writeFile(record, "?"));
+        } else if (kind == "emptyrecord") {
+            QVERIFY(writeFile(record, ""));
+        } else if (kind == "fiforecord") {
+            QVERIFY(QFile::remove(record));
+            QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
         } else if (kind == "none") {
             QVERIFY(QFile::remove(record));
         }
@@ -256,6 +271,8 @@ private slots:
         EjecutarSql("UPDATE relleno SET t = 'viva' WHERE rowid = 2500", brivane);
         bv::db::engine().closeAll();
         const QByteArray liveBefore = readFile(brivaneFile());
+        QElapsedTimer took;
+        took.start();
         try {
             const bv::db::CopyCheck check = bv::db::engine().restore(server, "Brivane", copy);
             QVERIFY2(message.isEmpty(), "the copy was restored");
@@ -263,8 +280,9 @@ private slots:
             QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"fila 00002500"});
         } catch (const BvError &e) {
             QVERIFY2(!message.isEmpty(), qPrintable(e.descripcion()));
-            QCOMPARE(e.descripcion(), "La copia '" + copy + "' " + message
-                                          + (kind == "cut" ? " (el archivo está cortado)." : ""));
+            QCOMPARE(e.descripcion(), message.arg(copy, record));
+            // a record that is none is refused before the copy is read
+            if (message.startsWith("La suma")) QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
             QCOMPARE(readFile(brivaneFile()), liveBefore);
             QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"viva"});
         }
@@ -275,6 +293,107 @@ private slots:
         QVERIFY(shell.waitForFinished(20000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1"));
     }
+
+    // The folder a copy goes to or comes from may be written by others: a link or a FIFO put at
+    // any name a backup writes (its temporaries and its final names) is never written through
+    // nor waited on, and what it points to keeps its bytes and its mode.
+    void backupNeverWritesThroughWhatOthersPutThere()
+    {
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath("ajeno.txt");
+        QVERIFY(writeFile(victim, "de otro"));
+        QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+        const QString copy = fx->dir.path() + "/Brivane_C.bak";
+        const QString fmt = fx->dir.path() + "/Usu.fmt", dat = fx->dir.path() + "/Usu.dat";
+        const QStringList links = {copy + ".tmp", copy, bv::db::checksumFile(copy), fmt + ".tmp", dat + ".tmp", fmt, dat};
+        for (const QString &l : links) QVERIFY(QFile::link(victim, l));
+        const QString fifo = bv::db::checksumFile(copy) + ".tmp";
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        bv::db::engine().backup(server, "Brivane", copy);
+        bv::db::engine().exportPair(server, "SELECT * FROM brivane..usuarios", "brivane..usuarios", fmt, dat);
+
+        QCOMPARE(readFile(victim), QByteArray("de otro"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        for (const QString &f : {copy, bv::db::checksumFile(copy), fmt, dat})
+            QVERIFY2(!QFileInfo(f).isSymLink() && QFileInfo(f).isFile(), qPrintable(f));
+        QVERIFY(readFile(bv::db::checksumFile(copy)).startsWith("crc32 "));
+        // what others put at names no longer written is theirs: left as it was
+        for (const QString &l : {copy + ".tmp", fmt + ".tmp", dat + ".tmp"}) QVERIFY(QFileInfo(l).isSymLink());
+        QVERIFY(QFileInfo(fifo).exists());
+        bv::db::engine().restore(server, "Copia", copy);
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", DbFixture::db("Copia")), QStringList{"001"});
+    }
+
+    // What stands at a copy's name may not be a file at all: refused at once, naming it, with
+    // nothing changed.
+    void restoreRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo" << "es una tubería (FIFO)";
+        QTest::newRow("a folder") << "folder" << "es una carpeta";
+    }
+    void restoreRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, kind);
+        const QString copy = fx->dir.path() + "/Brivane_C.bak";
+        if (what == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+        else QVERIFY(QDir().mkdir(copy));
+        bv::db::engine().closeAll();
+        const QByteArray liveBefore = readFile(brivaneFile());
+        QElapsedTimer took;
+        took.start();
+        try {
+            bv::db::engine().restore(server, "Brivane", copy);
+            QFAIL("restored");
+        } catch (const BvError &e) {
+            QCOMPARE(e.descripcion(), QString("No se puede recuperar la copia: '%1' no es un archivo normal: %2. No se ha "
+                                              "cambiado nada.")
+                                          .arg(copy, kind));
+        }
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(readFile(brivaneFile()), liveBefore);
+    }
+
+#ifdef Q_OS_UNIX
+    // A restore killed while its copy was being brought to the live columns leaves that work
+    // beside the database; the next restore takes it away, and only it.
+    void killedRestoreLeavesNoAlignedCopy()
+    {
+        QCOMPARE(fillWithRows(brivaneFile(), 3000), QString());
+        const QString copy = goodCopy();
+        EjecutarSql("ALTER TABLE usuarios ADD clave nvarchar(8) NULL", brivane);
+        const QDir folder = QFileInfo(brivaneFile()).dir();
+        QVERIFY(writeFile(folder.filePath(".Notas-OTRO-a1B2c3.alinear"), "de otro equipo"));
+        bv::db::engine().closeAll();
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                // the first step of the copy into the live database: the aligned copy is whole
+                bv::db::engine().restore(server, "Brivane", copy, [](int) {
+                    ::kill(::getpid(), SIGKILL);
+                    return true;
+                });
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList left = folder.entryList({"*.alinear*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);  // the killed run's, and one it did not make
+
+        bv::db::engine().restore(server, "Brivane", copy);
+        QCOMPARE(folder.entryList({"*.alinear*"}, QDir::Files | QDir::Hidden), QStringList{".Notas-OTRO-a1B2c3.alinear"});
+        QCOMPARE(DbFixture::rows("SELECT usu, clave FROM usuarios", brivane), QStringList{"001|NULL"});
+    }
+#endif
 
     // A copy made before a live table gained a column restores with that column added: its rows
     // take the column's default, and nothing of the work is left beside the database.
