@@ -14,21 +14,24 @@
 #include "marcoherramienta.h"
 #include "mensajes.h"
 #include "paths.h"
+#include "safefiles.h"
 #include "sumacontrol.h"
 #include "workfolderlock.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <filesystem>
 #include <optional>
 
 namespace bv::sqltools {
@@ -36,8 +39,14 @@ namespace bv::sqltools {
 namespace {
 
 FrmCopiasSQL::Copiador g_copiador;
-// A backup that is not, on its way to the backup folder, the one written in the work folder.
+// A backup that is not, on its way to the backup folder, the one written in the work folder (or
+// whose record there cannot be read): that database has no copy tonight.
 constexpr long kCopiaAlterada = 9996;
+// Failures that end a run and say what happened in their own words: the message box shows
+// their description alone. (75 is only for a file that another program holds.)
+constexpr long kCopiaInterrumpida = 9995;
+constexpr long kTrabajoIlegible = 9994;
+constexpr long kTrabajoSinVaciar = 9993;
 std::function<bool(const QString &)> g_antesDeReemplazar;
 
 // The tools' database backup class, connected with the Windows login.
@@ -61,6 +70,43 @@ QLabel *texto(QWidget *parent, const QString &t, const QRect &r)
     return l;
 }
 
+// Whether the system's error says that another program holds the file.
+bool enUsoPorOtro(int err)
+{
+    return err == EBUSY || err == ETXTBSY;
+}
+
+// Why the work folder could not be emptied, naming the first entry that stays; `enUso` when
+// another program holds it. What can go, goes: the folder is being emptied.
+QString motivoSinVaciar(const QString &carpeta, bool &enUso)
+{
+    enUso = false;
+    const QFileDevice::Permissions escritura = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString nativa = QDir::toNativeSeparators(ruta);
+        if (!fi.isSymLink() && !(fi.permissions() & escritura))
+            return QStringLiteral("el fichero %1 es de solo lectura").arg(nativa);
+        if (fi.isDir() && !fi.isSymLink())
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(ruta.toStdU16String()), ec);
+        if (ec) {
+            enUso = enUsoPorOtro(ec.value());
+            return enUso ? QStringLiteral("otro programa tiene abierto el fichero %1").arg(nativa)
+                         : QStringLiteral("no se puede borrar el fichero %1 [%2]").arg(nativa, qt_error_string(ec.value()));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(carpeta.toStdU16String()), ec);
+    if (!ec)
+        return {};
+    enUso = enUsoPorOtro(ec.value());
+    return qt_error_string(ec.value());
+}
+
 // A folder for backups, open to its owner only: what it holds has the users table.
 bool crearCarpetaPropia(const QString &carpeta)
 {
@@ -80,69 +126,90 @@ void copiarReemplazando(const QString &origen, const QString &destino)
     // A backup travels with its checksum: what arrives is compared with what was written in
     // the work folder, and the copy in the backup folder gets its own record.
     const bool conSuma = destino.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive);
-    const std::optional<db::Checksum> grabada = conSuma ? db::readChecksum(origen) : std::nullopt;
+    std::optional<db::Checksum> grabada;
+    if (conSuma) {
+        try {
+            grabada = db::readChecksum(origen);
+        } catch (const BvError &e) {
+            throw BvError(kCopiaAlterada, origenDesc, e.descripcion());
+        }
+    }
     db::Checksum suma;
-    QFile in(origen);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw BvError(75, origenDesc,
-                      QStringLiteral("No se puede leer el fichero %1 de la carpeta de trabajo [%2].")
-                          .arg(QDir::toNativeSeparators(origen), in.errorString()));
-    QSaveFile out(destino);
+    QFile in;
+    auto noSeLee = [&](const QString &motivo, int err) {
+        if (enUsoPorOtro(err))
+            return BvError(75, origenDesc,
+                           QStringLiteral("El fichero %1 de la carpeta de trabajo está abierto por otro programa.")
+                               .arg(QDir::toNativeSeparators(origen)));
+        return BvError(kTrabajoIlegible, origenDesc,
+                       QStringLiteral("No se han terminado las copias: no se puede leer el fichero %1 de la carpeta de "
+                                      "trabajo%2. La copia anterior se conserva.")
+                           .arg(QDir::toNativeSeparators(origen), motivo));
+    };
+    switch (safefiles::openForReading(origen, in)) {
+    case safefiles::ReadState::Ok:
+        break;
+    case safefiles::ReadState::NotRegular:
+        throw BvError(kTrabajoIlegible, origenDesc,
+                      QStringLiteral("No se han terminado las copias: no se puede leer en la carpeta de trabajo %1. "
+                                     "La copia anterior se conserva.")
+                          .arg(safefiles::notRegularText(origen)));
+    default: {
+        const int err = errno;
+        throw noSeLee(QStringLiteral(" [%1]").arg(qt_error_string(err)), err);
+    }
+    }
+    // Written beside the old copy under a name of its own, never through a link put there, and
+    // renamed over it when whole and checked.
+    safefiles::TempFile out(QFileInfo(destino).absolutePath(), nombre, db::backupTempKind());
     // The reason a write failed: a full disk is said as such, other failures as the system gives them.
-    auto fallo = [&](const QString &detalle) {
-        out.cancelWriting();
+    auto fallo = [&](int err, const QString &detalle = {}) {
+        out.discard();
         const QStorageInfo disco(QFileInfo(destino).absolutePath());
-        if (disco.isValid() && disco.bytesAvailable() < in.size())
+        if (err == ENOSPC || err == EDQUOT || (disco.isValid() && disco.bytesAvailable() < in.size()))
             return BvError(61, origenDesc,
                            QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia %2.")
                                .arg(carpeta, nombre));
         return BvError(70, origenDesc,
                        QStringLiteral("No se puede escribir la copia %1 en la carpeta %2 [%3].")
-                           .arg(nombre, carpeta, detalle));
+                           .arg(nombre, carpeta, detalle.isEmpty() ? qt_error_string(err) : detalle));
     };
-    // Backups hold the users table with its passwords: readable by their owner only.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw fallo(out.errorString());
+    if (!out.isOpen())
+        throw fallo(out.error());
     QByteArray buf(4 << 20, Qt::Uninitialized);
     qint64 leidos;
     while ((leidos = in.read(buf.data(), buf.size())) > 0) {
-        if (out.write(buf.constData(), leidos) != leidos)
-            throw fallo(out.errorString());
+        if (!out.write(buf.constData(), leidos))
+            throw fallo(out.error());
         if (conSuma) {
             suma.crc = db::crc32Update(suma.crc, buf.constData(), leidos);
             suma.size += leidos;
         }
     }
-    if (in.error() != QFile::NoError) {
-        out.cancelWriting();
-        throw BvError(75, origenDesc,
-                      QStringLiteral("No se puede leer el fichero %1 de la carpeta de trabajo [%2].")
-                          .arg(QDir::toNativeSeparators(origen), in.errorString()));
-    }
-    if (grabada && !(suma == *grabada)) {
-        out.cancelWriting();
+    if (in.error() != QFile::NoError)
+        throw noSeLee(QStringLiteral(" [%1]").arg(in.errorString()), 0);
+    if (!out.sync())
+        throw fallo(out.error());
+    if (grabada && !(suma == *grabada))
         throw BvError(kCopiaAlterada, origenDesc, db::checksumMismatch(QDir::toNativeSeparators(origen), *grabada, suma));
+    if (g_antesDeReemplazar && !g_antesDeReemplazar(destino))
+        throw BvError(kCopiaInterrumpida, origenDesc,
+                      QStringLiteral("No se han terminado las copias: la copia %1 se ha interrumpido antes de terminar. "
+                                     "La copia anterior se conserva.")
+                          .arg(QDir::toNativeSeparators(destino)));
+    if (!conSuma) {
+        if (!out.place(destino))
+            throw fallo(out.error());
+        return;
     }
-    if (g_antesDeReemplazar && !g_antesDeReemplazar(destino)) {
-        out.cancelWriting();
-        throw BvError(75, origenDesc,
-                      QStringLiteral("La copia %1 se ha interrumpido antes de terminar.").arg(QDir::toNativeSeparators(destino)));
+    safefiles::TempFile registro;
+    try {
+        registro = db::prepareChecksum(destino, suma);
+    } catch (const BvError &e) {
+        throw fallo(0, e.descripcion());
     }
-    if (conSuma) {
-        try {
-            db::prepareChecksum(destino, suma);
-        } catch (const BvError &e) {
-            throw fallo(e.descripcion());
-        }
-        db::dropChecksum(destino);
-    }
-    if (!out.commit()) {
-        QFile::remove(db::checksumFile(destino) + QStringLiteral(".tmp"));
-        throw fallo(out.errorString());
-    }
-    if (conSuma)
-        db::placeChecksum(destino);
+    if (!db::placeBackup(out, destino, registro))
+        throw fallo(out.error());
 }
 
 void FrmCopiasSQL::setCopiador(Copiador copiador)
@@ -431,15 +498,15 @@ bool FrmCopiasSQL::RealizarCopias()
         }
         m_destino = dest;
         m_resumen = ResumenCopias(QString(), inicio);
-        // 2. write test
+        // 2. write test, with a file of a new name (nothing put in the folder is written
+        // through); what a killed run left in the folder goes
         {
-            QFile prueba(dest + QStringLiteral("/prueba.pru"));
-            if (!prueba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            safefiles::sweep(dest, db::backupTempKind());
+            safefiles::TempFile prueba(dest, QStringLiteral("prueba.pru"), db::backupTempKind());
+            if (!prueba.isOpen())
                 throw BvError(70, origen,
                               QStringLiteral("No se puede escribir en la carpeta de copias %1 [%2].")
-                                  .arg(QDir::toNativeSeparators(dest), prueba.errorString()));
-            prueba.close();
-            prueba.remove();
+                                  .arg(QDir::toNativeSeparators(dest), qt_error_string(prueba.error())));
         }
         // 3. the work folder, held for the whole run
         QString trabajo = s.CarpetaTrabajo;
@@ -453,9 +520,14 @@ bool FrmCopiasSQL::RealizarCopias()
         const bv::WorkFolderLock bloqueo(trabajo);
         if (!bloqueo.taken())
             throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
-        if (!BorrarCarpetaCompleta(trabajo))
-            throw BvError(75, origen,
-                          QStringLiteral("No se puede vaciar la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
+        if (!BorrarCarpetaCompleta(trabajo)) {
+            bool enUso = false;
+            const QString motivo = motivoSinVaciar(trabajo, enUso);
+            if (!motivo.isEmpty())
+                throw BvError(enUso ? 75 : kTrabajoSinVaciar, origen,
+                              QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
+                                  .arg(QDir::toNativeSeparators(trabajo), motivo));
+        }
         if (!crearCarpetaPropia(trabajo))
             throw BvError(76, origen,
                           QStringLiteral("No se puede crear la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));

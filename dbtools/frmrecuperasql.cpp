@@ -14,6 +14,7 @@
 #include "marcoherramienta.h"
 #include "paths.h"
 #include "resumencopias.h"
+#include "sumacontrol.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -377,13 +378,18 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         QString error;
         const QString carpeta = item->data(ColM, RolCarpeta).toString();
         g_sinSumaControl = false;
-        if (RecuperarBaseDatos(carpeta, fichero, fichero + QStringLiteral(".bak"), error))
+        if (RecuperarBaseDatos(carpeta, fichero, fichero + QStringLiteral(".bak"), error)) {
             resultado << fichero
-                             + (g_sinSumaControl ? QStringLiteral(": recuperada. La copia no lleva suma de control (se hizo "
-                                                                  "antes de que las copias la llevaran): solo se ha "
-                                                                  "comprobado que está entera.")
+                             + (g_sinSumaControl ? QStringLiteral(": recuperada. La copia no lleva suma de control: "
+                                                                  "solo se ha comprobado su estructura.")
                                                  : QStringLiteral(": recuperada."));
-        else {
+        } else {
+            // The record beside the copy is what failed, not the copy: the clerk may do without it.
+            const QString copia = QDir(carpeta).filePath(fichero + QStringLiteral(".bak"));
+            if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia))
+                error += QStringLiteral(" Si no tiene otra, quite el archivo '%1' y vuelva a recuperar esta: entonces "
+                                        "solo se comprobará su estructura.")
+                             .arg(QDir::toNativeSeparators(db::checksumFile(copia)));
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;
         }

@@ -3,8 +3,10 @@
 #include "controles.h"
 #include "cp1252.h"
 #include "process.h"
+#include "safefiles.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <QDir>
 #include <QFile>
@@ -42,14 +44,23 @@ FrmResumen::FrmResumen(const QString &ruta, QWidget *parent)
     txtResumen = new QPlainTextEdit(this);
     txtResumen->setObjectName(QStringLiteral("txtResumen"));
     txtResumen->setReadOnly(true);
-    txtResumen->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The log's lines are 80 columns; an entry with a long reason wraps at a word within the window.
+    txtResumen->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtResumen->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txtResumen->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QFile f(ruta);
-    if (f.open(QIODevice::ReadOnly))
+    QFile f;
+    switch (safefiles::openForReading(ruta, f)) {
+    case safefiles::ReadState::Ok:
         txtResumen->setPlainText(cp1252::decode(f.readAll()));
-    else
+        break;
+    case safefiles::ReadState::NotRegular:
+        txtResumen->setPlainText(QStringLiteral("No se puede leer el resumen: %1.").arg(safefiles::notRegularText(ruta)));
+        break;
+    default:
         txtResumen->setPlainText(QStringLiteral("No se puede leer el fichero ") + QDir::toNativeSeparators(ruta)
-                                 + QStringLiteral(" [") + f.errorString() + QLatin1Char(']'));
+                                 + QStringLiteral(" [") + qt_error_string(errno) + QLatin1Char(']'));
+        break;
+    }
 
     // Where the file is: a long path is shortened in its middle, whole in the tooltip.
     lblRuta = new QLabel(this);

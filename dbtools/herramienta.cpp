@@ -11,9 +11,11 @@
 #include "nombres.h"
 #include "paths.h"
 #include "resumencopias.h"
+#include "safefiles.h"
 #include "workfolderlock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -213,8 +215,8 @@ void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio,
         if (nuevo || !QFileInfo::exists(r.ruta())) {
             r.CrearResumen();
         } else {
-            QFile f(r.ruta());
-            if (f.open(QIODevice::ReadOnly))
+            QFile f;
+            if (safefiles::openForReading(r.ruta(), f) == safefiles::ReadState::Ok)
                 yaEscrito = cp1252::decode(f.readAll());
         }
         for (QString m : std::as_const(textos)) {

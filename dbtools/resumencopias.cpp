@@ -2,10 +2,14 @@
 
 #include "bverror.h"
 #include "cp1252.h"
+#include "safefiles.h"
+#include "sumacontrol.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace bv::sqltools {
 
@@ -49,13 +53,32 @@ void ResumenCopias::escribir(const QByteArray &bytes, bool nuevo)
 {
     if (!QFileInfo(m_carpeta).isDir())
         throw BvError(76, kOrigen, QStringLiteral("No se encuentra la ruta de acceso."));
-    QFile f(ruta());
-    if (nuevo && f.exists() && !f.remove())
-        throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
-    // beside the backups, readable by their owner only
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write(bytes) != bytes.size() || !f.flush())
-        throw BvError(75, kOrigen, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta());
+    // The log may stand in the backup folder, where others can write: a new one is made under a
+    // name of its own and put in place of the day's earlier one; later lines go to that file
+    // only, never through a link put in its place.
+    const QString destino = ruta();
+    auto fallo = [&](const QString &motivo) {
+        return BvError(70, kOrigen, QStringLiteral("No se puede escribir el resumen de las copias %1%2.")
+                                        .arg(QDir::toNativeSeparators(destino), motivo));
+    };
+    if (nuevo) {
+        safefiles::sweep(m_carpeta, db::backupTempKind());
+        safefiles::TempFile f(m_carpeta, nombre(), db::backupTempKind());
+        if (!f.write(bytes) || !f.sync() || !f.place(destino))
+            throw fallo(QStringLiteral(" [%1]").arg(qt_error_string(f.error())));
+        return;
+    }
+    QFile f;
+    switch (safefiles::openForAppending(destino, f)) {
+    case safefiles::ReadState::Ok:
+        break;
+    case safefiles::ReadState::NotRegular:
+        throw fallo(QStringLiteral(": ") + safefiles::notRegularText(destino));
+    default:
+        throw fallo(QStringLiteral(" [%1]").arg(qt_error_string(errno)));
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw fallo(QStringLiteral(" [%1]").arg(f.errorString()));
 }
 
 void ResumenCopias::CrearResumen()

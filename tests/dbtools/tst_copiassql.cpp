@@ -13,6 +13,8 @@
 #include "marcoherramienta.h"
 #include "resumencopias.h"
 #include "workfolderlock.h"
+#include "montajes.h"
+#include "ficheros.h"
 
 #include "motorsqlite.h"
 #include "process.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <sys/stat.h>
 
 using namespace bv::sqltools;
 
@@ -152,8 +155,8 @@ private slots:
     {
         HerramientaTest t;
         t.base(QStringLiteral("Brivane"));
-        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
-        QDir(t.copias.path()).mkdir(QStringLiteral("prueba.pru"));  // the write test cannot create its file
+        t.ajustes(QStringLiteral("S"), QStringLiteral("S"));
+        QFile(t.copias.filePath(QStringLiteral("MARTES"))).open(QIODevice::WriteOnly);  // the day's folder cannot be made
         bv::process::setOpener(QStringLiteral("/bin/true"));
         QVERIFY(IniciarHerramienta(Herramienta::Copias, true));
         QPointer<Frmini1> marco = Frmini1::actual();
@@ -167,11 +170,10 @@ private slots:
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
         QVERIFY2(log.contains(QString::fromLatin1(" ****** COPIA NO TERMINADA: No se puede escribir en el disco 1.- Compruebe "
                                                   "que la unidad no est\xe1 protegida contra escritura. 2.- Verifique que la "
-                                                  "unidad de red est\xe9 conectada. No se puede escribir en la carpeta de copias "
-                                                  "%1 [")
+                                                  "unidad de red est\xe9 conectada. No se puede crear la carpeta del d\xed" "a "
+                                                  "%1/MARTES. *****\r\n")
                                   .arg(t.copias.path())),
                  qPrintable(log));
-        QVERIFY2(log.endsWith(QStringLiteral("]. *****\r\n")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("COPIA NO TERMINADA")), 1);  // said once
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
@@ -246,9 +248,10 @@ private slots:
             SqlToolState().RutaCopias = t.copias.filePath(QStringLiteral("no/existe"));
         } else if (copDir == QLatin1String("S")) {
             QFile(t.copias.filePath(QStringLiteral("MARTES"))).open(QIODevice::WriteOnly);  // a file in the way
-        } else {
-            QDir(t.copias.path()).mkdir(QStringLiteral("prueba.pru"));  // the write test cannot create its file
         }
+        bv::test::Montaje soloLectura;
+        if (folderExists && copDir == QLatin1String("N") && !soloLectura.readOnly(t.copias.path()))
+            QSKIP(soloLectura.reason().constData());
         const QString texto = rechazada(t);
         QVERIFY2(texto.startsWith(message.arg(t.copias.path())), qPrintable(texto));
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
@@ -460,8 +463,8 @@ private slots:
         FrmCopiasSQL f;
         QCOMPARE(f.RealizarCopias(), false);
         QCOMPARE(t.dialogos.texts(),
-                 QStringList{QStringLiteral("No se pueden realizar las copias, Algún usuario está utilizando el programa.\r\n"
-                                            "La copia %1 se ha interrumpido antes de terminar.")
+                 QStringList{QStringLiteral("No se han terminado las copias: la copia %1 se ha interrumpido antes de "
+                                            "terminar. La copia anterior se conserva.")
                                  .arg(anterior)});
         QCOMPARE(t.bytes(anterior), buena);
         QCOMPARE(t.bytes(anterior + QStringLiteral(".crc")), suma);
@@ -498,12 +501,90 @@ private slots:
         hijo.kill();  // SIGKILL: no chance to tidy up
         QVERIFY(hijo.waitForFinished());
         QCOMPARE(t.bytes(anterior), QByteArray("la copia buena de ayer"));
+        // the killed run's copy under its own name, beside the good one until the next run
+        const QDir copias(t.copias.path());
+        const QStringList ocultos = {QStringLiteral(".*.parcial*")};
+        QCOMPARE(copias.entryList(ocultos, QDir::Files | QDir::Hidden).size(), 1);
         // Nothing else took the final name; the killed copy's own work is not in the way of the next run.
         FrmCopiasSQL::setAntesDeReemplazar({});
         QVERIFY(CargarConfiguracionCopias());
         FrmCopiasSQL f;
         QVERIFY(f.RealizarCopias());
         QVERIFY(t.bytes(anterior).size() > 1000);
+        QCOMPARE(copias.entryList(ocultos, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The backup folder may be written by others: a link or a FIFO at any name a run writes
+    // there (its write test, its temporaries, the copy, its record, the log) is never written
+    // through nor waited on, and what it points to keeps its bytes and its mode.
+    void nothingIsWrittenThroughWhatOthersPutInTheBackupFolder()
+    {
+        HerramientaTest t;
+        conBase(t);
+        QTemporaryDir otra;
+        const QString ajeno = otra.filePath(QStringLiteral("ajeno.txt"));
+        QVERIFY(bv::test::writeFile(ajeno, "de otro"));
+        QVERIFY(QFile::setPermissions(ajeno, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ReadOther));
+        const QDir copias(t.copias.path());
+        for (const char *n : {"prueba.pru", "Brivane.bak", "Brivane.bak.crc", "Copias21611.txt"})
+            QVERIFY(QFile::link(ajeno, copias.filePath(QString::fromLatin1(n))));
+        const QString fifo = copias.filePath(QStringLiteral("Brivane.bak.crc.tmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QCOMPARE(f.creados(), 1);
+        QCOMPARE(t.bytes(ajeno), QByteArray("de otro"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ajeno).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        for (const char *n : {"Brivane.bak", "Brivane.bak.crc", "Copias21611.txt"}) {
+            const QFileInfo fi(copias.filePath(QString::fromLatin1(n)));
+            QVERIFY2(fi.isFile() && !fi.isSymLink(), n);
+        }
+        QVERIFY(QFileInfo(copias.filePath(QStringLiteral("prueba.pru"))).isSymLink());  // not ours: left alone
+        QVERIFY(QFileInfo(fifo).exists());
+    }
+
+    // A run ended by what it meets in the work folder says what happened in its own words:
+    // the message of a file held by another program is kept for that.
+    void workFolderFailuresSayWhatHappened()
+    {
+        HerramientaTest t;
+        conBase(t);
+        // a read-only file in the work folder: it cannot be emptied
+        const QString trabajo = SqlToolState().CarpetaTrabajo;
+        QVERIFY(bv::test::writeFile(trabajo + QStringLiteral("/viejo.bak"), "x"));
+        QVERIFY(QFile::setPermissions(trabajo + QStringLiteral("/viejo.bak"), QFileDevice::ReadOwner));
+        QCOMPARE(rechazada(t), QStringLiteral("No se puede vaciar la carpeta de trabajo %1: el fichero %1/viejo.bak es de "
+                                               "solo lectura.")
+                                   .arg(trabajo));
+        QVERIFY(QFile::setPermissions(trabajo + QStringLiteral("/viejo.bak"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+        // a record in the work folder that is no record: that database has no copy tonight, the
+        // run goes on and says why in its log
+        FrmCopiasSQL::setCopiador([](const QString &s, const QString &base, const QString &fichero,
+                                     const std::function<void(int)> &) -> QString {
+            bv::ConnectionString cs;
+            cs.server = s;
+            cs.integrated = true;
+            bv::db::engine().backup(cs, base, fichero);
+            bv::test::writeFile(fichero + QStringLiteral(".crc"), "basura");
+            return {};
+        });
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QCOMPARE(f.creados(), 0);
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias21611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se ha podido "
+                                             "copiar la base de datos Brivane [La suma de control de la copia '%1/Brivane.bak' "
+                                             "(el archivo '%1/Brivane.bak.crc') est")
+                                  .arg(trabajo)),
+                 qPrintable(log));
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
 
     void aRunAcrossMidnightWritesOneLog()

@@ -9,6 +9,7 @@
 #include "frmconfirmacion.h"
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
+#include "ficheros.h"
 
 #include "controles.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <sys/stat.h>
 
 using namespace bv::sqltools;
 
@@ -391,10 +393,74 @@ private slots:
         QCOMPARE(t.dialogos.texts().last(),
                  QStringLiteral("Resultado de la recuperación:\r\n"
                                 "Comun: NO se ha recuperado. La copia '%1' no es la que se grabó: está dañada.\r\n"
-                                "Brivane: recuperada. La copia no lleva suma de control (se hizo antes de que las "
-                                "copias la llevaran): solo se ha comprobado que está entera.")
+                                "Brivane: recuperada. La copia no lleva suma de control: solo se ha comprobado su "
+                                "estructura.")
                      .arg(comun));
         QCOMPARE(t.dialogos.standards.last().flags, 16);
+    }
+
+    // A record beside the copy that is no record blames the record, not the copy, says what the
+    // clerk can do, and changes nothing; done as it says, the copy restores.
+    void aRecordThatIsNoneIsBlamedNotTheCopy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");  // %1 the copy, %2 its record
+        const QString damaged = QStringLiteral("(el archivo '%2') está dañada: no se puede comprobar que la copia sea la "
+                                               "que se grabó, aunque la copia en sí puede estar bien.");
+        QTest::newRow("garbage") << "garbage" << damaged;
+        QTest::newRow("empty") << "empty" << damaged;
+        QTest::newRow("a FIFO") << "fifo"
+                                << QStringLiteral("no se puede leer: '%2' no es un archivo normal: es una tubería (FIFO).");
+    }
+    void aRecordThatIsNoneIsBlamedNotTheCopy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        HerramientaTest t(Herramienta::Recupera);
+        const QString carpeta = copiasDeLunes(t);
+        QVERIFY(!carpeta.isEmpty());
+        const QStringList copiaComun = datos(QStringLiteral("Comun"));
+        const QString comun = carpeta + QStringLiteral("/Comun.bak");
+        const QString registro = comun + QStringLiteral(".crc");
+        QVERIFY(QFile::remove(registro));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(registro).constData(), 0600), 0);
+        else
+            QVERIFY(bv::test::writeFile(registro, kind == QLatin1String("garbage") ? "no es un registro" : ""));
+        EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
+        const QStringList viva = datos(QStringLiteral("Comun"));
+
+        FrmRecuperaSQL r;
+        r.cmbProg->setCurrentIndex(2);
+        r.Txtdes->setText(carpeta);
+        r.LeerCarpetaCopias(r.letra());
+        auto recuperar = [&] {
+            marcar(r.LstVrec, QStringLiteral("Comun"));
+            t.dialogos.clear();
+            t.dialogos.standardAnswers << 6;
+            QElapsedTimer tardo;
+            tardo.start();
+            r.Cmdrecup_Click();
+            return tardo.elapsed();
+        };
+        const qint64 tardo = recuperar();
+        QVERIFY2(tardo < 1000, qPrintable(QString::number(tardo)));
+        QCOMPARE(datos(QStringLiteral("Comun")), viva);
+        QCOMPARE(t.dialogos.texts().last(),
+                 (QStringLiteral("Resultado de la recuperación:\r\nComun: NO se ha recuperado. La suma de control de la "
+                                 "copia '%1' ")
+                  + why
+                  + QStringLiteral(" No se ha recuperado y no se ha cambiado nada: recupere otra copia. Si no tiene otra, "
+                                   "quite el archivo '%2' y vuelva a recuperar esta: entonces solo se comprobará su "
+                                   "estructura."))
+                     .arg(comun, registro));
+        QCOMPARE(t.dialogos.standards.last().flags, 16);
+
+        QVERIFY(QFile::remove(registro));
+        recuperar();
+        QCOMPARE(datos(QStringLiteral("Comun")), copiaComun);
+        QCOMPARE(t.dialogos.texts().last(), QStringLiteral("Resultado de la recuperación:\r\nComun: recuperada. La copia no "
+                                                           "lleva suma de control: solo se ha comprobado su estructura."));
     }
 
     void failuresAndOddNamesAreReported()
