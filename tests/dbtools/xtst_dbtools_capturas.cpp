@@ -3,6 +3,9 @@
 // settings form of each.
 #include <QtTest>
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
 #include "herramientatest.h"
 
 #include "capturas.h"
@@ -71,11 +74,19 @@ private slots:
         ResumenCopias log(carpeta, bv::Clock::now());
         log.CrearResumen();
         log.AnadirResumen(ResumenCopias::entradaCreada(QStringLiteral("Brivane"), QTime(22, 30, 5)));
-        log.AnadirResumen(ResumenCopias::entradaSinFichero(QStringLiteral("BvCon1"), QStringLiteral("el disco está lleno")));
+        // a reason as long as the engine's for a damaged database
+        log.AnadirResumen(ResumenCopias::entradaSinFichero(
+            QStringLiteral("BvCon1"),
+            QStringLiteral("no se ha podido copiar la base de datos BvCon1 [La base de datos 'BvCon1' está dañada: la "
+                           "comprobación de su estructura ha encontrado 2 errores. No se ha hecho la copia y la copia "
+                           "anterior se conserva. [Tree 4 page 12 cell 0: invalid page number 4294967; Page 13 is never "
+                           "used]]")));
         log.CerrarResumen(1, 1);
         FrmResumen resumen(log.ruta());
         resumen.show();
         shot(&resumen, QStringLiteral("dbtools_dazivoreza_resumen"));
+        // the long reason wraps within the window: nothing to scroll sideways for
+        QCOMPARE(resumen.txtResumen->horizontalScrollBar()->maximum(), 0);
         resumen.close();
         marco->close();
         QTRY_VERIFY(marco.isNull());
