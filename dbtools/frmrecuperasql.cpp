@@ -387,9 +387,8 @@ void FrmRecuperaSQL::Cmdrecup_Click()
             // The record beside the copy is what failed, not the copy: the clerk may do without it.
             const QString copia = QDir(carpeta).filePath(fichero + QStringLiteral(".bak"));
             if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia))
-                error += QStringLiteral(" Si no tiene otra, quite el archivo '%1' y vuelva a recuperar esta: entonces "
-                                        "solo se comprobará su estructura.")
-                             .arg(QDir::toNativeSeparators(db::checksumFile(copia)));
+                error += QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces solo "
+                                        "se comprobará su estructura.");
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;
         }

@@ -1772,7 +1772,7 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
     try {
         recorded = readChecksum(file);
     } catch (const BvError &e) {
-        raise(e.numero(), e.descripcion() + QStringLiteral(" No se ha recuperado y no se ha cambiado nada: recupere otra copia."));
+        raise(e.numero(), e.descripcion() + QStringLiteral(" No se ha cambiado nada: recupere otra copia."));
     }
     std::future<Checksum> actual;
     if (recorded) actual = std::async(std::launch::async, [file] { return fileChecksum(file); });

@@ -132,26 +132,14 @@ safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum)
     return out;
 }
 
-void dropChecksum(const QString &backup)
-{
-    QFile::remove(checksumFile(backup));
-}
-
-void placeChecksum(safefiles::TempFile &record, const QString &backup)
-{
-    // a record that cannot be placed leaves a backup without one: restored after its structure
-    // is checked
-    if (!record.place(checksumFile(backup))) record.discard();
-}
-
 bool placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record)
 {
-    dropChecksum(backup);
+    QFile::remove(checksumFile(backup));
     if (!copy.place(backup)) {
         record.discard();
         return false;
     }
-    placeChecksum(record, backup);
+    if (!record.place(checksumFile(backup))) record.discard();
     return true;
 }
 

@@ -41,19 +41,16 @@ std::optional<Checksum> readChecksum(const QString &backup);
 bool checksumUnusable(const QString &backup);
 
 // Writes the record of `backup` under a new temporary name beside it, readable by its owner
-// only, synced. The caller places it with placeBackup() or placeChecksum(). Throws BvError when
+// only, synced. The caller places it with placeBackup(). Throws BvError when
 // it cannot be written.
 safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum);
 
 // Puts the new backup `copy` in place of `backup` with its `record`: the old record goes first,
 // so that no moment leaves a backup beside a record of another file. False when the backup
 // could not be placed (the old one is then where it was, without its record only if the rename
-// itself failed).
+// itself failed). A record that cannot be placed leaves a backup without one: restored after
+// its structure is checked.
 bool placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record);
-// The same in two steps, for a caller that places the backup itself: before it, the old record
-// goes; after it, the prepared record is put in place.
-void dropChecksum(const QString &backup);
-void placeChecksum(safefiles::TempFile &record, const QString &backup);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
 // false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")

@@ -450,9 +450,8 @@ private slots:
                  (QStringLiteral("Resultado de la recuperación:\r\nComun: NO se ha recuperado. La suma de control de la "
                                  "copia '%1' ")
                   + why
-                  + QStringLiteral(" No se ha recuperado y no se ha cambiado nada: recupere otra copia. Si no tiene otra, "
-                                   "quite el archivo '%2' y vuelva a recuperar esta: entonces solo se comprobará su "
-                                   "estructura."))
+                  + QStringLiteral(" No se ha cambiado nada: recupere otra copia. Si no tiene otra, quite ese archivo "
+                                   "y vuelva a recuperar esta: entonces solo se comprobará su estructura."))
                      .arg(comun, registro));
         QCOMPARE(t.dialogos.standards.last().flags, 16);
 

@@ -221,7 +221,7 @@ private slots:
         QTest::addColumn<QString>("message");  // %1 the copy, %2 its record; empty: restored
         const QString damaged = "La suma de control de la copia '%1' (el archivo '%2') está dañada: no se puede comprobar "
                                 "que la copia sea la que se grabó, aunque la copia en sí puede estar bien. No se ha "
-                                "recuperado y no se ha cambiado nada: recupere otra copia.";
+                                "cambiado nada: recupere otra copia.";
         QTest::newRow("as written") << "same" << "";
         QTest::newRow("four bytes of a row's text") << "text" << "La copia '%1' no es la que se grabó: está dañada.";
         QTest::newRow("cut at a page") << "cut"
@@ -231,8 +231,7 @@ private slots:
         QTest::newRow("record empty") << "emptyrecord" << damaged;
         QTest::newRow("record is a FIFO") << "fiforecord"
                                           << "La suma de control de la copia '%1' no se puede leer: '%2' no es un archivo "
-                                             "normal: es una tubería (FIFO). No se ha recuperado y no se ha cambiado nada: "
-                                             "recupere otra copia.";
+                                             "normal: es una tubería (FIFO). No se ha cambiado nada: recupere otra copia.";
         QTest::newRow("made without a checksum") << "none" << "";
     }
     void restoreComparesChecksum()
