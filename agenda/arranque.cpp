@@ -26,7 +26,8 @@ BvError subindice()
     return BvError(9, QStringLiteral("VaZov"), QStringLiteral("Subíndice fuera del intervalo"));
 }
 
-void informar(const BvError &e)
+// A start-up step's error, with the server it was started on.
+void informarArranque(const BvError &e)
 {
     bv::StandardRequest request;
     request.text = e.descripcion() + QLatin1Char(' ') + AgendaState.NomServidor;
@@ -106,7 +107,7 @@ bool Main(const QString &linea, const std::function<void()> &mostrar)
             f();
         } catch (const BvError &e) {
             if (e.numero() == 87) return false;
-            if (e.numero() != 0) informar(e);
+            if (e.numero() != 0) informarArranque(e);
         }
         return true;
     };

@@ -16,7 +16,6 @@ namespace {
 constexpr quint32 kHoyFondo = 0x00FEF9F1;
 constexpr quint32 kChipFondo = 0x00F5E9DF;
 constexpr quint32 kVacia = 0x00F8F8F8;
-constexpr quint32 kAzul = 0x00964B24;
 const QString kMarcador = QStringLiteral(" V        ");
 
 } // namespace
@@ -137,7 +136,7 @@ void FrmAgenda::VistaCalendario()
             BvLabel7 *ultimo = CmbCell.last();
             if (ultimo != CmbCell.first()) {
                 ultimo->SetTexto(kMarcador);
-                ultimo->SetForeColor(kAzul);
+                ultimo->SetForeColor(bv::kAzul);
                 QFont fb = ultimo->Font();
                 fb.setBold(true);
                 ultimo->SetFont(fb);
@@ -156,7 +155,7 @@ void FrmAgenda::VistaCalendario()
         chip->setObjectName(QStringLiteral("CmbCell_%1").arg(indice));
         chip->setProperty("Index", indice);
         chip->SetFont(plantilla->Font());
-        chip->SetForeColor(kAzul);
+        chip->SetForeColor(bv::kAzul);
         chip->SetTexto(inicio.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + f.value(1) + QLatin1Char(' ')
                        + f.value(2));
         const int altoChip = celda.height() / 5;

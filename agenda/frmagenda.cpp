@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr quint32 kAzul = 0x00964B24;
 constexpr quint32 kGrisClaro = 0x00F8F8F8;
 
 QColor ole(quint32 c)
@@ -119,7 +118,7 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
     Label1 = etiqueta(Pic1, "Label1", QStringLiteral("Calendario"));
     Label1->setFont(fuente("Trebuchet MS", 12, true));
     Label1->setStyleSheet(QStringLiteral("color: %1; background: %2; padding-left: 6px;")
-                              .arg(ole(kAzul).name(), ole(0x00FEF0DA).name()));
+                              .arg(ole(bv::kAzul).name(), ole(0x00FEF0DA).name()));
     Label1->setGeometry(0, 0, anchoIzq, 30);
 
     const int ancho = anchoIzq - 12;
@@ -128,7 +127,7 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
         Lblnmes[i]->setProperty("Index", i);
         Lblnmes[i]->setFont(fuente("Tahoma", 8.25, true));
         Lblnmes[i]->setAlignment(Qt::AlignCenter);
-        Lblnmes[i]->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(ole(kAzul).name()));
+        Lblnmes[i]->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(ole(bv::kAzul).name()));
         Lblnmes[i]->setGeometry(6, top, ancho, 20);
     };
     cabecera(0, 40);
@@ -179,7 +178,7 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
     Image3->setPalette(banda);
     LlbTar = etiqueta(Image3, "LlbTar");
     LlbTar->setFont(fuente("Trebuchet MS", 12, true));
-    LlbTar->setStyleSheet(QStringLiteral("color: %1;").arg(ole(kAzul).name()));
+    LlbTar->setStyleSheet(QStringLiteral("color: %1;").arg(ole(bv::kAzul).name()));
     Lbltarea = etiqueta(Image3, "Lbltarea");
     Lbltarea->setFont(fuente("Trebuchet MS", 12));
     Lbltarea->setStyleSheet(QStringLiteral("color: %1;").arg(ole(0x00404040).name()));
@@ -216,7 +215,7 @@ FrmAgenda::FrmAgenda(Frmini1 *principal, QWidget *parent)
     // The chips' template.
     auto *plantilla = new BvLabel7(Pic2);
     plantilla->setObjectName(QStringLiteral("CmbCell_0"));
-    plantilla->SetForeColor(kAzul);
+    plantilla->SetForeColor(bv::kAzul);
     plantilla->SetFont(fuente("Tahoma", 8.25));
     plantilla->SetTexto(QStringLiteral("Label"));
     plantilla->setBackColor(0x00FFFFFF);
@@ -260,7 +259,7 @@ QTableWidget *FrmAgenda::nuevoNavegador(QWidget *padre)
     t->setFont(fuente("Tahoma", 8));
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid %1; }").arg(ole(kAzul).name()));
+    t->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid %1; }").arg(ole(bv::kAzul).name()));
     for (int r = 0; r < 7; ++r) t->setRowHeight(r, 18);
     return t;
 }
@@ -356,7 +355,7 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
     for (int c = 0; c < 7; ++c) {
         auto *h = new QTableWidgetItem(cab[c]);
         h->setTextAlignment(Qt::AlignCenter);
-        h->setForeground(ole(kAzul));
+        h->setForeground(ole(bv::kAzul));
         h->setFont(fuente("Tahoma", 7));
         rejilla->setItem(0, c, h);
         for (int r = 1; r < 7; ++r) {
@@ -401,7 +400,7 @@ void FrmAgenda::CargarMes(const QDate &fecha, QTableWidget *rejilla, bool siguie
     }
     rejilla->setCurrentCell(curR, curC);
     QTableWidgetItem *cur = rejilla->item(curR, curC);
-    cur->setBackground(ole(kAzul));
+    cur->setBackground(ole(bv::kAzul));
     cur->setForeground(ole(kGrisClaro));
 
     // The days are drawn even when the server cannot say which of them have tasks; the list

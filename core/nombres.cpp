@@ -84,7 +84,7 @@ bool CrearCarpeta(const QString &carpeta)
         return true;
     if (fi.exists())
         return false;
-    return QDir().mkdir(path);
+    return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
@@ -106,6 +106,7 @@ QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
     const QString porEquipo = bv::paths::findNoCase(root, equipo);
     if (!CrearCarpeta(porEquipo))
         return {};
+    bv::paths::keepToOwner(porEquipo);  // made open to all by an earlier version
     return bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
 }
 

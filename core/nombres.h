@@ -15,8 +15,8 @@ QString SoloAlfanumericos(const QString &texto);
 // The machine part of a server name machine\instance (the whole text without a backslash).
 QString ServidorDeRuta(const QString &servidor);
 
-// Creates the folder when missing (only its last level). True when it exists afterwards.
-// Windows paths are accepted.
+// Creates the folder when missing (only its last level), for its owner only. True when it
+// exists afterwards. Windows paths are accepted.
 bool CrearCarpeta(const QString &carpeta);
 
 // Deletes the folder with everything in it. Read-only content is not forced: the folder is
@@ -28,8 +28,9 @@ bool BorrarCarpetaCompleta(const QString &carpeta);
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
 // also when old content cannot be removed (read-only files are not forced).
 QString CarpetaRecuperacion(const QString &servidor, const QString &base);
-// The path of that work folder, its root and computer folder made, the folder itself untouched
-// (it may not exist). Empty on failure.
+// The path of that work folder, its root and computer folder made (the computer folder, when
+// this user's, for its owner only), the folder itself untouched (it may not exist). Empty on
+// failure.
 QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base);
 
 // Starts a copy log with its four header lines when the file does not exist yet.

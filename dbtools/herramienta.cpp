@@ -380,8 +380,10 @@ QString CarpetaTrabajoSql(const QString &servidor)
             return {};
     }
     const QString carpetaEquipo = raiz + QLatin1Char('/') + equipo;
-    if (!QFileInfo(carpetaEquipo).isDir() && !QDir().mkdir(carpetaEquipo))
+    if (!QFileInfo(carpetaEquipo).isDir()
+        && !QDir().mkdir(carpetaEquipo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return {};
+    paths::keepToOwner(carpetaEquipo);  // made open to all by an earlier version
     const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
     const bv::WorkFolderLock bloqueo(trabajo);
     if (!bloqueo.taken()) {

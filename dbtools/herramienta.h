@@ -91,7 +91,8 @@ QString DefectoRutaCopias();
 
 // The work folder <root>\<NomEquipo>\CopSQL for a server, emptied, or the empty text. The
 // root is the fixed folder for a local server, else \\<machine>\C\dedazire. A folder that
-// another run is using (see bv::WorkFolderLock) is not emptied: a message says so.
+// another run is using (see bv::WorkFolderLock) is not emptied: a message says so. The
+// computer folder, when this user's, is kept for its owner only.
 QString CarpetaTrabajoSql(const QString &servidor);
 // The root of the work folder for a server (no folder is made).
 QString RaizCarpetaTrabajo(const QString &servidor);

@@ -2,20 +2,40 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace bv::paths {
 
 namespace {
 QString g_installFolder;
-}
 
-QString fixedFolder()
+QString fixedFolderName()
 {
     QString dir = qEnvironmentVariable("DEDAZIRE_DIR");
     if (dir.isEmpty())
         dir = QDir::homePath() + QStringLiteral("/.local/share/dedazire");
+    return dir;
+}
+
+// One form of a folder however it was written: links resolved where it exists.
+QString sameFolder(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+} // namespace
+
+QString fixedFolder()
+{
+    const QString dir = fixedFolderName();
     QDir().mkpath(dir);
     return QDir::cleanPath(dir);
 }
@@ -84,6 +104,26 @@ QString machineSettingsFile()
 QString sharedSettingsFile()
 {
     return findNoCase(installFolder(), QStringLiteral("VurUdo.ini"));
+}
+
+bool isMachineSettingsFile(const QString &file)
+{
+    const QFileInfo fi(file);
+    return fi.fileName().compare(QLatin1String("VurUdo.ini"), Qt::CaseInsensitive) == 0
+        && sameFolder(fi.absolutePath()) == sameFolder(fixedFolderName());
+}
+
+void keepToOwner(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0 || st.st_uid != ::geteuid() || !(st.st_mode & 077))
+        return;
+    ::chmod(name.constData(), st.st_mode & 07700);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 } // namespace bv::paths

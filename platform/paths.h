@@ -28,5 +28,12 @@ QString local(const QString &windowsPath);
 QString machineSettingsFile();
 // The shared settings file (VurUdo.ini of the installation folder).
 QString sharedSettingsFile();
+// Whether `file` is the workstation's settings file (its name in any case); the fixed folder
+// is not created to find out.
+bool isMachineSettingsFile(const QString &file);
+
+// Group and others lose their access to a file or folder of this user (the owner's own access
+// stays as it was); another user's, or a missing one, is left as it is.
+void keepToOwner(const QString &path);
 
 } // namespace bv::paths

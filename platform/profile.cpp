@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "cp1252.h"
+#include "paths.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace bv::profile {
 
@@ -165,6 +170,17 @@ QByteArray encode(const Document &doc)
     return cp1252::encode(text);
 }
 
+// A file that does not exist yet, or one of this user.
+bool newOrOwn(const QString &file)
+{
+    const QFileInfo fi(file);
+#ifdef Q_OS_UNIX
+    return !fi.exists() || fi.ownerId() == ::geteuid();
+#else
+    return true;
+#endif
+}
+
 bool save(const QString &file, const Document &doc, QString &error)
 {
     QSaveFile out(file);
@@ -173,6 +189,10 @@ bool save(const QString &file, const Document &doc, QString &error)
         error = out.errorString();
         return false;
     }
+    // The workstation's settings file keeps the update account's password: new, or this user's,
+    // it is written for its owner only.
+    if (paths::isMachineSettingsFile(file) && newOrOwn(file))
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = encode(doc);
     if (out.write(bytes) != bytes.size()) {
         error = out.errorString();

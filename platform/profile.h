@@ -10,7 +10,9 @@
 // lines and each line's ending (CRLF or LF) stay as they were; new lines take the file's ending
 // (CRLF for a new file). Writes replace the file atomically, so a crash or a full disk leaves
 // the old file in place, and are serialised between processes by a lock file beside it; a
-// file whose folder cannot be written is not rewritten in place: the write fails.
+// file whose folder cannot be written is not rewritten in place: the write fails. The
+// workstation's settings file, new or this user's, is written readable and writable by its
+// owner only; any other file keeps its mode.
 
 #include <QString>
 #include <functional>

@@ -119,16 +119,6 @@ bool isInstanceName(const QString &name)
 // only. SQLite gives a database's journal and write-ahead log the mode of the database file.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Takes away the access of other users to a database file of this user (a file of another
-// user is left as it is).
-void keepToOwner(const QString &file)
-{
-    const QFileDevice::Permissions p = QFile::permissions(file);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (p & others) QFile::setPermissions(file, p & ~others);
-}
-
 // Opens a database file; with `create`, a missing file is made empty and owner-only first.
 sqlite3 *openFile(const QString &file, bool create)
 {
@@ -1091,7 +1081,7 @@ std::shared_ptr<Connection> SqliteEngine::connect(const ConnectionString &cs)
         raise(ErrConexion, QStringLiteral("No se puede abrir la base de datos '%1' solicitada por el inicio de sesión. "
                                           "Error de inicio de sesión.").arg(database));
     if (!QFileInfo::exists(file)) raiseMissingFile(file);
-    keepToOwner(file);  // a database made readable to all by an earlier version
+    bv::paths::keepToOwner(file);  // a database made readable to all by an earlier version
     auto conn = std::make_shared<SqliteConnection>(Instance{folder}, database, file);
     pool().connections.insert(key, conn);
     return conn;
@@ -1808,7 +1798,7 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
     sqlite3 *to = nullptr;
     try {
         to = openFile(target, true);
-        keepToOwner(target);  // before its journal is made, which takes its mode
+        bv::paths::keepToOwner(target);  // before its journal is made, which takes its mode
         // a short wait per try: between tries the caller hears why the restore waits
         sqlite3_busy_timeout(to, 250);
         copyPages(aligned.db() ? aligned.db() : from, to, progress, restoreWaitLimit(), inUseText(database));  // one transaction on the target: all or nothing
@@ -1878,7 +1868,7 @@ Result SqliteConnection::special(const Translation &t)
                 throw;
             }
             sqlite3_close(n);
-            keepToOwner(file);
+            bv::paths::keepToOwner(file);
             file = QFileInfo(file).absoluteFilePath();
         }
         sqlite3 *m = master();

@@ -19,6 +19,9 @@ constexpr quint32 SysWindowText = 0x80000008u;
 constexpr quint32 SysHighlight = 0x8000000Du;
 constexpr quint32 SysHighlightText = 0x8000000Eu;
 
+// The blue of the suite's titles and labels.
+constexpr quint32 kAzul = 0x00964B24;
+
 // A system colour (top bit set) resolved to its plain &H00BBGGRR value; any other value
 // comes back unchanged.
 quint32 translateColor(quint32 value);

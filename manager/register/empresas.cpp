@@ -17,12 +17,12 @@
 
 using namespace bv;
 
-namespace {
-
-const QString &principal()
+const QString &bv::principal()
 {
     return appState().Conexiones.Principal;
 }
+
+namespace {
 
 const QString &master()
 {

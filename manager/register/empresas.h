@@ -29,6 +29,9 @@ void CargarEmpresas(bool soloActualizar);
 
 namespace bv {
 
+// The connection string of the main database.
+const QString &principal();
+
 // One grid column of the register window.
 struct ColumnaEmpresas
 {

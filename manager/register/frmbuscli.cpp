@@ -2,17 +2,11 @@
 
 #include "buscarcliente.h"
 #include "controles.h"
+#include "conversion.h"
 #include "formularios.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-
-namespace {
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
-} // namespace
 
 FrmBusCli::FrmBusCli(QWidget *parent) : QDialog(parent)
 {
@@ -20,7 +14,7 @@ FrmBusCli::FrmBusCli(QWidget *parent) : QDialog(parent)
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Especificación del cliente a buscar"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5700), px(2250));
+    setFixedSize(bv::twips(5700), bv::twips(2250));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -5,6 +5,7 @@
 #include "balloontip.h"
 #include "bvlabel7.h"
 #include "controles.h"
+#include "conversion.h"
 #include "empresas.h"
 #include "formularios.h"
 #include "frmbase.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-constexpr quint32 kAzul = 9849636;
 constexpr quint32 kGris = 8421504;
-
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
 
 // The launcher's picture for "has codes" or "has none"; a drawn mark without a launcher.
 QPixmap imagen(bool bien)
@@ -58,7 +53,7 @@ Frmdatcli::Frmdatcli(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Datos del cliente"));
-    setFixedSize(px(9600), px(6300));
+    setFixedSize(bv::twips(9600), bv::twips(6300));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -130,7 +125,7 @@ Frmdatcli::Frmdatcli(QWidget *parent) : QWidget(parent)
         auto *l = new BvLabel7(FraApli);
         l->setObjectName(QString::fromLatin1(aplis[i].name));
         l->SetTexto(QString::fromUtf8(aplis[i].caption));
-        l->SetForeColor(kAzul);
+        l->SetForeColor(bv::kAzul);
         l->setGeometry(8 + i * aw, 28, aw - 4, 26);
         connect(l, &BvLabel7::clicked, this, [this, l] { programa_Click(l); });
         *aplis[i].l = l;
@@ -252,7 +247,7 @@ void Frmdatcli::CodigosCliente(const QString &nif)
         const QString &s = codigos[size_t(i)];
         BvLabel7 *l = labels[i];
         l->SetPicture(imagen(!s.isEmpty()));
-        l->SetForeColor(s.isEmpty() ? kGris : kAzul);
+        l->SetForeColor(s.isEmpty() ? kGris : bv::kAzul);
         l->setToolTip(s);
         l->setStoredToolTipText(s);
         if (!s.isEmpty())

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "basedatos.h"
 #include "controles.h"
+#include "conversion.h"
 #include "dovode.h"
 #include "empresas.h"
 #include "felegir.h"
@@ -30,16 +31,6 @@
 using namespace bv;
 
 namespace {
-
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
-
-const QString &principal()
-{
-    return appState().Conexiones.Principal;
-}
 
 // The program a code cell starts, by grid column.
 struct CeldaPrograma
@@ -128,7 +119,7 @@ FrmEmpresas::FrmEmpresas(QWidget *parent) : QWidget(parent)
     bv::registerForm(this);
     setWindowTitle(QStringLiteral("Empresas"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(13200), px(9300));
+    setFixedSize(twips(13200), twips(9300));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -320,7 +311,7 @@ void FrmEmpresas::Form_Load()
         QWidget *w = this;
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             w = sub;
-        w->move((main->width() - w->width()) / 2 - px(100), w->y());
+        w->move((main->width() - w->width()) / 2 - twips(100), w->y());
     }
 }
 

@@ -238,13 +238,16 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("existsAfter");
         QTest::addColumn<QStringList>("messages");
+        // Its mode afterwards (empty: none): the folder made holds copies, its owner's only; a
+        // folder the user chose keeps its own.
+        QTest::addColumn<QString>("mode");
         const QString ask = QStringLiteral(" No existe la Carpeta de copias\r\n¿Desea crear la carpeta?");
-        QTest::newRow("exists") << "hay" << 0 << true << true << QStringList{};
-        QTest::newRow("missing, no") << "nueva" << 7 << false << false << QStringList{ask};
-        QTest::newRow("missing, yes") << "nueva" << 6 << true << true << QStringList{ask};
+        QTest::newRow("exists") << "hay" << 0 << true << true << QStringList{} << "755";
+        QTest::newRow("missing, no") << "nueva" << 7 << false << false << QStringList{ask} << "";
+        QTest::newRow("missing, yes") << "nueva" << 6 << true << true << QStringList{ask} << "700";
         QTest::newRow("parent missing, yes")
             << "falta/nueva" << 6 << false << false
-            << QStringList{ask, QStringLiteral("No se ha podido crear la carpeta de copias: %1/falta/nueva")};
+            << QStringList{ask, QStringLiteral("No se ha podido crear la carpeta de copias: %1/falta/nueva")} << "";
     }
     void backupFolderCheck()
     {
@@ -253,6 +256,10 @@ private slots:
         QFETCH(bool, result);
         QFETCH(bool, existsAfter);
         QFETCH(QStringList, messages);
+        QFETCH(QString, mode);
+#ifdef Q_OS_UNIX
+        const bv::test::UsualMask usualMask;
+#endif
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("hay"));
         bv::ScriptedDialogs d;
@@ -266,6 +273,10 @@ private slots:
         QCOMPARE(d.texts(), messages);
         if (!d.messages.isEmpty())
             QCOMPARE(d.messages.first().flags, 68);
+#ifdef Q_OS_UNIX
+        if (!mode.isEmpty())
+            QCOMPARE(bv::test::modeOf(path), mode);
+#endif
     }
 };
 

@@ -227,7 +227,7 @@ private slots:
                 QVERIFY2(headers.contains("filename*=" + extended + "\r\n") || headers.endsWith("filename*=" + extended),
                          headers.constData());
             // the plain name and filename parameters carry encoded words that decode to the name
-            for (const QByteArray key : {QByteArray(" name=\""), QByteArray(" filename=\"")}) {
+            for (const QByteArray &key : {QByteArray(" name=\""), QByteArray(" filename=\"")}) {
                 const qsizetype at = headers.indexOf(key);
                 QVERIFY2(at > 0, headers.constData());
                 const QByteArray value = headers.mid(at + key.size(), headers.indexOf('"', at + key.size()) - at - key.size());

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,47 @@ private slots:
         QVERIFY(QDir(work).exists());
         QVERIFY(QDir(work).isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // The folders made for copies hold whole databases: for their owner only. The computer's
+    // folder, left open to all by an earlier version, is closed as its work folder is prepared.
+    void foldersAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("server");  // empty: a folder made with CrearCarpeta
+        QTest::addColumn<int>("before");      // mode of the computer's folder; -1: none yet
+        QTest::newRow("a folder made") << "" << -1;
+        QTest::newRow("the computer's folder, made") << "local" << -1;
+        QTest::newRow("the computer's folder, open to all") << "local" << 0755;
+        QTest::newRow("in the installation folder, open to all") << "OTROPC\\BRIVANE" << 0755;
+    }
+    void foldersAreOwnerOnly()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, before);
+        const bv::test::UsualMask usualMask;
+        QTemporaryDir fixed, install;
+        qputenv("DEDAZIRE_DIR", fixed.path().toUtf8());
+        bv::paths::setInstallFolder(install.path());
+        const auto restore = qScopeGuard([this] {
+            qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+            bv::paths::setInstallFolder(m_install.path());
+        });
+        if (server.isEmpty()) {
+            QVERIFY(CrearCarpeta(fixed.filePath("Copias")));
+            QCOMPARE(bv::test::modeOf(fixed.filePath("Copias")), QStringLiteral("700"));
+            return;
+        }
+        const QString computer = (server == "local" ? fixed : install).filePath("PUESTO1");
+        if (before >= 0) {
+            QVERIFY(QDir().mkdir(computer));
+            QVERIFY(::chmod(QFile::encodeName(computer).constData(), mode_t(before)) == 0);
+        }
+        const QString work = CarpetaRecuperacion(server, m_base.path());
+        QCOMPARE(work, computer + "/zoRazU");
+        QCOMPARE(bv::test::modeOf(computer), QStringLiteral("700"));
+        QCOMPARE(bv::test::modeOf(work), QStringLiteral("700"));
+    }
+#endif
 
     void secondCallEmptiesIt()
     {

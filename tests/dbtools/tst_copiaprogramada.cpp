@@ -6,6 +6,7 @@
 #include "rutasprueba.h"
 
 #include "basedanada.h"
+#include "casapropia.h"
 #include "herramientatest.h"
 
 #include "cp1252.h"
@@ -20,6 +21,9 @@
 #include <optional>
 
 using namespace bv::sqltools;
+
+// The task's line carries the runtime folder, and the run has the home, of the test's own.
+static const bv::test::CasaPropia casa;
 
 class TstCopiaProgramada : public QObject
 {

@@ -12,6 +12,7 @@
 #include "resumencopias.h"
 #include "singleinstance.h"
 
+#include "ficheros.h"
 #include "nombres.h"
 
 #include <QAction>
@@ -61,6 +62,30 @@ private slots:
         QVERIFY(!viejo.exists());
         QVERIFY(t.dialogos.texts().isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // The computer's folder holds the work folder's databases: made for its owner only, and
+    // closed to others when an earlier version left it open.
+    void computerFolderIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("before");  // its mode; -1: none yet
+        QTest::newRow("made") << -1;
+        QTest::newRow("open to all") << 0755;
+    }
+    void computerFolderIsOwnerOnly()
+    {
+        QFETCH(int, before);
+        const bv::test::UsualMask usualMask;
+        HerramientaTest t;
+        const QString equipo = bv::paths::fixedFolder() + QStringLiteral("/PC1");
+        if (before >= 0) {
+            QVERIFY(QDir().mkdir(equipo));
+            QCOMPARE(::chmod(QFile::encodeName(equipo).constData(), mode_t(before)), 0);
+        }
+        QCOMPARE(CarpetaTrabajoSql(QStringLiteral("LOCAL")), equipo + QStringLiteral("/CopSQL"));
+        QCOMPARE(bv::test::modeOf(equipo), QStringLiteral("700"));
+    }
+#endif
 
     void remoteRootThatCannotBeReached_data()
     {

@@ -1,6 +1,7 @@
 // Screenshots of the document manager's windows on a real X display: the frame started with
 // the manager's launcher line, and the help viewer at page 2 of a small guide.
 #include "capturas.h"
+#include "casapropia.h"
 #include "correo.h"
 #include "widgetdialogs.h"
 #include "dialogosdoc.h"
@@ -26,6 +27,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// The file dialog keeps its history in the test's own settings folder.
+static const bv::test::CasaPropia casa;
 
 class XtstDocumentosCapturas : public QObject
 {

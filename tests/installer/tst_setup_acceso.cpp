@@ -1,5 +1,6 @@
 // The desktop launcher written by the installer.
 #include "accdir.h"
+#include "casapropia.h"
 #include "rutasprueba.h"
 #include "dialogs.h"
 #include "paths.h"
@@ -26,6 +27,9 @@ void touch(const QString &path, const QByteArray &data = "x")
     f.write(data);
 }
 }
+
+// The font cache the application makes as it starts goes to the test's own home.
+static const bv::test::CasaPropia casa;
 
 class TstSetupAcceso : public QObject
 {

@@ -1,10 +1,15 @@
 #include "paths.h"
 #include "sysnames.h"
+#include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace bv;
 
@@ -72,6 +77,44 @@ private slots:
         QVERIFY(QDir(inner).exists());
         qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
     }
+
+#ifdef Q_OS_UNIX
+    // What holds passwords or whole databases is closed to group and others, however open it
+    // was; what belongs to another user is not this program's to change.
+    void keepToOwner_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("before");  // the mode it has; -1: there is none
+        QTest::addColumn<bool>("anotherUsers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a folder open to all") << true << 0755 << false << "700";
+        QTest::newRow("a shared folder keeps its group bit") << true << 02775 << false << "2700";
+        QTest::newRow("a file open to all") << false << 0644 << false << "600";
+        QTest::newRow("a read-only file") << false << 0444 << false << "400";
+        QTest::newRow("a file already its owner's") << false << 0600 << false << "600";
+        QTest::newRow("another user's folder") << true << 0755 << true << "755";
+        QTest::newRow("nothing there") << false << -1 << false << "missing";
+    }
+    void keepToOwner()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, before);
+        QFETCH(bool, anotherUsers);
+        QFETCH(QString, after);
+        if (anotherUsers && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs the administrator");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x");
+        if (before >= 0) {
+            QVERIFY(folder ? QDir().mkdir(path) : QFile(path).open(QIODevice::WriteOnly));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+            if (anotherUsers)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+        paths::keepToOwner(path);
+        QCOMPARE(bv::test::modeOf(path), after);
+    }
+#endif
 
     void names()
     {

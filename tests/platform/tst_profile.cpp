@@ -9,6 +9,10 @@
 
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using bv::test::readFile;
 using bv::test::writeFile;
 
@@ -305,6 +309,50 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\n; c\r\n[C]\r\nk=4\r\n"));
         QVERIFY(profile::removeSection("missing", file));
     }
+
+#ifdef Q_OS_UNIX
+    // The workstation's settings file keeps the update account's password: each write leaves
+    // it readable by its owner only, however open it was. The installation's shared file, the
+    // other settings files and a file of another user keep their mode.
+    void machineSettingsFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("file");  // the fixed folder is "fija"
+        QTest::addColumn<int>("before");    // its mode; -1: a new file
+        QTest::addColumn<bool>("anotherUsers");
+        QTest::addColumn<bool>("removal");  // a section removed instead of a key written
+        QTest::addColumn<QString>("after");
+        QTest::newRow("new") << "fija/VurUdo.ini" << -1 << false << false << "600";
+        QTest::newRow("open to all, by an earlier version") << "fija/VurUdo.ini" << 0644 << false << false << "600";
+        QTest::newRow("its name in another case") << "fija/VURUDO.INI" << 0664 << false << false << "600";
+        QTest::newRow("a section removed") << "fija/VurUdo.ini" << 0644 << false << true << "600";
+        QTest::newRow("the installation's shared file") << "inst/VurUdo.ini" << -1 << false << false << "644";
+        QTest::newRow("another settings file") << "fija/Copias.ini" << -1 << false << false << "644";
+        QTest::newRow("another user's") << "fija/VurUdo.ini" << 0644 << true << false << "644";
+    }
+    void machineSettingsFileIsOwnerOnly()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, before);
+        QFETCH(bool, anotherUsers);
+        QFETCH(bool, removal);
+        QFETCH(QString, after);
+        if (anotherUsers && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs the administrator");
+        const bv::test::UsualMask usualMask;
+        QTemporaryDir dir;
+        qputenv("DEDAZIRE_DIR", dir.filePath("fija").toUtf8());
+        QVERIFY(QDir(dir.path()).mkdir("fija") && QDir(dir.path()).mkdir("inst"));
+        file = dir.filePath(file);
+        if (before >= 0) {
+            QVERIFY(writeFile(file, "[Actualizacion]\r\nUsuario=ana\r\n[Viejo]\r\nk=1\r\n"));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(before)), 0);
+            if (anotherUsers)
+                QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        }
+        QVERIFY(removal ? profile::removeSection("Viejo", file) : profile::writeString("Actualizacion", "Clave", "x", file));
+        QCOMPARE(bv::test::modeOf(file), after);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TstProfile)

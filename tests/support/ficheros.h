@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QString>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace bv::test {
 
 // The file's bytes; `missing` when it cannot be read.
@@ -23,5 +27,22 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_UNIX
+// The usual mask while it lives: what is made is open to all unless made otherwise.
+struct UsualMask
+{
+    mode_t before = ::umask(022);
+    ~UsualMask() { ::umask(before); }
+};
+
+// The mode of a file or folder in octal, as ls shows it; "missing" when there is none.
+inline QString modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                  : QStringLiteral("missing");
+}
+#endif
 
 } // namespace bv::test

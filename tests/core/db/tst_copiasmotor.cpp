@@ -23,6 +23,7 @@
 
 using bv::test::damage;
 using bv::test::fillWithRows;
+using bv::test::modeOf;
 using bv::test::readFile;
 using bv::test::writeFile;
 
@@ -606,17 +607,7 @@ private slots:
     void databaseFilesAreOwnerOnly()
     {
         QFETCH(QString, how);
-        // the usual mask: files are open to all unless made otherwise
-        struct UsualMask
-        {
-            mode_t before = ::umask(022);
-            ~UsualMask() { ::umask(before); }
-        } usualMask;
-        auto mode = [](const QString &file) {  // in octal, as ls shows it
-            struct stat st {};
-            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
-                                                                          : QStringLiteral("missing");
-        };
+        const bv::test::UsualMask usualMask;
         QString file;
         if (how == "create") {
             DbFixture::create("Nueva");
@@ -644,17 +635,17 @@ private slots:
             QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios", DbFixture::db("Adjunta")), QStringList{"001"});
         }
         bv::db::engine().closeAll();
-        QCOMPARE(mode(file), QStringLiteral("600"));
+        QCOMPARE(modeOf(file), QStringLiteral("600"));
         // the journal of a write, then the log and its index in write-ahead mode
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
         const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closed(db, sqlite3_close);
         QCOMPARE(sqlite3_exec(db, "BEGIN; CREATE TABLE prueba (n)", nullptr, nullptr, nullptr), SQLITE_OK);
-        QCOMPARE(mode(file + "-journal"), QStringLiteral("600"));
+        QCOMPARE(modeOf(file + "-journal"), QStringLiteral("600"));
         QCOMPARE(sqlite3_exec(db, "ROLLBACK; PRAGMA journal_mode = WAL; CREATE TABLE prueba (n)", nullptr, nullptr, nullptr),
                  SQLITE_OK);
-        QCOMPARE(mode(file + "-wal"), QStringLiteral("600"));
-        QCOMPARE(mode(file + "-shm"), QStringLiteral("600"));
+        QCOMPARE(modeOf(file + "-wal"), QStringLiteral("600"));
+        QCOMPARE(modeOf(file + "-shm"), QStringLiteral("600"));
     }
 #endif
 

@@ -4,6 +4,7 @@
 #include "carpetacopias.h"
 #include "clock.h"
 #include "bverror.h"
+#include "casapropia.h"
 #include "ficini.h"
 #include "paths.h"
 
@@ -12,6 +13,9 @@
 #include <QtTest>
 
 using namespace bv::copias;
+
+// The fixed folder the settings files go to, before a test names its own, is the test's.
+static const bv::test::CasaPropia casa;
 
 class TstCarpetaCopias : public QObject
 {
