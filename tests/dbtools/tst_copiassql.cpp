@@ -536,9 +536,7 @@ private slots:
         QVERIFY(f.RealizarCopias());
         QCOMPARE(f.creados(), 1);
         QCOMPARE(t.bytes(ajeno), QByteArray("de otro"));
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(ajeno).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        QCOMPARE(bv::test::modeOf(ajeno), QStringLiteral("644"));
         for (const char *n : {"Brivane.bak", "Brivane.bak.crc", "Copias21611.txt"}) {
             const QFileInfo fi(copias.filePath(QString::fromLatin1(n)));
             QVERIFY2(fi.isFile() && !fi.isSymLink(), n);

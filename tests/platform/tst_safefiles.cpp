@@ -62,12 +62,6 @@ QString computerPart()
     return t.isEmpty() ? QStringLiteral("equipo") : t;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
-}
-
 bool makeFifo(const QString &path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
@@ -82,10 +76,7 @@ class TstSafeFiles : public QObject
 private slots:
     void temporaryIsNewOwnerOnlyAndPlacedInOneStep()
     {
-        struct UsualMask {
-            mode_t before = ::umask(022);
-            ~UsualMask() { ::umask(before); }
-        } mask;
+        const bv::test::UsualMask mask;
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("Comun.bak"));
         QVERIFY(bv::test::writeFile(target, "anterior"));
@@ -99,15 +90,15 @@ private slots:
                          .match(path)
                          .hasMatch(),
                      qPrintable(path));
-            QCOMPARE(modeOf(path) & 07777, mode_t(0600));
-            QVERIFY(S_ISREG(modeOf(path)));
+            QCOMPARE(bv::test::modeOf(path), QStringLiteral("600"));
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
             QVERIFY(tmp.write("nueva") && tmp.sync());
             QCOMPARE(bv::test::readFile(target), QByteArray("anterior"));  // untouched until placed
             QVERIFY(tmp.place(target));
         }
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(bv::test::readFile(target), QByteArray("nueva"));
-        QCOMPARE(modeOf(target) & 07777, mode_t(0600));
+        QCOMPARE(bv::test::modeOf(target), QStringLiteral("600"));
 
         // not placed: gone with its object, the target as it was
         {
@@ -135,7 +126,7 @@ private slots:
         QVERIFY(!QFileInfo(target).isSymLink());
         QCOMPARE(bv::test::readFile(target), QByteArray("copia"));
         QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
-        QCOMPARE(modeOf(victim) & 07777, mode_t(0604));
+        QCOMPARE(bv::test::modeOf(victim), QStringLiteral("604"));
     }
 
     void cannotBeMadeSaysWhy()
@@ -198,7 +189,7 @@ private slots:
         for (const QString &k : kept) QVERIFY2(QFileInfo::exists(k), qPrintable(k));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
-        QVERIFY(S_ISFIFO(modeOf(fifo)));
+        QVERIFY(QFileInfo::exists(fifo) && !QFileInfo(fifo).isFile());
 
         // once its run ends, a held temporary is gone with it; a killed one is the next sweep's
         running.kill();

@@ -315,9 +315,7 @@ private slots:
         bv::db::engine().exportPair(server, "SELECT * FROM brivane..usuarios", "brivane..usuarios", fmt, dat);
 
         QCOMPARE(readFile(victim), QByteArray("de otro"));
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        QCOMPARE(modeOf(victim), QStringLiteral("644"));
         for (const QString &f : {copy, bv::db::checksumFile(copy), fmt, dat})
             QVERIFY2(!QFileInfo(f).isSymLink() && QFileInfo(f).isFile(), qPrintable(f));
         QVERIFY(readFile(bv::db::checksumFile(copy)).startsWith("crc32 "));
