@@ -1,4 +1,5 @@
 #include "archiver.h"
+#include "safefiles.h"
 #include "workfolderlock.h"
 #include "zipwriter.h"
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <clocale>
@@ -58,9 +60,9 @@ Result failure(const QString &why)
     return r;
 }
 
-// The hidden name an archive is written under before it is whole: ".CopCT.parcial.zip" for
-// "CopCT.zip", in the same folder.
-const QLatin1String kPartial(".parcial");
+// The kind of the hidden temporary an archive is written under until it is whole (see
+// bv::safefiles): ".CopCT.zip-<computer>-a1B2c3.comprimiendo" for "CopCT.zip".
+const QString kWriting = QStringLiteral("comprimiendo");
 
 // libarchive converts entry names between UTF-8 and the C library's character locale. Without a
 // UTF-8 locale (LANG unset, C, POSIX: a minimal system, a scheduled task) a name with ñ or an
@@ -112,31 +114,13 @@ qint64 freeBytes(const QString &folder)
     return info.isValid() ? info.bytesAvailable() : -1;
 }
 
-bool isPartialName(const QString &path)
-{
-    const QFileInfo fi(path);
-    const QString name = fi.fileName();
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    return name.startsWith(QLatin1Char('.')) && name.size() > 1 + kPartial.size() + suffix.size()
-        && name.chopped(suffix.size()).endsWith(kPartial);
-}
-
-QString partialName(const QString &path)
-{
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    return fi.path() + QStringLiteral("/.") + fi.fileName().chopped(suffix.size()) + kPartial + suffix;
-}
-
-// Paths as messages show them: a hidden partial archive by the name of the copy it becomes.
+// Paths as messages show them: an archive being written by the name it will have.
 QString display(const QString &path)
 {
-    if (!isPartialName(path))
+    const QString stem = safefiles::stemOf(path, kWriting);
+    if (stem.isEmpty())
         return QDir::toNativeSeparators(path);
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    const QString shown = fi.fileName().mid(1).chopped(suffix.size() + kPartial.size()) + suffix;
-    return QDir::toNativeSeparators(fi.path() + QLatin1Char('/') + shown);
+    return QDir::toNativeSeparators(QFileInfo(path).path() + QLatin1Char('/') + stem);
 }
 
 int noSpace(int err) { return err == ENOSPC
@@ -297,26 +281,29 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         pr.bytesTotal += fi.size();
     }
 
-    // written under the hidden partial name and renamed when whole; what a killed run left
-    // there goes first, so its space is free for this one
-    const QString partial = isPartialName(archivePath) ? archivePath : partialName(archivePath);
-    QFile::remove(partial);
+    // Written under a new hidden name beside the archive and put in its place when whole; what
+    // killed writes left in the folder goes first, so that their space is free for this one.
+    const QFileInfo target(archivePath);
+    const QString folder = target.absolutePath();
+    safefiles::sweep(folder, kWriting);
+    safefiles::TempFile temporary(folder, target.fileName(), kWriting);
     ZipWriter zip(options.level);
     auto fail = [&](const QString &why) {
         zip.abandon();
+        temporary.discard();
         return failure(why);
     };
     auto writeFailure = [&]() {
         if (zip.fault() == ZipWriter::Fault::Cancelled)
             return cancelled();
-        if (noSpace(zip.systemError()))
+        if (noSpace(zip.systemError()) || noSpace(temporary.error()))
             return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
                 .arg(display(archivePath));
-        if (zip.fault() == ZipWriter::Fault::Create)
+        if (!temporary.isOpen() || zip.fault() == ZipWriter::Fault::Create)
             return QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath));
         return QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath));
     };
-    if (!zip.create(partial))
+    if (!temporary.isOpen() || !zip.create(temporary.handle()))
         return fail(writeFailure());
 
     Result r;
@@ -340,14 +327,16 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
     }
     if (!zip.close())
         return fail(writeFailure());
-    if (partial != archivePath) {
-        std::error_code ec;
-        std::filesystem::rename(fsPath(partial), fsPath(archivePath), ec);
-        if (ec) {
-            QFile::remove(partial);
-            return failure(QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
-        }
+    if (options.verify) {
+        const Result checked = verify(temporary.path(), progress);
+        if (!checked)
+            return fail(checked.error);
     }
+    if (!temporary.place(archivePath))
+        return fail(noSpace(temporary.error())
+                        ? QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
+                              .arg(display(archivePath))
+                        : QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
     r.ok = true;
     return r;
 }

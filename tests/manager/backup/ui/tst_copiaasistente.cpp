@@ -20,6 +20,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The file of a database registered on the server.
@@ -72,6 +74,8 @@ private slots:
     void agenda();
     void destinoImposible_data();
     void destinoImposible();
+    void enlacesEnElDestino_data();
+    void enlacesEnElDestino();
     void exportacionFallida();
     void baseCompartidaFallida();
     void empresaDanadaEnMedio();
@@ -194,6 +198,47 @@ void TstCopiaAsistente::destinoImposible()
     QVERIFY(!r.correcta);
     QVERIFY2(r.mensaje.startsWith(mensaje), qPrintable(r.mensaje));
     QCOMPARE(fechas(), QStringLiteral("||"));
+}
+
+void TstCopiaAsistente::enlacesEnElDestino_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("the write test's name") << "prueba.pru";
+    QTest::newRow("the name earlier versions wrote under") << ".CopCT.parcial.zip";
+    QTest::newRow("the copy's own name") << "CopCT.zip";
+}
+
+// Another user's link in the destination, at a name the copy could be expected to write: the
+// copy is made, never through the link, and what the link points to keeps its data and modes.
+void TstCopiaAsistente::enlacesEnElDestino()
+{
+    QFETCH(QString, nombre);
+    const QString ajeno = m_db->tmp.path() + "/ajeno.txt";
+    QFile f(ajeno);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("de otro");
+    f.close();
+    QVERIFY(QFile::setPermissions(ajeno, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::link(ajeno, m_destino + nombre));
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QVERIFY2(r.correcta, qPrintable(r.mensaje));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("de otro"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(ajeno).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0604));
+    QVERIFY(!QFileInfo(m_destino + "CopCT.zip").isSymLink());
+    QVERIFY(entradas(m_destino + "CopCT.zip").contains("EmpC-1.bak"));
+    // a link at another name is not the copy's to remove
+    QStringList quedan{"CopCT.zip"};
+    if (nombre != "CopCT.zip") {
+        QVERIFY(QFileInfo(m_destino + nombre).isSymLink());
+        quedan << nombre;
+    }
+    quedan.sort();
+    QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             quedan);
 }
 
 void TstCopiaAsistente::exportacionFallida()
