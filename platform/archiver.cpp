@@ -30,6 +30,7 @@
 
 #ifdef Q_OS_UNIX
 #include <clocale>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -129,37 +130,80 @@ int noSpace(int err) { return err == ENOSPC
 #endif
                               ; }
 
-struct ReadCloser
+// A libarchive reader with the file it reads.
+class Reader
 {
-    void operator()(struct archive *a) const { archive_read_free(a); }
-};
-using Reader = std::unique_ptr<struct archive, ReadCloser>;
+public:
+    Reader() = default;
+    Reader(struct archive *a, int fd) : m_a(a), m_fd(fd) {}
+    Reader(Reader &&o) noexcept : m_a(std::exchange(o.m_a, nullptr)), m_fd(std::exchange(o.m_fd, -1)) {}
+    Reader &operator=(Reader &&o) noexcept
+    {
+        std::swap(m_a, o.m_a);
+        std::swap(m_fd, o.m_fd);
+        return *this;
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+    ~Reader()
+    {
+        if (m_a)
+            archive_read_free(m_a);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    struct archive *get() const { return m_a; }
+    explicit operator bool() const { return m_a != nullptr; }
 
-// Opens an archive for reading. Zip files are read through their central directory only,
-// so an archive cut short is refused when opened.
+private:
+    struct archive *m_a = nullptr;
+    int m_fd = -1;
+};
+
+QString notAFileText(const QString &path)
+{
+    return QStringLiteral("No se puede abrir el fichero comprimido: %1.").arg(safefiles::notRegularText(path));
+}
+
+// Why `path` cannot be read as an archive when it is not a regular file (a FIFO, a device, a
+// folder); empty otherwise.
+QString notAFile(const QString &path)
+{
+    return safefiles::stateOf(path) == safefiles::ReadState::NotRegular ? notAFileText(path) : QString();
+}
+
+// Opens an archive for reading: only a regular file, never waited on. Zip files are read
+// through their central directory only, so an archive cut short is refused when opened.
 Reader openReader(const QString &path, QString &error)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    QFile file;
+    const safefiles::ReadState state = safefiles::openForReading(path, file);
+    if (state == safefiles::ReadState::NotRegular) {
+        error = notAFileText(path);
+        return {};
+    }
+    const int fd = state == safefiles::ReadState::Ok ? ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
         error = QStringLiteral("No se puede abrir el fichero comprimido '%1'.").arg(display(path));
         return {};
     }
-    const QByteArray head = probe.read(8);
-    probe.close();
-    Reader a(archive_read_new());
-    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) {
+    file.close();
+    char head[8] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const QByteArray h(head, got > 0 ? int(got) : 0);
+    Reader a(archive_read_new(), fd);
+    if (h.startsWith("PK\x03\x04") || h.startsWith("PK\x05\x06")) {
         archive_read_support_format_zip_seekable(a.get());
-    } else if (head.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
+    } else if (h.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
         archive_read_support_format_7zip(a.get());
-    } else if (head.startsWith("Rar!")) {
+    } else if (h.startsWith("Rar!")) {
         archive_read_support_format_rar(a.get());
         archive_read_support_format_rar5(a.get());
     } else {
         archive_read_support_filter_all(a.get());
         archive_read_support_format_all(a.get());
     }
-    const QByteArray name = QFile::encodeName(path);
-    if (archive_read_open_filename(a.get(), name.constData(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
         error = QStringLiteral("No se puede abrir el fichero comprimido '%1': no es un fichero "
                                "comprimido válido o está incompleto.%2")
                     .arg(display(path), detail(a.get()));
@@ -398,8 +442,8 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 n)
 QList<quint32> rarFileCrcs(const QString &path)
 {
     QList<quint32> crcs;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
+    QFile f;
+    if (safefiles::openForReading(path, f) != safefiles::ReadState::Ok || f.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
         return {};
     auto u16 = [](const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); };
     auto u32 = [&](const QByteArray &b, int at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; };
@@ -521,8 +565,8 @@ Result verify(const QString &archivePath, const ProgressFn &progress)
     // share of them. Other archives, or a zip of one entry, are read in one pass.
     QByteArray head;
     {
-        QFile probe(archivePath);
-        if (probe.open(QIODevice::ReadOnly))
+        QFile probe;
+        if (safefiles::openForReading(archivePath, probe) == safefiles::ReadState::Ok)
             head = probe.read(4);
     }
     QList<Entry> entries;
@@ -586,6 +630,8 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
 {
     if (written)
         written->clear();
+    if (const QString why = notAFile(archivePath); !why.isEmpty())
+        return failure(why);
     if (!QDir().mkpath(targetFolder))
         return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(targetFolder)));
     const QString root = QDir(targetFolder).canonicalPath();

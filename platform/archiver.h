@@ -7,7 +7,8 @@
 // Writing never leaves a half archive under the final name: the archive is written to a new
 // hidden temporary in the destination folder (created exclusively, never through a link) and
 // renamed over the old one when complete; the temporaries that killed writes left in that
-// folder are removed by the next write there.
+// folder are removed by the next write there. Archives are read only when they are regular
+// files: a FIFO or a device is refused at once, never waited on.
 //
 // Extraction is all or nothing: each file goes to a temporary name in the target and every
 // file is renamed into place only when the whole archive has been read without a fault

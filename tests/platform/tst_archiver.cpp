@@ -395,6 +395,52 @@ private slots:
         QCOMPARE(entriesOf(folder), names);
     }
 
+    // A FIFO or a device where an archive is expected is refused at once, by its name, and
+    // nothing is made.
+    void notAFileRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("list a FIFO") << "list" << "fifo";
+        QTest::newRow("verify a FIFO") << "verify" << "fifo";
+        QTest::newRow("extract a FIFO") << "extract" << "fifo";
+        QTest::newRow("extract a link to a FIFO") << "extract" << "link";
+        QTest::newRow("verify a device") << "verify" << "device";
+    }
+    void notAFileRefusedAtOnce()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, what);
+        const QString folder = path("fifo-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        QString zip = folder + "/CopCT.zip";
+        QString clause = QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        if (what == "device") {
+            zip = QStringLiteral("/dev/zero");
+            clause = QStringLiteral("no es un archivo normal: es un dispositivo");
+        } else if (what == "link") {
+            QVERIFY(::mkfifo(QFile::encodeName(folder + "/tubo").constData(), 0600) == 0);
+            QVERIFY(QFile::link(folder + "/tubo", zip));
+        } else {
+            QVERIFY(::mkfifo(QFile::encodeName(zip).constData(), 0600) == 0);
+        }
+        const QString out = folder + "/out";
+        QElapsedTimer t;
+        t.start();
+        Result r;
+        QList<Entry> entries;
+        if (operation == "list")
+            r = list(zip, entries);
+        else if (operation == "verify")
+            r = verify(zip);
+        else
+            r = extract(zip, out);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("No se puede abrir el fichero comprimido: '%1' %2.").arg(zip, clause));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
     // A disk that fills up while the archive is written: the message says so and names the
     // copy the user will see, and nothing is left behind.
     void fullDiskWhileWriting_data() { writeModes(); }
