@@ -270,6 +270,21 @@ std::filesystem::path fsPath(const QString &p)
 #endif
 }
 
+// Whether nothing is at `path`, or a folder (else a plain file) of this user; a link is never
+// taken for what it points to.
+bool ownedOrAbsent(const QString &path, bool folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == ::geteuid();
+#else
+    const QFileInfo fi(path);
+    return !fi.exists() || (!fi.isSymLink() && (folder ? fi.isDir() : fi.isFile()));
+#endif
+}
+
 #ifdef Q_OS_UNIX
 mode_t currentUmask()
 {
@@ -646,19 +661,27 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         if (left.endsWith(QLatin1String(".lock")))
             left.chop(5);  // a lock without its folder goes with the lock's release
         const QString folder = root + QLatin1Char('/') + left;
+        // only what a run of this user left: its own folder (a link is not followed) and a lock
+        // that is a plain file
+        if (!ownedOrAbsent(folder, true) || !ownedOrAbsent(folder + QStringLiteral(".lock"), false))
+            continue;
         const WorkFolderLock unused(folder);
-        if (unused.taken())
+        if (unused.taken() && ownedOrAbsent(folder, true))
             QDir(folder).removeRecursively();
     }
     const QString staging = root + QLatin1Char('/') + stagingPrefix
                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const WorkFolderLock stagingLock(staging);  // goes after the folder: declared before its cleanup
-    if (!stagingLock.taken() || !QDir().mkdir(staging))
+    if (!stagingLock.taken() || !QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return failure(QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root)));
     struct Cleanup
     {
         QString dir;
-        ~Cleanup() { QDir(dir).removeRecursively(); }
+        ~Cleanup()
+        {
+            if (ownedOrAbsent(dir, true))
+                QDir(dir).removeRecursively();
+        }
     } cleanup{staging};
 
     struct Staged

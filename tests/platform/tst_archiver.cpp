@@ -986,6 +986,44 @@ private slots:
         if (!swept)
             QCOMPARE(readFile(staging + "/0"), noise(64 * 1024));
     }
+
+    // What lies in the target under a staging folder's name but is no run's of this user is left
+    // as it is: a link is not followed into the folder it points to, and a FIFO in the place of
+    // a lock is not waited on.
+    void stagingSweepLeavesOthersAlone_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to another folder") << "link";
+        QTest::newRow("FIFO as its lock") << "fifo";
+    }
+    void stagingSweepLeavesOthersAlone()
+    {
+        QFETCH(QString, planted);
+        const QString out = path("planted-" + planted);
+        const QString other = path("planted-" + planted + "-other");
+        const QString staging = out + QStringLiteral("/.bvdescomprimiendo-0badf00d");
+        QVERIFY(writeFile(other + "/0", "de otro"));
+        QVERIFY(QDir().mkpath(out));
+        if (planted == "link") {
+            QVERIFY(QFile::link(other, staging));
+        } else {
+            QVERIFY(writeFile(staging + "/0", "x"));
+            QVERIFY(::mkfifo(QFile::encodeName(staging + ".lock").constData(), 0600) == 0);
+        }
+        const QStringList before = entriesOf(out);
+        const QString zip = path("CopCT-planted.zip");
+        if (!QFile::exists(zip))
+            QVERIFY(writeZip(zip, m_files).ok);
+        QElapsedTimer t;
+        t.start();
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        const Result x = extract(zip, out, o);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(entriesOf(out).filter(QStringLiteral(".bvdescomprimiendo")), before);
+        QCOMPARE(readFile(other + "/0"), QByteArray("de otro"));
+    }
 };
 
 int main(int argc, char **argv)
