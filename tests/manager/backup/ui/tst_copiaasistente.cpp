@@ -286,7 +286,8 @@ void TstCopiaAsistente::baseCompartidaFallida()
 
 // A company's database with a page in the middle overwritten (its header sound): the copy is
 // not made and not called correct, it names the damaged database, and last week's archive of
-// the same name stays byte for byte.
+// the same name stays byte for byte. The box shown when its backup fails says so in plain
+// words, once, and names the database as the server lists it.
 void TstCopiaAsistente::empresaDanadaEnMedio()
 {
     const QString empresa = ficheroDeBase("BvCon1");
@@ -301,9 +302,16 @@ void TstCopiaAsistente::empresaDanadaEnMedio()
     bv::db::engine().closeAll();
     QVERIFY(bv::test::damage(empresa));
 
+    m_dialogs->clear();
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {});
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    const QString caja = m_dialogs->texts().first();
+    QVERIFY2(caja.startsWith("La base de datos 'BvCon1' está dañada: la comprobación de su estructura ha encontrado ")
+                 && caja.contains(". No se ha hecho la copia y la copia anterior se conserva.")
+                 && caja.count("dañada") == 1 && !caja.contains("Bvcon1") && !caja.contains(appState().CarpetaTrabajo),
+             qPrintable(caja));
     QVERIFY(!r.correcta);
-    QVERIFY2(r.mensaje.startsWith("Error: ") && r.mensaje.contains("La base de datos 'BvCon1' está dañada", Qt::CaseInsensitive),
+    QVERIFY2(r.mensaje.startsWith("Error: No se ha podido hacer la copia del fichero: EmpC-1.bak (La base de datos 'BvCon1' está dañada"),
              qPrintable(r.mensaje));
     QVERIFY(!r.mensaje.contains("correcta"));
     QFile z(m_destino + "CopCU-1.zip");
