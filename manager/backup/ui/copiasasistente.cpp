@@ -95,7 +95,7 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
     }
     const QString trabajo = PrepararCarpetaTrabajo(uso.get());
     if (trabajo.isEmpty())
-        return fallo(r, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."));
+        return fallo(r, mensajeCarpetaTrabajoNoPreparada());
     // Its files are of no use once the run ends, whatever the outcome.
     struct Vaciar
     {

@@ -86,6 +86,7 @@ private slots:
     void copiaMatadaNoBloquea();
     void sinCarpetaDeTrabajo_data();
     void sinCarpetaDeTrabajo();
+    void enlaceEnLaCarpetaDeTrabajo();
 
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
@@ -465,6 +466,33 @@ void TstCopiaAsistente::sinCarpetaDeTrabajo()
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QCOMPARE(fechas(), QStringLiteral("||"));
+}
+
+// Another user's link in the work folder's place, to a folder of theirs: the copy is refused and
+// names it, and what the link points to is not emptied.
+void TstCopiaAsistente::enlaceEnLaCarpetaDeTrabajo()
+{
+    const QString trabajo = appState().CarpetaTrabajo;
+    QVERIFY(QDir(trabajo).removeRecursively());
+    const QString ajena = m_db->tmp.path() + "/ajena";
+    QVERIFY(QDir().mkpath(ajena));
+    QFile doc(ajena + "/documento.txt");
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.write("de otro");
+    doc.close();
+    QVERIFY(QFile::link(ajena, trabajo));
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.mensaje, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: en su lugar hay un "
+                                       "enlace, '%1'.")
+                            .arg(QDir::toNativeSeparators(trabajo)));
+    QVERIFY(QFileInfo(trabajo).isSymLink());
+    QCOMPARE(QDir(ajena).entryList(QDir::Files), QStringList{"documento.txt"});
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    QCOMPARE(doc.readAll(), QByteArray("de otro"));
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
+    QVERIFY(QFile::remove(trabajo));
 }
 
 QTEST_MAIN(TstCopiaAsistente)
