@@ -115,6 +115,9 @@ QString CarpetaRecuperacion(const QString &servidor, const QString &base)
     const QString trabajo = RutaCarpetaRecuperacion(servidor, base);
     if (trabajo.isEmpty())
         return {};
+    // a link put in its place: what it points to is not ours to empty
+    if (QFileInfo(trabajo).isSymLink())
+        return {};
     if (QFileInfo::exists(trabajo)) {
         if (!QFileInfo(trabajo).isDir() || hasReadOnlyContent(trabajo))
             return {};

@@ -26,7 +26,8 @@ bool BorrarCarpetaCompleta(const QString &carpeta);
 // An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
 // root is the fixed folder when the server runs on this computer (or is "local"), else the
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
-// also when old content cannot be removed (read-only files are not forced).
+// also when old content cannot be removed (read-only files are not forced) and when a link
+// stands in the folder's place (what it points to is left as it is).
 QString CarpetaRecuperacion(const QString &servidor, const QString &base);
 // The path of that work folder, its root and computer folder made (the computer folder, when
 // this user's, for its owner only), the folder itself untouched (it may not exist). Empty on

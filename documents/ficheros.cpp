@@ -1,15 +1,17 @@
 #include "ficheros.h"
 
+#include "safefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -96,21 +98,46 @@ bool sinSitio(const QString &carpeta)
 #endif
 }
 
-// Writes a copy of origen under a temporary name in destino's folder and returns that name
-// (empty on failure, with the error in `r`).
-QString copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
+// The kind of the temporaries a copy writes in its target folder (see bv::safefiles).
+const QString kCopiando = QStringLiteral("copiando");
+
+// Removes from `carpeta` what copies into it left when they were killed.
+void barrerTemporales(const QString &carpeta)
 {
-    QFile in(origen);
-    if (!in.open(QIODevice::ReadOnly)) {
+    bv::safefiles::sweep(carpeta, kCopiando);
+}
+
+// The part of a file name a temporary is named after: short enough for the temporary's whole
+// name to fit the file system's limit.
+QString raizTemporal(const QString &nombre)
+{
+    QString raiz = nombre;
+    while (QFile::encodeName(raiz).size() > 120)
+        raiz.chop(1);
+    return raiz;
+}
+
+// Writes a copy of origen as a new temporary in destino's folder, with origen's permissions
+// and modification time; not open on failure, with the error in `r`.
+bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
+{
+    QFile in;
+    switch (bv::safefiles::openForReading(origen, in)) {
+    case bv::safefiles::ReadState::Ok:
+        break;
+    case bv::safefiles::ReadState::Unreadable:
         r = existe(origen) ? errorDeSistema(EACCES) : noExiste();
+        return {};
+    default:  // gone, or no longer a file
+        r = noExiste();
         return {};
     }
     const QFileInfo fiDestino(destino);
-    QTemporaryFile tmp(fiDestino.absolutePath() + QStringLiteral("/.") + fiDestino.fileName()
-                       + QStringLiteral(".XXXXXX"));
-    if (!tmp.open()) {
-        const int codigo = errno;
-        r = errorDeSistema(sinSitio(fiDestino.absolutePath()) ? ENOSPC : (codigo ? codigo : EACCES));
+    const QString carpeta = fiDestino.absolutePath();
+    bv::safefiles::TempFile tmp(carpeta, raizTemporal(fiDestino.fileName()), kCopiando);
+    if (!tmp.isOpen()) {
+        const int codigo = tmp.error();
+        r = errorDeSistema(sinSitio(carpeta) ? ENOSPC : (codigo ? codigo : EACCES));
         return {};
     }
     QByteArray buf(1 << 20, Qt::Uninitialized);
@@ -121,28 +148,39 @@ QString copiaTemporal(const QString &origen, const QString &destino, ResultadoFi
             return {};
         }
         if (n == 0) break;
-        if (tmp.write(buf.constData(), n) != n) {
+        if (!tmp.write(buf.constData(), n)) {
             r = errorDeSistema(ENOSPC);
             return {};
         }
     }
-    if (!tmp.flush()) {
-        r = errorDeSistema(ENOSPC);
+    if (!tmp.sync()) {
+        r = errorDeSistema(tmp.error());
         return {};
     }
 #ifdef Q_OS_UNIX
-    if (::fsync(tmp.handle()) != 0) {
-        r = errorDeSistema(errno);
-        return {};
+    struct stat st {};
+    if (::fstat(in.handle(), &st) == 0) {
+        ::fchmod(tmp.handle(), st.st_mode & 0777);
+        const struct timespec tiempos[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ::futimens(tmp.handle(), tiempos);
     }
 #endif
-    tmp.close();
+    return tmp;
+}
+
+// The copy of copiarFichero, without the sweep.
+ResultadoFichero copiar(const QString &origen, const QString &destino, bool reemplazar)
+{
+    ResultadoFichero r;
+    bv::safefiles::TempFile tmp = copiaTemporal(origen, destino, r);
+    if (!tmp.isOpen()) return r;
     std::error_code ec;
-    const fs::path t = ruta(tmp.fileName());
-    fs::permissions(t, fs::status(ruta(origen), ec).permissions(), ec);
-    fs::last_write_time(t, fs::last_write_time(ruta(origen), ec), ec);
-    tmp.setAutoRemove(false);
-    return tmp.fileName();
+    if (reemplazar) {
+        if (!tmp.place(destino)) ec = std::error_code(tmp.error(), std::generic_category());
+    } else {
+        ec = renombrarSinReemplazar(ruta(tmp.path()), ruta(destino));
+    }
+    return ec ? deCodigo(ec) : r;
 }
 
 } // namespace
@@ -181,20 +219,8 @@ ResultadoFichero copiarFichero(const QString &origen, const QString &destino, bo
         if (!reemplazar) return errorDeSistema(EEXIST);
         if (soloLectura(destino)) return errorDeSistema(EACCES);
     }
-    ResultadoFichero r;
-    const QString tmp = copiaTemporal(origen, destino, r);
-    if (tmp.isEmpty()) return r;
-    std::error_code ec;
-    if (reemplazar)
-        fs::rename(ruta(tmp), ruta(destino), ec);
-    else
-        ec = renombrarSinReemplazar(ruta(tmp), ruta(destino));
-    if (ec) {
-        std::error_code ignorado;
-        fs::remove(ruta(tmp), ignorado);
-        return deCodigo(ec);
-    }
-    return r;
+    barrerTemporales(QFileInfo(destino).absolutePath());
+    return copiar(origen, destino, reemplazar);
 }
 
 ResultadoFichero moverFichero(const QString &origen, const QString &destino, bool reemplazar)
@@ -207,6 +233,7 @@ ResultadoFichero moverFichero(const QString &origen, const QString &destino, boo
         if (!reemplazar) return errorDeSistema(EEXIST);
         if (soloLectura(destino)) return errorDeSistema(EACCES);
     }
+    barrerTemporales(QFileInfo(destino).absolutePath());
     std::error_code ec;
     if (reemplazar)
         fs::rename(ruta(origen), ruta(destino), ec);
@@ -216,7 +243,7 @@ ResultadoFichero moverFichero(const QString &origen, const QString &destino, boo
     if (ec != std::errc::cross_device_link) return deCodigo(ec);
 
     // another file system: copy, then delete the source once the copy is in place
-    ResultadoFichero r = copiarFichero(origen, destino, reemplazar);
+    ResultadoFichero r = copiar(origen, destino, reemplazar);
     if (!r.ok) return r;
     fs::remove(ruta(origen), ec);
     if (ec) {

@@ -1,8 +1,9 @@
 #pragma once
 // File operations of the document store that never leave a half-written file: copies are
-// written under a temporary name in the destination folder and renamed over the target;
-// a move deletes its source only once the target is complete. Failures come back with the
-// run-time error number and Spanish description the windows show.
+// written under a new hidden temporary in the destination folder (made exclusively, never
+// through a link) and renamed over the target; a move deletes its source only once the target
+// is complete. A copy or move into a folder first removes what copies killed there left.
+// Failures come back with the run-time error number and Spanish description the windows show.
 
 #include <QString>
 

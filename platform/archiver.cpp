@@ -1,4 +1,5 @@
 #include "archiver.h"
+#include "safefiles.h"
 #include "workfolderlock.h"
 #include "zipwriter.h"
 
@@ -25,9 +26,11 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <clocale>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -58,9 +61,9 @@ Result failure(const QString &why)
     return r;
 }
 
-// The hidden name an archive is written under before it is whole: ".CopCT.parcial.zip" for
-// "CopCT.zip", in the same folder.
-const QLatin1String kPartial(".parcial");
+// The kind of the hidden temporary an archive is written under until it is whole (see
+// bv::safefiles): ".CopCT.zip-<computer>-a1B2c3.comprimiendo" for "CopCT.zip".
+const QString kWriting = QStringLiteral("comprimiendo");
 
 // libarchive converts entry names between UTF-8 and the C library's character locale. Without a
 // UTF-8 locale (LANG unset, C, POSIX: a minimal system, a scheduled task) a name with ñ or an
@@ -112,31 +115,13 @@ qint64 freeBytes(const QString &folder)
     return info.isValid() ? info.bytesAvailable() : -1;
 }
 
-bool isPartialName(const QString &path)
-{
-    const QFileInfo fi(path);
-    const QString name = fi.fileName();
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    return name.startsWith(QLatin1Char('.')) && name.size() > 1 + kPartial.size() + suffix.size()
-        && name.chopped(suffix.size()).endsWith(kPartial);
-}
-
-QString partialName(const QString &path)
-{
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    return fi.path() + QStringLiteral("/.") + fi.fileName().chopped(suffix.size()) + kPartial + suffix;
-}
-
-// Paths as messages show them: a hidden partial archive by the name of the copy it becomes.
+// Paths as messages show them: an archive being written by the name it will have.
 QString display(const QString &path)
 {
-    if (!isPartialName(path))
+    const QString stem = safefiles::stemOf(path, kWriting);
+    if (stem.isEmpty())
         return QDir::toNativeSeparators(path);
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    const QString shown = fi.fileName().mid(1).chopped(suffix.size() + kPartial.size()) + suffix;
-    return QDir::toNativeSeparators(fi.path() + QLatin1Char('/') + shown);
+    return QDir::toNativeSeparators(QFileInfo(path).path() + QLatin1Char('/') + stem);
 }
 
 int noSpace(int err) { return err == ENOSPC
@@ -145,37 +130,80 @@ int noSpace(int err) { return err == ENOSPC
 #endif
                               ; }
 
-struct ReadCloser
+// A libarchive reader with the file it reads.
+class Reader
 {
-    void operator()(struct archive *a) const { archive_read_free(a); }
-};
-using Reader = std::unique_ptr<struct archive, ReadCloser>;
+public:
+    Reader() = default;
+    Reader(struct archive *a, int fd) : m_a(a), m_fd(fd) {}
+    Reader(Reader &&o) noexcept : m_a(std::exchange(o.m_a, nullptr)), m_fd(std::exchange(o.m_fd, -1)) {}
+    Reader &operator=(Reader &&o) noexcept
+    {
+        std::swap(m_a, o.m_a);
+        std::swap(m_fd, o.m_fd);
+        return *this;
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+    ~Reader()
+    {
+        if (m_a)
+            archive_read_free(m_a);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    struct archive *get() const { return m_a; }
+    explicit operator bool() const { return m_a != nullptr; }
 
-// Opens an archive for reading. Zip files are read through their central directory only,
-// so an archive cut short is refused when opened.
+private:
+    struct archive *m_a = nullptr;
+    int m_fd = -1;
+};
+
+QString notAFileText(const QString &path)
+{
+    return QStringLiteral("No se puede abrir el fichero comprimido: %1.").arg(safefiles::notRegularText(path));
+}
+
+// Why `path` cannot be read as an archive when it is not a regular file (a FIFO, a device, a
+// folder); empty otherwise.
+QString notAFile(const QString &path)
+{
+    return safefiles::stateOf(path) == safefiles::ReadState::NotRegular ? notAFileText(path) : QString();
+}
+
+// Opens an archive for reading: only a regular file, never waited on. Zip files are read
+// through their central directory only, so an archive cut short is refused when opened.
 Reader openReader(const QString &path, QString &error)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    QFile file;
+    const safefiles::ReadState state = safefiles::openForReading(path, file);
+    if (state == safefiles::ReadState::NotRegular) {
+        error = notAFileText(path);
+        return {};
+    }
+    const int fd = state == safefiles::ReadState::Ok ? ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
         error = QStringLiteral("No se puede abrir el fichero comprimido '%1'.").arg(display(path));
         return {};
     }
-    const QByteArray head = probe.read(8);
-    probe.close();
-    Reader a(archive_read_new());
-    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06")) {
+    file.close();
+    char head[8] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const QByteArray h(head, got > 0 ? int(got) : 0);
+    Reader a(archive_read_new(), fd);
+    if (h.startsWith("PK\x03\x04") || h.startsWith("PK\x05\x06")) {
         archive_read_support_format_zip_seekable(a.get());
-    } else if (head.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
+    } else if (h.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6))) {
         archive_read_support_format_7zip(a.get());
-    } else if (head.startsWith("Rar!")) {
+    } else if (h.startsWith("Rar!")) {
         archive_read_support_format_rar(a.get());
         archive_read_support_format_rar5(a.get());
     } else {
         archive_read_support_filter_all(a.get());
         archive_read_support_format_all(a.get());
     }
-    const QByteArray name = QFile::encodeName(path);
-    if (archive_read_open_filename(a.get(), name.constData(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
         error = QStringLiteral("No se puede abrir el fichero comprimido '%1': no es un fichero "
                                "comprimido válido o está incompleto.%2")
                     .arg(display(path), detail(a.get()));
@@ -242,6 +270,21 @@ std::filesystem::path fsPath(const QString &p)
 #endif
 }
 
+// Whether nothing is at `path`, or a folder (else a plain file) of this user; a link is never
+// taken for what it points to.
+bool ownedOrAbsent(const QString &path, bool folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == ::geteuid();
+#else
+    const QFileInfo fi(path);
+    return !fi.exists() || (!fi.isSymLink() && (folder ? fi.isDir() : fi.isFile()));
+#endif
+}
+
 #ifdef Q_OS_UNIX
 mode_t currentUmask()
 {
@@ -297,26 +340,29 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         pr.bytesTotal += fi.size();
     }
 
-    // written under the hidden partial name and renamed when whole; what a killed run left
-    // there goes first, so its space is free for this one
-    const QString partial = isPartialName(archivePath) ? archivePath : partialName(archivePath);
-    QFile::remove(partial);
+    // Written under a new hidden name beside the archive and put in its place when whole; what
+    // killed writes left in the folder goes first, so that their space is free for this one.
+    const QFileInfo target(archivePath);
+    const QString folder = target.absolutePath();
+    safefiles::sweep(folder, kWriting);
+    safefiles::TempFile temporary(folder, target.fileName(), kWriting);
     ZipWriter zip(options.level);
     auto fail = [&](const QString &why) {
         zip.abandon();
+        temporary.discard();
         return failure(why);
     };
     auto writeFailure = [&]() {
         if (zip.fault() == ZipWriter::Fault::Cancelled)
             return cancelled();
-        if (noSpace(zip.systemError()))
+        if (noSpace(zip.systemError()) || noSpace(temporary.error()))
             return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
                 .arg(display(archivePath));
-        if (zip.fault() == ZipWriter::Fault::Create)
+        if (!temporary.isOpen() || zip.fault() == ZipWriter::Fault::Create)
             return QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath));
         return QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath));
     };
-    if (!zip.create(partial))
+    if (!temporary.isOpen() || !zip.create(temporary.handle()))
         return fail(writeFailure());
 
     Result r;
@@ -340,14 +386,16 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
     }
     if (!zip.close())
         return fail(writeFailure());
-    if (partial != archivePath) {
-        std::error_code ec;
-        std::filesystem::rename(fsPath(partial), fsPath(archivePath), ec);
-        if (ec) {
-            QFile::remove(partial);
-            return failure(QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
-        }
+    if (options.verify) {
+        const Result checked = verify(temporary.path(), progress);
+        if (!checked)
+            return fail(checked.error);
     }
+    if (!temporary.place(archivePath))
+        return fail(noSpace(temporary.error())
+                        ? QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
+                              .arg(display(archivePath))
+                        : QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
     r.ok = true;
     return r;
 }
@@ -409,8 +457,8 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 n)
 QList<quint32> rarFileCrcs(const QString &path)
 {
     QList<quint32> crcs;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
+    QFile f;
+    if (safefiles::openForReading(path, f) != safefiles::ReadState::Ok || f.read(7) != QByteArray("Rar!\x1a\x07\x00", 7))
         return {};
     auto u16 = [](const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); };
     auto u32 = [&](const QByteArray &b, int at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; };
@@ -532,8 +580,8 @@ Result verify(const QString &archivePath, const ProgressFn &progress)
     // share of them. Other archives, or a zip of one entry, are read in one pass.
     QByteArray head;
     {
-        QFile probe(archivePath);
-        if (probe.open(QIODevice::ReadOnly))
+        QFile probe;
+        if (safefiles::openForReading(archivePath, probe) == safefiles::ReadState::Ok)
             head = probe.read(4);
     }
     QList<Entry> entries;
@@ -597,6 +645,8 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
 {
     if (written)
         written->clear();
+    if (const QString why = notAFile(archivePath); !why.isEmpty())
+        return failure(why);
     if (!QDir().mkpath(targetFolder))
         return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(targetFolder)));
     const QString root = QDir(targetFolder).canonicalPath();
@@ -611,19 +661,27 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         if (left.endsWith(QLatin1String(".lock")))
             left.chop(5);  // a lock without its folder goes with the lock's release
         const QString folder = root + QLatin1Char('/') + left;
+        // only what a run of this user left: its own folder (a link is not followed) and a lock
+        // that is a plain file
+        if (!ownedOrAbsent(folder, true) || !ownedOrAbsent(folder + QStringLiteral(".lock"), false))
+            continue;
         const WorkFolderLock unused(folder);
-        if (unused.taken())
+        if (unused.taken() && ownedOrAbsent(folder, true))
             QDir(folder).removeRecursively();
     }
     const QString staging = root + QLatin1Char('/') + stagingPrefix
                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const WorkFolderLock stagingLock(staging);  // goes after the folder: declared before its cleanup
-    if (!stagingLock.taken() || !QDir().mkdir(staging))
+    if (!stagingLock.taken() || !QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return failure(QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root)));
     struct Cleanup
     {
         QString dir;
-        ~Cleanup() { QDir(dir).removeRecursively(); }
+        ~Cleanup()
+        {
+            if (ownedOrAbsent(dir, true))
+                QDir(dir).removeRecursively();
+        }
     } cleanup{staging};
 
     struct Staged

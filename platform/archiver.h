@@ -4,8 +4,11 @@
 // RAR (and whatever else libarchive reads). Every failure comes back as a Spanish message;
 // libarchive's own text, when there is one, is only added in brackets.
 //
-// Writing never leaves a half archive under the final name: the archive is written to a
-// temporary name in the destination folder and renamed over the old one when complete.
+// Writing never leaves a half archive under the final name: the archive is written to a new
+// hidden temporary in the destination folder (created exclusively, never through a link) and
+// renamed over the old one when complete; the temporaries that killed writes left in that
+// folder are removed by the next write there. Archives are read only when they are regular
+// files: a FIFO or a device is refused at once, never waited on.
 //
 // Extraction is all or nothing: each file goes to a temporary name in the target and every
 // file is renamed into place only when the whole archive has been read without a fault
@@ -48,6 +51,9 @@ struct Result
 struct WriteOptions
 {
     int level = 6;  // deflate level 0 (stored) to 9
+    // The archive is read back whole (verify()) before it takes its name; the check's progress
+    // follows the writing's.
+    bool verify = false;
 };
 
 // Writes a zip archive holding `files`, each stored under its bare file name (no folders).

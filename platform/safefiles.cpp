@@ -264,6 +264,14 @@ int sweep(const QString &folder, const QString &kind)
 #endif
 }
 
+QString stemOf(const QString &path, const QString &kind)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QRegularExpression temporary(QStringLiteral("^\\.(.+)-%1-[A-Za-z0-9]{6}\\.%2$")
+                                           .arg(QRegularExpression::escape(computerTag()), QRegularExpression::escape(kind)));
+    return temporary.match(name).captured(1);
+}
+
 ReadState stateOf(const QString &path)
 {
 #ifdef Q_OS_UNIX

@@ -65,6 +65,10 @@ private:
 // beside them. Anything else is left as it is. Returns how many files were removed.
 int sweep(const QString &folder, const QString &kind);
 
+// The stem a temporary of `kind` made on this computer is named after: "Comun.bak" for
+// ".Comun.bak-<computer>-a1B2c3.parcial". Empty when the file name of `path` is no such name.
+QString stemOf(const QString &path, const QString &kind);
+
 enum class ReadState { Ok, Missing, NotRegular, Unreadable };
 
 // Opens `path` for reading into `file` when it is a regular file (through a link too). A FIFO,

@@ -160,6 +160,19 @@ bool ZipWriter::create(const QString &path)
         return fail(Fault::Create, errno);
     // an archive that was already there keeps its modes when opened: set them again
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return start();
+}
+
+bool ZipWriter::create(int handle)
+{
+    errno = 0;
+    if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return fail(Fault::Create, errno ? errno : EBADF);
+    return start();
+}
+
+bool ZipWriter::start()
+{
     auto *sink = new Sink{&m_file};
     zlib_filefunc64_def calls{sinkOpen, sinkRead, sinkWrite, sinkTell, sinkSeek, sinkClose, sinkError, sink};
     m_zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &calls);

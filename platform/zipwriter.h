@@ -30,13 +30,16 @@ public:
 
     // Creates `path` (emptied if it exists), readable and writable by its owner only.
     bool create(const QString &path);
+    // Writes into the file open as `handle` (from its start); the handle stays its owner's:
+    // it is neither closed nor removed here.
+    bool create(int handle);
     // Adds the file `source` as entry `name` (UTF-8 in the archive). `tick` is called after each
     // block written with the entry's bytes done so far; returning false cancels.
     bool add(const QString &source, const QString &name, const QDateTime &modified,
              const std::function<bool(qint64)> &tick = {});
     // Writes the central directory and syncs the archive to the disk.
     bool close();
-    // Closes and removes an archive that is not to be kept.
+    // Closes and removes an archive that is not to be kept (one created by its path).
     void abandon();
 
     Fault fault() const { return m_fault; }
@@ -45,6 +48,7 @@ public:
 
 private:
     bool fail(Fault f, int err);
+    bool start();
 
     int m_level;
     int m_threads;

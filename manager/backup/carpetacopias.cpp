@@ -87,6 +87,16 @@ QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *ic
     return uso->failureText();
 }
 
+QString mensajeCarpetaTrabajoNoPreparada()
+{
+    const QString trabajo = rutaTrabajo();
+    if (!trabajo.isEmpty() && QFileInfo(trabajo).isSymLink())
+        return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: en su lugar hay un "
+                              "enlace, '%1'.")
+            .arg(QDir::toNativeSeparators(trabajo));
+    return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias.");
+}
+
 void VaciarCarpetaTrabajo(const QString &carpeta)
 {
     if (carpeta.isEmpty())

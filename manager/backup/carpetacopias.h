@@ -34,6 +34,9 @@ std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo();
 // is using the folder (mensajeCarpetaTrabajoOcupada()), or why the folder or its lock could not
 // be made. `icono` takes the message box icon: 48 for a run in progress, 16 for a fault.
 QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr);
+// What a copy or a restore says when PrepararCarpetaTrabajo() gives no folder although the
+// folder was held: it names the link that stands in the folder's place, when that is why.
+QString mensajeCarpetaTrabajoNoPreparada();
 // Deletes the files (not folders) of the work folder.
 void VaciarCarpetaTrabajo(const QString &carpeta);
 // What the second copy or restore is told.

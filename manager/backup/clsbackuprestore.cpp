@@ -73,11 +73,13 @@ clsBackupRestore::~clsBackupRestore()
         Disconnect();
 }
 
-bool clsBackupRestore::report(const QString &text)
+bool clsBackupRestore::report(const QString &text, const QString &fichero)
 {
     m_error = text;
+    if (avisoLlano)
+        m_error = motivo(fichero);
     bv::StandardRequest r;
-    r.text = text;
+    r.text = m_error;
     r.flags = 0;
     r.title = QStringLiteral("Gestor de aplicaciones");
     bv::dialogs().standardBox(r);
@@ -96,9 +98,9 @@ QString clsBackupRestore::motivo(const QString &fichero) const
     return t;
 }
 
-bool clsBackupRestore::report(const BvError &e)
+bool clsBackupRestore::report(const BvError &e, const QString &fichero)
 {
-    return report(QStringLiteral("Error %1 %2").arg(e.numero()).arg(e.descripcion()));
+    return report(QStringLiteral("Error %1 %2").arg(e.numero()).arg(e.descripcion()), fichero);
 }
 
 bool clsBackupRestore::Connect(const QString &Server, const QString &user, const QString &Password, bool integrated)
@@ -149,8 +151,8 @@ bool clsBackupRestore::BackupDatabaseToFile(const QString &database, const QStri
         bv::db::engine().backup(m_cs, database, bv::paths::local(filename), avance(PercentComplete));
     } catch (const BvError &e) {
         if (e.numero() == bv::db::ErrObjetoInexistente)
-            return report(QStringLiteral("No se encuentra la Base de Datos: ") + database);
-        return report(e);
+            return report(QStringLiteral("No se encuentra la Base de Datos: ") + database, filename);
+        return report(e, filename);
     }
     return true;
 }

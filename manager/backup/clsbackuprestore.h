@@ -23,6 +23,9 @@ public:
     // Progress of a backup or restore, 0 to 100: the calling wizard moves its bar PBar. Window
     // events run after each call.
     std::function<void(int percent)> PercentComplete;
+    // Failures are shown in plain words, as motivo() gives them: no error number at their start,
+    // and a backup's file by its bare name (the copy wizard's backups). ultimoError() is the same.
+    bool avisoLlano = false;
 
     bool Connect(const QString &Server, const QString &user, const QString &Password, bool integrated);
     bool Disconnect();
@@ -53,8 +56,9 @@ public:
     QString CarpetaDatosPrincipal();
 
 private:
-    bool report(const QString &text);
-    bool report(const BvError &e);
+    // Shows and keeps a failure; `fichero`: the backup file it concerns.
+    bool report(const QString &text, const QString &fichero = {});
+    bool report(const BvError &e, const QString &fichero = {});
     bv::ConnectionString m_cs;
     bool m_connected = false;
     bool m_everConnected = false;

@@ -39,6 +39,19 @@ void escribirEntero(const QString &fichero, const QByteArray &bytes, const QStri
 }
 
 
+// The name of database `base` as the server lists it ("BvCon1" for "Bvcon1"); empty when the
+// server has no such database.
+QString nombreEnServidor(const QString &base)
+{
+    Recordset rs;
+    AbrirConsulta(rs,
+                  QStringLiteral("SELECT name FROM master.dbo.sysdatabases WHERE UPPER(name) = UPPER(%1)").arg(bv::sqlQuote(base)),
+                  adOpenForwardOnly, appState().Conexiones.Master);
+    const QString nombre = rs.EOF_() ? QString() : SinNulo(rs.value(0));
+    CerrarConsulta(rs);
+    return nombre;
+}
+
 void texto(const AvanceCopia &a, const QString &t)
 {
     if (a.texto)
@@ -124,19 +137,22 @@ bool CopiaBaseDatos(const QString &baseDatos, const QString &fichero, const Avan
         return false;
     };
     try {
-        if (!ExisteBaseDatos(baseDatos, s.Conexiones.Master))
+        // named as the server lists it, as every other message does
+        const QString base = nombreEnServidor(baseDatos);
+        if (base.isEmpty())
             return fallo(QStringLiteral("No existe la base de datos ") + baseDatos);
-        texto(avance, QStringLiteral("Realizando copia del fichero : ") + baseDatos);
+        texto(avance, QStringLiteral("Realizando copia del fichero : ") + base);
         valor(avance, 0);
         clsBackupRestore b;
+        b.avisoLlano = true;
         b.PercentComplete = [&avance](int p) { valor(avance, p); };
         if (!b.Connect(s.NomServidor, QStringLiteral("sa"), password, !sa))
             return fallo(b.motivo());
-        const bool ok = b.BackupDatabaseToFile(baseDatos, fichero);
+        const bool ok = b.BackupDatabaseToFile(base, fichero);
         b.Disconnect();
         valor(avance, 0);
         if (!ok)
-            return fallo(b.motivo());
+            return fallo(b.motivo(fichero));
         if (!QFileInfo(bv::paths::local(fichero)).isFile())
             return fallo(QStringLiteral("No se ha creado el fichero ") + fichero);
     } catch (const BvError &e) {

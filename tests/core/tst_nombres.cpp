@@ -147,6 +147,21 @@ private slots:
         QFile::setPermissions(work + "/keep.txt", QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // A link in the work folder's place, to another folder: refused, and neither the link nor
+    // what it points to is touched.
+    void linkInItsPlaceRefused()
+    {
+        const QString work = CarpetaRecuperacion("local", m_base.path());
+        QVERIFY(QDir(work).removeRecursively());
+        const QString other = m_base.filePath("ajena");
+        QVERIFY(writeFile(other + "/documento.txt", "de otro"));
+        QVERIFY(QFile::link(other, work));
+        QCOMPARE(CarpetaRecuperacion("local", m_base.path()), QString());
+        QVERIFY(QFileInfo(work).isSymLink());
+        QCOMPARE(readFile(other + "/documento.txt", "<missing>"), QByteArray("de otro"));
+        QVERIFY(QFile::remove(work));
+    }
+
     void fallbackWhenRootCannotBeMade()
     {
         // The fixed folder lies below a plain file: it cannot be created.

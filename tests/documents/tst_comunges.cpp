@@ -8,13 +8,19 @@
 #include "docsprueba.h"
 #include "docstate.h"
 #include "listaficheros.h"
+#include "safefiles.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <filesystem>
+#include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace docsprueba;
 using bv::docs::claveNodo;
@@ -32,6 +38,8 @@ private slots:
     void discoLleno_data();
     void discoLleno();
     void moverEntreSistemasDeFicheros();
+    void temporalesDeCopiasMatadas_data();
+    void temporalesDeCopiasMatadas();
     void borrar();
     void crearCarpeta_data();
     void crearCarpeta();
@@ -234,6 +242,68 @@ void TstComunGes::moverEntreSistemasDeFicheros()
     QVERIFY(!r);
     QCOMPARE(leer(otro.path() + '/' + nombre), QByteArray("segundo"));
     QVERIFY(contenido(m_destino).isEmpty());
+}
+
+void TstComunGes::temporalesDeCopiasMatadas_data()
+{
+    QTest::addColumn<bool>("mover");
+    QTest::newRow("copia") << false;
+    QTest::newRow("movimiento") << true;
+}
+
+// A copy killed halfway leaves its hidden temporary in the target folder: the next copy or move
+// into that folder removes it, but not the temporary of a copy still under way, nor one of
+// another computer.
+void TstComunGes::temporalesDeCopiasMatadas()
+{
+    QFETCH(bool, mover);
+    const QString nombre = QStringLiteral("acta ñandú.pdf");
+    QVERIFY(escribir(m_origen + '/' + nombre, "nuevo"));
+    // a temporary as a copy makes it, in a process that then ends without removing it
+    auto temporalDe = [&](bool sigue) {
+        int tubo[2];
+        if (::pipe(tubo) != 0) return std::pair<pid_t, QString>(-1, {});
+        const pid_t hijo = ::fork();
+        if (hijo == 0) {
+            bv::safefiles::TempFile t(m_destino, QStringLiteral("informe.pdf"), QStringLiteral("copiando"));
+            const QByteArray ruta = QFile::encodeName(t.path()) + '\n';
+            if (::write(tubo[1], ruta.constData(), size_t(ruta.size())) < 0) ::_exit(1);
+            if (sigue) ::pause();
+            ::_exit(0);  // as a killed copy: nothing removed
+        }
+        ::close(tubo[1]);
+        QByteArray ruta(4096, '\0');
+        const ssize_t n = ::read(tubo[0], ruta.data(), size_t(ruta.size()));
+        ::close(tubo[0]);
+        return std::pair<pid_t, QString>(hijo, QFile::decodeName(ruta.left(n > 0 ? n - 1 : 0)));
+    };
+    const auto [muerto, dejado] = temporalDe(false);
+    QVERIFY(muerto > 0 && !dejado.isEmpty());
+    QCOMPARE(::waitpid(muerto, nullptr, 0), muerto);
+    const auto [vivo, enCurso] = temporalDe(true);
+    QVERIFY(vivo > 0 && !enCurso.isEmpty());
+    struct Terminar
+    {
+        pid_t pid;
+        ~Terminar()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } terminar{vivo};
+    QVERIFY(QFileInfo::exists(dejado) && QFileInfo::exists(enCurso));
+    const QString ajeno = m_destino + QStringLiteral("/.informe.pdf-OTRO-EQUIPO-a1B2c3.copiando");  // another computer's
+    QVERIFY(escribir(ajeno, "de otro"));
+
+    bv::ScriptedDialogs d;
+    QVERIFY(CopiarMoverFichero(nombre, m_origen, m_destino, mover));
+    QVERIFY(!QFileInfo::exists(dejado));
+    QStringList quedan{nombre, QFileInfo(enCurso).fileName(), QFileInfo(ajeno).fileName()};
+    quedan.sort();
+    QStringList hay = contenido(m_destino);
+    hay.sort();
+    QCOMPARE(hay, quedan);
+    QCOMPARE(leer(m_destino + '/' + nombre), QByteArray("nuevo"));
 }
 
 void TstComunGes::borrar()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <optional>
 
 #include <sys/stat.h>
@@ -140,6 +141,56 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// In the child: writes `archive` from `source`, slowly, saying when it is under way.
+int writeSlowly(const QString &archive, const QString &source)
+{
+    bool told = false;
+    const Result w = writeZip(archive, {source}, [&](const Progress &) {
+        if (!told) {
+            std::printf("en marcha\n");
+            std::fflush(stdout);
+            told = true;
+        }
+        QThread::msleep(300);
+        return true;
+    });
+    return w.ok ? 0 : 1;
+}
+
+// A write of `archive` in a child process of this test, slow enough to be caught halfway.
+struct ChildWriter
+{
+    QProcess child;
+    QByteArray output;
+
+    ChildWriter(const QString &archive, const QString &source)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BV_ARCHIVER_HIJO"), archive + QLatin1Char('|') + source);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~ChildWriter() { kill(); }
+    // Once it has written a first block.
+    bool waitUnderWay()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!output.contains("en marcha") && child.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+            child.waitForReadyRead(100);
+            output += child.readAll();
+        }
+        return output.contains("en marcha");
+    }
+    void kill()
+    {
+        if (child.state() == QProcess::NotRunning)
+            return;
+        child.kill();
+        child.waitForFinished(10000);
+    }
+};
+
 } // namespace
 
 class TstArchiver : public QObject
@@ -151,13 +202,12 @@ class TstArchiver : public QObject
 
     QString path(const QString &name) const { return m_tmp.path() + QLatin1Char('/') + name; }
 
-    // The names an archive is asked for by: its final name, or the hidden partial name the copy
-    // wizard writes and checks it under.
-    static void askedNames()
+    // How an archive is written: placed once whole, or read back first.
+    static void writeModes()
     {
-        QTest::addColumn<QString>("asked");
-        QTest::newRow("final name") << "CopCT.zip";
-        QTest::newRow("hidden partial") << ".CopCT.parcial.zip";
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("placed when whole") << false;
+        QTest::newRow("read back before it is placed") << true;
     }
 
 private slots:
@@ -240,14 +290,32 @@ private slots:
         QCOMPARE(entriesOf(path("keep")), QStringList{"CopOT.zip"});
     }
 
+    void cancelledWriteLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("whileChecking");
+        QTest::newRow("while writing") << false;
+        QTest::newRow("while reading it back") << true;
+    }
     void cancelledWriteLeavesNothing()
     {
-        const QString zip = path("cancel/CopFT.zip");
-        QDir().mkpath(path("cancel"));
-        const Result w = writeZip(zip, m_files, [](const Progress &p) { return p.filesDone < 2; });
+        QFETCH(bool, whileChecking);
+        const QString folder = path(whileChecking ? "cancel-check" : "cancel");
+        QVERIFY(writeFile(folder + "/CopFT.zip", "previous archive"));
+        bool written = false;
+        WriteOptions o;
+        o.verify = true;
+        const Result w = writeZip(folder + "/CopFT.zip", m_files, [&](const Progress &p) {
+            if (!whileChecking)
+                return p.filesDone < 2;
+            if (written)
+                return false;  // the first step of the check
+            written = p.filesDone == p.filesTotal;
+            return true;
+        }, o);
         QVERIFY(!w.ok);
         QCOMPARE(w.error, QStringLiteral("Operación cancelada."));
-        QCOMPARE(entriesOf(path("cancel")), QStringList());
+        QCOMPARE(entriesOf(folder), QStringList{"CopFT.zip"});
+        QCOMPARE(readFile(folder + "/CopFT.zip"), QByteArray("previous archive"));
     }
 
     void unwritableDestination()
@@ -257,33 +325,133 @@ private slots:
         QVERIFY(w.error.startsWith(QStringLiteral("No se puede crear el fichero comprimido")));
     }
 
-    // A hidden partial left by a killed copy is swept before writing, whether the archive is
-    // asked for by its final name or by the partial name the copy wizard checks it under; what
-    // is written is readable by its owner only.
-    void stalePartialSwept_data() { askedNames(); }
-    void stalePartialSwept()
+    // A write killed halfway leaves its hidden temporary; the next write in the folder removes
+    // it, but not the one of a write still under way, nor anything it did not make (a file at
+    // the name earlier versions wrote under). What is written is its owner's only.
+    void killedWriteSwept_data() { writeModes(); }
+    void killedWriteSwept()
     {
-        QFETCH(QString, asked);
-        const QString folder = path("stale-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-        QVERIFY(writeFile(folder + "/.CopCT.parcial.zip", noise(2 * 1024 * 1024)));
-        QFile::setPermissions(folder + "/.CopCT.parcial.zip", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        const Result w = writeZip(folder + '/' + asked, m_files);
+        QFETCH(bool, checked);
+        const QString folder = path(checked ? "killed-checked" : "killed");
+        QVERIFY(QDir().mkpath(folder));
+        const QString big = path("grande.dat");
+        if (!QFile::exists(big))
+            QVERIFY(writeFile(big, noise(24 * 1024 * 1024)));
+        QVERIFY(writeFile(folder + "/.CopCT.parcial.zip", "not this run's"));
+
+        ChildWriter running(folder + "/CopOT.zip", big);
+        QVERIFY2(running.waitUnderWay(), qPrintable(running.output));
+        ChildWriter killed(folder + "/CopCT.zip", big);
+        QVERIFY2(killed.waitUnderWay(), qPrintable(killed.output));
+        killed.kill();
+        const QStringList before = entriesOf(folder);
+        QCOMPARE(before.filter(QStringLiteral(".comprimiendo")).size(), 2);
+
+        WriteOptions o;
+        o.verify = checked;
+        const Result w = writeZip(folder + "/CopCU-1.zip", m_files, {}, o);
         QVERIFY2(w.ok, qPrintable(w.error));
-        QCOMPARE(entriesOf(folder), QStringList{asked});
-        QVERIFY(verify(folder + '/' + asked).ok);
-        QCOMPARE(QFile::permissions(folder + '/' + asked) & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther),
+        QStringList left = entriesOf(folder);
+        const QStringList temporaries = left.filter(QStringLiteral(".comprimiendo"));
+        QCOMPARE(temporaries.size(), 1);
+        QVERIFY2(temporaries.first().startsWith(QStringLiteral(".CopOT.zip-")), qPrintable(temporaries.first()));
+        left.removeAll(temporaries.first());
+        QCOMPARE(left, (QStringList{".CopCT.parcial.zip", "CopCU-1.zip"}));
+        QCOMPARE(readFile(folder + "/.CopCT.parcial.zip"), QByteArray("not this run's"));
+        QVERIFY(verify(folder + "/CopCU-1.zip").ok);
+        QCOMPARE(QFile::permissions(folder + "/CopCU-1.zip") & (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther),
                  QFile::ReadOwner);
+    }
+
+    // Links planted at the name earlier versions wrote under and at the archive's own name:
+    // neither is followed; the archive takes its name, and what the links point to keeps its
+    // data and its modes.
+    void plantedLinksNotFollowed_data() { writeModes(); }
+    void plantedLinksNotFollowed()
+    {
+        QFETCH(bool, checked);
+        const QString folder = path(checked ? "links-checked" : "links");
+        const QString victims = path(checked ? "victims-checked" : "victims");
+        const QStringList names{".CopCT.parcial.zip", "CopCT.zip"};
+        for (const QString &n : names) {
+            QVERIFY(writeFile(victims + '/' + n, "de otro"));
+            QVERIFY(QFile::setPermissions(victims + '/' + n, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(victims + '/' + n, folder + '/' + n));
+        }
+        WriteOptions o;
+        o.verify = checked;
+        const Result w = writeZip(folder + "/CopCT.zip", m_files, {}, o);
+        QVERIFY2(w.ok, qPrintable(w.error));
+        for (const QString &n : names) {
+            QCOMPARE(readFile(victims + '/' + n), QByteArray("de otro"));
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(victims + '/' + n).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0604));
+        }
+        QVERIFY(!QFileInfo(folder + "/CopCT.zip").isSymLink());
+        QVERIFY(verify(folder + "/CopCT.zip").ok);
+        QVERIFY(QFileInfo(folder + "/.CopCT.parcial.zip").isSymLink());
+        QCOMPARE(entriesOf(folder), names);
+    }
+
+    // A FIFO or a device where an archive is expected is refused at once, by its name, and
+    // nothing is made.
+    void notAFileRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("list a FIFO") << "list" << "fifo";
+        QTest::newRow("verify a FIFO") << "verify" << "fifo";
+        QTest::newRow("extract a FIFO") << "extract" << "fifo";
+        QTest::newRow("extract a link to a FIFO") << "extract" << "link";
+        QTest::newRow("verify a device") << "verify" << "device";
+    }
+    void notAFileRefusedAtOnce()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, what);
+        const QString folder = path("fifo-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        QString zip = folder + "/CopCT.zip";
+        QString clause = QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        if (what == "device") {
+            zip = QStringLiteral("/dev/zero");
+            clause = QStringLiteral("no es un archivo normal: es un dispositivo");
+        } else if (what == "link") {
+            QVERIFY(::mkfifo(QFile::encodeName(folder + "/tubo").constData(), 0600) == 0);
+            QVERIFY(QFile::link(folder + "/tubo", zip));
+        } else {
+            QVERIFY(::mkfifo(QFile::encodeName(zip).constData(), 0600) == 0);
+        }
+        const QString out = folder + "/out";
+        QElapsedTimer t;
+        t.start();
+        Result r;
+        QList<Entry> entries;
+        if (operation == "list")
+            r = list(zip, entries);
+        else if (operation == "verify")
+            r = verify(zip);
+        else
+            r = extract(zip, out);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("No se puede abrir el fichero comprimido: '%1' %2.").arg(zip, clause));
+        QVERIFY(!QFileInfo::exists(out));
     }
 
     // A disk that fills up while the archive is written: the message says so and names the
     // copy the user will see, and nothing is left behind.
-    void fullDiskWhileWriting_data() { askedNames(); }
+    void fullDiskWhileWriting_data() { writeModes(); }
     void fullDiskWhileWriting()
     {
-        QFETCH(QString, asked);
-        const QString disk = path("small-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QFETCH(bool, checked);
+        const QString disk = path(checked ? "small-checked" : "small");
         const auto got = bv::test::onSmallDisk(disk, 256 * 1024, [&] {
-            const Result w = writeZip(disk + '/' + asked, m_files);
+            WriteOptions o;
+            o.verify = checked;
+            const Result w = writeZip(disk + "/CopCT.zip", m_files, {}, o);
             return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
         });
         if (!got)
@@ -818,7 +986,53 @@ private slots:
         if (!swept)
             QCOMPARE(readFile(staging + "/0"), noise(64 * 1024));
     }
+
+    // What lies in the target under a staging folder's name but is no run's of this user is left
+    // as it is: a link is not followed into the folder it points to, and a FIFO in the place of
+    // a lock is not waited on.
+    void stagingSweepLeavesOthersAlone_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to another folder") << "link";
+        QTest::newRow("FIFO as its lock") << "fifo";
+    }
+    void stagingSweepLeavesOthersAlone()
+    {
+        QFETCH(QString, planted);
+        const QString out = path("planted-" + planted);
+        const QString other = path("planted-" + planted + "-other");
+        const QString staging = out + QStringLiteral("/.bvdescomprimiendo-0badf00d");
+        QVERIFY(writeFile(other + "/0", "de otro"));
+        QVERIFY(QDir().mkpath(out));
+        if (planted == "link") {
+            QVERIFY(QFile::link(other, staging));
+        } else {
+            QVERIFY(writeFile(staging + "/0", "x"));
+            QVERIFY(::mkfifo(QFile::encodeName(staging + ".lock").constData(), 0600) == 0);
+        }
+        const QStringList before = entriesOf(out);
+        const QString zip = path("CopCT-planted.zip");
+        if (!QFile::exists(zip))
+            QVERIFY(writeZip(zip, m_files).ok);
+        QElapsedTimer t;
+        t.start();
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        const Result x = extract(zip, out, o);
+        QVERIFY2(x.ok, qPrintable(x.error));
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(entriesOf(out).filter(QStringLiteral(".bvdescomprimiendo")), before);
+        QCOMPARE(readFile(other + "/0"), QByteArray("de otro"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TstArchiver)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("BV_ARCHIVER_HIJO");
+    if (!child.isEmpty())
+        return writeSlowly(child.section(QLatin1Char('|'), 0, 0), child.section(QLatin1Char('|'), 1));
+    TstArchiver t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_archiver.moc"

@@ -198,6 +198,39 @@ private slots:
         QVERIFY(mine.write("sigue") && mine.place(folder + QStringLiteral("/Empresas.bak")));
     }
 
+    // A temporary's name gives back the stem it was made for, and only a temporary's name does.
+    void stemOfATemporary_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("asked");  // the kind asked for
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("its own kind") << "Comun.bak" << "parcial" << "Comun.bak";
+        QTest::newRow("a stem with hyphens") << "CopCU-1-2011.zip" << "parcial" << "CopCU-1-2011.zip";
+        QTest::newRow("another kind") << "Comun.bak" << "copiando" << "";
+    }
+    void stemOfATemporary()
+    {
+        QFETCH(QString, stem);
+        QFETCH(QString, asked);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        TempFile tmp(dir.path(), stem, QStringLiteral("parcial"));
+        QVERIFY(tmp.isOpen());
+        QCOMPARE(stemOf(tmp.path(), asked), expected);
+    }
+
+    void stemOfOtherNames()
+    {
+        const QString tag = computerPart();
+        for (const QString &name : {QStringLiteral("/x/Comun.bak"), QStringLiteral("/x/.Comun.bak.parcial"),
+                                    QStringLiteral("/x/.Comun.bak-OTRO-EQUIPO-a1B2c3.parcial"),
+                                    QStringLiteral("/x/Comun.bak-%1-a1B2c3.parcial").arg(tag),
+                                    QStringLiteral("/x/.Comun.bak-%1-a1B2.parcial").arg(tag)})
+            QVERIFY2(stemOf(name, QStringLiteral("parcial")).isEmpty(), qPrintable(name));
+        QCOMPARE(stemOf(QStringLiteral("/x/.Comun.bak-%1-a1B2c3.parcial").arg(tag), QStringLiteral("parcial")),
+                 QStringLiteral("Comun.bak"));
+    }
+
     void readingRefusesWhatIsNotAFile_data()
     {
         QTest::addColumn<QString>("what");

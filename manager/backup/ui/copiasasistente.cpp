@@ -6,13 +6,11 @@
 #include "carpetacopias.h"
 #include "copiasprogramas.h"
 #include "motorcopia.h"
+#include "safefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace bv::copias {
 
@@ -80,11 +78,11 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
     if (!QFileInfo(destino).isDir())
         return fallo(r, QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar"));
     {
-        QFile prueba(destino + QStringLiteral("prueba.pru"));
-        const bool escribe = prueba.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        prueba.close();
-        prueba.remove();
-        if (!escribe)
+        // a file of its own, made new and removed: nothing of the folder is opened or replaced
+        const QString carpeta = QDir::cleanPath(destino);
+        bv::safefiles::sweep(carpeta, QStringLiteral("prueba"));
+        bv::safefiles::TempFile prueba(carpeta, QStringLiteral("prueba.pru"), QStringLiteral("prueba"));
+        if (!prueba.isOpen())
             return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
     }
 
@@ -97,7 +95,7 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
     }
     const QString trabajo = PrepararCarpetaTrabajo(uso.get());
     if (trabajo.isEmpty())
-        return fallo(r, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."));
+        return fallo(r, mensajeCarpetaTrabajoNoPreparada());
     // Its files are of no use once the run ends, whatever the outcome.
     struct Vaciar
     {
@@ -166,19 +164,13 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
         };
         // Written and checked under a temporary name: an older archive of the same name is
         // replaced only by a good one.
-        const QString temporal = destino + QStringLiteral(".") + r.nombreCopia + QStringLiteral(".parcial")
-                                 + extensionCopia();
-        archiver::Result a = archiver::writeZip(temporal, lista.ficheros(), cede);
-        if (a)
-            a = archiver::verify(temporal, cede);
-        if (a && ::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(r.archivo).constData()) != 0)
-            a = archiver::Result{false, QStringLiteral("No se ha podido dar su nombre a la copia ") + r.archivo};
+        archiver::WriteOptions comprobada;
+        comprobada.verify = true;
+        const archiver::Result a = archiver::writeZip(r.archivo, lista.ficheros(), cede, comprobada);
         if (progreso.comprimiendo)
             progreso.comprimiendo(false);
-        if (!a) {
-            QFile::remove(temporal);
+        if (!a)
             return fallo(r, QStringLiteral("El fichero de Copia NO se generó") + QStringLiteral("\r\n") + a.error, 64);
-        }
 
         // The copy is in place. Only a whole copy counts as the last copy for the reminder.
         const QString fichero = r.nombreCopia + extensionCopia();

@@ -51,10 +51,11 @@ struct ResultadoCopia
     QStringList faltan;   // databases the archive lacks, each with the reason
 };
 
-// Runs a copy: write test of the destination, the work folder (held against another copy or
-// restore of this computer) and copy list, the program's copy, the archive (written beside the
-// old one and renamed over it, then read back), and only then the reminder dates (not for an
-// incomplete copy), the copy log and the summary. The work folder is emptied at the end.
+// Runs a copy: write test of the destination (a new file of its own, removed at once), the work
+// folder (held against another copy or restore of this computer) and copy list, the program's
+// copy, the archive (written beside the old one under a new hidden name, read back, then renamed
+// over it), and only then the reminder dates (not for an incomplete copy), the copy log and the
+// summary. The work folder is emptied at the end.
 ResultadoCopia EjecutarCopia(PeticionCopia peticion, const ProgresoCopia &progreso);
 
 // The codes of ResultadoCopia::omitidas.

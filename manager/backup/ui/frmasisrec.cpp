@@ -391,7 +391,7 @@ bool FrmAsisRec::DescomprimirCopia()
     const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get());
     if (trabajo.isEmpty()) {
         restaurar();
-        MostrarMensaje(QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias."), 16, QString());
+        MostrarMensaje(bv::copias::mensajeCarpetaTrabajoNoPreparada(), 16, QString());
         return false;
     }
     // The whole archive is checked while it unpacks: a damaged copy, or one whose entries would

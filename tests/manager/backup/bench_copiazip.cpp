@@ -128,11 +128,10 @@ bool run(const QString &program, const QStringList &args)
 }
 
 // The copy as the wizard makes it: backup through the database backup class, the archive
-// written under its hidden partial name, read back and checked, then given its name.
+// written under a hidden temporary, read back and checked, then given its name.
 double ourCopy()
 {
     const QString bak = g_setup->out + "/Grande.bak";
-    const QString partial = g_setup->out + "/.CopTV.parcial.zip";
     const QString zip = g_setup->out + "/CopTV.zip";
     QFile::remove(bak);
     QFile::remove(zip);
@@ -141,10 +140,10 @@ double ourCopy()
     clsBackupRestore b;
     if (!b.Connect(appState().NomServidor, "sa", "kd7243m", false) || !b.BackupDatabaseToFile("Grande", bak))
         return -1;
-    bv::archiver::Result w = bv::archiver::writeZip(partial, {bak});
-    if (w)
-        w = bv::archiver::verify(partial);
-    if (!w || !QFile::rename(partial, zip)) {
+    bv::archiver::WriteOptions checked;
+    checked.verify = true;
+    const bv::archiver::Result w = bv::archiver::writeZip(zip, {bak}, {}, checked);
+    if (!w) {
         std::fprintf(stderr, "%s\n", qPrintable(w.error));
         return -1;
     }

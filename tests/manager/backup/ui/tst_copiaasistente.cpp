@@ -20,6 +20,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The file of a database registered on the server.
@@ -72,6 +74,8 @@ private slots:
     void agenda();
     void destinoImposible_data();
     void destinoImposible();
+    void enlacesEnElDestino_data();
+    void enlacesEnElDestino();
     void exportacionFallida();
     void baseCompartidaFallida();
     void empresaDanadaEnMedio();
@@ -82,6 +86,7 @@ private slots:
     void copiaMatadaNoBloquea();
     void sinCarpetaDeTrabajo_data();
     void sinCarpetaDeTrabajo();
+    void enlaceEnLaCarpetaDeTrabajo();
 
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
@@ -196,6 +201,47 @@ void TstCopiaAsistente::destinoImposible()
     QCOMPARE(fechas(), QStringLiteral("||"));
 }
 
+void TstCopiaAsistente::enlacesEnElDestino_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("the write test's name") << "prueba.pru";
+    QTest::newRow("the name earlier versions wrote under") << ".CopCT.parcial.zip";
+    QTest::newRow("the copy's own name") << "CopCT.zip";
+}
+
+// Another user's link in the destination, at a name the copy could be expected to write: the
+// copy is made, never through the link, and what the link points to keeps its data and modes.
+void TstCopiaAsistente::enlacesEnElDestino()
+{
+    QFETCH(QString, nombre);
+    const QString ajeno = m_db->tmp.path() + "/ajeno.txt";
+    QFile f(ajeno);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("de otro");
+    f.close();
+    QVERIFY(QFile::setPermissions(ajeno, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::link(ajeno, m_destino + nombre));
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QVERIFY2(r.correcta, qPrintable(r.mensaje));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("de otro"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(ajeno).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0604));
+    QVERIFY(!QFileInfo(m_destino + "CopCT.zip").isSymLink());
+    QVERIFY(entradas(m_destino + "CopCT.zip").contains("EmpC-1.bak"));
+    // a link at another name is not the copy's to remove
+    QStringList quedan{"CopCT.zip"};
+    if (nombre != "CopCT.zip") {
+        QVERIFY(QFileInfo(m_destino + nombre).isSymLink());
+        quedan << nombre;
+    }
+    quedan.sort();
+    QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             quedan);
+}
+
 void TstCopiaAsistente::exportacionFallida()
 {
     // An older copy of the same name is in the destination.
@@ -241,7 +287,8 @@ void TstCopiaAsistente::baseCompartidaFallida()
 
 // A company's database with a page in the middle overwritten (its header sound): the copy is
 // not made and not called correct, it names the damaged database, and last week's archive of
-// the same name stays byte for byte.
+// the same name stays byte for byte. The box shown when its backup fails says so in plain
+// words, once, and names the database as the server lists it.
 void TstCopiaAsistente::empresaDanadaEnMedio()
 {
     const QString empresa = ficheroDeBase("BvCon1");
@@ -256,9 +303,16 @@ void TstCopiaAsistente::empresaDanadaEnMedio()
     bv::db::engine().closeAll();
     QVERIFY(bv::test::damage(empresa));
 
+    m_dialogs->clear();
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "U", {"1"}), {});
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    const QString caja = m_dialogs->texts().first();
+    QVERIFY2(caja.startsWith("La base de datos 'BvCon1' está dañada: la comprobación de su estructura ha encontrado ")
+                 && caja.contains(". No se ha hecho la copia y la copia anterior se conserva.")
+                 && caja.count("dañada") == 1 && !caja.contains("Bvcon1") && !caja.contains(appState().CarpetaTrabajo),
+             qPrintable(caja));
     QVERIFY(!r.correcta);
-    QVERIFY2(r.mensaje.startsWith("Error: ") && r.mensaje.contains("La base de datos 'BvCon1' está dañada", Qt::CaseInsensitive),
+    QVERIFY2(r.mensaje.startsWith("Error: No se ha podido hacer la copia del fichero: EmpC-1.bak (La base de datos 'BvCon1' está dañada"),
              qPrintable(r.mensaje));
     QVERIFY(!r.mensaje.contains("correcta"));
     QFile z(m_destino + "CopCU-1.zip");
@@ -412,6 +466,33 @@ void TstCopiaAsistente::sinCarpetaDeTrabajo()
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QCOMPARE(fechas(), QStringLiteral("||"));
+}
+
+// Another user's link in the work folder's place, to a folder of theirs: the copy is refused and
+// names it, and what the link points to is not emptied.
+void TstCopiaAsistente::enlaceEnLaCarpetaDeTrabajo()
+{
+    const QString trabajo = appState().CarpetaTrabajo;
+    QVERIFY(QDir(trabajo).removeRecursively());
+    const QString ajena = m_db->tmp.path() + "/ajena";
+    QVERIFY(QDir().mkpath(ajena));
+    QFile doc(ajena + "/documento.txt");
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.write("de otro");
+    doc.close();
+    QVERIFY(QFile::link(ajena, trabajo));
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.mensaje, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: en su lugar hay un "
+                                       "enlace, '%1'.")
+                            .arg(QDir::toNativeSeparators(trabajo)));
+    QVERIFY(QFileInfo(trabajo).isSymLink());
+    QCOMPARE(QDir(ajena).entryList(QDir::Files), QStringList{"documento.txt"});
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    QCOMPARE(doc.readAll(), QByteArray("de otro"));
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
+    QVERIFY(QFile::remove(trabajo));
 }
 
 QTEST_MAIN(TstCopiaAsistente)

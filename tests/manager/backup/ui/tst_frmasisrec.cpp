@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -50,6 +51,7 @@ private slots:
     void columnasSinCortar();
     void copiaRechazada_data();
     void copiaRechazada();
+    void copiaQueNoEsUnFichero();
     void otraCopiaEnCurso();
     void recuperarEmpresaCompleta();
     void recuperarConUnNo();
@@ -446,6 +448,36 @@ void TstFrmAsisRec::copiaRechazada()
     QCOMPARE(f.pagina(), 2);
     QVERIFY2(m_dialogs->texts().last().startsWith(mensaje), qPrintable(m_dialogs->texts().last()));
     QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::Files).isEmpty());
+    QVERIFY(f.CmdSig->isEnabled());
+}
+
+// A FIFO put where the chosen copy was listed: refused at once, naming it, and nothing of it
+// read, unpacked or removed.
+void TstFrmAsisRec::copiaQueNoEsUnFichero()
+{
+    const QString nombre = copiar("C", "T", {"1"});
+    QVERIFY(!nombre.isEmpty());
+    FrmAsisRec f;
+    f.show();
+    f.Txtdes->setText(m_destino);
+    f.CmdSig->click();
+    QCOMPARE(f.pagina(), 2);
+    const QString copia = QDir::cleanPath(m_destino + nombre);
+    QVERIFY(QFile::remove(copia));
+    QVERIFY(::mkfifo(QFile::encodeName(copia).constData(), 0600) == 0);
+    f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+    QElapsedTimer t;
+    t.start();
+    f.CmdSig->click();
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(f.pagina(), 2);
+    QCOMPARE(m_dialogs->texts().last(),
+             QStringLiteral("No se puede descomprimir la copia %1\r\n\r\nNo se puede abrir el fichero comprimido: '%2' "
+                            "no es un archivo normal: es una tubería (FIFO).")
+                 .arg(nombre, copia));
+    QVERIFY(QDir(appState().CarpetaTrabajo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
+    QVERIFY(QFileInfo(copia).exists() && !QFileInfo(copia).isFile());
     QVERIFY(f.CmdSig->isEnabled());
 }
 
