@@ -1259,11 +1259,20 @@ QStringList structureProblems(sqlite3 *db)
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &st, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            if (line != QLatin1String("ok")) problems << line.simplified();
+            // a row may hold several findings, one a line, under the name of the database
+            const QString row = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            for (const QString &line : row.split(QLatin1Char('\n'))) {
+                const QString finding = line.simplified();
+                if (finding.isEmpty() || finding == QLatin1String("ok")
+                    || (finding.startsWith(QLatin1String("*** in database ")) && finding.endsWith(QLatin1String("***"))))
+                    continue;
+                problems << finding;
+            }
         }
     }
-    if (rc != SQLITE_DONE && rc != SQLITE_OK) problems << QString::fromUtf8(sqlite3_errmsg(db));
+    // a check that stops on damage sums up what its rows said: the library's words only when
+    // they are all there is to say
+    if (rc != SQLITE_DONE && rc != SQLITE_OK && problems.isEmpty()) problems << QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
     return problems;
 }

@@ -179,15 +179,21 @@ private slots:
         QTest::addColumn<QString>("journal");
         QTest::addColumn<int>("at");
         QTest::addColumn<int>("length");
-        QTest::newRow("a data page, rollback journal") << "DELETE" << 6 * 4096 << 8192;
-        QTest::newRow("a data page, write-ahead log") << "WAL" << 6 * 4096 << 8192;
-        QTest::newRow("its list of tables") << "DELETE" << 100 << 8;
+        QTest::addColumn<QString>("found");
+        const QString twoPages = "ha encontrado 2 errores. No se ha hecho la copia y la copia anterior se conserva. [Page 8: "
+                                 "btreeInitPage() returns error code 11; Page 7: btreeInitPage() returns error code 11]";
+        QTest::newRow("two data pages, rollback journal") << "DELETE" << 6 * 4096 << 8192 << twoPages;
+        QTest::newRow("two data pages, write-ahead log") << "WAL" << 6 * 4096 << 8192 << twoPages;
+        QTest::newRow("its list of tables") << "DELETE" << 100 << 8
+                                            << "ha encontrado un error. No se ha hecho la copia y la copia anterior se "
+                                               "conserva. [database disk image is malformed]";
     }
     void backupRefusesDamagedDatabase()
     {
         QFETCH(QString, journal);
         QFETCH(int, at);
         QFETCH(int, length);
+        QFETCH(QString, found);
         QCOMPARE(fillWithRows(brivaneFile(), 5000, journal.toLatin1()), QString());
         const QString copy = goodCopy();
         const QByteArray previous = readFile(copy);
@@ -204,6 +210,9 @@ private slots:
                      qPrintable(e.descripcion()));
             QVERIFY2(e.descripcion().contains("la copia anterior se conserva. [") && e.descripcion().endsWith(']'),
                      qPrintable(e.descripcion()));
+            // each finding counted once, the library's summary of them not among them
+            QVERIFY2(e.descripcion().contains(found), qPrintable(e.descripcion()));
+            QVERIFY2(!e.descripcion().contains("*** in database"), qPrintable(e.descripcion()));
         }
         QCOMPARE(readFile(copy), previous);
         QCOMPARE(readFile(bv::db::checksumFile(copy)), previousSum);
