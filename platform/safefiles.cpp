@@ -74,6 +74,23 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Takes `fd`, opened without blocking, into `file` when it is a regular file; closes it otherwise.
+ReadState adopt(int fd, const QString &path, QFile &file, QIODevice::OpenMode mode)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadState::NotRegular;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ReadState::Unreadable;
+    }
+    return ReadState::Ok;
+}
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -293,18 +310,7 @@ ReadState openForReading(const QString &path, QFile &file)
     // not blocking on a FIFO that was put there after the look above; checked again once open
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadState::Missing : ReadState::Unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadState::NotRegular;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.setFileName(path);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ReadState::Unreadable;
-    }
-    return ReadState::Ok;
+    return adopt(fd, path, file, QIODevice::ReadOnly);
 #else
     file.setFileName(path);
     return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? ReadState::Ok : ReadState::Unreadable;
@@ -317,20 +323,10 @@ ReadState openForAppending(const QString &path, QFile &file)
     const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return ReadState::Missing;
-        return errno == ELOOP || errno == ENXIO ? ReadState::NotRegular : ReadState::Unreadable;
+        // a link, a FIFO nobody reads, a folder
+        return errno == ELOOP || errno == ENXIO || errno == EISDIR ? ReadState::NotRegular : ReadState::Unreadable;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadState::NotRegular;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.setFileName(path);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ReadState::Unreadable;
-    }
-    return ReadState::Ok;
+    return adopt(fd, path, file, QIODevice::WriteOnly | QIODevice::Append);
 #else
     if (stateOf(path) != ReadState::Ok) return stateOf(path);
     file.setFileName(path);
