@@ -73,6 +73,13 @@ class TstRecuperaSql : public QObject
             if (l->topLevelItem(i)->text(FrmRecuperaSQL::ColFichero) == fichero)
                 l->topLevelItem(i)->setCheckState(0, Qt::Checked);
     }
+    // The payroll program's copies in `carpeta`, listed.
+    static void leerNomina(FrmRecuperaSQL &f, const QString &carpeta)
+    {
+        f.cmbProg->setCurrentIndex(2);
+        f.Txtdes->setText(carpeta);
+        f.LeerCarpetaCopias(f.letra());
+    }
     static QStringList datos(const QString &base)
     {
         return DbFixture::rows(QStringLiteral("SELECT id, texto FROM datos ORDER BY id"), DbFixture::db(base));
@@ -311,9 +318,7 @@ private slots:
         EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (7, 'despues')"), DbFixture::db(QStringLiteral("Brivane")));
 
         FrmRecuperaSQL f;
-        f.cmbProg->setCurrentIndex(2);
-        f.Txtdes->setText(carpeta);
-        f.LeerCarpetaCopias(f.letra());
+        leerNomina(f, carpeta);
         QCOMPARE(f.LstVrec->topLevelItemCount(), 2);
         // The field changes after the scan: the rows still come from where they were read.
         f.Txtdes->setText(t.copias.path());
@@ -376,9 +381,7 @@ private slots:
         const QStringList vivaComun = datos(QStringLiteral("Comun"));
 
         FrmRecuperaSQL r;
-        r.cmbProg->setCurrentIndex(2);
-        r.Txtdes->setText(carpeta);
-        r.LeerCarpetaCopias(r.letra());
+        leerNomina(r, carpeta);
         marcar(r.LstVrec, QStringLiteral("Comun"));
         marcar(r.LstVrec, QStringLiteral("Brivane"));
         t.dialogos.clear();
@@ -431,9 +434,7 @@ private slots:
         const QStringList viva = datos(QStringLiteral("Comun"));
 
         FrmRecuperaSQL r;
-        r.cmbProg->setCurrentIndex(2);
-        r.Txtdes->setText(carpeta);
-        r.LeerCarpetaCopias(r.letra());
+        leerNomina(r, carpeta);
         auto recuperar = [&] {
             marcar(r.LstVrec, QStringLiteral("Comun"));
             t.dialogos.clear();

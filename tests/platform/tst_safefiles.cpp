@@ -231,34 +231,35 @@ private slots:
                  QStringLiteral("Comun.bak"));
     }
 
-    void readingRefusesWhatIsNotAFile_data()
+    // Reading a file there follows a link to a regular file; appending to one (a log) takes only
+    // the file itself. Anything else is refused at once, named, and nothing it points to changes.
+    void openingOnlyWhatIsAFile_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<QString>("text");  // after the path; empty for no text
-        QTest::newRow("file") << "file" << int(ReadState::Ok) << QString();
-        QTest::newRow("link to a file") << "link" << int(ReadState::Ok) << QString();
-        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
-        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
-                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
-        QTest::newRow("link to a FIFO") << "linkfifo" << int(ReadState::NotRegular)
-                                        << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
-        QTest::newRow("folder") << "folder" << int(ReadState::NotRegular)
-                                << QStringLiteral("no es un archivo normal: es una carpeta");
-        QTest::newRow("device") << "device" << int(ReadState::NotRegular)
-                                << QStringLiteral("no es un archivo normal: es un dispositivo");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<int>("appending");
+        QTest::addColumn<QString>("text");  // after the path, for a refusal
+        const int ok = int(ReadState::Ok), no = int(ReadState::NotRegular), missing = int(ReadState::Missing);
+        const QString fifo = QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        QTest::newRow("file") << "file" << ok << ok << QString();
+        QTest::newRow("link to a file") << "link" << ok << no << QStringLiteral("no es un archivo normal: es un enlace");
+        QTest::newRow("missing") << "missing" << missing << missing << QString();
+        QTest::newRow("FIFO") << "fifo" << no << no << fifo;
+        QTest::newRow("link to a FIFO") << "linkfifo" << no << no << fifo;
+        QTest::newRow("folder") << "folder" << no << no << QStringLiteral("no es un archivo normal: es una carpeta");
+        QTest::newRow("device") << "device" << no << no << QStringLiteral("no es un archivo normal: es un dispositivo");
     }
-
-    void readingRefusesWhatIsNotAFile()
+    void openingOnlyWhatIsAFile()
     {
         QFETCH(QString, what);
-        QFETCH(int, state);
+        QFETCH(int, reading);
+        QFETCH(int, appending);
         QFETCH(QString, text);
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Comun.bak"));
-        QVERIFY(bv::test::writeFile(file, "datos"));
-        QString path = dir.filePath(QStringLiteral("objeto"));
-        if (what == QLatin1String("file")) path = file;
+        QTemporaryDir dir, elsewhere;
+        const QString file = elsewhere.filePath(QStringLiteral("Comun.bak"));
+        QVERIFY(bv::test::writeFile(file, "datos\n"));
+        QString path = dir.filePath(QStringLiteral("Copias131226.txt"));
+        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "datos\n"));
         else if (what == QLatin1String("link")) QVERIFY(QFile::link(file, path));
         else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
         else if (what == QLatin1String("linkfifo")) {
@@ -267,54 +268,27 @@ private slots:
         } else if (what == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
         else if (what == QLatin1String("device")) path = QStringLiteral("/dev/zero");
 
-        QCOMPARE(int(stateOf(path)), state);
+        QCOMPARE(int(stateOf(path)), reading);
         QElapsedTimer t;
         t.start();
-        QFile f;
-        QCOMPARE(int(openForReading(path, f)), state);
-        QVERIFY(t.elapsed() < 1000);
-        QCOMPARE(f.isOpen(), state == int(ReadState::Ok));
-        if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos"));
-        if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
-    }
-
-    // Appending to a log in such a folder: only to the regular file itself, never through a
-    // link, and a FIFO refused at once.
-    void appendingOnlyToTheFileItself_data()
-    {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("file") << "file" << int(ReadState::Ok) << QString();
-        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
-        QTest::newRow("link to a file") << "link" << int(ReadState::NotRegular)
-                                        << QStringLiteral("no es un archivo normal: es un enlace");
-        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
-                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
-    }
-    void appendingOnlyToTheFileItself()
-    {
-        QFETCH(QString, what);
-        QFETCH(int, state);
-        QFETCH(QString, text);
-        QTemporaryDir dir, elsewhere;
-        const QString victim = elsewhere.filePath(QStringLiteral("ajeno"));
-        QVERIFY(bv::test::writeFile(victim, "de otro"));
-        const QString path = dir.filePath(QStringLiteral("Copias131226.txt"));
-        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "uno\n"));
-        else if (what == QLatin1String("link")) QVERIFY(QFile::link(victim, path));
-        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
-        QElapsedTimer t;
-        t.start();
-        QFile f;
-        QCOMPARE(int(openForAppending(path, f)), state);
-        QVERIFY(t.elapsed() < 1000);
-        if (f.isOpen()) {
-            QCOMPARE(f.write("dos\n"), qint64(4));
-            f.close();
-            QCOMPARE(bv::test::readFile(path), QByteArray("uno\ndos\n"));
+        {
+            QFile f;
+            QCOMPARE(int(openForReading(path, f)), reading);
+            QCOMPARE(f.isOpen(), reading == int(ReadState::Ok));
+            if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos\n"));
         }
-        QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
+        {
+            QFile f;
+            QCOMPARE(int(openForAppending(path, f)), appending);
+            QCOMPARE(f.isOpen(), appending == int(ReadState::Ok));
+            if (f.isOpen()) {
+                QCOMPARE(f.write("otra\n"), qint64(5));
+                f.close();
+                QCOMPARE(bv::test::readFile(path), QByteArray("datos\notra\n"));
+            }
+        }
+        QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(bv::test::readFile(file), QByteArray("datos\n"));
         if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
     }
 };

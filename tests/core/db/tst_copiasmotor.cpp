@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -80,6 +81,25 @@ protected:
 private:
     QString m_file;
 };
+
+#ifdef Q_OS_UNIX
+// Runs `work` in a child process whose progress calls may kill it (SIGKILL, no chance to tidy
+// up); true when the child ended so.
+bool killedInChild(const std::function<void()> &work)
+{
+    bv::db::engine().closeAll();
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+#endif
 
 } // namespace
 
@@ -377,22 +397,13 @@ private slots:
         EjecutarSql("ALTER TABLE usuarios ADD clave nvarchar(8) NULL", brivane);
         const QDir folder = QFileInfo(brivaneFile()).dir();
         QVERIFY(writeFile(folder.filePath(".Notas-OTRO-a1B2c3.alinear"), "de otro equipo"));
-        bv::db::engine().closeAll();
-        const pid_t child = fork();
-        if (child == 0) {
-            try {
-                // the first step of the copy into the live database: the aligned copy is whole
-                bv::db::engine().restore(server, "Brivane", copy, [](int) {
-                    ::kill(::getpid(), SIGKILL);
-                    return true;
-                });
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        // at the first step of the copy into the live database: the aligned copy is whole
+        QVERIFY(killedInChild([&] {
+            bv::db::engine().restore(server, "Brivane", copy, [](int) {
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+        }));
         const QStringList left = folder.entryList({"*.alinear*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(left.size(), 2);  // the killed run's, and one it did not make
 
@@ -572,21 +583,12 @@ private slots:
         QVERIFY(!QFile::exists(copy + ".tmp"));
 
 #ifdef Q_OS_UNIX
-        bv::db::engine().closeAll();
-        const pid_t child = fork();
-        if (child == 0) {
-            try {
-                bv::db::engine().backup(server, "Brivane", copy, [](int p) {
-                    if (p > 0 && p < 100) ::kill(::getpid(), SIGKILL);
-                    return true;
-                });
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(killedInChild([&] {
+            bv::db::engine().backup(server, "Brivane", copy, [](int p) {
+                if (p > 0 && p < 100) ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+        }));
         QCOMPARE(readFile(copy), previous);
         // the next backup replaces both the left-over and the copy
         bv::db::engine().backup(server, "Brivane", copy);
