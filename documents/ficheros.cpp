@@ -107,16 +107,6 @@ void barrerTemporales(const QString &carpeta)
     bv::safefiles::sweep(carpeta, kCopiando);
 }
 
-// The part of a file name a temporary is named after: short enough for the temporary's whole
-// name to fit the file system's limit.
-QString raizTemporal(const QString &nombre)
-{
-    QString raiz = nombre;
-    while (QFile::encodeName(raiz).size() > 120)
-        raiz.chop(1);
-    return raiz;
-}
-
 // Writes a copy of origen as a new temporary in destino's folder, with origen's permissions
 // and modification time; not open on failure, with the error in `r`.
 bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
@@ -134,7 +124,7 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
     }
     const QFileInfo fiDestino(destino);
     const QString carpeta = fiDestino.absolutePath();
-    bv::safefiles::TempFile tmp(carpeta, raizTemporal(fiDestino.fileName()), kCopiando);
+    bv::safefiles::TempFile tmp(carpeta, fiDestino.fileName(), kCopiando);
     if (!tmp.isOpen()) {
         const int codigo = tmp.error();
         r = errorDeSistema(sinSitio(carpeta) ? ENOSPC : (codigo ? codigo : EACCES));

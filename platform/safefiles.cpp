@@ -36,6 +36,16 @@ QString computerTag()
     return tag;
 }
 
+// `stem` cut at its end so that a temporary's whole name, made of it and `kind`, fits the
+// file systems' limit of 255 bytes a name (the journals beside a temporary add 8 more).
+QString fittingStem(const QString &stem, const QString &kind)
+{
+    const qsizetype room = 255 - 8 - QFile::encodeName(QStringLiteral(".-%1-XXXXXX.%2").arg(computerTag(), kind)).size();
+    QString s = stem;
+    while (!s.isEmpty() && QFile::encodeName(s).size() > room) s.chop(1);
+    return s;
+}
+
 QString randomPart()
 {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -99,8 +109,9 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-TempFile::TempFile(const QString &folder, const QString &stem, const QString &kind)
+TempFile::TempFile(const QString &folder, const QString &name, const QString &kind)
 {
+    const QString stem = fittingStem(name, kind);
 #ifdef Q_OS_UNIX
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = folder + QStringLiteral("/.") + stem + QLatin1Char('-') + computerTag() + QLatin1Char('-')
@@ -232,6 +243,14 @@ void TempFile::discard()
 #endif
     m_fd = -1;
     m_path.clear();
+}
+
+int tryWriting(const QString &folder)
+{
+    const QString kind = QStringLiteral("prueba");
+    sweep(folder, kind);
+    const TempFile probe(folder, QStringLiteral("prueba.pru"), kind);
+    return probe.isOpen() ? 0 : (probe.error() ? probe.error() : EIO);
 }
 
 int sweep(const QString &folder, const QString &kind)

@@ -26,8 +26,9 @@ class TempFile
 {
 public:
     TempFile() = default;
-    // Creates the file; isOpen() says whether it was made, error() why not.
-    TempFile(const QString &folder, const QString &stem, const QString &kind);
+    // Creates the file, named after `name` (cut at its end where the whole would not fit a
+    // file name); isOpen() says whether it was made, error() why not.
+    TempFile(const QString &folder, const QString &name, const QString &kind);
     TempFile(TempFile &&other) noexcept;
     TempFile &operator=(TempFile &&other) noexcept;
     TempFile(const TempFile &) = delete;
@@ -64,6 +65,11 @@ private:
 // temporaries of that kind that this user made and no living run holds, with any journal
 // beside them. Anything else is left as it is. Returns how many files were removed.
 int sweep(const QString &folder, const QString &kind);
+
+// Whether this user can write in `folder`: a file of its own is made there and removed, and
+// nothing that stands there is opened or replaced (what a killed try left goes first). 0 when
+// it could, else the system's error number.
+int tryWriting(const QString &folder);
 
 // The stem a temporary of `kind` made on this computer is named after: "Comun.bak" for
 // ".Comun.bak-<computer>-a1B2c3.parcial". Empty when the file name of `path` is no such name.

@@ -129,6 +129,19 @@ private slots:
         QCOMPARE(bv::test::modeOf(victim), QStringLiteral("604"));
     }
 
+    // A name as long as a file's may be: the temporary's own name still fits, and it takes the
+    // long name when placed.
+    void longNameStillMakesATemporary()
+    {
+        QTemporaryDir dir;
+        const QString longName = QString(120, QChar(u'ñ')) + QStringLiteral(".docx");  // 245 bytes
+        TempFile tmp(dir.path(), longName, QStringLiteral("copiando"));
+        QVERIFY2(tmp.isOpen(), qPrintable(QString::number(tmp.error())));
+        QVERIFY(QFile::encodeName(QFileInfo(tmp.path()).fileName()).size() <= 255 - 8);
+        QVERIFY(tmp.write("x") && tmp.place(dir.filePath(longName)));
+        QCOMPARE(bv::test::readFile(dir.filePath(longName)), QByteArray("x"));
+    }
+
     void cannotBeMadeSaysWhy()
     {
         TempFile tmp(QStringLiteral("/no/existe"), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
