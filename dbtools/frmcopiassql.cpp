@@ -498,16 +498,13 @@ bool FrmCopiasSQL::RealizarCopias()
         }
         m_destino = dest;
         m_resumen = ResumenCopias(QString(), inicio);
-        // 2. write test, with a file of a new name (nothing put in the folder is written
-        // through); what a killed run left in the folder goes
-        {
-            safefiles::sweep(dest, db::backupTempKind());
-            safefiles::TempFile prueba(dest, QStringLiteral("prueba.pru"), db::backupTempKind());
-            if (!prueba.isOpen())
-                throw BvError(70, origen,
-                              QStringLiteral("No se puede escribir en la carpeta de copias %1 [%2].")
-                                  .arg(QDir::toNativeSeparators(dest), qt_error_string(prueba.error())));
-        }
+        // 2. write test, with a file of its own (nothing put in the folder is written through);
+        // what a killed run left in the folder goes
+        safefiles::sweep(dest, db::backupTempKind());
+        if (const int err = safefiles::tryWriting(dest))
+            throw BvError(70, origen,
+                          QStringLiteral("No se puede escribir en la carpeta de copias %1 [%2].")
+                              .arg(QDir::toNativeSeparators(dest), qt_error_string(err)));
         // 3. the work folder, held for the whole run
         QString trabajo = s.CarpetaTrabajo;
         if (trabajo.isEmpty()) {

@@ -77,14 +77,8 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
     const QString destino = nativo(p.destino);
     if (!QFileInfo(destino).isDir())
         return fallo(r, QStringLiteral("La carpeta donde haremos la copia, no existe. Imposible continuar"));
-    {
-        // a file of its own, made new and removed: nothing of the folder is opened or replaced
-        const QString carpeta = QDir::cleanPath(destino);
-        bv::safefiles::sweep(carpeta, QStringLiteral("prueba"));
-        bv::safefiles::TempFile prueba(carpeta, QStringLiteral("prueba.pru"), QStringLiteral("prueba"));
-        if (!prueba.isOpen())
-            return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
-    }
+    if (bv::safefiles::tryWriting(QDir::cleanPath(destino)) != 0)
+        return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
 
     // The work folder, ours until the end of the run: emptied, with the copy list in it.
     const std::unique_ptr<bv::WorkFolderLock> uso = ReservarCarpetaTrabajo();
