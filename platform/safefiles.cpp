@@ -4,20 +4,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
-#include <QFileInfo>
 #endif
 
 namespace bv::safefiles {
@@ -336,6 +338,37 @@ ReadState openForReading(const QString &path, QFile &file)
 #endif
 }
 
+ReadState ownStateOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0) return errno == ENOENT ? ReadState::Missing : ReadState::Unreadable;
+    if (!S_ISREG(st.st_mode)) return ReadState::NotRegular;
+    return st.st_uid == ::geteuid() ? ReadState::Ok : ReadState::Foreign;
+#else
+    return stateOf(path);
+#endif
+}
+
+ReadState openOwnForReading(const QString &path, QFile &file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadState::Missing;
+        return errno == ELOOP || errno == ENXIO ? ReadState::NotRegular : ReadState::Unreadable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return ReadState::Foreign;
+    }
+    return adopt(fd, path, file, QIODevice::ReadOnly);
+#else
+    return openForReading(path, file);
+#endif
+}
+
 ReadState openForAppending(const QString &path, QFile &file)
 {
 #ifdef Q_OS_UNIX
@@ -369,6 +402,245 @@ QString notRegularText(const QString &path)
     }
 #endif
     return QStringLiteral("'%1' %2").arg(QDir::toNativeSeparators(path), what);
+}
+
+QString otherOwner(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+    struct passwd pw {}, *found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(st.st_uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(st.st_uid);
+#else
+    Q_UNUSED(path);
+    return {};
+#endif
+}
+
+QString foreignText(const QString &path)
+{
+    const QString owner = otherOwner(path);
+    return QStringLiteral("'%1' es de otro usuario").arg(QDir::toNativeSeparators(path))
+           + (owner.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(owner));
+}
+
+QString refusalText(const QString &path, ReadState state)
+{
+    if (state == ReadState::Foreign) return foreignText(path);
+#ifdef Q_OS_UNIX
+    // a link is refused for being one, whatever it points to
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return QStringLiteral("'%1' no es un archivo normal: es un enlace").arg(QDir::toNativeSeparators(path));
+#endif
+    return notRegularText(path);
+}
+
+QString Emptied::text() const
+{
+    const QString e = QDir::toNativeSeparators(entry);
+    switch (why) {
+    case Why::None:
+        return {};
+    case Why::Link:
+        return QStringLiteral("en su lugar hay un enlace, '%1'").arg(e);
+    case Why::NotFolder:
+        return QStringLiteral("'%1' no es una carpeta").arg(e);
+    case Why::Foreign: {
+        const QString owner = otherOwner(entry);
+        return QStringLiteral("la carpeta '%1' es de otro usuario").arg(e)
+               + (owner.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(owner));
+    }
+    case Why::ReadOnly:
+        return QStringLiteral("el fichero %1 es de solo lectura").arg(e);
+    case Why::InUse:
+        return QFileInfo(entry).isDir() ? QStringLiteral("la carpeta %1 está en uso").arg(e)
+                                        : QStringLiteral("otro programa tiene abierto el fichero %1").arg(e);
+    case Why::Failed:
+        break;
+    }
+    return QStringLiteral("no se puede borrar el fichero %1 [%2]").arg(e, qt_error_string(error));
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+class Emptier
+{
+public:
+    Emptied first;
+
+    // `folder` opened as itself, when it is a folder of this user's; -1 otherwise (`first` says
+    // why, unless there is none).
+    int openOwnFolder(const QString &folder)
+    {
+        const QByteArray name = native(folder);
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            struct stat st {};
+            if (err == ENOENT) return -1;
+            if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) fail(Emptied::Why::Link, folder, err);
+            else if (err == ENOTDIR) fail(Emptied::Why::NotFolder, folder, err);
+            else fail(Emptied::Why::Failed, folder, err);
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            fail(Emptied::Why::Foreign, folder, 0);
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Whether a read-only entry stands anywhere in the folder open at `fd`; `first` names it.
+    bool findReadOnly(int fd, const QString &path)
+    {
+        for (const QByteArray &n : names(fd)) {
+            struct stat st {};
+            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
+            const QString entry = path + QLatin1Char('/') + QFile::decodeName(n);
+            if (!(st.st_mode & 0222)) {
+                fail(Emptied::Why::ReadOnly, entry, 0);
+                return true;
+            }
+            if (!S_ISDIR(st.st_mode) || mountRoot(fd, n)) continue;
+            const int sub = ::openat(fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) continue;
+            const bool found = findReadOnly(sub, entry);
+            ::close(sub);
+            if (found) return true;
+        }
+        return false;
+    }
+
+    // Removes what the folder open at `fd` holds: its files only, or everything.
+    void removeIn(int fd, const QString &path, bool filesOnly)
+    {
+        for (const QByteArray &n : names(fd)) {
+            struct stat st {};
+            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const QString entry = path + QLatin1Char('/') + QFile::decodeName(n);
+            if (!S_ISDIR(st.st_mode)) {
+                if (::unlinkat(fd, n.constData(), 0) != 0) failRemoving(entry, errno);
+                continue;
+            }
+            if (filesOnly) continue;
+            // another file system's folder, or another folder shown here: not ours to empty
+            if (mountRoot(fd, n)) {
+                fail(Emptied::Why::InUse, entry, EBUSY);
+                continue;
+            }
+            const int sub = ::openat(fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                failRemoving(entry, errno);
+                continue;
+            }
+            removeIn(sub, entry, false);
+            ::close(sub);
+            if (::unlinkat(fd, n.constData(), AT_REMOVEDIR) != 0) failRemoving(entry, errno);
+        }
+    }
+
+    void fail(Emptied::Why why, const QString &entry, int err)
+    {
+        if (!first.ok()) return;
+        first.why = why;
+        first.entry = entry;
+        first.error = err;
+    }
+
+    void failRemoving(const QString &entry, int err)
+    {
+        fail(err == EBUSY || err == ETXTBSY ? Emptied::Why::InUse : Emptied::Why::Failed, entry, err);
+    }
+
+private:
+    static QList<QByteArray> names(int fd)
+    {
+        QList<QByteArray> out;
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return out;
+        DIR *dir = ::fdopendir(own);
+        if (!dir) {
+            ::close(own);
+            return out;
+        }
+        ::rewinddir(dir);
+        while (const dirent *d = ::readdir(dir)) {
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) out << QByteArray(d->d_name);
+        }
+        ::closedir(dir);
+        return out;
+    }
+
+    static bool mountRoot(int fd, const QByteArray &name)
+    {
+        struct statx stx {};
+        if (::statx(fd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &stx) != 0)
+            return false;
+        return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    }
+};
+
+} // namespace
+#endif
+
+Emptied emptyFolder(const QString &folder, Emptying what, bool keepReadOnly)
+{
+#ifdef Q_OS_UNIX
+    Emptier e;
+    const int fd = e.openOwnFolder(folder);
+    if (fd < 0) return e.first;
+    if (!keepReadOnly || !e.findReadOnly(fd, folder)) e.removeIn(fd, folder, what == Emptying::Files);
+    ::close(fd);
+    return e.first;
+#else
+    Emptied r;
+    const QFileInfo fi(folder);
+    if (fi.isSymLink()) r.why = Emptied::Why::Link;
+    else if (fi.exists() && !fi.isDir()) r.why = Emptied::Why::NotFolder;
+    if (!r.ok() || !fi.exists()) {
+        r.entry = folder;
+        return r;
+    }
+    QDir d(folder);
+    if (what == Emptying::Files) {
+        for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!d.remove(f) && r.ok()) r = {Emptied::Why::Failed, d.filePath(f), 0};
+    } else {
+        for (const QFileInfo &f : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const bool gone = f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively() : d.remove(f.fileName());
+            if (!gone && r.ok()) r = {Emptied::Why::Failed, f.filePath(), 0};
+        }
+    }
+    Q_UNUSED(keepReadOnly);
+    return r;
+#endif
+}
+
+Emptied removeFolder(const QString &folder, bool keepReadOnly)
+{
+    Emptied r = emptyFolder(folder, Emptying::Everything, keepReadOnly);
+    if (!r.ok()) return r;
+#ifdef Q_OS_UNIX
+    // (a link put there meanwhile is not a folder: rmdir leaves it)
+    if (::rmdir(native(folder).constData()) != 0 && errno != ENOENT) {
+        r.error = errno;
+        r.why = r.error == EBUSY ? Emptied::Why::InUse : Emptied::Why::Failed;
+        r.entry = folder;
+    }
+#else
+    if (QFileInfo::exists(folder) && !QDir().rmdir(folder)) {
+        r.why = Emptied::Why::Failed;
+        r.entry = folder;
+    }
+#endif
+    return r;
 }
 
 } // namespace bv::safefiles

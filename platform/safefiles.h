@@ -75,7 +75,8 @@ int tryWriting(const QString &folder);
 // ".Comun.bak-<computer>-a1B2c3.parcial". Empty when the file name of `path` is no such name.
 QString stemOf(const QString &path, const QString &kind);
 
-enum class ReadState { Ok, Missing, NotRegular, Unreadable };
+// Foreign: another user's file, where only this user's own is taken (openOwnForReading()).
+enum class ReadState { Ok, Missing, NotRegular, Unreadable, Foreign };
 
 // Opens `path` for reading into `file` when it is a regular file (through a link too). A FIFO,
 // a device, a socket or a folder is NotRegular: refused without blocking.
@@ -83,10 +84,64 @@ ReadState openForReading(const QString &path, QFile &file);
 // Opens the existing regular file `path` for appending into `file`, never through a link:
 // a link is NotRegular, as a FIFO or a device is.
 ReadState openForAppending(const QString &path, QFile &file);
+// Opens `path` for reading into `file` only when it is a regular file of this user's standing
+// under that name itself, as a run of this user made it: a link is NotRegular (as a FIFO, a
+// device or a folder is), another user's file Foreign. Refused without blocking.
+ReadState openOwnForReading(const QString &path, QFile &file);
 // What stands at `path`, without opening it: Ok for a regular file (through a link too).
 ReadState stateOf(const QString &path);
+// As stateOf(), for what openOwnForReading() takes: a link is NotRegular, another user's
+// file Foreign.
+ReadState ownStateOf(const QString &path);
 // The Spanish clause for a NotRegular `path`: "'X' no es un archivo normal: es una tubería
 // (FIFO)" (a folder, a device, a socket, a link...).
 QString notRegularText(const QString &path);
+// Who owns what stands at `path` (a link itself, not what it points to) when it is not this
+// user: the user's name, or their number where the system has no name for it. Empty when it is
+// this user's or nothing stands there.
+QString otherOwner(const QString &path);
+// The Spanish clause for a Foreign `path`: "'X' es de otro usuario (pepe)".
+QString foreignText(const QString &path);
+// The clause for what openOwnForReading() or ownStateOf() refused at `path` (`state`):
+// foreignText() or notRegularText().
+QString refusalText(const QString &path, ReadState state);
+
+// Why a folder could not be emptied (emptyFolder()).
+struct Emptied
+{
+    enum class Why {
+        None,       // emptied (or there was no folder)
+        Link,       // a link stands in the folder's place
+        NotFolder,  // something else stands there
+        Foreign,    // another user's folder
+        ReadOnly,   // a read-only entry in it, not forced (nothing was removed)
+        InUse,      // an entry held by another program, or a folder mounted in it
+        Failed      // an entry that could not be removed
+    };
+    Why why = Why::None;
+    QString entry;  // the folder itself, or the first entry in it that stays
+    int error = 0;  // the system's error number, where it gave one
+    bool ok() const { return why == Why::None; }
+    // The Spanish clause: "en su lugar hay un enlace, 'X'", "la carpeta 'X' es de otro usuario
+    // (pepe)", "el fichero X es de solo lectura", "otro programa tiene abierto el fichero X",
+    // "la carpeta X está en uso", "no se puede borrar el fichero X [reason]".
+    QString text() const;
+};
+
+enum class Emptying {
+    Files,      // the files (links, FIFOs...) at its top; its folders stay
+    Everything  // everything in it
+};
+
+// Empties `folder`, which must be a folder of this user's standing under that name itself: a
+// link in its place, anything else there, or another user's folder is refused, and nothing is
+// removed (a missing folder is empty already). The folder is opened once and what is in it is
+// removed through that handle, so that a link put in its place after the check is not followed;
+// a link in it goes itself, never what it points to; a folder mounted in it is not entered.
+// With `keepReadOnly` a read-only entry anywhere in it is not forced: then nothing goes.
+// Otherwise what can go goes, and the first entry that stays is named.
+Emptied emptyFolder(const QString &folder, Emptying what, bool keepReadOnly = false);
+// As emptyFolder(folder, Emptying::Everything, keepReadOnly); then the folder itself goes.
+Emptied removeFolder(const QString &folder, bool keepReadOnly = false);
 
 } // namespace bv::safefiles

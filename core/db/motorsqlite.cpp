@@ -1761,6 +1761,7 @@ CopyCheck SqliteEngine::restore(const ConnectionString &cs, const QString &datab
         raise(ErrSentencia, QStringLiteral("No se puede recuperar la copia: %1. No se ha cambiado nada.")
                                 .arg(safefiles::notRegularText(file)));
     case safefiles::ReadState::Unreadable:
+    case safefiles::ReadState::Foreign:
         raise(ErrSentencia, QStringLiteral("No se puede leer la copia '%1'. No se ha cambiado nada.").arg(file));
     }
     safefiles::sweep(folder, AlignedCopy::kind());

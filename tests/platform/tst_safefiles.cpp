@@ -3,10 +3,12 @@
 // refused at once unless they are regular files.
 #include <QtTest>
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "ficheros.h"
+#include "montajes.h"
 #include "safefiles.h"
 #include "sysnames.h"
 
@@ -303,6 +305,149 @@ private slots:
         QVERIFY(t.elapsed() < 1000);
         QCOMPARE(bv::test::readFile(file), QByteArray("datos\n"));
         if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
+    }
+
+    // What a run of this user made is taken only as it stands: no link followed, no FIFO waited
+    // on, no other user's file; each refusal names what stands there.
+    void openingOnlyOwnFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");  // after the path, for a refusal
+        QTest::newRow("own file") << "file" << int(ReadState::Ok) << QString();
+        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
+        QTest::newRow("link to a file") << "link" << int(ReadState::NotRegular)
+                                        << QStringLiteral("no es un archivo normal: es un enlace");
+        QTest::newRow("link to a FIFO") << "linkfifo" << int(ReadState::NotRegular)
+                                        << QStringLiteral("no es un archivo normal: es un enlace");
+        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
+                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
+        QTest::newRow("folder") << "folder" << int(ReadState::NotRegular)
+                                << QStringLiteral("no es un archivo normal: es una carpeta");
+        QTest::newRow("another user's file") << "foreign" << int(ReadState::Foreign)
+                                             << QStringLiteral("es de otro usuario (nobody)");
+    }
+    void openingOnlyOwnFiles()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QTemporaryDir dir, elsewhere;
+        const QString file = elsewhere.filePath(QStringLiteral("CopCT.zip"));
+        QVERIFY(bv::test::writeFile(file, "datos\n"));
+        const QString path = dir.filePath(QStringLiteral("CopCT.zip"));
+        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "datos\n"));
+        else if (what == QLatin1String("link")) QVERIFY(QFile::link(file, path));
+        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
+        else if (what == QLatin1String("linkfifo")) {
+            QVERIFY(makeFifo(dir.filePath(QStringLiteral("tubo"))));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("tubo")), path));
+        } else if (what == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+        else if (what == QLatin1String("foreign")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
+            QVERIFY(bv::test::writeFile(path, "datos\n"));
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        }
+
+        QCOMPARE(int(ownStateOf(path)), state);
+        QFile f;
+        QCOMPARE(int(openOwnForReading(path, f)), state);
+        QCOMPARE(f.isOpen(), state == int(ReadState::Ok));
+        if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos\n"));
+        if (!text.isEmpty()) QCOMPARE(refusalText(path, ReadState(state)), QStringLiteral("'%1' %2").arg(path, text));
+        QCOMPARE(otherOwner(path).isEmpty(), what != QLatin1String("foreign"));
+    }
+
+    // Emptying a work folder never reaches through a link, into another user's folder or into a
+    // folder mounted in it: what they point to is intact, and what stays is named.
+    void emptyingOnlyWhatIsOurs_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("mode");         // 0 files, 1 everything, 2 the folder too
+        QTest::addColumn<bool>("keepReadOnly");
+        QTest::addColumn<QStringList>("left");  // what the folder holds afterwards
+        QTest::addColumn<QString>("text");      // the reason, the folder's path as %1
+        const QStringList all = {"a.bak", "sub", "sub/b.bak"};
+        QTest::newRow("files only") << "plain" << 0 << false << QStringList{"sub", "sub/b.bak"} << QString();
+        QTest::newRow("everything") << "plain" << 1 << false << QStringList{} << QString();
+        QTest::newRow("the folder too") << "plain" << 2 << false << QStringList{"<none>"} << QString();
+        QTest::newRow("missing") << "missing" << 2 << false << QStringList{"<none>"} << QString();
+        QTest::newRow("a link in its place") << "link" << 2 << false << QStringList{"<link>"}
+                                             << QStringLiteral("en su lugar hay un enlace, '%1'");
+        QTest::newRow("a file in its place") << "file" << 1 << false << QStringList{"<file>"}
+                                             << QStringLiteral("'%1' no es una carpeta");
+        QTest::newRow("a FIFO in its place") << "fifo" << 0 << false << QStringList{"<file>"}
+                                             << QStringLiteral("'%1' no es una carpeta");
+        QTest::newRow("another user's folder") << "foreign" << 1 << false << all
+                                               << QStringLiteral("la carpeta '%1' es de otro usuario (nobody)");
+        QTest::newRow("links in it go themselves") << "inner links" << 2 << false << QStringList{"<none>"} << QString();
+        QTest::newRow("read-only kept") << "read-only" << 2 << true << all
+                                        << QStringLiteral("el fichero %1/sub/b.bak es de solo lectura");
+        QTest::newRow("read-only forced") << "read-only" << 1 << false << QStringList{} << QString();
+        QTest::newRow("a folder mounted in it") << "mount" << 2 << false << QStringList{"sub", "sub/documento.txt"}
+                                                << QStringLiteral("la carpeta %1/sub está en uso");
+    }
+    void emptyingOnlyWhatIsOurs()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, mode);
+        QFETCH(bool, keepReadOnly);
+        QFETCH(QStringList, left);
+        QFETCH(QString, text);
+        QTemporaryDir dir, elsewhere;
+        // what a link or a mount may point to: never touched
+        const QString other = elsewhere.filePath(QStringLiteral("ajena"));
+        QVERIFY(bv::test::writeFile(other + QStringLiteral("/documento.txt"), "de otro"));
+        const QString work = dir.filePath(QStringLiteral("zoRazU"));
+        auto fill = [&] {
+            return bv::test::writeFile(work + QStringLiteral("/a.bak"), "a") && bv::test::writeFile(work + QStringLiteral("/sub/b.bak"), "b");
+        };
+        bv::test::Montaje mount;
+        if (what == QLatin1String("plain") || what == QLatin1String("read-only")) {
+            QVERIFY(fill());
+            if (what == QLatin1String("read-only")) QVERIFY(QFile::setPermissions(work + QStringLiteral("/sub/b.bak"), QFile::ReadOwner));
+        } else if (what == QLatin1String("link")) {
+            QVERIFY(QFile::link(other, work));
+        } else if (what == QLatin1String("file")) {
+            QVERIFY(bv::test::writeFile(work, "x"));
+        } else if (what == QLatin1String("fifo")) {
+            QVERIFY(makeFifo(work));
+        } else if (what == QLatin1String("foreign")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+            QVERIFY(fill());
+            QVERIFY(::chown(QFile::encodeName(work).constData(), 65534, 65534) == 0);
+        } else if (what == QLatin1String("inner links")) {
+            QVERIFY(QDir().mkpath(work + QStringLiteral("/sub")));
+            QVERIFY(QFile::link(other, work + QStringLiteral("/carpeta")));
+            QVERIFY(QFile::link(other + QStringLiteral("/documento.txt"), work + QStringLiteral("/sub/documento.txt")));
+        } else if (what == QLatin1String("mount")) {
+            QVERIFY(fill());
+            if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
+            QVERIFY2(mount.bind(other, work + QStringLiteral("/sub")), mount.reason().constData());
+        }
+
+        QElapsedTimer t;
+        t.start();
+        const Emptied r = mode == 2 ? removeFolder(work, keepReadOnly)
+                                    : emptyFolder(work, mode == 0 ? Emptying::Files : Emptying::Everything, keepReadOnly);
+        QVERIFY2(t.elapsed() < 10000, "a FIFO is not waited on");
+        QCOMPARE(r.text(), text.isEmpty() ? QString() : text.arg(work));
+        QCOMPARE(r.ok(), text.isEmpty());
+
+        QStringList found;
+        const QFileInfo fi(work);
+        if (fi.isSymLink()) found << QStringLiteral("<link>");
+        else if (!fi.exists()) found << QStringLiteral("<none>");
+        else if (!fi.isDir()) found << QStringLiteral("<file>");
+        else {
+            QDirIterator it(work, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) found << it.next().mid(work.size() + 1);
+            found.sort();
+        }
+        QCOMPARE(found, left);
+        QCOMPARE(bv::test::readFile(other + QStringLiteral("/documento.txt")), QByteArray("de otro"));
+        if (what == QLatin1String("fifo") || what == QLatin1String("file")) QFile::remove(work);
+        if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(work).constData(), 0, 0) == 0);
     }
 };
 

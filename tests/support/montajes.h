@@ -1,7 +1,7 @@
 #pragma once
 // A folder nobody may write to for tests, also root, who ignores the permission bits: root
-// mounts it over itself read-only. `reason` says why a test cannot have it. (A disk that fills
-// up: discolleno.h.)
+// mounts it over itself read-only. A folder shown in another's place, as a mount does. `reason`
+// says why a test cannot have it. (A disk that fills up: discolleno.h.)
 
 #include <QByteArray>
 #include <QDir>
@@ -44,6 +44,19 @@ public:
         m_mounted = true;
         if (::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return fail("no se puede volver a montar de solo lectura");
+        return true;
+    }
+
+    // Shows the folder `source` at `folder` (made when missing), as a mount does: root only.
+    bool bind(const QString &source, const QString &folder)
+    {
+        if (!prepare(folder))
+            return false;
+        if (::geteuid() != 0)
+            return false;
+        if (::mount(QFile::encodeName(source).constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return fail("no se puede montar la carpeta");
+        m_mounted = true;
         return true;
     }
 
