@@ -4,10 +4,10 @@
 #include "bverror.h"
 #include "cp1252.h"
 #include "paths.h"
+#include "safefiles.h"
 #include "sysnames.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -17,20 +17,6 @@ QString computerUpper()
 {
     const QString fromState = appState().NomEquipo;
     return fromState.isEmpty() ? bv::computerName().toUpper() : fromState.toUpper();
-}
-
-bool hasReadOnlyContent(const QString &folder)
-{
-    const QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo fi(it.next());
-        if (!fi.isSymLink() && !(fi.permissions() & anyWrite))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -58,14 +44,7 @@ QString NombreEquipoUsuarioFiltrado(bool usuario)
 
 bool BorrarCarpetaCompleta(const QString &carpeta)
 {
-    const QFileInfo fi(carpeta);
-    if (!fi.exists() && !fi.isSymLink())
-        return true;
-    if (!fi.isDir() || fi.isSymLink())
-        return QFile::remove(carpeta);
-    if (hasReadOnlyContent(carpeta))
-        return false;
-    return QDir(carpeta).removeRecursively();
+    return bv::safefiles::removeFolder(carpeta, true).ok();
 }
 
 QString ServidorDeRuta(const QString &servidor)
@@ -110,19 +89,19 @@ QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
     return bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
 }
 
-QString CarpetaRecuperacion(const QString &servidor, const QString &base)
+QString CarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo)
 {
+    if (motivo)
+        motivo->clear();
     const QString trabajo = RutaCarpetaRecuperacion(servidor, base);
     if (trabajo.isEmpty())
         return {};
-    // a link put in its place: what it points to is not ours to empty
-    if (QFileInfo(trabajo).isSymLink())
+    // a link put in its place, or another user's folder: what it holds is not ours to empty
+    const bv::safefiles::Emptied vaciada = bv::safefiles::removeFolder(trabajo, true);
+    if (!vaciada.ok()) {
+        if (motivo)
+            *motivo = vaciada.text();
         return {};
-    if (QFileInfo::exists(trabajo)) {
-        if (!QFileInfo(trabajo).isDir() || hasReadOnlyContent(trabajo))
-            return {};
-        if (!QDir(trabajo).removeRecursively())
-            return {};
     }
     // Its files hold whole databases, the users table among them: for this user only.
     if (!QDir().mkdir(trabajo, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))

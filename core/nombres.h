@@ -19,16 +19,19 @@ QString ServidorDeRuta(const QString &servidor);
 // exists afterwards. Windows paths are accepted.
 bool CrearCarpeta(const QString &carpeta);
 
-// Deletes the folder with everything in it. Read-only content is not forced: the folder is
-// then left as it was. True when the folder is gone (also when it never existed).
+// Deletes the folder with everything in it, never through a link: a link or anything but a
+// folder of this user's in its place is left as it is, and so is a folder mounted in it.
+// Read-only content is not forced: the folder is then left as it was. True when the folder is
+// gone (also when it never existed).
 bool BorrarCarpetaCompleta(const QString &carpeta);
 
 // An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
 // root is the fixed folder when the server runs on this computer (or is "local"), else the
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
-// also when old content cannot be removed (read-only files are not forced) and when a link
-// stands in the folder's place (what it points to is left as it is).
-QString CarpetaRecuperacion(const QString &servidor, const QString &base);
+// also when old content cannot be removed (read-only files are not forced) and when a link or
+// another user's folder stands in the folder's place (what it holds is left as it is);
+// `motivo` then takes what stays, as a Spanish clause.
+QString CarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo = nullptr);
 // The path of that work folder, its root and computer folder made (the computer folder, when
 // this user's, for its owner only), the folder itself untouched (it may not exist). Empty on
 // failure.

@@ -390,8 +390,13 @@ QString CarpetaTrabajoSql(const QString &servidor)
         MostrarMensaje(mensajeCarpetaNoDisponible(bloqueo), 16);
         return {};
     }
-    if (!BorrarCarpetaCompleta(trabajo))
+    // never through a link, nor into another user's folder or a folder mounted in it
+    if (const safefiles::Emptied vaciada = safefiles::removeFolder(trabajo, true); !vaciada.ok()) {
+        MostrarMensaje(QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
+                           .arg(QDir::toNativeSeparators(trabajo), vaciada.text()),
+                       16);
         return {};
+    }
     if (!QDir().mkdir(trabajo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return {};
     return trabajo;

@@ -666,8 +666,8 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         if (!ownedOrAbsent(folder, true) || !ownedOrAbsent(folder + QStringLiteral(".lock"), false))
             continue;
         const WorkFolderLock unused(folder);
-        if (unused.taken() && ownedOrAbsent(folder, true))
-            QDir(folder).removeRecursively();
+        if (unused.taken())
+            safefiles::removeFolder(folder);  // never through a link put there meanwhile
     }
     const QString staging = root + QLatin1Char('/') + stagingPrefix
                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -677,11 +677,7 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
     struct Cleanup
     {
         QString dir;
-        ~Cleanup()
-        {
-            if (ownedOrAbsent(dir, true))
-                QDir(dir).removeRecursively();
-        }
+        ~Cleanup() { safefiles::removeFolder(dir); }
     } cleanup{staging};
 
     struct Staged

@@ -8,6 +8,7 @@
 #include "ficini.h"
 #include "nombres.h"
 #include "paths.h"
+#include "safefiles.h"
 #include "sysnames.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 namespace bv::copias {
 
 namespace {
+
+// What the last preparation of the work folder found in its way.
+QString g_sinPreparar;
 
 QString rutaTrabajo()
 {
@@ -40,6 +44,7 @@ QString raizTrabajo()
 QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada)
 {
     AppState &s = appState();
+    g_sinPreparar.clear();
     if (ocupada)
         *ocupada = false;
     std::unique_ptr<bv::WorkFolderLock> propio;
@@ -56,7 +61,7 @@ QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada)
             return {};
         }
     }
-    s.CarpetaTrabajo = CarpetaRecuperacion(s.NomServidor, s.RutaInstalacion);
+    s.CarpetaTrabajo = CarpetaRecuperacion(s.NomServidor, s.RutaInstalacion, &g_sinPreparar);
     return s.CarpetaTrabajo;
 }
 
@@ -89,21 +94,13 @@ QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *ic
 
 QString mensajeCarpetaTrabajoNoPreparada()
 {
-    const QString trabajo = rutaTrabajo();
-    if (!trabajo.isEmpty() && QFileInfo(trabajo).isSymLink())
-        return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: en su lugar hay un "
-                              "enlace, '%1'.")
-            .arg(QDir::toNativeSeparators(trabajo));
-    return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias.");
+    return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias")
+           + (g_sinPreparar.isEmpty() ? QString() : QStringLiteral(": ") + g_sinPreparar) + QLatin1Char('.');
 }
 
-void VaciarCarpetaTrabajo(const QString &carpeta)
+bool VaciarCarpetaTrabajo(const QString &carpeta)
 {
-    if (carpeta.isEmpty())
-        return;
-    QDir d(carpeta);
-    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        d.remove(f);
+    return carpeta.isEmpty() || bv::safefiles::emptyFolder(carpeta, bv::safefiles::Emptying::Files).ok();
 }
 
 QString mensajeCarpetaTrabajoOcupada()

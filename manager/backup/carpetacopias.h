@@ -35,10 +35,12 @@ std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo();
 // be made. `icono` takes the message box icon: 48 for a run in progress, 16 for a fault.
 QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr);
 // What a copy or a restore says when PrepararCarpetaTrabajo() gives no folder although the
-// folder was held: it names the link that stands in the folder's place, when that is why.
+// folder was held: it names what the preparation found in its way (a link or another user's
+// folder in the folder's place, a read-only file in it...), when that is why.
 QString mensajeCarpetaTrabajoNoPreparada();
-// Deletes the files (not folders) of the work folder.
-void VaciarCarpetaTrabajo(const QString &carpeta);
+// Deletes the files (not folders) of the work folder, never through a link: a link or another
+// user's folder in its place is left as it is. False when something stays.
+bool VaciarCarpetaTrabajo(const QString &carpeta);
 // What the second copy or restore is told.
 QString mensajeCarpetaTrabajoOcupada();
 

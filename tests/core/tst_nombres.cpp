@@ -156,7 +156,9 @@ private slots:
         const QString other = m_base.filePath("ajena");
         QVERIFY(writeFile(other + "/documento.txt", "de otro"));
         QVERIFY(QFile::link(other, work));
-        QCOMPARE(CarpetaRecuperacion("local", m_base.path()), QString());
+        QString motivo;
+        QCOMPARE(CarpetaRecuperacion("local", m_base.path(), &motivo), QString());
+        QCOMPARE(motivo, QStringLiteral("en su lugar hay un enlace, '%1'").arg(work));
         QVERIFY(QFileInfo(work).isSymLink());
         QCOMPARE(readFile(other + "/documento.txt", "<missing>"), QByteArray("de otro"));
         QVERIFY(QFile::remove(work));

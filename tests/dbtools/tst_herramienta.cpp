@@ -63,6 +63,26 @@ private slots:
         QVERIFY(t.dialogos.texts().isEmpty());
     }
 
+    // A link put in the work folder's place is not emptied through nor replaced: the start says
+    // so, and what it points to keeps its files.
+    void linkInTheWorkFolderPlaceIsSaid()
+    {
+        HerramientaTest t;
+        const QString trabajo = CarpetaTrabajoSql(QStringLiteral("LOCAL"));
+        QVERIFY(QDir(trabajo).removeRecursively());
+        QTemporaryDir otra;
+        QVERIFY(bv::test::writeFile(otra.filePath(QStringLiteral("Brivane.bak")), "de otro"));
+        QVERIFY(QFile::link(otra.path(), trabajo));
+        QVERIFY(CarpetaTrabajoSql(QStringLiteral("LOCAL")).isEmpty());
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList{QStringLiteral("No se puede vaciar la carpeta de trabajo %1: en su lugar hay un enlace, '%1'.")
+                                 .arg(trabajo)});
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+        QVERIFY(QFileInfo(trabajo).isSymLink());
+        QCOMPARE(bv::test::readFile(otra.filePath(QStringLiteral("Brivane.bak"))), QByteArray("de otro"));
+        QVERIFY(QFile::remove(trabajo));
+    }
+
 #ifdef Q_OS_UNIX
     // The computer's folder holds the work folder's databases: made for its owner only, and
     // closed to others when an earlier version left it open.

@@ -390,6 +390,8 @@ bool FrmAsisRec::DescomprimirCopia()
     }
     const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get());
     if (trabajo.isEmpty()) {
+        // a folder refused is not ours: it is never emptied, not even when the wizard closes
+        m_uso.reset();
         restaurar();
         MostrarMensaje(bv::copias::mensajeCarpetaTrabajoNoPreparada(), 16, QString());
         return false;

@@ -53,6 +53,7 @@ private slots:
     void copiaRechazada();
     void copiaQueNoEsUnFichero();
     void otraCopiaEnCurso();
+    void enlaceEnLaCarpetaDeTrabajo();
     void recuperarEmpresaCompleta();
     void recuperarConUnNo();
     void copiaAjena();
@@ -498,6 +499,37 @@ void TstFrmAsisRec::otraCopiaEnCurso()
     QCOMPARE(f.pagina(), 2);
     QCOMPARE(m_dialogs->texts().last(), bv::copias::mensajeCarpetaTrabajoOcupada());
     QCOMPARE(QDir(appState().CarpetaTrabajo).entryList(QDir::Files), QStringList{"EmpreConta.bak"});
+}
+
+// A link put in the work folder's place, to a folder of files: the restore is refused and names
+// it, and neither that nor closing the wizard afterwards empties what the link points to.
+void TstFrmAsisRec::enlaceEnLaCarpetaDeTrabajo()
+{
+    const QString nombre = copiar("C", "T", {"1"});
+    QVERIFY(!nombre.isEmpty());
+    const QString trabajo = appState().CarpetaTrabajo;
+    QVERIFY(QDir(trabajo).removeRecursively());
+    const QString ajena = m_db->tmp.path() + "/ajena";
+    const QStringList bases = {"BvCon1.mdf", "BvCon2.mdf", "Comun.mdf"};
+    for (const QString &b : bases) {
+        QFile f(ajena + "/" + b);
+        QVERIFY(QDir().mkpath(ajena) && f.open(QIODevice::WriteOnly) && f.write("de otro") == 7);
+    }
+    QVERIFY(QFile::link(ajena, trabajo));
+    {
+        FrmAsisRec f;
+        f.show();
+        elegirPrimera(f);
+        QCOMPARE(f.pagina(), 2);
+        QCOMPARE(m_dialogs->texts().last(),
+                 QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: en su lugar hay un "
+                                "enlace, '%1'.")
+                     .arg(QDir::toNativeSeparators(trabajo)));
+        f.Cmdsal->click();
+    }
+    QVERIFY(QFileInfo(trabajo).isSymLink());
+    QCOMPARE(QDir(ajena).entryList(QDir::Files), bases);
+    QVERIFY(QFile::remove(trabajo));
 }
 
 void TstFrmAsisRec::recuperarEmpresaCompleta()
