@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -31,7 +30,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace bv::sqltools {
@@ -47,6 +45,12 @@ constexpr long kCopiaAlterada = 9996;
 constexpr long kCopiaInterrumpida = 9995;
 constexpr long kTrabajoIlegible = 9994;
 constexpr long kTrabajoSinVaciar = 9993;
+// A backup not placed for an old record beside it that could not be removed, and one placed
+// without its record: that database has no whole copy tonight.
+constexpr long kNoColocada = 9992;
+constexpr long kSinSuma = 9991;
+// A weekday folder that is not this user's own: no backup goes there.
+constexpr long kCarpetaDiaAjena = 9990;
 std::function<bool(const QString &)> g_antesDeReemplazar;
 
 // The tools' database backup class, connected with the Windows login.
@@ -76,35 +80,18 @@ bool enUsoPorOtro(int err)
     return err == EBUSY || err == ETXTBSY;
 }
 
-// Why the work folder could not be emptied, naming the first entry that stays; `enUso` when
-// another program holds it. What can go, goes: the folder is being emptied.
-QString motivoSinVaciar(const QString &carpeta, bool &enUso)
+// Why the weekday folder `carpeta` is not ours to write in: a link in its place (whatever it
+// points to), or another user's folder. Empty otherwise (a folder missing is made then).
+QString carpetaAjena(const QString &carpeta)
 {
-    enUso = false;
-    const QFileDevice::Permissions escritura = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString ruta = it.next();
-        const QFileInfo fi = it.fileInfo();
-        const QString nativa = QDir::toNativeSeparators(ruta);
-        if (!fi.isSymLink() && !(fi.permissions() & escritura))
-            return QStringLiteral("el fichero %1 es de solo lectura").arg(nativa);
-        if (fi.isDir() && !fi.isSymLink())
-            continue;
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(ruta.toStdU16String()), ec);
-        if (ec) {
-            enUso = enUsoPorOtro(ec.value());
-            return enUso ? QStringLiteral("otro programa tiene abierto el fichero %1").arg(nativa)
-                         : QStringLiteral("no se puede borrar el fichero %1 [%2]").arg(nativa, qt_error_string(ec.value()));
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(carpeta.toStdU16String()), ec);
-    if (!ec)
+    const QFileInfo fi(carpeta);
+    if (fi.isSymLink())
+        return QStringLiteral("en su lugar hay un enlace");
+    if (!fi.isDir())
         return {};
-    enUso = enUsoPorOtro(ec.value());
-    return qt_error_string(ec.value());
+    if (const QString dueno = safefiles::otherOwner(carpeta); !dueno.isEmpty())
+        return QStringLiteral("es de otro usuario (%1)").arg(dueno);
+    return {};
 }
 
 // A folder for backups, open to its owner only: what it holds has the users table.
@@ -208,8 +195,17 @@ void copiarReemplazando(const QString &origen, const QString &destino)
     } catch (const BvError &e) {
         throw fallo(0, e.descripcion());
     }
-    if (!db::placeBackup(out, destino, registro))
-        throw fallo(out.error());
+    QString motivo;
+    switch (db::placeBackup(out, destino, registro, &motivo)) {
+    case db::Placed::Whole:
+        return;
+    case db::Placed::NotPlaced:
+        if (motivo.isEmpty())
+            throw fallo(out.error());
+        throw BvError(kNoColocada, origenDesc, QDir::toNativeSeparators(motivo));
+    case db::Placed::WithoutRecord:
+        throw BvError(kSinSuma, origenDesc, QDir::toNativeSeparators(motivo));
+    }
 }
 
 void FrmCopiasSQL::setCopiador(Copiador copiador)
@@ -492,6 +488,10 @@ bool FrmCopiasSQL::RealizarCopias()
             throw BvError(76, origen, s.RutaCopias.trimmed());  // the folder follows the message
         if (s.CopDir == QLatin1String("S")) {
             dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
+            if (const QString motivo = carpetaAjena(dest); !motivo.isEmpty())
+                throw BvError(kCarpetaDiaAjena, origen,
+                              QStringLiteral("No se puede usar la carpeta del día %1: %2. No se ha hecho ninguna copia.")
+                                  .arg(QDir::toNativeSeparators(dest), motivo));
             if (!QFileInfo(dest).isDir() && !crearCarpetaPropia(dest))
                 throw BvError(70, origen,
                               QStringLiteral("No se puede crear la carpeta del día %1.").arg(QDir::toNativeSeparators(dest)));
@@ -517,14 +517,11 @@ bool FrmCopiasSQL::RealizarCopias()
         const bv::WorkFolderLock bloqueo(trabajo);
         if (!bloqueo.taken())
             throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
-        if (!BorrarCarpetaCompleta(trabajo)) {
-            bool enUso = false;
-            const QString motivo = motivoSinVaciar(trabajo, enUso);
-            if (!motivo.isEmpty())
-                throw BvError(enUso ? 75 : kTrabajoSinVaciar, origen,
-                              QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
-                                  .arg(QDir::toNativeSeparators(trabajo), motivo));
-        }
+        // never through a link, nor into another user's folder or a folder mounted in it
+        if (const safefiles::Emptied vaciada = safefiles::removeFolder(trabajo, true); !vaciada.ok())
+            throw BvError(vaciada.why == safefiles::Emptied::Why::InUse ? 75 : kTrabajoSinVaciar, origen,
+                          QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
+                              .arg(QDir::toNativeSeparators(trabajo), vaciada.text()));
         if (!crearCarpetaPropia(trabajo))
             throw BvError(76, origen,
                           QStringLiteral("No se puede crear la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));
@@ -586,11 +583,16 @@ bool FrmCopiasSQL::RealizarCopias()
                     ++m_creados;
                     entrada = ResumenCopias::entradaCreada(base, Clock::now().time());
                 } catch (const BvError &e) {
-                    // changed on its way from the work folder: this database has no copy tonight
-                    if (e.numero() != kCopiaAlterada)
+                    // changed on its way from the work folder, or its record not beside it: this
+                    // database has no whole copy tonight, and the run goes on with the others
+                    if (e.numero() != kCopiaAlterada && e.numero() != kNoColocada && e.numero() != kSinSuma)
                         throw;
-                    entrada = ResumenCopias::entradaSinFichero(
-                        base, QStringLiteral("no se ha podido copiar la base de datos %1 [%2]").arg(base, e.descripcion()));
+                    if (e.numero() == kSinSuma)
+                        entrada = ResumenCopias::entradaError(base, e.descripcion());
+                    else
+                        entrada = ResumenCopias::entradaSinFichero(
+                            base,
+                            QStringLiteral("no se ha podido copiar la base de datos %1 [%2]").arg(base, e.descripcion()));
                 }
             } else if (errorEjecucion) {
                 entrada = ResumenCopias::entradaError(base, textoError);
@@ -637,6 +639,7 @@ bool FrmCopiasSQL::RealizarCopias()
             icono = 16;
             break;
         case 61:
+        case kCarpetaDiaAjena:
             icono = 16;
             break;
         default:

@@ -14,6 +14,7 @@
 #include "marcoherramienta.h"
 #include "paths.h"
 #include "resumencopias.h"
+#include "safefiles.h"
 #include "sumacontrol.h"
 
 #include <QApplication>
@@ -386,9 +387,18 @@ void FrmRecuperaSQL::Cmdrecup_Click()
         } else {
             // The record beside the copy is what failed, not the copy: the clerk may do without it.
             const QString copia = QDir(carpeta).filePath(fichero + QStringLiteral(".bak"));
-            if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia))
-                error += QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces solo "
-                                        "se comprobará su estructura.");
+            if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia)) {
+                // another user's record in a shared folder may not be the clerk's to remove
+                const QString dueno = safefiles::otherOwner(db::checksumFile(copia));
+                if (dueno.isEmpty())
+                    error += QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces "
+                                            "solo se comprobará su estructura.");
+                else
+                    error += QStringLiteral(" Si no tiene otra, quite ese archivo (es del usuario %1: si usted no "
+                                            "puede quitarlo, pídaselo a él) o copie '%2' sola a otra carpeta y "
+                                            "recupérela desde allí: entonces solo se comprobará su estructura.")
+                                 .arg(dueno, QDir::toNativeSeparators(copia));
+            }
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;
         }

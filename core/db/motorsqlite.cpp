@@ -1633,7 +1633,16 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     }
     sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(from);
-    if (!placeBackup(tmp, file, record)) raiseCopyWrite(file, tmp.error());
+    QString why;
+    switch (placeBackup(tmp, file, record, &why)) {
+    case Placed::Whole:
+        return;
+    case Placed::NotPlaced:
+        if (why.isEmpty()) raiseCopyWrite(file, tmp.error());
+        [[fallthrough]];
+    case Placed::WithoutRecord:
+        raise(ErrSentencia, why);
+    }
 }
 
 namespace {

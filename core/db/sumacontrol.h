@@ -34,10 +34,12 @@ inline QString backupTempKind() { return QStringLiteral("parcial"); }
 Checksum fileChecksum(const QString &file);
 
 // The checksum recorded for `backup`; none when it has no record. Throws BvError when the
-// record is there but is no record (damaged, empty, unreadable) or no regular file: then
-// nothing can tell whether the backup is the one written.
+// record is there but is no record (damaged, empty, unreadable), no regular file, or the record
+// of another file (it names another): then nothing can tell whether the backup is the one
+// written.
 std::optional<Checksum> readChecksum(const QString &backup);
-// Whether `backup` has a record that readChecksum() refuses.
+// Whether the record beside `backup` is what is wrong: one that readChecksum() refuses, or one
+// that gives another size with the copy's own CRC.
 bool checksumUnusable(const QString &backup);
 
 // Writes the record of `backup` under a new temporary name beside it, readable by its owner
@@ -45,19 +47,28 @@ bool checksumUnusable(const QString &backup);
 // it cannot be written.
 safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum);
 
+enum class Placed {
+    Whole,         // the backup and its record are in place
+    NotPlaced,     // nothing changed: the previous backup is where it was
+    WithoutRecord  // the backup is in place, but without its record
+};
+
 // Puts the new backup `copy` in place of `backup` with its `record`: the old record goes first,
-// so that no moment leaves a backup beside a record of another file. False when the backup
-// could not be placed (the old one is then where it was, without its record only if the rename
-// itself failed). A record that cannot be placed leaves a backup without one: restored after
-// its structure is checked.
-bool placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record);
+// so that no moment leaves a backup beside a record of another file. An old record that cannot
+// be removed (another user's file, a folder...) leaves everything as it was: NotPlaced, `why`
+// naming it. A backup that cannot be renamed into place is NotPlaced with no `why` (the
+// system's reason is copy.error(); the old backup is then without its record). A record that
+// cannot be placed after the backup leaves the backup without one: WithoutRecord, `why` saying
+// so (such a backup is restored after its structure is checked).
+Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why = nullptr);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
 // false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")
 // when it does not match. `actual` is the file's checksum when the caller has it already.
 bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual = std::nullopt);
 
-// The sentence of a backup whose record does not match.
+// The sentence of a backup whose record does not match: the copy is damaged or incomplete, or
+// the record is not this copy's (its size is off while its CRC is the copy's).
 QString checksumMismatch(const QString &backup, const Checksum &recorded, const Checksum &actual);
 
 } // namespace bv::db

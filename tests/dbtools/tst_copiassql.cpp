@@ -585,6 +585,146 @@ private slots:
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
     }
 
+    // What others put in the work folder's place, or mount in it, is never emptied: the run is
+    // refused, naming it, and what it points to keeps its files.
+    void workFolderInTheWayIsNeverEmptied_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");  // %1 the work folder
+        const QString vaciar = QStringLiteral("No se puede vaciar la carpeta de trabajo %1: ");
+        QTest::newRow("a link in its place") << "link" << vaciar + "en su lugar hay un enlace, '%1'.";
+        QTest::newRow("another user's folder") << "foreign" << vaciar + "la carpeta '%1' es de otro usuario (nobody).";
+        QTest::newRow("a folder mounted in it")
+            << "mount"
+            << "No se pueden realizar las copias, Algún usuario está utilizando el programa.\r\n" + vaciar
+                   + "la carpeta %1/sub está en uso.";
+    }
+    void workFolderInTheWayIsNeverEmptied()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        if (what != QLatin1String("link") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para montar o dar una carpeta a otro usuario");
+        HerramientaTest t;
+        conBase(t);
+        const QString trabajo = SqlToolState().CarpetaTrabajo;
+        QTemporaryDir otra;
+        const QStringList suyos = {QStringLiteral("Brivane.bak"), QStringLiteral("Comun.bak")};
+        for (const QString &n : suyos)
+            QVERIFY(bv::test::writeFile(otra.filePath(n), "de otro"));
+        bv::test::Montaje montaje;
+        if (what == QLatin1String("link")) {
+            QVERIFY(QDir(trabajo).removeRecursively());
+            QVERIFY(QFile::link(otra.path(), trabajo));
+        } else if (what == QLatin1String("foreign")) {
+            for (const QString &n : suyos)
+                QVERIFY(QFile::copy(otra.filePath(n), trabajo + QLatin1Char('/') + n));
+            QCOMPARE(::chown(QFile::encodeName(trabajo).constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY2(montaje.bind(otra.path(), trabajo + QStringLiteral("/sub")), montaje.reason().constData());
+        }
+        QCOMPARE(rechazada(t), message.arg(trabajo));
+        const QString dentro = what == QLatin1String("foreign") ? trabajo : otra.path();
+        for (const QString &n : suyos)
+            QCOMPARE(t.bytes(dentro + QLatin1Char('/') + n), QByteArray("de otro"));
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::remove(trabajo));
+        if (what == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(trabajo).constData(), 0, 0), 0);
+    }
+
+    // In a shared backup folder the weekday folder may be another's: a link in its place, or
+    // another user's folder, is not written into; the run fails naming it.
+    void weekdayFolderNotOursIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link in its place") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("another user's folder") << "foreign" << "es de otro usuario (nobody)";
+    }
+    void weekdayFolderNotOursIsNotUsed()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        if (what == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("S"));
+        cargar(t);
+        const QString dia = t.copias.filePath(QStringLiteral("MARTES"));
+        QTemporaryDir otra;
+        if (what == QLatin1String("link")) {
+            QVERIFY(QFile::link(otra.path(), dia));
+        } else {
+            QVERIFY(QDir().mkdir(dia));
+            QCOMPARE(::chown(QFile::encodeName(dia).constData(), 65534, 65534), 0);
+        }
+        QCOMPARE(rechazada(t), QStringLiteral("No se puede usar la carpeta del día %1: %2. No se ha hecho ninguna copia.")
+                                   .arg(dia, why));
+        QCOMPARE(t.dialogos.messages.last().flags, 16);
+        const QDir::Filters todo = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(what == QLatin1String("link") ? otra.path() : dia).entryList(todo), QStringList());
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+        QVERIFY(fecha(QStringLiteral("FechaNomina")).isEmpty());
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::remove(dia));
+        else
+            QCOMPARE(::chown(QFile::encodeName(dia).constData(), 0, 0), 0);
+    }
+
+    // Another's folder at a copy's record, which this user cannot remove: the new copy is not
+    // placed beside it (every restore of it would be refused), the previous pair stays, and the
+    // run says so for that database instead of "COPIA CREADA".
+    void aRecordThatCannotBeReplacedKeepsThePreviousPair_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a folder") << false << "es una carpeta";
+        QTest::newRow("another user's folder") << true << "es una carpeta de otro usuario (nobody)";
+    }
+    void aRecordThatCannotBeReplacedKeepsThePreviousPair()
+    {
+        QFETCH(bool, foreign);
+        QFETCH(QString, what);
+        if (foreign && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        HerramientaTest t;
+        t.base(QStringLiteral("Comun"));
+        conBase(t);
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+            QVERIFY(f.copiaCompleta());
+        }
+        const QString copia = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        const QString registro = copia + QStringLiteral(".crc");
+        const QByteArray anterior = t.bytes(copia);
+        QVERIFY(QFile::remove(registro));
+        QVERIFY(bv::test::writeFile(registro + QStringLiteral("/suyo.txt"), "de otro"));
+        if (foreign)
+            QCOMPARE(::chown(QFile::encodeName(registro).constData(), 65534, 65534), 0);
+        bv::Clock::setFixed(QDateTime(QDate(2011, 6, 22), QTime(9, 0)));
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QCOMPARE(f.creados(), 1);  // Comun
+        QVERIFY(!f.copiaCompleta());
+        QCOMPARE(t.bytes(copia), anterior);
+        QCOMPARE(t.bytes(registro + QStringLiteral("/suyo.txt")), QByteArray("de otro"));
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias22611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se ha podido "
+                                             "copiar la base de datos Brivane [La copia '%1' no se ha grabado: la suma de "
+                                             "control de la copia anterior no se puede quitar: '%2' %3. Se conserva la copia "
+                                             "anterior.]")
+                                  .arg(copia, registro, what)),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("COPIA CREADA DEL FICHERO:  Brivane")), qPrintable(log));
+        QCOMPARE(QDir(t.copias.path()).entryList({QStringLiteral("*parcial*")}, QDir::Files | QDir::Hidden), QStringList());
+        if (foreign)
+            QCOMPARE(::chown(QFile::encodeName(registro).constData(), 0, 0), 0);
+    }
+
     void aRunAcrossMidnightWritesOneLog()
     {
         HerramientaTest t;

@@ -414,6 +414,10 @@ private slots:
         QTest::newRow("empty") << "empty" << damaged;
         QTest::newRow("a FIFO") << "fifo"
                                 << QStringLiteral("no se puede leer: '%2' no es un archivo normal: es una tubería (FIFO).");
+        QTest::newRow("the record of another copy")
+            << "other" << QStringLiteral("(el archivo '%2') no corresponde a esta copia, sino a 'Brivane.bak': no se puede "
+                                         "comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien.");
+        QTest::newRow("another user's") << "foreign" << damaged;
     }
     void aRecordThatIsNoneIsBlamedNotTheCopy()
     {
@@ -426,10 +430,24 @@ private slots:
         const QString comun = carpeta + QStringLiteral("/Comun.bak");
         const QString registro = comun + QStringLiteral(".crc");
         QVERIFY(QFile::remove(registro));
+        if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
         if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(registro).constData(), 0600), 0);
+        else if (kind == QLatin1String("other"))
+            QVERIFY(QFile::copy(carpeta + QStringLiteral("/Brivane.bak.crc"), registro));
         else
-            QVERIFY(bv::test::writeFile(registro, kind == QLatin1String("garbage") ? "no es un registro" : ""));
+            QVERIFY(bv::test::writeFile(registro, kind == QLatin1String("empty") ? "" : "no es un registro"));
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(registro).constData(), 65534, 65534), 0);
+        // the clerk is told whose a record is that may not be theirs to remove
+        const QString consejo =
+            kind == QLatin1String("foreign")
+                ? QStringLiteral(" Si no tiene otra, quite ese archivo (es del usuario nobody: si usted no puede quitarlo, "
+                                 "pídaselo a él) o copie '%1' sola a otra carpeta y recupérela desde allí: entonces solo "
+                                 "se comprobará su estructura.")
+                : QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces solo se "
+                                 "comprobará su estructura.");
         EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
         const QStringList viva = datos(QStringLiteral("Comun"));
 
@@ -450,9 +468,7 @@ private slots:
         QCOMPARE(t.dialogos.texts().last(),
                  (QStringLiteral("Resultado de la recuperación:\r\nComun: NO se ha recuperado. La suma de control de la "
                                  "copia '%1' ")
-                  + why
-                  + QStringLiteral(" No se ha cambiado nada: recupere otra copia. Si no tiene otra, quite ese archivo "
-                                   "y vuelva a recuperar esta: entonces solo se comprobará su estructura."))
+                  + why + QStringLiteral(" No se ha cambiado nada: recupere otra copia.") + consejo)
                      .arg(comun, registro));
         QCOMPARE(t.dialogos.standards.last().flags, 16);
 

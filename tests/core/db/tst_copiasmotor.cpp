@@ -4,10 +4,12 @@
 
 #include "motorsqlite.h"
 #include "recuperacionmotor.h"
+#include "safefiles.h"
 #include "sumacontrol.h"
 #include "basedanada.h"
 #include "ficheros.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -257,6 +259,11 @@ private slots:
         QTest::newRow("cut at a page") << "cut"
                                        << "La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).";
         QTest::newRow("record of another file") << "record" << "La copia '%1' no es la que se grabó: está dañada.";
+        const QString notThis = "La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia%3: no se "
+                                "puede comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien. "
+                                "No se ha cambiado nada: recupere otra copia.";
+        QTest::newRow("record naming another copy") << "othername" << QString(notThis).replace("%3", ", sino a 'Comun.bak'");
+        QTest::newRow("record of this copy with another size") << "size" << QString(notThis).replace("%3", "");
         QTest::newRow("record of garbage") << "garbled" << damaged;
         QTest::newRow("record empty") << "emptyrecord" << damaged;
         QTest::newRow("record is a FIFO") << "fiforecord"
@@ -286,6 +293,12 @@ private slots:
             bytes.truncate(bytes.size() - 4096);
         } else if (kind == "record") {
             QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
+        } else if (kind == "othername" || kind == "size") {
+            const bv::db::Checksum sum = bv::db::fileChecksum(copy);
+            const qint64 size = kind == "size" ? sum.size + 4096 : sum.size;
+            const QByteArray name = kind == "size" ? "Brivane_C.bak" : "Comun.bak";
+            QVERIFY(writeFile(record, "crc32 " + QByteArray::number(sum.crc, 16).rightJustified(8, '0') + ' '
+                                          + QByteArray::number(size) + ' ' + name + '\n'));
         } else if (kind == "garbled") {
             QVERIFY(writeFile(record, "?"));
         } else if (kind == "emptyrecord") {
@@ -567,6 +580,58 @@ private slots:
         bv::db::engine().restore(server, "Copia", copy);
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", brivane), (QStringList{"001", "002", "003"}));
+    }
+
+    // What stands at the record's name may be another user's, in a shared folder: where it
+    // cannot be removed the new copy is not placed (a copy beside a record of another would be
+    // refused by every restore), and the run fails naming it; the previous copy stays.
+    void backupIsNotCalledMadeWithoutItsRecord_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("what");  // %1 the record
+        QTest::newRow("a folder") << false << "'%1' es una carpeta";
+        QTest::newRow("another user's folder") << true << "'%1' es una carpeta de otro usuario (nobody)";
+    }
+    void backupIsNotCalledMadeWithoutItsRecord()
+    {
+        QFETCH(bool, foreign);
+        QFETCH(QString, what);
+        if (foreign && ::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        const QString copy = goodCopy();
+        const QByteArray previous = readFile(copy);
+        const QString record = bv::db::checksumFile(copy);
+        QVERIFY(QFile::remove(record));
+        QVERIFY(writeFile(record + "/suyo.txt", "de otro"));
+        if (foreign) QCOMPARE(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+        try {
+            bv::db::engine().backup(server, "Brivane", copy);
+            QFAIL("the backup was called made");
+        } catch (const BvError &e) {
+            QCOMPARE(e.descripcion(), QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior "
+                                                     "no se puede quitar: %2. Se conserva la copia anterior.")
+                                          .arg(copy, what.arg(record)));
+        }
+        QCOMPARE(readFile(copy), previous);
+        QCOMPARE(readFile(record + "/suyo.txt"), QByteArray("de otro"));
+        QCOMPARE(QDir(fx->dir.path()).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
+        if (foreign) QCOMPARE(::chown(QFile::encodeName(record).constData(), 0, 0), 0);
+    }
+
+    // A record that cannot be put beside its placed copy is said: that copy is no plain success.
+    void aCopyPlacedWithoutItsRecordIsSaid()
+    {
+        const QString folder = fx->dir.path(), backup = folder + "/Brivane_C.bak";
+        bv::safefiles::TempFile copy(folder, "Brivane_C.bak", bv::db::backupTempKind());
+        QVERIFY(copy.write("copia") && copy.sync());
+        bv::safefiles::TempFile record = bv::db::prepareChecksum(backup, {0x1234, 5});
+        QVERIFY(QFile::remove(record.path()));  // gone from under the run
+        QString why;
+        QCOMPARE(int(bv::db::placeBackup(copy, backup, record, &why)), int(bv::db::Placed::WithoutRecord));
+        QCOMPARE(why, QStringLiteral("La copia '%1' se ha grabado sin su suma de control: no se puede escribir '%2' [%3].")
+                          .arg(backup, bv::db::checksumFile(backup), qt_error_string(ENOENT)));
+        QCOMPARE(readFile(backup), QByteArray("copia"));
+        QVERIFY(!QFileInfo::exists(bv::db::checksumFile(backup)));
     }
 
     // A backup that stops (or is killed) half way leaves the previous copy as it was.
