@@ -69,6 +69,18 @@ bool makeFifo(const QString &path)
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
+// Puts at `path` what a row names: "file" (holding "datos\n"), "link" (to `target`), "fifo",
+// "linkfifo" (a link to a FIFO beside it) or "folder".
+bool plant(const QString &what, const QString &path, const QString &target)
+{
+    if (what == QLatin1String("file")) return bv::test::writeFile(path, "datos\n");
+    if (what == QLatin1String("link")) return QFile::link(target, path);
+    if (what == QLatin1String("fifo")) return makeFifo(path);
+    if (what == QLatin1String("folder")) return QDir().mkdir(path);
+    const QString fifo = QFileInfo(path).absolutePath() + QStringLiteral("/tubo");
+    return what == QLatin1String("linkfifo") && makeFifo(fifo) && QFile::link(fifo, path);
+}
+
 } // namespace
 
 class TstSafeFiles : public QObject
@@ -274,14 +286,8 @@ private slots:
         const QString file = elsewhere.filePath(QStringLiteral("Comun.bak"));
         QVERIFY(bv::test::writeFile(file, "datos\n"));
         QString path = dir.filePath(QStringLiteral("Copias131226.txt"));
-        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "datos\n"));
-        else if (what == QLatin1String("link")) QVERIFY(QFile::link(file, path));
-        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
-        else if (what == QLatin1String("linkfifo")) {
-            QVERIFY(makeFifo(dir.filePath(QStringLiteral("tubo"))));
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("tubo")), path));
-        } else if (what == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
-        else if (what == QLatin1String("device")) path = QStringLiteral("/dev/zero");
+        if (what == QLatin1String("device")) path = QStringLiteral("/dev/zero");
+        else if (what != QLatin1String("missing")) QVERIFY(plant(what, path, file));
 
         QCOMPARE(int(stateOf(path)), reading);
         QElapsedTimer t;
@@ -336,17 +342,12 @@ private slots:
         const QString file = elsewhere.filePath(QStringLiteral("CopCT.zip"));
         QVERIFY(bv::test::writeFile(file, "datos\n"));
         const QString path = dir.filePath(QStringLiteral("CopCT.zip"));
-        if (what == QLatin1String("file")) QVERIFY(bv::test::writeFile(path, "datos\n"));
-        else if (what == QLatin1String("link")) QVERIFY(QFile::link(file, path));
-        else if (what == QLatin1String("fifo")) QVERIFY(makeFifo(path));
-        else if (what == QLatin1String("linkfifo")) {
-            QVERIFY(makeFifo(dir.filePath(QStringLiteral("tubo"))));
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("tubo")), path));
-        } else if (what == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
-        else if (what == QLatin1String("foreign")) {
+        if (what == QLatin1String("foreign")) {
             if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
-            QVERIFY(bv::test::writeFile(path, "datos\n"));
+            QVERIFY(plant(QStringLiteral("file"), path, file));
             QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        } else if (what != QLatin1String("missing")) {
+            QVERIFY(plant(what, path, file));
         }
 
         QCOMPARE(int(ownStateOf(path)), state);
