@@ -51,7 +51,8 @@ endfunction()
 # bv_add_test(<name> SOURCES <files...> LIBS <deps...> [XVFB] [WM] [TIMEOUT <s>])
 # A Qt Test program registered with CTest. Tests run offscreen unless XVFB is given,
 # in which case they run under xvfb-run with a real X server; WM adds a window manager
-# (openbox) on that server, as a desktop has.
+# (openbox) on that server, as a desktop has. A test on an X server runs in a home of its
+# own (cmake/casa-propia.sh), the X server and the window manager with it.
 function(bv_add_test name)
   cmake_parse_arguments(T "XVFB;WM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -61,12 +62,13 @@ function(bv_add_test name)
   # Folders and helper programs come from one generated source (tests/support/rutasprueba.h),
   # so the compiled test sources do not depend on where the project was checked out.
   target_link_libraries(${name} PRIVATE bv_testrutas)
+  set(casa ${PROJECT_SOURCE_DIR}/cmake/casa-propia.sh)
   if(T_WM)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+    add_test(NAME ${name} COMMAND ${casa} xvfb-run -a -s "-screen 0 1280x1024x24"
       ${PROJECT_SOURCE_DIR}/cmake/con-openbox.sh $<TARGET_FILE:${name}>)
     set(platform xcb)
   elseif(T_XVFB)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${casa} xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
     set(platform xcb)
   else()
     add_test(NAME ${name} COMMAND ${name})

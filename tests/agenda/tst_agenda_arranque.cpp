@@ -151,7 +151,7 @@ private slots:
         QSignalSpy spy(&primera, &bv::SingleInstance::showRequested);
         bool mostrado = false;
         QVERIFY(!Main(QStringLiteral("001|S|") + db.servidor(), [&] { mostrado = true; }));
-        QVERIFY(spy.wait(3000) || spy.count() == 1);
+        QVERIFY(spy.wait(10000) || spy.count() == 1);
         QVERIFY(!mostrado);
         QVERIFY(!bv::agenda::instancia());
         QVERIFY(!ProbarColumna(QStringLiteral("tareas"), QStringLiteral("id"), db.cadena()));

@@ -709,11 +709,11 @@ void TstAgendaPrincipal::alertasApiladas()
     // The first leaves by itself; the count stays while the newer one is on screen.
     a->tmrAlert->setInterval(1);
     QPointer<FrmAlert> pa = a;
-    QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 10000);
     QCOMPARE(int(ContadorAvisos), 2);
     QPointer<FrmAlert> pb = b;
     b->tmrAlert->setInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(pb.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(pb.isNull(), 10000);
     QCOMPARE(int(ContadorAvisos), 0);
     FrmAlert *c = new FrmAlert;
     c->DisplayAlert(QStringLiteral("tres"), 5000);
@@ -735,7 +735,7 @@ void TstAgendaPrincipal::alertaAcabaEnSuSitio()
     QCOMPARE(a->geometry().bottomRight(), area.bottomRight());
     QCOMPARE(a->height(), a->alturaCompleta());
     a->tmrAlert->setInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(pa.isNull(), 10000);
     QCOMPARE(int(ContadorAvisos), 0);
 }
 

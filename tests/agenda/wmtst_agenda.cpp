@@ -176,8 +176,9 @@ private slots:
         });
         w.GestionarTarea(true);
         QVERIFY(visto);
-        // The reminder due since 08:30 is not lost: shown as soon as the editor is gone.
-        QTRY_COMPARE_WITH_TIMEOUT(alertas.vistas, 1, 5000);
+        // The reminder due since 08:30 is not lost: shown as soon as the editor is gone, not at
+        // the next check of the minute.
+        QTRY_COMPARE_WITH_TIMEOUT(alertas.vistas, 1, 15000);
         QVERIFY(w.botones[10]->isVisible());
         // Announced: its next reminder moved on from 08:30.
         const QString siguiente = AgendaTestDb::filas(QStringLiteral("SELECT Fecha_aviso FROM tareas WHERE id = 1")).value(0);

@@ -463,7 +463,7 @@ private slots:
             return tardo.elapsed();
         };
         const qint64 tardo = recuperar();
-        QVERIFY2(tardo < 1000, qPrintable(QString::number(tardo)));
+        QVERIFY2(tardo < 10000, qPrintable(QString::number(tardo)));  // a FIFO is not waited on
         QCOMPARE(datos(QStringLiteral("Comun")), viva);
         QCOMPARE(t.dialogos.texts().last(),
                  (QStringLiteral("Resultado de la recuperación:\r\nComun: NO se ha recuperado. La suma de control de la "

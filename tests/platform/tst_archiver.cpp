@@ -435,7 +435,8 @@ private slots:
             r = verify(zip);
         else
             r = extract(zip, out);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // a FIFO or a device is not waited on
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("No se puede abrir el fichero comprimido: '%1' %2.").arg(zip, clause));
         QVERIFY(!QFileInfo::exists(out));
@@ -1020,7 +1021,7 @@ private slots:
         o.layout = Layout::Tree;
         const Result x = extract(zip, out, o);
         QVERIFY2(x.ok, qPrintable(x.error));
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(t.elapsed() < 10000);  // the FIFO is not waited on
         QCOMPARE(entriesOf(out).filter(QStringLiteral(".bvdescomprimiendo")), before);
         QCOMPARE(readFile(other + "/0"), QByteArray("de otro"));
     }

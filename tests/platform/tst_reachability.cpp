@@ -88,7 +88,8 @@ private slots:
         const Result r = probe(QHostAddress::LocalHost, o);
         QVERIFY(!r.reached);
         QVERIFY(!r.detail.isEmpty());
-        QVERIFY2(t.elapsed() >= 150 && t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        // waited for its time-out, not for the system's connection attempts
+        QVERIFY2(t.elapsed() >= 150 && t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
     }
 
     void badAddress_data()

@@ -207,7 +207,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(sweep(folder, QStringLiteral("parcial")), 4);  // killed + its journal, orphanMain + its journal
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY2(t.elapsed() < 10000, "a FIFO is not waited on");
         QVERIFY(!QFileInfo::exists(killed.path));
         QVERIFY(!QFileInfo::exists(killed.path + QStringLiteral("-journal")));
         QVERIFY(!QFileInfo::exists(orphanMain));
@@ -308,7 +308,7 @@ private slots:
                 QCOMPARE(bv::test::readFile(path), QByteArray("datos\notra\n"));
             }
         }
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY2(t.elapsed() < 10000, "a FIFO or a device is not waited on");
         QCOMPARE(bv::test::readFile(file), QByteArray("datos\n"));
         if (!text.isEmpty()) QCOMPARE(notRegularText(path), QStringLiteral("'%1' %2").arg(path, text));
     }

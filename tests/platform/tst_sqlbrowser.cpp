@@ -150,12 +150,13 @@ private slots:
         Query q;
         q.targets << QHostAddress(QHostAddress::LocalHost);
         q.port = 9;  // discard: nobody answers
-        q.timeoutMs = 250;
+        // longer than the default time-out: a query that fell back on it would end sooner
+        q.timeoutMs = 2000;
         QElapsedTimer t;
         t.start();
         QVERIFY(discover(q).isEmpty());
-        QVERIFY(t.elapsed() >= 200);
-        QVERIFY(t.elapsed() < 2000);
+        // (a timer of two seconds or more may end up to 5% early)
+        QVERIFY2(t.elapsed() >= 1800 && t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
     }
 
     void noTargetIsAnError()

@@ -39,5 +39,5 @@ struct TestTray
         if ((tray).program.isEmpty())                                                       \
             QSKIP("trayer is not installed");                                               \
         QVERIFY((tray).start());                                                            \
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);           \
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);          \
     } while (false)

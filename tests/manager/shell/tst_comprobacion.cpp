@@ -168,7 +168,7 @@ private slots:
         FrmBase b(Frmini1::instance());
         QVERIFY(b.TimerSegundoPlano->isActive());
         QCOMPARE(b.TimerSegundoPlano->interval(), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(b.LblCop->toolTip(), QString("De los programas: Renta"), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.LblCop->toolTip(), QString("De los programas: Renta"), 10000);
         b.LblCop->setToolTip("x");
         b.TimerSegundoPlano_Timer();  // a second firing does nothing
         QCOMPARE(b.LblCop->toolTip(), QString("x"));

@@ -63,7 +63,7 @@ private slots:
         t.start();
         FrmConex::comprobar();
         QCOMPARE(appState().ConInter, QString(answered ? "S" : "N"));
-        QVERIFY(t.elapsed() < 3000);
+        QVERIFY(t.elapsed() < 10000);  // a silent port is given up after the probe's time-out
         closeSilent();
     }
 

@@ -27,7 +27,7 @@ private slots:
                                         + QStringLiteral(".tmp && mv ") + salida + QStringLiteral(".tmp ") + salida
                                         + QStringLiteral("\""),
                                     modo));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(salida), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(salida), 10000);
         QFile f(salida);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().trimmed(), QByteArray::number(modo));

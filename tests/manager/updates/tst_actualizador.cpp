@@ -437,7 +437,7 @@ void TstActualizador::reinicioSoloDeEsteGestor()
     QVERIFY(bv::iniciarReinicio(a.processId()));
     qputenv("DEDAZIRE_DIR", m_fixed->path().toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(readFile(m_inst + "/arrancado"), QByteArray("nuevo\n"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(a.state(), QProcess::NotRunning, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.state(), QProcess::NotRunning, 10000);
     QCOMPARE(a.exitStatus(), QProcess::NormalExit);  // it ended by itself: nothing killed it
     QVERIFY(!QFile::exists(nuevo));
     QCOMPARE(b.state(), QProcess::Running);

@@ -1,3 +1,4 @@
+#include "casapropia.h"
 #include "colorchoice.h"
 #include "frmsupermenu.h"
 
@@ -58,6 +59,9 @@ qint32 choose(Editor &e, const std::function<void()> &during)
 }
 
 } // namespace
+
+// The colour dialog keeps its custom colours in the test's own settings folder.
+static const bv::test::CasaPropia casa;
 
 class TestColorChoice : public QObject
 {

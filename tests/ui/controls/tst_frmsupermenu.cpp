@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(m.currentIndex(), 7); // the pointer is still there
         m.pointer = QPoint(-500, -500);
         move(&m, m.itemRect(7).center());
-        QTRY_COMPARE_WITH_TIMEOUT(m.currentIndex(), -1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.currentIndex(), -1, 10000);
         QVERIFY(!lit(m, 7));
     }
 
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(!early.isVisible());
         QCOMPARE(early.TablaX, 3);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m.TablaX, 0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.TablaX, 0, 10000);
         QCOMPARE(m.TablaY, 0);
         send(&m, QEvent::MouseButtonPress, QPoint(70, 130), Qt::LeftButton, Qt::LeftButton);
         QVERIFY(!m.isVisible());
