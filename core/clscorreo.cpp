@@ -2,10 +2,10 @@
 
 #include "appstate.h"
 #include "clock.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -80,25 +80,26 @@ bool ClsCorreo::EnviarMail()
             if (items[i].isEmpty())
                 throw BvError(bv::mail::ErrFichero, kOrigen,
                               QStringLiteral("La lista de adjuntos tiene un nombre de fichero vacío."));
-            QFile f(items[i]);
-            if (!f.open(QIODevice::ReadOnly)) {
-                const BvError e(bv::mail::ErrFichero, kOrigen,
-                                (QFileInfo::exists(items[i]) ? QStringLiteral("No se puede leer el fichero adjunto %1 (%2).")
-                                                                   .arg(items[i], f.errorString())
-                                                             : QStringLiteral("No se encuentra el fichero adjunto %1.")
-                                                                   .arg(items[i])));
-                UltimoError = e.descripcion();
-                UltimoNumero = e.numero();
-                registrarFallo(e);
-                m_mensaje.reset();
-                throw e;
-            }
             m.attachments << items[i];
         }
         if (items.size() > 255)
             throw BvError(6, kOrigen, QStringLiteral("Desbordamiento"));
     }
     m.readReceipt = AcuseRecibo;
+    m.ownAttachments = AdjuntosPropios;
+
+    // Every file is opened here, once, and sent from that open file.
+    std::unique_ptr<bv::mail::OpenFiles> ficheros;
+    try {
+        ficheros = std::make_unique<bv::mail::OpenFiles>(m);
+    } catch (const BvError &fallo) {
+        const BvError e(fallo.numero(), kOrigen, fallo.descripcion());
+        UltimoError = e.descripcion();
+        UltimoNumero = e.numero();
+        registrarFallo(e);
+        m_mensaje.reset();
+        throw e;
+    }
 
     bool resultado = true;
     try {
@@ -106,7 +107,7 @@ bool ClsCorreo::EnviarMail()
             throw BvError(bv::mail::ErrConexion, kOrigen,
                           QStringLiteral("El transporte no pudo conectarse al servidor. Puerto %1 no válido.")
                               .arg(cuenta.port));
-        bv::mail::send(cuenta, m, Cancelar);
+        bv::mail::send(cuenta, m, *ficheros, Cancelar);
     } catch (const BvError &e) {
         resultado = false;
         UltimoError = e.descripcion();
@@ -142,8 +143,8 @@ void ClsCorreo::registrarFallo(const BvError &e)
 void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)
 {
     crearMensaje();
-    QFile f(RutaImg);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (bv::safefiles::openForReading(RutaImg, f) != bv::safefiles::ReadState::Ok)
         throw BvError(bv::mail::ErrFichero, kOrigen,
                       QStringLiteral("El sistema no puede encontrar el archivo especificado."));
     m_mensaje->related.append({NomImg, RutaImg});

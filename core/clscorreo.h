@@ -32,6 +32,9 @@ public:
     bool AcuseRecibo;
     int TiempoEspera = 60;    // seconds to reach the server, for each of its answers, and the
                               // longest pause while sending
+    // Attachments must be this user's own regular files standing under their names (a copy the
+    // run made in a shared folder): a link or another user's file is refused, naming it.
+    bool AdjuntosPropios = false;
     // When set, the send lets user input through (the caller shows a modal window) and ends as
     // soon as the flag is set (a failure whose number is bv::mail::ErrCancelado, not logged).
     const std::atomic<bool> *Cancelar = nullptr;
@@ -40,13 +43,13 @@ public:
     long UltimoNumero = 0;
 
     // True when the server accepted the message. A failed send is logged and gives False;
-    // errors before sending (a port that is not a number, an attachment that cannot be read,
-    // an empty attachment item, 256 or more attachments) throw BvError; an attachment that
-    // cannot be read is logged too, and named. Nothing connects before every attachment is
-    // found readable.
+    // errors before sending (a port that is not a number, an attachment or image that cannot
+    // be read or is no regular file, an empty attachment item, 256 or more attachments) throw
+    // BvError; a file refused is logged too, and named. Every file is opened once, without
+    // blocking, before anything connects, and what is sent is read from that open file.
     bool EnviarMail();
     // Embeds an image the body shows as cid:NomImg (kept until the next send). Throws BvError
-    // when the file cannot be read.
+    // when the file cannot be read or is no regular file (checked without blocking).
     void ImgEmbebida(const QString &NomImg, const QString &RutaImg);
 
     // The path of the failure log.

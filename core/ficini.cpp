@@ -6,6 +6,9 @@
 #include "scrambler.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <exception>
 #include <new>
@@ -35,6 +38,25 @@ auto withError(const QString &origen, const QString &descripcion, F body)
     }
 }
 
+// The workstation's settings file keeps the update account's password: one that an earlier
+// version left open to all is closed to its owner when a program first reads it (a write
+// closes it too, but unchanged values are never written).
+void cerrarAjustesEquipo(const QString &fichero)
+{
+    if (QFileInfo(fichero).fileName().compare(QLatin1String("VurUdo.ini"), Qt::CaseInsensitive) != 0)
+        return;
+    static QMutex mutex;
+    static QSet<QString> vistos;
+    {
+        const QMutexLocker cerrojo(&mutex);
+        if (vistos.contains(fichero))
+            return;
+        vistos.insert(fichero);
+    }
+    if (bv::paths::isMachineSettingsFile(fichero))
+        bv::paths::keepToOwner(fichero);
+}
+
 bool flagOn(const QString &key)
 {
     return Decodificar(LeerIni(kConfi, key, bv::paths::sharedSettingsFile())) ==
@@ -48,12 +70,12 @@ QString LeerIni(const QString &seccion, const QString &clave, const QString &fic
     static const QString origen = QStringLiteral("Leer Valor Ini");
     static const QString descripcion = QStringLiteral("No se Puede Leer del Archivo .INI");
     return withError(origen, descripcion, [&] {
-        const bv::profile::ReadResult r =
-            bv::profile::readString(seccion, clave, bv::paths::local(fichero));
+        const QString local = bv::paths::local(fichero);
+        cerrarAjustesEquipo(local);
+        const bv::profile::ReadResult r = bv::profile::readString(seccion, clave, local);
         if (!r.ok)
             throw BvError(75, origen, descripcion,
-                          QDir::toNativeSeparators(bv::paths::local(fichero)) + QStringLiteral(": ")
-                              + r.error);
+                          QDir::toNativeSeparators(local) + QStringLiteral(": ") + r.error);
         return r.value.left(kMaxValue);
     });
 }

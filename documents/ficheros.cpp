@@ -37,6 +37,14 @@ ResultadoFichero noExiste()
     return errorDeSistema(ENOENT);
 }
 
+// What a source that is no regular file is: a FIFO, a folder, a device... named (75); gone (53).
+ResultadoFichero noEsFichero(const QString &origen)
+{
+    if (bv::safefiles::stateOf(origen) == bv::safefiles::ReadState::NotRegular)
+        return ResultadoFichero::error(75, bv::safefiles::notRegularText(origen));
+    return noExiste();
+}
+
 ResultadoFichero sinCarpeta()
 {
     return ResultadoFichero::error(76, QStringLiteral("No se ha encontrado la ruta de acceso"));
@@ -119,7 +127,7 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
         r = existe(origen) ? errorDeSistema(EACCES) : noExiste();
         return {};
     default:  // gone, or no longer a file
-        r = noExiste();
+        r = noEsFichero(origen);
         return {};
     }
     const QFileInfo fiDestino(destino);
@@ -203,7 +211,7 @@ ResultadoFichero errorDeSistema(int codigo)
 
 ResultadoFichero copiarFichero(const QString &origen, const QString &destino, bool reemplazar)
 {
-    if (!QFileInfo(origen).isFile()) return noExiste();
+    if (!QFileInfo(origen).isFile()) return noEsFichero(origen);
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
     if (existe(destino)) {
         if (!reemplazar) return errorDeSistema(EEXIST);
@@ -215,7 +223,7 @@ ResultadoFichero copiarFichero(const QString &origen, const QString &destino, bo
 
 ResultadoFichero moverFichero(const QString &origen, const QString &destino, bool reemplazar)
 {
-    if (!QFileInfo(origen).isFile()) return noExiste();
+    if (!QFileInfo(origen).isFile()) return noEsFichero(origen);
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
     if (QFileInfo(origen).absoluteFilePath() == QFileInfo(destino).absoluteFilePath())
         return errorDeSistema(EEXIST);

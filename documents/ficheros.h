@@ -28,7 +28,8 @@ ResultadoFichero errorDeSistema(int codigo);
 
 // Copies origen to destino. With reemplazar False an existing destino is refused (58);
 // with True it is replaced in one step, unless it is read-only (70). The copy keeps the
-// source's modification time and permissions.
+// source's modification time and permissions. A missing origen is 53 (for a move too); one
+// that is no regular file (a FIFO, a folder) is 75, its description saying what it is.
 ResultadoFichero copiarFichero(const QString &origen, const QString &destino, bool reemplazar);
 
 // Moves origen to destino: a rename on the same file system, else a copy as above and then

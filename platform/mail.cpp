@@ -1,6 +1,7 @@
 #include "mail.h"
 
 #include "clock.h"
+#include "safefiles.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,10 +17,61 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
 namespace bv::mail {
+
+// An open file that curl reads a part from, in blocks of its own: curl asks for a few hundred
+// bytes at a time while it encodes.
+struct OpenFiles::File
+{
+    QString path;
+    QFile file;
+    curl_off_t size = 0;      // as it was opened: what is sent
+    curl_off_t sent = 0;
+    QByteArray buffer;
+    qsizetype at = 0;         // next byte of buffer to give
+    bool changed = false;     // it ended before its size, or could not be read
+
+    static size_t read(char *out, size_t size, size_t count, void *arg)
+    {
+        auto *f = static_cast<File *>(arg);
+        const curl_off_t want = std::min<curl_off_t>(curl_off_t(size * count), f->size - f->sent);
+        if (want <= 0)
+            return 0;
+        if (f->at >= f->buffer.size()) {
+            f->buffer.resize(256 * 1024);
+            const qint64 n = f->file.read(f->buffer.data(), f->buffer.size());
+            if (n <= 0) {
+                f->changed = true;
+                return CURL_READFUNC_ABORT;
+            }
+            f->buffer.resize(n);
+            f->at = 0;
+        }
+        const qsizetype n = qsizetype(std::min<curl_off_t>(want, f->buffer.size() - f->at));
+        std::memcpy(out, f->buffer.constData() + f->at, size_t(n));
+        f->at += n;
+        f->sent += n;
+        return size_t(n);
+    }
+
+    static int seek(void *arg, curl_off_t offset, int origin)
+    {
+        auto *f = static_cast<File *>(arg);
+        if (origin != SEEK_SET || offset < 0 || offset > f->size || !f->file.seek(offset))
+            return CURL_SEEKFUNC_CANTSEEK;
+        f->sent = offset;
+        f->buffer.clear();
+        f->at = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+};
 
 namespace {
 
@@ -171,14 +223,29 @@ void checkHeaderValue(const QString &value, const QString &what)
                       QStringLiteral("El mensaje no se ha enviado: %1 contiene un salto de línea.").arg(what));
 }
 
-void checkReadable(const QString &path)
+// Opens a file to send into `file`, without blocking: a regular file (through a link too), or
+// with `own` a regular file of this user's standing under that name itself. Throws naming it.
+void openToSend(const QString &path, bool own, QFile &file, const QString &origin)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile())
-        throw BvError(ErrFichero, kOrigen, QStringLiteral("No se encuentra el fichero %1.").arg(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw BvError(ErrFichero, kOrigen,
-                      QStringLiteral("No se puede leer el fichero %1 (%2).").arg(path, f.errorString()));
+    using bv::safefiles::ReadState;
+    errno = 0;
+    const ReadState state = own ? bv::safefiles::openOwnForReading(path, file)
+                                : bv::safefiles::openForReading(path, file);
+    const int error = errno;
+    switch (state) {
+    case ReadState::Ok:
+        return;
+    case ReadState::Missing:
+        throw BvError(ErrFichero, origin, QStringLiteral("No se encuentra el fichero adjunto %1.").arg(path));
+    case ReadState::Unreadable:
+        throw BvError(ErrFichero, origin,
+                      QStringLiteral("No se puede leer el fichero adjunto %1 (%2).").arg(path, qt_error_string(error)));
+    case ReadState::NotRegular:
+    case ReadState::Foreign:
+        break;
+    }
+    const QString why = own ? bv::safefiles::refusalText(path, state) : bv::safefiles::notRegularText(path);
+    throw BvError(ErrFichero, origin, QStringLiteral("El fichero adjunto no se puede enviar: %1.").arg(why));
 }
 
 // A quoted parameter value: an ASCII name as it is (quote and backslash escaped), any other
@@ -209,13 +276,14 @@ QByteArray extendedValue(const QString &name)
     return out;
 }
 
-// Adds a file part; curl reads it while sending. An attachment carries its file name in
-// Content-Type (name) and Content-Disposition (filename, plus filename* in RFC 2231 form for a
-// name outside ASCII), every header in ASCII.
-void addFilePart(curl_mime *mime, const QString &path, bool inline_, const QString &contentId)
+// Adds a file part; curl reads it from the open file while sending. An attachment carries its
+// file name in Content-Type (name) and Content-Disposition (filename, plus filename* in RFC 2231
+// form for a name outside ASCII), every header in ASCII.
+void addFilePart(curl_mime *mime, OpenFiles::File &file, bool inline_, const QString &contentId)
 {
+    const QString &path = file.path;
     curl_mimepart *part = curl_mime_addpart(mime);
-    curl_mime_filedata(part, QFile::encodeName(path).constData());
+    curl_mime_data_cb(part, file.size, &OpenFiles::File::read, &OpenFiles::File::seek, nullptr, &file);
     curl_mime_encoder(part, "base64");
     Slist headers;
     if (inline_) {
@@ -312,7 +380,24 @@ int implicitTlsPort()
     return g_implicitTlsPort;
 }
 
-void send(const Account &account, const Message &message, const std::atomic<bool> *cancel)
+OpenFiles::OpenFiles(const Message &message)
+{
+    auto open = [](const QString &path, bool own) {
+        auto f = std::make_unique<File>();
+        f->path = path;
+        openToSend(path, own, f->file, kOrigen);
+        f->size = curl_off_t(f->file.size());
+        return f;
+    };
+    for (const QString &p : message.attachments)
+        m_attachments.push_back(open(p, message.ownAttachments));
+    for (const RelatedPart &r : message.related)
+        m_related.push_back(open(r.path, false));
+}
+
+OpenFiles::~OpenFiles() = default;
+
+void send(const Account &account, const Message &message, OpenFiles &files, const std::atomic<bool> *cancel)
 {
     checkHeaderValue(message.from, QStringLiteral("el remitente"));
     checkHeaderValue(message.subject, QStringLiteral("el asunto"));
@@ -320,10 +405,9 @@ void send(const Account &account, const Message &message, const std::atomic<bool
         checkHeaderValue(r, QStringLiteral("la lista de destinatarios"));
     for (const RelatedPart &r : message.related)
         checkHeaderValue(r.contentId, QStringLiteral("el nombre de una imagen"));
-    for (const QString &p : message.attachments)
-        checkReadable(p);
-    for (const RelatedPart &r : message.related)
-        checkReadable(r.path);
+    if (qsizetype(files.m_attachments.size()) != message.attachments.size()
+        || qsizetype(files.m_related.size()) != message.related.size())
+        throw BvError(ErrFichero, kOrigen, QStringLiteral("Los ficheros abiertos no son los del mensaje."));
     QStringList recipients;
     for (const QString &r : message.bcc)
         recipients << splitAddresses(r);
@@ -406,14 +490,14 @@ void send(const Account &account, const Message &message, const std::atomic<bool
     } else {
         curl_mime *related = curl_mime_init(c);
         addHtml(related);
-        for (const RelatedPart &r : message.related)
-            addFilePart(related, r.path, true, r.contentId);
+        for (qsizetype i = 0; i < message.related.size(); ++i)
+            addFilePart(related, *files.m_related[size_t(i)], true, message.related[i].contentId);
         curl_mimepart *part = curl_mime_addpart(mime.get());
         curl_mime_subparts(part, related);
         curl_mime_type(part, "multipart/related");
     }
-    for (const QString &p : message.attachments)
-        addFilePart(mime.get(), p, false, {});
+    for (const auto &f : files.m_attachments)
+        addFilePart(mime.get(), *f, false, {});
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -431,6 +515,14 @@ void send(const Account &account, const Message &message, const std::atomic<bool
     } else {
         code = curl_easy_perform(c);
     }
+    // A file that ended early or could not be read: the message was not completed.
+    for (const auto *list : {&files.m_attachments, &files.m_related})
+        for (const auto &f : *list)
+            if (f->changed)
+                throw BvError(ErrFichero, kOrigen,
+                              QStringLiteral("No se ha podido leer entero el fichero adjunto %1 al enviarlo: el "
+                                             "mensaje no se ha enviado.")
+                                  .arg(f->path));
     if (code != CURLE_OK) {
         long response = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
@@ -457,8 +549,10 @@ void handOff(const ClientMessage &message)
     if (program.isEmpty())
         throw BvError(ErrConexion, QStringLiteral("MAPI"),
                       QStringLiteral("No hay ningún programa de correo electrónico instalado."));
-    for (const QString &p : message.attachments)
-        checkReadable(p);
+    for (const QString &p : message.attachments) {
+        QFile f;
+        openToSend(p, false, f, QStringLiteral("MAPI"));
+    }
     QStringList args{QStringLiteral("--utf8")};
     if (!message.subject.isEmpty())
         args << QStringLiteral("--subject") << message.subject;

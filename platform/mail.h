@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace bv::mail {
 
@@ -50,19 +52,44 @@ struct Message
     QStringList attachments;   // file paths
     QList<RelatedPart> related;
     bool readReceipt = false;  // Disposition-Notification-To the sender
+    // The attachments must be regular files of this user's standing under their own names (a
+    // copy this run made in a folder others may write to): a link or another user's file is
+    // refused. Otherwise any regular file is taken, through a link too.
+    bool ownAttachments = false;
+};
+
+// A message's attachments and images, each opened once, without blocking, as regular files
+// (see Message::ownAttachments); the send reads them from these open files, never again by
+// name. Throws BvError (ErrFichero) naming the first file refused, before anything connects.
+class OpenFiles
+{
+public:
+    explicit OpenFiles(const Message &message);
+    ~OpenFiles();
+    OpenFiles(const OpenFiles &) = delete;
+    OpenFiles &operator=(const OpenFiles &) = delete;
+
+    struct File;
+
+private:
+    friend void send(const Account &, const Message &, OpenFiles &, const std::atomic<bool> *);
+    std::vector<std::unique_ptr<File>> m_attachments;
+    std::vector<std::unique_ptr<File>> m_related;
 };
 
 // The addresses of a recipients text ("a@x.es; Name <b@y.es>, c@z.es").
 QStringList splitAddresses(const QString &text);
 
-// Sends the message. Files that cannot be read and header values holding CR or LF (sender,
-// recipients, subject, image ids) are refused before connecting. Throws BvError
+// Sends the message with its files opened by OpenFiles(message). Header values holding CR or
+// LF (sender, recipients, subject, image ids) are refused before connecting. A file is sent as
+// long as it was when opened; one cut shorter meanwhile ends the send unfinished (ErrFichero). Throws BvError
 // (numbers above) when the message was not accepted; its description is a Spanish sentence
 // naming the server, the library's own text in brackets. While the transfer runs, the
 // caller's event loop keeps painting windows; user input is held back, unless `cancel` is
 // given: then input goes on (the caller shows a modal window whose button sets the flag) and
 // a set flag ends the transfer at once with ErrCancelado.
-void send(const Account &account, const Message &message, const std::atomic<bool> *cancel = nullptr);
+void send(const Account &account, const Message &message, OpenFiles &files,
+          const std::atomic<bool> *cancel = nullptr);
 
 // A certificate bundle trusted besides the system's (a test server's own certificate).
 void setCaFile(const QString &path);
@@ -87,8 +114,10 @@ void setClientProgram(const QString &program);
 // The program found, or the empty text when there is none.
 QString clientProgram();
 
-// Gives the message to the mail client, which opens it for the user to send. Throws BvError
-// when there is no client or it refuses the message (its exit code and output in the text).
+// Gives the message to the mail client, which opens it for the user to send. Each attachment
+// must be a regular file (through a link too), checked without blocking; the client reads it
+// by its name. Throws BvError when there is no client, an attachment is refused (ErrFichero,
+// naming it), or the client refuses the message (its exit code and output in the text).
 void handOff(const ClientMessage &message);
 
 } // namespace bv::mail

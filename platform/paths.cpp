@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -116,11 +117,20 @@ bool isMachineSettingsFile(const QString &file)
 void keepToOwner(const QString &path)
 {
 #ifdef Q_OS_UNIX
+    // The file or folder itself, opened as what was looked at (never through a link, never
+    // waiting on a FIFO), and changed through that handle.
     struct stat st {};
     const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) != 0 || st.st_uid != ::geteuid() || !(st.st_mode & 077))
+    if (::lstat(name.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        || st.st_uid != ::geteuid() || !(st.st_mode & 077))
         return;
-    ::chmod(name.constData(), st.st_mode & 07700);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino && now.st_uid == ::geteuid())
+        ::fchmod(fd, now.st_mode & 07700);
+    ::close(fd);
 #else
     Q_UNUSED(path);
 #endif

@@ -33,7 +33,8 @@ QString sharedSettingsFile();
 bool isMachineSettingsFile(const QString &file);
 
 // Group and others lose their access to a file or folder of this user (the owner's own access
-// stays as it was); another user's, or a missing one, is left as it is.
+// stays as it was); another user's, a missing one, or a link (whatever it points to) is left
+// as it is.
 void keepToOwner(const QString &path);
 
 } // namespace bv::paths

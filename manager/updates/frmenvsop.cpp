@@ -11,8 +11,10 @@
 #include "frmprogre.h"
 #include "ganchos.h"
 #include "gestioncorreo.h"
+#include "mail.h"
 #include "mensajes.h"
 #include "paths.h"
+#include "safefiles.h"
 #include "scrambler.h"
 
 #include <QFileInfo>
@@ -41,12 +43,27 @@ QString descripcion(const QTextEdit *t)
     return s;
 }
 
-// The archive as a path of this machine.
+// The archive as a path of this machine: what stands under its name (a link too) is taken as
+// it is, never another file found by its name in another case.
 QString rutaLocal(const QString &fichero)
 {
-    if (fichero.isEmpty() || QFileInfo::exists(fichero))
+    if (fichero.isEmpty() || QFileInfo::exists(fichero) || QFileInfo(fichero).isSymLink())
         return fichero;
     return bv::paths::local(fichero);
+}
+
+// The copy is mailed only when it is the file this user's run made: a regular file of this
+// user's under its own name. Throws naming what stands there instead.
+void comprobarCopiaPropia(const QString &fichero)
+{
+    const bv::safefiles::ReadState estado = bv::safefiles::ownStateOf(fichero);
+    if (estado == bv::safefiles::ReadState::Ok)
+        return;
+    const QString motivo = estado == bv::safefiles::ReadState::Missing
+                               ? QStringLiteral("No se encuentra el fichero adjunto %1.").arg(fichero)
+                               : QStringLiteral("El fichero adjunto no se puede enviar: %1.")
+                                     .arg(bv::safefiles::refusalText(fichero, estado));
+    throw BvError(bv::mail::ErrFichero, QStringLiteral("FrmEnvSop"), motivo);
 }
 
 } // namespace
@@ -297,6 +314,8 @@ void FrmEnvSop::EnviarIncidencia()
             o.Cuerpo = cuerpoCliente();
             o.AcuseRecibo = true;
             o.Adjuntos[0] = rutaLocal(FicCopia);
+            // The mail client reads it by its name from here on.
+            comprobarCopiaPropia(o.Adjuntos[0]);
             // The mail client only opens the message; the user sends it from there.
             texto = EnviarPorMapi(r, mapiSession, mapiMessages)
                         ? QStringLiteral("El correo se ha abierto en el programa de correo electrónico. "
@@ -313,6 +332,7 @@ void FrmEnvSop::EnviarIncidencia()
             c.Mensaje = cuerpoHtml();
             c.AcuseRecibo = true;
             c.Adjuntos = rutaLocal(FicCopia);
+            c.AdjuntosPropios = true;
             bool enviado;
             {
                 Progreso progreso;

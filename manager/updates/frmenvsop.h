@@ -1,7 +1,9 @@
 #pragma once
 // "Envío correo soporte técnico": mails an incident with a copy archive attached to technical
 // support, through the mail client when the user's settings say so, else through the first
-// complete SMTP account of ConfMail.
+// complete SMTP account of ConfMail. The copy goes only when it is a regular file of this
+// user's under its own name (the copy folder may be shared): a link, a FIFO or another user's
+// file there is refused, named, and nothing is sent.
 
 #include <QDialog>
 #include <memory>

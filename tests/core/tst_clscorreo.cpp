@@ -11,6 +11,9 @@
 #include "clscorreo.h"
 #include "cp1252.h"
 #include "smtptestserver.h"
+#include "tuberia.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -586,6 +589,128 @@ private slots:
             QVERIFY2(logLines().join('\n').contains("No se encuentra el fichero adjunto"), qPrintable(logLines().join('\n')));
         else
             QVERIFY(logLines().isEmpty());
+    }
+
+    // A file that is no regular file is refused at once, named, before anything connects: a
+    // FIFO (attachment or embedded image) is never waited on. With AdjuntosPropios only this
+    // user's own file under its own name goes: a link (even to a file of this user) or another
+    // user's file is refused.
+    void filesRefused_data()
+    {
+        QTest::addColumn<QString>("enSuLugar");
+        QTest::addColumn<bool>("propios");
+        QTest::addColumn<bool>("imagen");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("FIFO") << "fifo" << false << false << "no es un archivo normal: es una tubería (FIFO)";
+        QTest::newRow("FIFO, propios") << "fifo" << true << false << "no es un archivo normal: es una tubería (FIFO)";
+        QTest::newRow("carpeta") << "carpeta" << false << false << "no es un archivo normal: es una carpeta";
+        QTest::newRow("enlace, propios") << "enlace" << true << false << "no es un archivo normal: es un enlace";
+        QTest::newRow("de otro usuario, propios") << "ajeno" << true << false << "es de otro usuario";
+        QTest::newRow("imagen FIFO") << "fifo" << false << true << "";
+    }
+    void filesRefused()
+    {
+        QFETCH(QString, enSuLugar);
+        QFETCH(bool, propios);
+        QFETCH(bool, imagen);
+        QFETCH(QString, motivo);
+        if (enSuLugar == "ajeno" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath("Copia C.zip");
+        std::unique_ptr<bv::test::Tuberia> tubo;
+        if (enSuLugar == "fifo") {
+            tubo = std::make_unique<bv::test::Tuberia>(ruta);
+            QVERIFY(tubo->hecha());
+        } else if (enSuLugar == "carpeta") {
+            QVERIFY(QDir().mkdir(ruta));
+        } else {
+            const QString destino = enSuLugar == "enlace" ? carpeta.filePath("otro.zip") : ruta;
+            QFile f(destino);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("otro");
+            f.close();
+            if (enSuLugar == "enlace")
+                QVERIFY(QFile::link(destino, ruta));
+            else
+                QCOMPARE(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
+        }
+        ClsCorreo c;
+        fill(c, server.port);
+        c.AdjuntosPropios = propios;
+        QElapsedTimer reloj;
+        reloj.start();
+        try {
+            if (imagen)
+                c.ImgEmbebida("logo", ruta);
+            else
+                c.Adjuntos = ruta;
+            c.EnviarMail();
+            QFAIL("no error");
+        } catch (const BvError &e) {
+            QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+            QCOMPARE(e.numero(), bv::mail::ErrFichero);
+            if (!imagen) {
+                const QString esperado = "El fichero adjunto no se puede enviar: '" + ruta + "' " + motivo;
+                QVERIFY2(e.descripcion().startsWith(esperado), qPrintable(e.descripcion()));
+                QVERIFY2(c.UltimoError == e.descripcion(), qPrintable(c.UltimoError));
+                QVERIFY2(logLines().join('\n').contains(esperado), qPrintable(logLines().join('\n')));
+            }
+        }
+        QVERIFY(server.messages().isEmpty());
+    }
+
+    // What goes is the file that was checked, read from the handle that checked it: a file put
+    // under the attachment's name while the server is being reached is not sent.
+    void fileSentIsFileChecked()
+    {
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath("copia.zip"), otro = carpeta.filePath("otro.zip");
+        QByteArray contenido;
+        for (int i = 0; contenido.size() < 600 * 1024 + 7; ++i)  // more than one read of the sender
+            contenido += QByteArray::number(i) + ' ';
+        for (const auto &[nombre, bytes] : {std::pair{ruta, contenido}, std::pair{otro, QByteArray("cambiado")}}) {
+            QFile f(nombre);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        // A relay to the server that first puts the other file under the attachment's name, and
+        // hangs up once the message is accepted (it cannot answer the library's closing words
+        // while the send waits for them on this thread).
+        QTcpServer relevo;
+        QVERIFY(relevo.listen(QHostAddress::LocalHost));
+        std::unique_ptr<QTcpSocket> haciaServidor;
+        bool cambiado = false;
+        QObject::connect(&relevo, &QTcpServer::newConnection, [&] {
+            QTcpSocket *cliente = relevo.nextPendingConnection();
+            cambiado = QFile::remove(ruta) && QFile::rename(otro, ruta);
+            haciaServidor = std::make_unique<QTcpSocket>();
+            QTcpSocket *servidor = haciaServidor.get();
+            QObject::connect(servidor, &QTcpSocket::readyRead, cliente, [=] {
+                const QByteArray respuesta = servidor->readAll();
+                cliente->write(respuesta);
+                if (respuesta.startsWith("250 Message accepted"))
+                    cliente->disconnectFromHost();
+            });
+            QObject::connect(cliente, &QTcpSocket::readyRead, servidor, [=] { servidor->write(cliente->readAll()); });
+            QObject::connect(servidor, &QTcpSocket::disconnected, cliente, &QTcpSocket::disconnectFromHost);
+            servidor->connectToHost(QHostAddress::LocalHost, quint16(server.port));
+        });
+        ClsCorreo c;
+        fill(c, relevo.serverPort());
+        c.Adjuntos = ruta;
+        QVERIFY2(c.EnviarMail(), qPrintable(c.UltimoError));
+        QVERIFY(cambiado);
+        const QByteArray raw = server.messages().value(0).raw;
+        const qsizetype cabecera = raw.indexOf("Content-Disposition: attachment");
+        QVERIFY(cabecera > 0);
+        const qsizetype desde = raw.indexOf("\r\n\r\n", cabecera) + 4;
+        const QByteArray base64 = raw.mid(desde, raw.indexOf("\r\n--", desde) - desde);
+        QCOMPARE(QByteArray::fromBase64(QByteArray(base64).replace("\r\n", "")), contenido);
     }
 
     void maxAttachments()

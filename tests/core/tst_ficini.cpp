@@ -13,6 +13,11 @@
 
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using bv::test::readFile;
 using bv::test::writeFile;
 
@@ -82,6 +87,51 @@ private slots:
             QCOMPARE(e.descripcion(), QStringLiteral("No se Puede Leer del Archivo .INI"));
         }
     }
+
+#ifdef Q_OS_UNIX
+    // The workstation's settings file keeps the update account's password: one an earlier
+    // version left open to all is closed to its owner as soon as a program reads it, its
+    // content as it was. What is not this user's own file there is left alone: a link (and
+    // what it points to), another user's file, and the shared settings file.
+    void machineSettingsClosedWhenRead_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("modo");  // of the file read, afterwards
+        QTest::newRow("open to all") << "propio" << "600";
+        QTest::newRow("a link to a file open to all") << "enlace" << "644";
+        QTest::newRow("another user's") << "ajeno" << "644";
+        QTest::newRow("the shared settings file") << "compartido" << "644";
+    }
+    void machineSettingsClosedWhenRead()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, modo);
+        if (caso == "ajeno" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        const bv::test::UsualMask mask;
+        QTemporaryDir fija, otra;  // a fixed folder of its own: each is closed once a run
+        qputenv("DEDAZIRE_DIR", fija.path().toUtf8());
+        const QByteArray texto = "[Actualizacion]\r\nUsuario=CLIENTE7\r\nClave=secreta\r\n";
+        QString leido = fija.filePath("VurUdo.ini");
+        QString fichero = "c:\\dedazire\\VurUdo.ini";
+        if (caso == "enlace") {
+            leido = otra.filePath("VurUdo.ini");
+            QVERIFY(QFile::link(leido, fija.filePath("VurUdo.ini")));
+        } else if (caso == "compartido") {
+            leido = fichero = m_install.filePath("VurUdo.ini");
+        }
+        QVERIFY(writeFile(leido, texto));
+        QCOMPARE(::chmod(QFile::encodeName(leido).constData(), 0644), 0);
+        if (caso == "ajeno")
+            QCOMPARE(::chown(QFile::encodeName(leido).constData(), 65534, 65534), 0);
+        const QString valor = LeerIni("Actualizacion", "Usuario", fichero);
+        qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8());
+        QCOMPARE(valor, QStringLiteral("CLIENTE7"));
+        QCOMPARE(bv::test::modeOf(leido), modo);
+        QCOMPARE(readFile(leido), texto);
+        QFile::remove(m_install.filePath("VurUdo.ini"));
+    }
+#endif
 
     void failureInsideAWriteRaises_data()
     {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <utility>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,11 @@ void TstComunGes::fallosQueNoTocanNada_data()
     QTest::newRow("copia de un fichero que ha desaparecido") << "desaparecido" << false << "53\nNo se ha encontrado el archivo";
     QTest::newRow("movimiento de un fichero que ha desaparecido") << "desaparecido" << true << "53\nNo se ha encontrado el archivo";
     QTest::newRow("carpeta de destino inexistente") << "sin carpeta" << false << "76\nNo se ha encontrado la ruta de acceso";
+    // %1: the source
+    QTest::newRow("copia de una FIFO") << "fifo" << false << "75\n'%1' no es un archivo normal: es una tubería (FIFO)";
+    QTest::newRow("movimiento de una FIFO") << "fifo" << true << "75\n'%1' no es un archivo normal: es una tubería (FIFO)";
+    QTest::newRow("copia de una carpeta") << "origen carpeta" << false << "75\n'%1' no es un archivo normal: es una carpeta";
+    QTest::newRow("movimiento de una carpeta") << "origen carpeta" << true << "75\n'%1' no es un archivo normal: es una carpeta";
 }
 
 void TstComunGes::fallosQueNoTocanNada()
@@ -144,7 +150,13 @@ void TstComunGes::fallosQueNoTocanNada()
     const QString nombre = QStringLiteral("factura ñ.pdf");
     QString destino = m_destino;
     bv::ScriptedDialogs d;
-    if (caso != QLatin1String("desaparecido")) QVERIFY(escribir(m_origen + '/' + nombre, "nuevo"));
+    const bool noEsFichero = caso == QLatin1String("fifo") || caso == QLatin1String("origen carpeta");
+    if (caso == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(m_origen + '/' + nombre).constData(), 0600), 0);
+    else if (caso == QLatin1String("origen carpeta"))
+        QVERIFY(QDir().mkdir(m_origen + '/' + nombre));
+    else if (caso != QLatin1String("desaparecido"))
+        QVERIFY(escribir(m_origen + '/' + nombre, "nuevo"));
     if (caso == QLatin1String("fichero")) {
         QVERIFY(escribir(m_destino + '/' + nombre, "viejo"));
         QVERIFY(QFile::setPermissions(m_destino + '/' + nombre, QFile::ReadOwner | QFile::ReadUser));
@@ -165,10 +177,11 @@ void TstComunGes::fallosQueNoTocanNada()
              QStringLiteral("No se ha podido %1 el fichero %2 %3 la carpeta %4.\n\n")
                      .arg(mover ? QStringLiteral("mover") : QStringLiteral("copiar"), m_origen + '/' + nombre,
                           mover ? QStringLiteral("a") : QStringLiteral("en"), destino)
-                 + mensaje);
+                 + QString(mensaje).replace(QStringLiteral("%1"), m_origen + '/' + nombre));
     QCOMPARE(contenido(m_destino), antes);
     if (caso == QLatin1String("fichero")) QCOMPARE(leer(m_destino + '/' + nombre), QByteArray("viejo"));
-    if (caso != QLatin1String("desaparecido")) QCOMPARE(leer(m_origen + '/' + nombre), QByteArray("nuevo"));
+    if (noEsFichero) QVERIFY(QFileInfo::exists(m_origen + '/' + nombre) && !QFileInfo(m_origen + '/' + nombre).isFile());
+    else if (caso != QLatin1String("desaparecido")) QCOMPARE(leer(m_origen + '/' + nombre), QByteArray("nuevo"));
 }
 
 void TstComunGes::discoLleno_data()

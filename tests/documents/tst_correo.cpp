@@ -13,6 +13,7 @@
 #include "scrambler.h"
 #include "smtptestserver.h"
 #include "standinrecord.h"
+#include "tuberia.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -297,6 +298,77 @@ private slots:
         QVERIFY2(texto.contains("Descripción error: " + (adjuntoBorrado ? "No se encuentra el fichero adjunto " + borrado
                                                                         : vistos.first().section("\n\n", 1))),
                  qPrintable(texto));
+    }
+
+    // Documents are the user's own: one reached through a link is mailed, through the account
+    // and through the mail program; a FIFO in a document's place is refused at once, named, and
+    // nothing is sent.
+    void enlaceYTuberia_data()
+    {
+        QTest::addColumn<bool>("programa");
+        QTest::addColumn<bool>("tuberia");
+        QTest::newRow("cuenta, enlace") << false << false;
+        QTest::newRow("cuenta, FIFO") << false << true;
+        QTest::newRow("programa de correo, enlace") << true << false;
+        QTest::newRow("programa de correo, FIFO") << true << true;
+    }
+    void enlaceYTuberia()
+    {
+        QFETCH(bool, programa);
+        QFETCH(bool, tuberia);
+        DocumentosTestDb db;
+        db.letra("G");
+        DocState.RutaLogCorreo = db.instalacion;
+        SmtpTestServer server({"--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        if (programa)
+            confMail(db, "Brivane", "G", "001", "", "", "", "1");
+        else
+            confMail(db, "Brivane", "G", "001", "ofi@asesoria.es", "127.0.0.1", QString::number(server.port), "0");
+        const QString registro = db.tmp.path() + "/email.txt";
+        qputenv("BV_STANDIN_OUT", registro.toUtf8());
+        bv::mail::setClientProgram(bv::test::standinProgram());
+        EstadoCorreo e;
+        CargarConfCorreo(e);
+        const QString documento = db.datos + "/modelo 303.pdf";
+        std::unique_ptr<bv::test::Tuberia> tubo;
+        if (tuberia) {
+            tubo = std::make_unique<bv::test::Tuberia>(documento);
+            QVERIFY(tubo->hecha());
+        } else {
+            const QString original = db.tmp.path() + "/archivo/modelo 303 original.pdf";
+            QVERIFY(QDir().mkpath(QFileInfo(original).absolutePath()));
+            QFile f(original);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("declaración");
+            f.close();
+            QVERIFY(QFile::link(original, documento));
+        }
+        bv::ScriptedDialogs dlg;
+        responder("cliente@ejemplo.es", "Asunto", "Cuerpo", false, true);
+        QElapsedTimer reloj;
+        reloj.start();
+        EnviarDocumentos(e, {documento});
+        bv::mail::setClientProgram({});
+        QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+        if (tuberia) {
+            QCOMPARE(dlg.texts(), (QStringList{"No ha sido posible enviar el correo.",
+                                               "Error: El fichero adjunto no se puede enviar: '" + documento
+                                                   + "' no es un archivo normal: es una tubería (FIFO)."}));
+            QVERIFY(server.messages().isEmpty());
+            QCOMPARE(bv::test::recordedLine(registro), QString("<nothing>"));
+        } else if (programa) {
+            QCOMPARE(dlg.texts(), QStringList{"El correo se ha pasado al programa de correo. Compruebe en él el "
+                                              "estado del envío."});
+            QVERIFY2(bv::test::recordedLine(registro).contains("--attach " + documento),
+                     qPrintable(bv::test::recordedLine(registro)));
+        } else {
+            QCOMPARE(dlg.texts(), QStringList{"Correo enviado. "});
+            const QJsonArray adj = server.messages().value(0).summary["attachments"].toArray();
+            QCOMPARE(adj.size(), 1);
+            QCOMPARE(adj[0].toObject()["name"].toString(), QString("modelo 303.pdf"));
+            QCOMPARE(adj[0].toObject()["text"].toString(), QString::fromLatin1(QString("declaración").toUtf8()));
+        }
     }
 
     // A server that never answers: the window that says the mail is being sent cancels it.

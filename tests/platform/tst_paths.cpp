@@ -114,6 +114,24 @@ private slots:
         paths::keepToOwner(path);
         QCOMPARE(bv::test::modeOf(path), after);
     }
+
+    // A link is no file of this user's to close: what it points to keeps its mode, a file as
+    // a folder.
+    void keepToOwnerLeavesLinks()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("fichero"), folder = dir.filePath("carpeta");
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        QVERIFY(QDir().mkdir(folder));
+        for (const QString &target : {file, folder}) {
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), target == file ? 0644 : 0755), 0);
+            const QString link = target + ".enlace";
+            QVERIFY(QFile::link(target, link));
+            paths::keepToOwner(link);
+        }
+        QCOMPARE(bv::test::modeOf(file), QStringLiteral("644"));
+        QCOMPARE(bv::test::modeOf(folder), QStringLiteral("755"));
+    }
 #endif
 
     void names()

@@ -16,9 +16,13 @@
 #include "mailclientstub.h"
 #include "scrambler.h"
 #include "smtptestserver.h"
+#include "tuberia.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTextEdit>
+
+#include <unistd.h>
 
 using bv::test::insertConfMail;
 
@@ -326,6 +330,72 @@ private slots:
                              "Teléfono: 912345678\r\nCorreo: ofi@a.es\r\n";
         QCOMPARE(client.arguments(),
                  (QStringList{"--utf8", "--subject", "Error al copiar", "--body", body, "--attach", archivo, kSoporte}));
+    }
+
+    // The copy mailed is the one this user's run made: a FIFO, a link (to a file of this user)
+    // or another user's file put under the copy's name in a shared folder is refused by its
+    // name, at once, through the account and through the mail client alike; nothing is sent.
+    void copyNotTheRunsOwn_data()
+    {
+        QTest::addColumn<bool>("cliente");
+        QTest::addColumn<QString>("enSuLugar");
+        QTest::addColumn<QString>("motivo");
+        for (const bool cliente : {false, true}) {
+            const char *via = cliente ? "programa de correo" : "cuenta";
+            QTest::addRow("%s, FIFO", via) << cliente << "fifo" << "no es un archivo normal: es una tubería (FIFO)";
+            QTest::addRow("%s, enlace", via) << cliente << "enlace" << "no es un archivo normal: es un enlace";
+            QTest::addRow("%s, de otro usuario", via) << cliente << "ajeno" << "es de otro usuario";
+        }
+    }
+    void copyNotTheRunsOwn()
+    {
+        QFETCH(bool, cliente);
+        QFETCH(QString, enSuLugar);
+        QFETCH(QString, motivo);
+        if (enSuLugar == "ajeno" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        SmtpTestServer server({"--auth", "ofi:secreto"});
+        QVERIFY(server.port);
+        MailClientStub client;
+        if (cliente)
+            insertConfMail({"G", "002", "", "", "", "", "", "", "1", "0", "0"});
+        insertConfMail({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi",
+                        Codificar("secreto"), "0", "0", "0"});
+        QVERIFY(QFile::remove(archivo));
+        std::unique_ptr<bv::test::Tuberia> tubo;
+        if (enSuLugar == "fifo") {
+            tubo = std::make_unique<bv::test::Tuberia>(archivo);
+            QVERIFY(tubo->hecha());
+        } else if (enSuLugar == "enlace") {
+            const QString otro = db->tmp.filePath("privado.zip");
+            QFile f(otro);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("privado");
+            f.close();
+            QVERIFY(QFile::link(otro, archivo));
+        } else {
+            QFile f(archivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("de otro");
+            f.close();
+            QCOMPARE(::chown(QFile::encodeName(archivo).constData(), 65534, 65534), 0);
+        }
+        FrmEnvSop f;
+        f.FicCopia = archivo;
+        f.cargar();
+        fillForm(f);
+        bv::ScriptedDialogs dlg;
+        QElapsedTimer reloj;
+        reloj.start();
+        f.EnviarIncidencia();
+        QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+        QCOMPARE(dlg.texts().size(), 1);
+        const QString esperado = "El correo NO ha podido ser enviado.\r\n\r\nEl fichero adjunto no se puede enviar: '"
+                                 + archivo + "' " + motivo;
+        QVERIFY2(dlg.texts().first().startsWith(esperado), qPrintable(dlg.texts().first()));
+        QVERIFY(server.messages().isEmpty());
+        QVERIFY(!client.ran());
+        QVERIFY(!Frmprogre::current());
     }
 
     void mailClientMissing()
