@@ -42,11 +42,6 @@ QString NombreEquipoUsuarioFiltrado(bool usuario)
     return SoloAlfanumericos(usuario ? bv::userName() : bv::computerName());
 }
 
-bool BorrarCarpetaCompleta(const QString &carpeta)
-{
-    return bv::safefiles::removeFolder(carpeta, true).ok();
-}
-
 QString ServidorDeRuta(const QString &servidor)
 {
     const qsizetype slash = servidor.indexOf(QLatin1Char('\\'));

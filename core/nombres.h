@@ -19,12 +19,6 @@ QString ServidorDeRuta(const QString &servidor);
 // exists afterwards. Windows paths are accepted.
 bool CrearCarpeta(const QString &carpeta);
 
-// Deletes the folder with everything in it, never through a link: a link or anything but a
-// folder of this user's in its place is left as it is, and so is a folder mounted in it.
-// Read-only content is not forced: the folder is then left as it was. True when the folder is
-// gone (also when it never existed).
-bool BorrarCarpetaCompleta(const QString &carpeta);
-
 // An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
 // root is the fixed folder when the server runs on this computer (or is "local"), else the
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,

@@ -4,7 +4,6 @@
 #include "carpetacopias.h"
 #include "clsbackuprestore.h"
 #include "clock.h"
-#include "nombres.h"
 #include "controles.h"
 #include "dialogs.h"
 #include "ejecucion.h"
@@ -517,11 +516,9 @@ bool FrmCopiasSQL::RealizarCopias()
         const bv::WorkFolderLock bloqueo(trabajo);
         if (!bloqueo.taken())
             throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
-        // never through a link, nor into another user's folder or a folder mounted in it
-        if (const safefiles::Emptied vaciada = safefiles::removeFolder(trabajo, true); !vaciada.ok())
-            throw BvError(vaciada.why == safefiles::Emptied::Why::InUse ? 75 : kTrabajoSinVaciar, origen,
-                          QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
-                              .arg(QDir::toNativeSeparators(trabajo), vaciada.text()));
+        bool enUso = false;
+        if (const QString motivo = vaciarCarpetaTrabajo(trabajo, &enUso); !motivo.isEmpty())
+            throw BvError(enUso ? 75 : kTrabajoSinVaciar, origen, motivo);
         if (!crearCarpetaPropia(trabajo))
             throw BvError(76, origen,
                           QStringLiteral("No se puede crear la carpeta de trabajo %1.").arg(QDir::toNativeSeparators(trabajo)));

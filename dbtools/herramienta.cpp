@@ -359,6 +359,17 @@ QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo)
     return bloqueo.failureText();
 }
 
+QString vaciarCarpetaTrabajo(const QString &trabajo, bool *enUso)
+{
+    const safefiles::Emptied vaciada = safefiles::removeFolder(trabajo, true);
+    if (enUso)
+        *enUso = vaciada.why == safefiles::Emptied::Why::InUse;
+    if (vaciada.ok())
+        return {};
+    return QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
+        .arg(QDir::toNativeSeparators(trabajo), vaciada.text());
+}
+
 QString CarpetaTrabajoSql(const QString &servidor)
 {
     const bool remota = !servidorLocal(servidor);
@@ -390,11 +401,8 @@ QString CarpetaTrabajoSql(const QString &servidor)
         MostrarMensaje(mensajeCarpetaNoDisponible(bloqueo), 16);
         return {};
     }
-    // never through a link, nor into another user's folder or a folder mounted in it
-    if (const safefiles::Emptied vaciada = safefiles::removeFolder(trabajo, true); !vaciada.ok()) {
-        MostrarMensaje(QStringLiteral("No se puede vaciar la carpeta de trabajo %1: %2.")
-                           .arg(QDir::toNativeSeparators(trabajo), vaciada.text()),
-                       16);
+    if (const QString motivo = vaciarCarpetaTrabajo(trabajo); !motivo.isEmpty()) {
+        MostrarMensaje(motivo, 16);
         return {};
     }
     if (!QDir().mkdir(trabajo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))

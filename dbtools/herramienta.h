@@ -100,6 +100,11 @@ QString RaizCarpetaTrabajo(const QString &servidor);
 // The message when a run cannot have the work folder (bv::WorkFolderLock, held for the whole
 // run by either tool): in use by another run, or the lock cannot be made, and why.
 QString mensajeCarpetaNoDisponible(const bv::WorkFolderLock &bloqueo);
+// Removes the work folder `trabajo` with what it holds, never through a link, nor into another
+// user's folder or a folder mounted in it; read-only files are not forced. Empty when it is
+// gone (or was never there); else the sentence that names what stays, `enUso` set when another
+// program holds it.
+QString vaciarCarpetaTrabajo(const QString &trabajo, bool *enUso = nullptr);
 
 // Left = (shell width - form width) \ 2 - 100 twips, Top = (shell height - form height) \ 2 - 550.
 void CentrarEnPrincipal(QWidget *formulario);

@@ -543,16 +543,20 @@ QString clientProgram()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
 }
 
+void checkAttachment(const QString &path, bool own, const QString &origin)
+{
+    QFile file;
+    openToSend(path, own, file, origin);
+}
+
 void handOff(const ClientMessage &message)
 {
     const QString program = clientProgram();
     if (program.isEmpty())
         throw BvError(ErrConexion, QStringLiteral("MAPI"),
                       QStringLiteral("No hay ningún programa de correo electrónico instalado."));
-    for (const QString &p : message.attachments) {
-        QFile f;
-        openToSend(p, false, f, QStringLiteral("MAPI"));
-    }
+    for (const QString &p : message.attachments)
+        checkAttachment(p, false, QStringLiteral("MAPI"));
     QStringList args{QStringLiteral("--utf8")};
     if (!message.subject.isEmpty())
         args << QStringLiteral("--subject") << message.subject;

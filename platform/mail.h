@@ -114,6 +114,11 @@ void setClientProgram(const QString &program);
 // The program found, or the empty text when there is none.
 QString clientProgram();
 
+// Checks, without blocking, that `path` can go as an attachment: a regular file (through a link
+// too), or with `own` a regular file of this user's standing under that name itself. Throws
+// BvError (ErrFichero, from `origin`) naming it otherwise.
+void checkAttachment(const QString &path, bool own, const QString &origin);
+
 // Gives the message to the mail client, which opens it for the user to send. Each attachment
 // must be a regular file (through a link too), checked without blocking; the client reads it
 // by its name. Throws BvError when there is no client, an attachment is refused (ErrFichero,

@@ -338,18 +338,6 @@ ReadState openForReading(const QString &path, QFile &file)
 #endif
 }
 
-ReadState ownStateOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0) return errno == ENOENT ? ReadState::Missing : ReadState::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadState::NotRegular;
-    return st.st_uid == ::geteuid() ? ReadState::Ok : ReadState::Foreign;
-#else
-    return stateOf(path);
-#endif
-}
-
 ReadState openOwnForReading(const QString &path, QFile &file)
 {
 #ifdef Q_OS_UNIX
@@ -449,11 +437,8 @@ QString Emptied::text() const
         return QStringLiteral("en su lugar hay un enlace, '%1'").arg(e);
     case Why::NotFolder:
         return QStringLiteral("'%1' no es una carpeta").arg(e);
-    case Why::Foreign: {
-        const QString owner = otherOwner(entry);
-        return QStringLiteral("la carpeta '%1' es de otro usuario").arg(e)
-               + (owner.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(owner));
-    }
+    case Why::Foreign:
+        return QStringLiteral("la carpeta ") + foreignText(entry);
     case Why::ReadOnly:
         return QStringLiteral("el fichero %1 es de solo lectura").arg(e);
     case Why::InUse:

@@ -90,9 +90,6 @@ ReadState openForAppending(const QString &path, QFile &file);
 ReadState openOwnForReading(const QString &path, QFile &file);
 // What stands at `path`, without opening it: Ok for a regular file (through a link too).
 ReadState stateOf(const QString &path);
-// As stateOf(), for what openOwnForReading() takes: a link is NotRegular, another user's
-// file Foreign.
-ReadState ownStateOf(const QString &path);
 // The Spanish clause for a NotRegular `path`: "'X' no es un archivo normal: es una tubería
 // (FIFO)" (a folder, a device, a socket, a link...).
 QString notRegularText(const QString &path);
@@ -102,7 +99,7 @@ QString notRegularText(const QString &path);
 QString otherOwner(const QString &path);
 // The Spanish clause for a Foreign `path`: "'X' es de otro usuario (pepe)".
 QString foreignText(const QString &path);
-// The clause for what openOwnForReading() or ownStateOf() refused at `path` (`state`):
+// The clause for what openOwnForReading() refused at `path` (`state`):
 // foreignText() or notRegularText().
 QString refusalText(const QString &path, ReadState state);
 

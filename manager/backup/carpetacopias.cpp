@@ -19,9 +19,6 @@ namespace bv::copias {
 
 namespace {
 
-// What the last preparation of the work folder found in its way.
-QString g_sinPreparar;
-
 QString rutaTrabajo()
 {
     const AppState &s = appState();
@@ -41,10 +38,11 @@ QString raizTrabajo()
 
 } // namespace
 
-QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada)
+QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada, QString *motivo)
 {
     AppState &s = appState();
-    g_sinPreparar.clear();
+    if (motivo)
+        motivo->clear();
     if (ocupada)
         *ocupada = false;
     std::unique_ptr<bv::WorkFolderLock> propio;
@@ -61,7 +59,7 @@ QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada)
             return {};
         }
     }
-    s.CarpetaTrabajo = CarpetaRecuperacion(s.NomServidor, s.RutaInstalacion, &g_sinPreparar);
+    s.CarpetaTrabajo = CarpetaRecuperacion(s.NomServidor, s.RutaInstalacion, motivo);
     return s.CarpetaTrabajo;
 }
 
@@ -92,10 +90,10 @@ QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *ic
     return uso->failureText();
 }
 
-QString mensajeCarpetaTrabajoNoPreparada()
+QString mensajeCarpetaTrabajoNoPreparada(const QString &motivo)
 {
     return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias")
-           + (g_sinPreparar.isEmpty() ? QString() : QStringLiteral(": ") + g_sinPreparar) + QLatin1Char('.');
+           + (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo) + QLatin1Char('.');
 }
 
 bool VaciarCarpetaTrabajo(const QString &carpeta)

@@ -21,8 +21,11 @@ namespace bv::copias {
 // folder, stores it in AppState.CarpetaTrabajo and returns it; empty when it cannot be made.
 // A folder that another copy or restore is using (its lock held, in this or another program)
 // is left as it is: the result is then empty, `ocupada` is set, and AppState.CarpetaTrabajo
-// still names the folder. `uso`: the caller's own hold on the folder.
-QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso = nullptr, bool *ocupada = nullptr);
+// still names the folder. `uso`: the caller's own hold on the folder. `motivo` takes what stood
+// in the way of a folder that could not be prepared (a link or another user's folder in its
+// place, a read-only file in it...), as a Spanish clause.
+QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso = nullptr, bool *ocupada = nullptr,
+                               QString *motivo = nullptr);
 
 // The lock a copy or a restore holds on this computer's work folder, from before the folder is
 // emptied until its files are no longer needed: the work-folder lock of the database tools,
@@ -35,9 +38,8 @@ std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo();
 // be made. `icono` takes the message box icon: 48 for a run in progress, 16 for a fault.
 QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr);
 // What a copy or a restore says when PrepararCarpetaTrabajo() gives no folder although the
-// folder was held: it names what the preparation found in its way (a link or another user's
-// folder in the folder's place, a read-only file in it...), when that is why.
-QString mensajeCarpetaTrabajoNoPreparada();
+// folder was held, with the `motivo` it gave, when it gave one.
+QString mensajeCarpetaTrabajoNoPreparada(const QString &motivo);
 // Deletes the files (not folders) of the work folder, never through a link: a link or another
 // user's folder in its place is left as it is. False when something stays.
 bool VaciarCarpetaTrabajo(const QString &carpeta);

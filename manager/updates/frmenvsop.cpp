@@ -14,7 +14,6 @@
 #include "mail.h"
 #include "mensajes.h"
 #include "paths.h"
-#include "safefiles.h"
 #include "scrambler.h"
 
 #include <QFileInfo>
@@ -50,20 +49,6 @@ QString rutaLocal(const QString &fichero)
     if (fichero.isEmpty() || QFileInfo::exists(fichero) || QFileInfo(fichero).isSymLink())
         return fichero;
     return bv::paths::local(fichero);
-}
-
-// The copy is mailed only when it is the file this user's run made: a regular file of this
-// user's under its own name. Throws naming what stands there instead.
-void comprobarCopiaPropia(const QString &fichero)
-{
-    const bv::safefiles::ReadState estado = bv::safefiles::ownStateOf(fichero);
-    if (estado == bv::safefiles::ReadState::Ok)
-        return;
-    const QString motivo = estado == bv::safefiles::ReadState::Missing
-                               ? QStringLiteral("No se encuentra el fichero adjunto %1.").arg(fichero)
-                               : QStringLiteral("El fichero adjunto no se puede enviar: %1.")
-                                     .arg(bv::safefiles::refusalText(fichero, estado));
-    throw BvError(bv::mail::ErrFichero, QStringLiteral("FrmEnvSop"), motivo);
 }
 
 } // namespace
@@ -314,8 +299,8 @@ void FrmEnvSop::EnviarIncidencia()
             o.Cuerpo = cuerpoCliente();
             o.AcuseRecibo = true;
             o.Adjuntos[0] = rutaLocal(FicCopia);
-            // The mail client reads it by its name from here on.
-            comprobarCopiaPropia(o.Adjuntos[0]);
+            // Only the file this user's run made; the mail client reads it by its name from here on.
+            bv::mail::checkAttachment(o.Adjuntos[0], true, QStringLiteral("FrmEnvSop"));
             // The mail client only opens the message; the user sends it from there.
             texto = EnviarPorMapi(r, mapiSession, mapiMessages)
                         ? QStringLiteral("El correo se ha abierto en el programa de correo electrónico. "

@@ -350,7 +350,6 @@ private slots:
             QVERIFY(plant(what, path, file));
         }
 
-        QCOMPARE(int(ownStateOf(path)), state);
         QFile f;
         QCOMPARE(int(openOwnForReading(path, f)), state);
         QCOMPARE(f.isOpen(), state == int(ReadState::Ok));

@@ -87,9 +87,10 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
         const QString motivo = mensajeCarpetaTrabajoNoDisponible(uso.get(), &icono);
         return fallo(r, motivo, icono);
     }
-    const QString trabajo = PrepararCarpetaTrabajo(uso.get());
+    QString motivo;
+    const QString trabajo = PrepararCarpetaTrabajo(uso.get(), nullptr, &motivo);
     if (trabajo.isEmpty())
-        return fallo(r, mensajeCarpetaTrabajoNoPreparada());
+        return fallo(r, mensajeCarpetaTrabajoNoPreparada(motivo));
     // Its files are of no use once the run ends, whatever the outcome.
     struct Vaciar
     {

@@ -388,12 +388,13 @@ bool FrmAsisRec::DescomprimirCopia()
         MostrarMensaje(motivo, icono, QString());
         return false;
     }
-    const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get());
+    QString motivo;
+    const QString trabajo = bv::copias::PrepararCarpetaTrabajo(m_uso.get(), nullptr, &motivo);
     if (trabajo.isEmpty()) {
         // a folder refused is not ours: it is never emptied, not even when the wizard closes
         m_uso.reset();
         restaurar();
-        MostrarMensaje(bv::copias::mensajeCarpetaTrabajoNoPreparada(), 16, QString());
+        MostrarMensaje(bv::copias::mensajeCarpetaTrabajoNoPreparada(motivo), 16, QString());
         return false;
     }
     // The whole archive is checked while it unpacks: a damaged copy, or one whose entries would
