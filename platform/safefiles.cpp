@@ -56,6 +56,13 @@ QString randomPart()
     return s;
 }
 
+// A new name for a temporary of `kind` in `folder`: `.<stem>-<computer>-XXXXXX.<kind>`.
+QString temporaryPath(const QString &folder, const QString &stem, const QString &kind)
+{
+    return folder + QStringLiteral("/.") + stem + QLatin1Char('-') + computerTag() + QLatin1Char('-') + randomPart()
+           + QLatin1Char('.') + kind;
+}
+
 // The temporaries this process has open: a sweep in this process leaves them alone even where
 // the file system's locks do not tell one holder of this process from another.
 struct Live
@@ -107,6 +114,64 @@ bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// What a file of `mode` is, with its article.
+QString noun(mode_t mode)
+{
+    if (S_ISLNK(mode)) return QStringLiteral("un enlace");
+    if (S_ISDIR(mode)) return QStringLiteral("una carpeta");
+    if (S_ISFIFO(mode)) return QStringLiteral("una tubería (FIFO)");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("un dispositivo");
+    if (S_ISSOCK(mode)) return QStringLiteral("un socket");
+    return QStringLiteral("un archivo");
+}
+
+// Moves `from` to `to` unless something stands at `to`.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // a file system that cannot say it: looked at first
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool isMountRoot(int dirfd, const char *name, int flags)
+{
+    struct statx stx {};
+    if (::statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// What stands at a folder's name, as openOwnFolder() found it.
+enum class Stands { Own, Missing, Link, NotFolder, Foreign, Mounted, Failed };
+
+// `folder` opened as itself when it is this user's own real folder (not a link, not another
+// user's, not a folder mounted there); else -1, with what stands there and the system's error.
+int openOwnFolder(const QByteArray &name, Stands &stands, int &err)
+{
+    err = 0;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        struct stat st {};
+        if (err == ENOENT) stands = Stands::Missing;
+        else if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) stands = Stands::Link;
+        else if (err == ENOTDIR) stands = Stands::NotFolder;
+        else stands = Stands::Failed;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) stands = Stands::Foreign;
+    else if (isMountRoot(fd, "", AT_EMPTY_PATH)) stands = Stands::Mounted;
+    else return stands = Stands::Own, fd;
+    ::close(fd);
+    return -1;
+}
 #endif
 
 } // namespace
@@ -116,8 +181,7 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
     const QString stem = fittingStem(name, kind);
 #ifdef Q_OS_UNIX
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = folder + QStringLiteral("/.") + stem + QLatin1Char('-') + computerTag() + QLatin1Char('-')
-                             + randomPart() + QLatin1Char('.') + kind;
+        const QString path = temporaryPath(folder, stem, kind);
         const QByteArray name = native(path);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -145,8 +209,7 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
     m_error = EEXIST;
 #else
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = folder + QStringLiteral("/.") + stem + QLatin1Char('-') + computerTag() + QLatin1Char('-')
-                             + randomPart() + QLatin1Char('.') + kind;
+        const QString path = temporaryPath(folder, stem, kind);
         QFile f(path);
         if (f.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             m_fd = f.handle();  // (not this platform's build: kept only so that the code compiles)
@@ -382,14 +445,24 @@ QString notRegularText(const QString &path)
     if (::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)
         && (::stat(native(path).constData(), &st) != 0 || S_ISREG(st.st_mode))) {
         what += QStringLiteral(": es un enlace");
-    } else if (::stat(native(path).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) what += QStringLiteral(": es una carpeta");
-        else if (S_ISFIFO(st.st_mode)) what += QStringLiteral(": es una tubería (FIFO)");
-        else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) what += QStringLiteral(": es un dispositivo");
-        else if (S_ISSOCK(st.st_mode)) what += QStringLiteral(": es un socket");
+    } else if (::stat(native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        what += QStringLiteral(": es ") + noun(st.st_mode);
     }
 #endif
     return QStringLiteral("'%1' %2").arg(QDir::toNativeSeparators(path), what);
+}
+
+QString kindText(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 ? noun(st.st_mode) : QString();
+#else
+    const QFileInfo fi(path);
+    if (fi.isSymLink()) return QStringLiteral("un enlace");
+    if (!fi.exists()) return {};
+    return fi.isDir() ? QStringLiteral("una carpeta") : QStringLiteral("un archivo");
+#endif
 }
 
 QString otherOwner(const QString &path)
@@ -408,11 +481,131 @@ QString otherOwner(const QString &path)
 #endif
 }
 
-QString foreignText(const QString &path)
+QString otherUserText(const QString &path)
 {
     const QString owner = otherOwner(path);
-    return QStringLiteral("'%1' es de otro usuario").arg(QDir::toNativeSeparators(path))
-           + (owner.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(owner));
+    return owner.isEmpty() ? QString() : QStringLiteral("de otro usuario (%1)").arg(owner);
+}
+
+QString foreignText(const QString &path)
+{
+    const QString whose = otherUserText(path);
+    return QStringLiteral("'%1' es %2").arg(QDir::toNativeSeparators(path),
+                                            whose.isEmpty() ? QStringLiteral("de otro usuario") : whose);
+}
+
+QString moveAside(const QString &path, const QString &kind, int *error)
+{
+    int err = 0;
+    QString aside;
+#ifdef Q_OS_UNIX
+    const QByteArray name = native(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else {
+        const QFileInfo fi(path);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
+            if (renameNoReplace(name, native(candidate))) {
+                aside = candidate;
+                break;
+            }
+            err = errno;
+            if (err != EEXIST) break;
+        }
+    }
+#else
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) err = ENOENT;
+    else if (fi.isDir()) err = EISDIR;
+    else if (const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
+             QFile::rename(path, candidate))
+        aside = candidate;
+    else err = EIO;
+#endif
+    if (error) *error = aside.isEmpty() ? err : 0;
+    return aside;
+}
+
+bool moveBack(const QString &aside, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return renameNoReplace(native(aside), native(path));
+#else
+    return QFile::rename(aside, path);
+#endif
+}
+
+QString OwnFolder::text() const
+{
+    switch (why) {
+    case Why::None:
+        return {};
+    case Why::Link:
+        return QStringLiteral("en su lugar hay un enlace");
+    case Why::Foreign: {
+        const QString whose = otherUserText(folder);
+        return QStringLiteral("es ") + (whose.isEmpty() ? QStringLiteral("de otro usuario") : whose);
+    }
+    case Why::Mounted:
+        return QStringLiteral("en su lugar hay una carpeta montada");
+    case Why::NotFolder:
+        return QStringLiteral("no es una carpeta");
+    case Why::Failed:
+        break;
+    }
+    return QStringLiteral("no se puede crear [%1]").arg(qt_error_string(error));
+}
+
+OwnFolder takeOwnFolder(const QString &folder)
+{
+    OwnFolder r;
+    r.folder = folder;
+#ifdef Q_OS_UNIX
+    const QByteArray name = native(folder);
+    // made here, by this user: nothing stood there
+    if (::mkdir(name.constData(), 0700) == 0) return r;
+    if (errno != EEXIST) {
+        r.why = OwnFolder::Why::Failed;
+        r.error = errno;
+        return r;
+    }
+    Stands stands = Stands::Own;
+    const int fd = openOwnFolder(name, stands, r.error);
+    if (fd >= 0) {
+        ::close(fd);
+        return r;
+    }
+    switch (stands) {
+    case Stands::Own:
+        break;
+    case Stands::Link:
+        r.why = OwnFolder::Why::Link;
+        break;
+    case Stands::Foreign:
+        r.why = OwnFolder::Why::Foreign;
+        break;
+    case Stands::Mounted:
+        r.why = OwnFolder::Why::Mounted;
+        break;
+    case Stands::NotFolder:
+        r.why = OwnFolder::Why::NotFolder;
+        break;
+    case Stands::Missing:  // gone since: not made by us
+    case Stands::Failed:
+        r.why = OwnFolder::Why::Failed;
+        break;
+    }
+#else
+    const QFileInfo fi(folder);
+    if (fi.isSymLink()) r.why = OwnFolder::Why::Link;
+    else if (fi.exists() && !fi.isDir()) r.why = OwnFolder::Why::NotFolder;
+    else if (!fi.exists() && !QDir().mkdir(folder)) r.why = OwnFolder::Why::Failed;
+#endif
+    return r;
 }
 
 QString refusalText(const QString &path, ReadState state)
@@ -444,6 +637,8 @@ QString Emptied::text() const
     case Why::InUse:
         return QFileInfo(entry).isDir() ? QStringLiteral("la carpeta %1 está en uso").arg(e)
                                         : QStringLiteral("otro programa tiene abierto el fichero %1").arg(e);
+    case Why::Unlisted:
+        return QStringLiteral("no se puede leer la carpeta %1 [%2]").arg(e, qt_error_string(error));
     case Why::Failed:
         break;
     }
@@ -460,42 +655,61 @@ public:
 
     // `folder` opened as itself, when it is a folder of this user's; -1 otherwise (`first` says
     // why, unless there is none).
-    int openOwnFolder(const QString &folder)
+    int openOwn(const QString &folder)
     {
-        const QByteArray name = native(folder);
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            const int err = errno;
-            struct stat st {};
-            if (err == ENOENT) return -1;
-            if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) fail(Emptied::Why::Link, folder, err);
-            else if (err == ENOTDIR) fail(Emptied::Why::NotFolder, folder, err);
-            else fail(Emptied::Why::Failed, folder, err);
-            return -1;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        Stands stands = Stands::Own;
+        int err = 0;
+        const int fd = openOwnFolder(native(folder), stands, err);
+        switch (stands) {
+        case Stands::Own:
+        case Stands::Missing:
+            break;
+        case Stands::Link:
+            fail(Emptied::Why::Link, folder, err);
+            break;
+        case Stands::NotFolder:
+            fail(Emptied::Why::NotFolder, folder, err);
+            break;
+        case Stands::Foreign:
             fail(Emptied::Why::Foreign, folder, 0);
-            ::close(fd);
-            return -1;
+            break;
+        case Stands::Mounted:
+            // another file system's folder, or another folder shown here: not ours to empty
+            fail(Emptied::Why::InUse, folder, EBUSY);
+            break;
+        case Stands::Failed:
+            fail(Emptied::Why::Failed, folder, err);
+            break;
         }
         return fd;
     }
 
-    // Whether a read-only entry stands anywhere in the folder open at `fd`; `first` names it.
+    // Whether a read-only entry stands anywhere in the folder open at `fd`, or something in it
+    // cannot be looked at; `first` names it.
     bool findReadOnly(int fd, const QString &path)
     {
-        for (const QByteArray &n : names(fd)) {
-            struct stat st {};
-            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
+        QList<QByteArray> entries;
+        if (!names(fd, path, entries)) return true;
+        for (const QByteArray &n : std::as_const(entries)) {
             const QString entry = path + QLatin1Char('/') + QFile::decodeName(n);
+            struct stat st {};
+            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                fail(Emptied::Why::Failed, entry, errno);
+                return true;
+            }
+            if (S_ISLNK(st.st_mode)) continue;
             if (!(st.st_mode & 0222)) {
                 fail(Emptied::Why::ReadOnly, entry, 0);
                 return true;
             }
-            if (!S_ISDIR(st.st_mode) || mountRoot(fd, n)) continue;
+            if (!S_ISDIR(st.st_mode) || isMountRoot(fd, n.constData(), 0)) continue;
             const int sub = ::openat(fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0) continue;
+            if (sub < 0) {
+                if (errno == ENOENT) continue;
+                fail(Emptied::Why::Unlisted, entry, errno);
+                return true;
+            }
             const bool found = findReadOnly(sub, entry);
             ::close(sub);
             if (found) return true;
@@ -506,23 +720,28 @@ public:
     // Removes what the folder open at `fd` holds: its files only, or everything.
     void removeIn(int fd, const QString &path, bool filesOnly)
     {
-        for (const QByteArray &n : names(fd)) {
-            struct stat st {};
-            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        QList<QByteArray> entries;
+        if (!names(fd, path, entries)) return;
+        for (const QByteArray &n : std::as_const(entries)) {
             const QString entry = path + QLatin1Char('/') + QFile::decodeName(n);
+            struct stat st {};
+            if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) failRemoving(entry, errno);
+                continue;
+            }
             if (!S_ISDIR(st.st_mode)) {
                 if (::unlinkat(fd, n.constData(), 0) != 0) failRemoving(entry, errno);
                 continue;
             }
             if (filesOnly) continue;
             // another file system's folder, or another folder shown here: not ours to empty
-            if (mountRoot(fd, n)) {
+            if (isMountRoot(fd, n.constData(), 0)) {
                 fail(Emptied::Why::InUse, entry, EBUSY);
                 continue;
             }
             const int sub = ::openat(fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0) {
-                failRemoving(entry, errno);
+                fail(Emptied::Why::Unlisted, entry, errno);
                 continue;
             }
             removeIn(sub, entry, false);
@@ -545,30 +764,29 @@ public:
     }
 
 private:
-    static QList<QByteArray> names(int fd)
+    // The names in the folder open at `fd` (at `path`); false, with `first` naming it, when they
+    // cannot all be read.
+    bool names(int fd, const QString &path, QList<QByteArray> &out)
     {
-        QList<QByteArray> out;
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (own < 0) return out;
-        DIR *dir = ::fdopendir(own);
+        DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
         if (!dir) {
-            ::close(own);
-            return out;
+            fail(Emptied::Why::Unlisted, path, errno);
+            if (own >= 0) ::close(own);
+            return false;
         }
         ::rewinddir(dir);
-        while (const dirent *d = ::readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            const dirent *d = ::readdir(dir);
+            if (!d) break;
             if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) out << QByteArray(d->d_name);
         }
+        const int err = errno;
         ::closedir(dir);
-        return out;
-    }
-
-    static bool mountRoot(int fd, const QByteArray &name)
-    {
-        struct statx stx {};
-        if (::statx(fd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &stx) != 0)
-            return false;
-        return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        if (err == 0) return true;
+        fail(Emptied::Why::Unlisted, path, err);
+        return false;
     }
 };
 
@@ -579,7 +797,7 @@ Emptied emptyFolder(const QString &folder, Emptying what, bool keepReadOnly)
 {
 #ifdef Q_OS_UNIX
     Emptier e;
-    const int fd = e.openOwnFolder(folder);
+    const int fd = e.openOwn(folder);
     if (fd < 0) return e.first;
     if (!keepReadOnly || !e.findReadOnly(fd, folder)) e.removeIn(fd, folder, what == Emptying::Files);
     ::close(fd);

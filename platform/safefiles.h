@@ -97,11 +97,55 @@ QString notRegularText(const QString &path);
 // user: the user's name, or their number where the system has no name for it. Empty when it is
 // this user's or nothing stands there.
 QString otherOwner(const QString &path);
+// Whose what stands at `path` is when it is not this user's: "de otro usuario (pepe)". Empty
+// when it is this user's or nothing stands there.
+QString otherUserText(const QString &path);
 // The Spanish clause for a Foreign `path`: "'X' es de otro usuario (pepe)".
 QString foreignText(const QString &path);
+// What stands at `path` itself (a link is not followed), with its article: "un archivo",
+// "una carpeta", "un enlace", "una tubería (FIFO)", "un dispositivo", "un socket". Empty when
+// nothing stands there.
+QString kindText(const QString &path);
 // The clause for what openOwnForReading() refused at `path` (`state`):
 // foreignText() or notRegularText().
 QString refusalText(const QString &path, ReadState state);
+
+// Moves what stands at `path` (a file, a link, a FIFO...: not a folder) out of the way, to a new
+// name of `kind` beside it, so that it can be put back; a killed run's leftover goes with the
+// next sweep() of that kind. Returns the new name; empty when nothing stood there (`error`
+// ENOENT) or it could not be moved (`error` the system's number, EISDIR for a folder).
+QString moveAside(const QString &path, const QString &kind, int *error = nullptr);
+// Puts what moveAside() moved back at `path`, never over what was put there meanwhile.
+bool moveBack(const QString &aside, const QString &path);
+
+// Why a folder that we make and then write in by name was not taken (takeOwnFolder()).
+struct OwnFolder
+{
+    enum class Why {
+        None,       // made, or taken as this user's own real folder
+        Link,       // a link stands in its place
+        Foreign,    // another user's folder
+        Mounted,    // another folder is mounted in its place
+        NotFolder,  // something else stands there
+        Failed      // it could not be made
+    };
+    Why why = Why::None;
+    QString folder;
+    int error = 0;  // the system's error number, where it gave one
+    bool ok() const { return why == Why::None; }
+    // Something stands there that is not ours to write in: a link, another user's folder, a mount.
+    bool refused() const { return why == Why::Link || why == Why::Foreign || why == Why::Mounted; }
+    // The Spanish clause, of the folder: "en su lugar hay un enlace", "es de otro usuario
+    // (pepe)", "en su lugar hay una carpeta montada", "no es una carpeta", "no se puede crear
+    // [reason]".
+    QString text() const;
+};
+
+// Makes `folder` (its last level, readable by its owner only), or takes it when it stands there
+// already as this user's own real folder: not a link (whatever it points to), not another
+// user's folder, not a folder mounted there. Every folder that is made in a place others may
+// write to and then written in by name goes through here.
+OwnFolder takeOwnFolder(const QString &folder);
 
 // Why a folder could not be emptied (emptyFolder()).
 struct Emptied
@@ -112,7 +156,8 @@ struct Emptied
         NotFolder,  // something else stands there
         Foreign,    // another user's folder
         ReadOnly,   // a read-only entry in it, not forced (nothing was removed)
-        InUse,      // an entry held by another program, or a folder mounted in it
+        InUse,      // an entry held by another program, or a folder mounted in it or in its place
+        Unlisted,   // a folder in it (or itself) whose entries cannot be read
         Failed      // an entry that could not be removed
     };
     Why why = Why::None;
@@ -121,7 +166,8 @@ struct Emptied
     bool ok() const { return why == Why::None; }
     // The Spanish clause: "en su lugar hay un enlace, 'X'", "la carpeta 'X' es de otro usuario
     // (pepe)", "el fichero X es de solo lectura", "otro programa tiene abierto el fichero X",
-    // "la carpeta X está en uso", "no se puede borrar el fichero X [reason]".
+    // "la carpeta X está en uso", "no se puede leer la carpeta X [reason]", "no se puede borrar
+    // el fichero X [reason]".
     QString text() const;
 };
 
@@ -132,11 +178,12 @@ enum class Emptying {
 
 // Empties `folder`, which must be a folder of this user's standing under that name itself: a
 // link in its place, anything else there, or another user's folder is refused, and nothing is
-// removed (a missing folder is empty already). The folder is opened once and what is in it is
-// removed through that handle, so that a link put in its place after the check is not followed;
-// a link in it goes itself, never what it points to; a folder mounted in it is not entered.
-// With `keepReadOnly` a read-only entry anywhere in it is not forced: then nothing goes.
-// Otherwise what can go goes, and the first entry that stays is named.
+// removed (a missing folder is empty already); so is a folder mounted in its place. The folder is
+// opened once and what is in it is removed through that handle, so that a link put in its place
+// after the check is not followed; a link in it goes itself, never what it points to; a folder
+// mounted in it is not entered. With `keepReadOnly` a read-only entry anywhere in it is not
+// forced: then nothing goes, nor when a folder in it cannot be read through. Otherwise what can
+// go goes, and the first entry that stays (or cannot be read) is named.
 Emptied emptyFolder(const QString &folder, Emptying what, bool keepReadOnly = false);
 // As emptyFolder(folder, Emptying::Everything, keepReadOnly); then the folder itself goes.
 Emptied removeFolder(const QString &folder, bool keepReadOnly = false);

@@ -12,6 +12,8 @@
 #include "safefiles.h"
 #include "sysnames.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,38 @@ QString computerPart()
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-')) c = QLatin1Char('_');
     return t.isEmpty() ? QStringLiteral("equipo") : t;
 }
+
+// Takes every file descriptor of the process but `free` of them while it lives, under a
+// lowered limit so that a large one is not filled.
+class DescriptorsTaken
+{
+public:
+    explicit DescriptorsTaken(int free)
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_before) != 0) return;
+        struct rlimit low = m_before;
+        low.rlim_cur = qMin<rlim_t>(m_before.rlim_cur, 1024);
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return;
+        m_lowered = true;
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            m_fds << fd;
+        }
+        for (int i = 0; i < free && !m_fds.isEmpty(); ++i) ::close(m_fds.takeLast());
+    }
+    ~DescriptorsTaken()
+    {
+        for (int fd : std::as_const(m_fds)) ::close(fd);
+        if (m_lowered) ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    bool ok() const { return m_lowered && !m_fds.isEmpty(); }
+
+private:
+    struct rlimit m_before {};
+    bool m_lowered = false;
+    QList<int> m_fds;
+};
 
 bool makeFifo(const QString &path)
 {
@@ -386,6 +420,10 @@ private slots:
         QTest::newRow("read-only forced") << "read-only" << 1 << false << QStringList{} << QString();
         QTest::newRow("a folder mounted in it") << "mount" << 2 << false << QStringList{"sub", "sub/documento.txt"}
                                                 << QStringLiteral("la carpeta %1/sub está en uso");
+        QTest::newRow("a folder mounted at it") << "mounted" << 2 << false << QStringList{"documento.txt"}
+                                                << QStringLiteral("la carpeta %1 está en uso");
+        QTest::newRow("a folder mounted at it, files only")
+            << "mounted" << 0 << false << QStringList{"documento.txt"} << QStringLiteral("la carpeta %1 está en uso");
     }
     void emptyingOnlyWhatIsOurs()
     {
@@ -424,6 +462,9 @@ private slots:
             QVERIFY(fill());
             if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
             QVERIFY2(mount.bind(other, work + QStringLiteral("/sub")), mount.reason().constData());
+        } else if (what == QLatin1String("mounted")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
+            QVERIFY2(mount.bind(other, work), mount.reason().constData());
         }
 
         QElapsedTimer t;
@@ -448,6 +489,131 @@ private slots:
         QCOMPARE(bv::test::readFile(other + QStringLiteral("/documento.txt")), QByteArray("de otro"));
         if (what == QLatin1String("fifo") || what == QLatin1String("file")) QFile::remove(work);
         if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(work).constData(), 0, 0) == 0);
+    }
+
+    // A folder whose entries cannot be read (here: no descriptor left to read them with) is not
+    // called emptied with its files still in it; with read-only files kept, nothing goes.
+    void emptyingThatCannotReadTheFolderFails_data()
+    {
+        QTest::addColumn<bool>("keepReadOnly");
+        QTest::newRow("forcing") << false;
+        QTest::newRow("keeping read-only files") << true;
+    }
+    void emptyingThatCannotReadTheFolderFails()
+    {
+        QFETCH(bool, keepReadOnly);
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("CopSQL"));
+        QVERIFY(bv::test::writeFile(work + QStringLiteral("/a.bak"), "a"));
+        Emptied r;
+        {
+            // every descriptor but one taken: the folder opens, its listing cannot
+            DescriptorsTaken taken(1);
+            QVERIFY(taken.ok());
+            r = removeFolder(work, keepReadOnly);
+        }
+        QCOMPARE(r.why, Emptied::Why::Unlisted);
+        QCOMPARE(r.text(), QStringLiteral("no se puede leer la carpeta %1 [%2]").arg(work, qt_error_string(EMFILE)));
+        QCOMPARE(bv::test::readFile(work + QStringLiteral("/a.bak")), QByteArray("a"));
+    }
+
+    // A folder made in a place others may write to, or one that stands there already, is taken
+    // only as this user's own real folder; what it stands for is left as it is.
+    void takingOnlyOwnFolders_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("why");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing: made") << "missing" << int(OwnFolder::Why::None) << QString();
+        QTest::newRow("our own") << "own" << int(OwnFolder::Why::None) << QString();
+        QTest::newRow("a link to our own folder") << "link" << int(OwnFolder::Why::Link)
+                                                  << QStringLiteral("en su lugar hay un enlace");
+        QTest::newRow("a dangling link") << "dangling" << int(OwnFolder::Why::Link)
+                                         << QStringLiteral("en su lugar hay un enlace");
+        QTest::newRow("another user's folder") << "foreign" << int(OwnFolder::Why::Foreign)
+                                               << QStringLiteral("es de otro usuario (nobody)");
+        QTest::newRow("a folder mounted there") << "mounted" << int(OwnFolder::Why::Mounted)
+                                                << QStringLiteral("en su lugar hay una carpeta montada");
+        QTest::newRow("a file") << "file" << int(OwnFolder::Why::NotFolder) << QStringLiteral("no es una carpeta");
+        QTest::newRow("no folder above") << "orphan" << int(OwnFolder::Why::Failed)
+                                         << QStringLiteral("no se puede crear [%1]").arg(qt_error_string(ENOENT));
+    }
+    void takingOnlyOwnFolders()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, why);
+        QFETCH(QString, text);
+        const bv::test::UsualMask mask;
+        QTemporaryDir dir, elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("suya"));
+        QVERIFY(bv::test::writeFile(target + QStringLiteral("/documento.txt"), "de otro"));
+        QString folder = dir.filePath(QStringLiteral("Lunes"));
+        bv::test::Montaje mount;
+        if (what == QLatin1String("own")) {
+            QVERIFY(QDir().mkdir(folder));
+        } else if (what == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, folder));
+        } else if (what == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("nada")), folder));
+        } else if (what == QLatin1String("foreign")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        } else if (what == QLatin1String("mounted")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
+            QVERIFY2(mount.bind(target, folder), mount.reason().constData());
+        } else if (what == QLatin1String("file")) {
+            QVERIFY(bv::test::writeFile(folder, "x"));
+        } else if (what == QLatin1String("orphan")) {
+            folder = dir.filePath(QStringLiteral("no/Lunes"));
+        }
+
+        const OwnFolder r = takeOwnFolder(folder);
+        QCOMPARE(int(r.why), why);
+        QCOMPARE(r.ok(), why == int(OwnFolder::Why::None));
+        QCOMPARE(r.refused(), what == QLatin1String("link") || what == QLatin1String("dangling")
+                                  || what == QLatin1String("foreign") || what == QLatin1String("mounted"));
+        QCOMPARE(r.text(), text);
+        // made for this user only; one that stood there keeps its mode
+        if (what == QLatin1String("missing")) QCOMPARE(bv::test::modeOf(folder), QStringLiteral("700"));
+        if (what == QLatin1String("own")) QCOMPARE(bv::test::modeOf(folder), QStringLiteral("755"));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"documento.txt"});
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("nada"))));
+        if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 0) == 0);
+    }
+
+    // What stands at a name is moved out of the way and back, never over what was put there
+    // meanwhile; a killed run's leftover goes with the next sweep of its kind.
+    void movingAsideAndBack()
+    {
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("Comun.bak.crc"));
+        QVERIFY(bv::test::writeFile(record, "anterior"));
+        int err = -1;
+        const QString aside = moveAside(record, QStringLiteral("parcial"), &err);
+        QCOMPARE(err, 0);
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(stemOf(aside, QStringLiteral("parcial")), QStringLiteral("Comun.bak.crc"));
+        QCOMPARE(bv::test::readFile(aside), QByteArray("anterior"));
+
+        QVERIFY(bv::test::writeFile(record, "puesto entretanto"));
+        QVERIFY(!moveBack(aside, record));
+        QCOMPARE(bv::test::readFile(record), QByteArray("puesto entretanto"));
+        QVERIFY(QFile::remove(record));
+        QVERIFY(moveBack(aside, record));
+        QCOMPARE(bv::test::readFile(record), QByteArray("anterior"));
+
+        QVERIFY(moveAside(dir.filePath(QStringLiteral("nada")), QStringLiteral("parcial"), &err).isEmpty());
+        QCOMPARE(err, ENOENT);
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("carpeta"))));
+        QVERIFY(moveAside(dir.filePath(QStringLiteral("carpeta")), QStringLiteral("parcial"), &err).isEmpty());
+        QCOMPARE(err, EISDIR);
+
+        // left by a run that was killed: the next sweep removes it
+        const QString left = moveAside(record, QStringLiteral("parcial"));
+        QVERIFY(!left.isEmpty());
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
+        QVERIFY(!QFileInfo::exists(left));
     }
 };
 
