@@ -61,8 +61,16 @@ bool CrearCarpeta(const QString &carpeta)
     return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
+QString CarpetaEquipoNoUsable(const QString &carpeta, const QString &porque)
 {
+    return QStringLiteral("no se puede usar la carpeta de este ordenador '%1' porque %2")
+        .arg(QDir::toNativeSeparators(carpeta), porque);
+}
+
+QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo)
+{
+    if (motivo)
+        motivo->clear();
     const QString equipo = computerUpper();
     if (equipo.isEmpty())
         return {};
@@ -77,9 +85,13 @@ QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base)
     }
     root = bv::paths::local(root);
 
+    // Written in by name from here on: only when nobody else can put anything in it.
     const QString porEquipo = bv::paths::findNoCase(root, equipo);
-    if (!CrearCarpeta(porEquipo))
+    if (const bv::safefiles::OwnFolder propia = bv::safefiles::takeOwnFolder(porEquipo); !propia.ok()) {
+        if (motivo && propia.refused())
+            *motivo = CarpetaEquipoNoUsable(porEquipo, propia.text());
         return {};
+    }
     bv::paths::keepToOwner(porEquipo);  // made open to all by an earlier version
     return bv::paths::findNoCase(porEquipo, QStringLiteral("zoRazU"));
 }
@@ -88,7 +100,7 @@ QString CarpetaRecuperacion(const QString &servidor, const QString &base, QStrin
 {
     if (motivo)
         motivo->clear();
-    const QString trabajo = RutaCarpetaRecuperacion(servidor, base);
+    const QString trabajo = RutaCarpetaRecuperacion(servidor, base, motivo);
     if (trabajo.isEmpty())
         return {};
     // a link put in its place, or another user's folder: what it holds is not ours to empty

@@ -133,19 +133,11 @@ bool servidorLocal(const QString &servidor)
 void falloDesatendido()
 {
     const QDateTime ahora = Clock::now();
-    QString carpeta;
-    if (carpetaExiste(g_estado.RutaCopias)) {
-        carpeta = paths::local(g_estado.RutaCopias);
-        if (g_estado.CopDir == QLatin1String("S")) {
-            const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(ahora.date());
-            if (QFileInfo(dia).isDir() || QDir().mkdir(dia, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-                carpeta = dia;
-        }
-    }
+    const QString carpeta = carpetaLogDesatendido(ahora.date());
     desatendidos().textos << QStringLiteral(
         "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****");
     AnotarMensajesDesatendidos(carpeta, ahora, true);
-    const QString resumen = ResumenCopias(carpeta.isEmpty() ? paths::fixedFolder() : carpeta, ahora).ruta();
+    const QString resumen = ResumenCopias(carpeta, ahora).ruta();
     if (QFileInfo(resumen).isFile())
         AnunciarResumen(resumen);
     g_codigoSalida = SalidaNoIniciada;
@@ -230,6 +222,27 @@ void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio,
         // nowhere to write: the program ends all the same
     }
     textos.clear();
+}
+
+QString carpetaLogDesatendido(const QDate &fecha)
+{
+    if (!carpetaExiste(g_estado.RutaCopias))
+        return paths::fixedFolder();
+    const QString carpeta = paths::local(g_estado.RutaCopias);
+    if (g_estado.CopDir != QLatin1String("S"))
+        return carpeta;
+    const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(fecha);
+    const safefiles::OwnFolder propia = safefiles::takeOwnFolder(dia);
+    if (propia.refused()) {
+        desatendidos().textos << carpetaDiaNoUsable(dia, propia.text());
+        return paths::fixedFolder();
+    }
+    return propia.ok() ? dia : carpeta;
+}
+
+QString carpetaDiaNoUsable(const QString &dia, const QString &porque)
+{
+    return QStringLiteral("No se puede usar la carpeta del día %1: %2.").arg(QDir::toNativeSeparators(dia), porque);
 }
 
 int codigoSalida()
@@ -370,6 +383,21 @@ QString vaciarCarpetaTrabajo(const QString &trabajo, bool *enUso)
         .arg(QDir::toNativeSeparators(trabajo), vaciada.text());
 }
 
+QString carpetaEquipoNoUsable(const QString &trabajo, bool hacer)
+{
+    // The work folder's lock and the folder itself are written in by name from here on: only
+    // in a folder nobody else can put anything in.
+    const QString carpetaEquipo = QFileInfo(trabajo).absolutePath();
+    if (!hacer && !QFileInfo::exists(carpetaEquipo) && !QFileInfo(carpetaEquipo).isSymLink())
+        return {};
+    const safefiles::OwnFolder propia = safefiles::takeOwnFolder(carpetaEquipo);
+    if (!propia.refused())
+        return {};
+    QString texto = CarpetaEquipoNoUsable(carpetaEquipo, propia.text());
+    texto[0] = texto.at(0).toUpper();
+    return texto + QLatin1Char('.');
+}
+
 QString CarpetaTrabajoSql(const QString &servidor)
 {
     const bool remota = !servidorLocal(servidor);
@@ -391,11 +419,14 @@ QString CarpetaTrabajoSql(const QString &servidor)
             return {};
     }
     const QString carpetaEquipo = raiz + QLatin1Char('/') + equipo;
-    if (!QFileInfo(carpetaEquipo).isDir()
-        && !QDir().mkdir(carpetaEquipo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
+    if (const QString ajena = carpetaEquipoNoUsable(trabajo, true); !ajena.isEmpty()) {
+        MostrarMensaje(ajena, 16);
+        return {};
+    }
+    if (!QFileInfo(carpetaEquipo).isDir())
         return {};
     paths::keepToOwner(carpetaEquipo);  // made open to all by an earlier version
-    const QString trabajo = carpetaEquipo + QStringLiteral("/CopSQL");
     const bv::WorkFolderLock bloqueo(trabajo);
     if (!bloqueo.taken()) {
         MostrarMensaje(mensajeCarpetaNoDisponible(bloqueo), 16);

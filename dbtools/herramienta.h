@@ -50,6 +50,14 @@ void limpiarMensajesDesatendidos();
 // is this start's own (a start that made no run), replacing one an earlier run left; else
 // they are added to the run's log (a message it already holds is not written twice).
 void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo = false);
+// Where an unattended start that makes no run on `fecha` writes its log: the backup folder, or
+// its weekday folder when the settings ask for one (made when missing); the fixed folder when
+// there is no backup folder, or when the weekday folder is not this user's own real folder
+// (why is added to the kept messages).
+QString carpetaLogDesatendido(const QDate &fecha);
+// Why the weekday folder `dia` cannot be used, as a sentence, from what stands there
+// (`porque`, safefiles::OwnFolder::text()): "No se puede usar la carpeta del día X: ...".
+QString carpetaDiaNoUsable(const QString &dia, const QString &porque);
 
 // How the backup tool ends, for the scheduler and an administrator to see.
 enum CodigoSalida {
@@ -92,8 +100,13 @@ QString DefectoRutaCopias();
 // The work folder <root>\<NomEquipo>\CopSQL for a server, emptied, or the empty text. The
 // root is the fixed folder for a local server, else \\<machine>\C\dedazire. A folder that
 // another run is using (see bv::WorkFolderLock) is not emptied: a message says so. The
-// computer folder, when this user's, is kept for its owner only.
+// computer folder is made or taken only as this user's own real folder (a message says why
+// not: carpetaEquipoNoUsable()), and kept for its owner only.
 QString CarpetaTrabajoSql(const QString &servidor);
+// The sentence when the computer folder above the work folder `trabajo` is there but not this
+// user's own real folder (a link, another user's, a mount); empty when it is, or when it is
+// missing (made then when `hacer`).
+QString carpetaEquipoNoUsable(const QString &trabajo, bool hacer);
 // The root of the work folder for a server (no folder is made).
 QString RaizCarpetaTrabajo(const QString &servidor);
 

@@ -41,18 +41,12 @@ const QString kTitulo = QStringLiteral("Copias SQL.");
 // A scheduled start that will not run: why, in its own log, and the exit code that says so.
 void anotarSinCopia(const QString &porque)
 {
-    const SqlToolValues &s = SqlToolState();
-    QString carpeta = paths::local(s.RutaCopias);
-    if (s.CopDir == QLatin1String("S") && QFileInfo(carpeta).isDir()) {
-        const QString dia = carpeta + QLatin1Char('/') + NombreDiaSemana(Clock::today());
-        if (QFileInfo(dia).isDir() || QDir().mkdir(dia, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-            carpeta = dia;
-    }
     MostrarMensaje(QStringLiteral("Copias automáticas desactivadas (\"Hacer copias al ejecutar el programa.\" "
                                   "no está marcado) y ")
                        + porque + QStringLiteral(": no se han realizado las copias."),
                    64);
-    AnotarMensajesDesatendidos(carpeta, Clock::now(), true);
+    const QDateTime ahora = Clock::now();
+    AnotarMensajesDesatendidos(carpetaLogDesatendido(ahora.date()), ahora, true);
     setCodigoSalida(SalidaNoIniciada);
 }
 

@@ -19,10 +19,10 @@ namespace bv::copias {
 
 namespace {
 
-QString rutaTrabajo()
+QString rutaTrabajo(QString *motivo = nullptr)
 {
     const AppState &s = appState();
-    return RutaCarpetaRecuperacion(s.NomServidor, s.RutaInstalacion);
+    return RutaCarpetaRecuperacion(s.NomServidor, s.RutaInstalacion, motivo);
 }
 
 // Where the computers' work folders go (see RutaCarpetaRecuperacion).
@@ -47,7 +47,7 @@ QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada, QSt
         *ocupada = false;
     std::unique_ptr<bv::WorkFolderLock> propio;
     if (!uso || !uso->taken()) {
-        propio = ReservarCarpetaTrabajo();
+        propio = ReservarCarpetaTrabajo(motivo);
         if (!propio || !propio->taken()) {
             s.CarpetaTrabajo.clear();
             if (propio && propio->result() == bv::WorkFolderLock::Result::InUse) {
@@ -63,18 +63,20 @@ QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso, bool *ocupada, QSt
     return s.CarpetaTrabajo;
 }
 
-std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo()
+std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo(QString *motivo)
 {
-    const QString trabajo = rutaTrabajo();
+    const QString trabajo = rutaTrabajo(motivo);
     if (trabajo.isEmpty())
         return nullptr;
     return std::make_unique<bv::WorkFolderLock>(trabajo);
 }
 
-QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono)
+QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono, const QString &motivo)
 {
     if (icono)
         *icono = uso && uso->result() == bv::WorkFolderLock::Result::InUse ? 48 : 16;
+    if (!uso && !motivo.isEmpty())
+        return mensajeCarpetaTrabajoNoPreparada(motivo);
     if (!uso)
         return QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: no se puede crear "
                               "la carpeta de este ordenador en %1.")

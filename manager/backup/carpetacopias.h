@@ -31,12 +31,15 @@ QString PrepararCarpetaTrabajo(const bv::WorkFolderLock *uso = nullptr, bool *oc
 // emptied until its files are no longer needed: the work-folder lock of the database tools,
 // on "zoRazU.lock" beside the folder. A second holder, in this or another program of the
 // computer, is refused; a lock left by a run that was killed is taken over. Null when the
-// folder's place cannot be made (no computer folder can be created).
-std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo();
+// folder's place cannot be made (no computer folder can be created, or the one there is not
+// this user's own real folder: `motivo` then says so).
+std::unique_ptr<bv::WorkFolderLock> ReservarCarpetaTrabajo(QString *motivo = nullptr);
 // What a copy or a restore says when `uso` (ReservarCarpetaTrabajo()) is not held: another run
 // is using the folder (mensajeCarpetaTrabajoOcupada()), or why the folder or its lock could not
-// be made. `icono` takes the message box icon: 48 for a run in progress, 16 for a fault.
-QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr);
+// be made (`motivo`, the reason ReservarCarpetaTrabajo() gave with no lock). `icono` takes the
+// message box icon: 48 for a run in progress, 16 for a fault.
+QString mensajeCarpetaTrabajoNoDisponible(const bv::WorkFolderLock *uso, int *icono = nullptr,
+                                          const QString &motivo = {});
 // What a copy or a restore says when PrepararCarpetaTrabajo() gives no folder although the
 // folder was held, with the `motivo` it gave, when it gave one.
 QString mensajeCarpetaTrabajoNoPreparada(const QString &motivo);

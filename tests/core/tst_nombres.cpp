@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using bv::test::readFile;
 using bv::test::writeFile;
 
@@ -162,6 +164,43 @@ private slots:
         QVERIFY(QFileInfo(work).isSymLink());
         QCOMPARE(readFile(other + "/documento.txt", "<missing>"), QByteArray("de otro"));
         QVERIFY(QFile::remove(work));
+    }
+
+    // The computer's folder above the work folder, in a root others may write to (the
+    // installation folder, for a server elsewhere): a link in its place, or another user's
+    // folder, is not written in. Nothing is made where it points, and the reason names it.
+    void computerFolderNotOursRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("another user's folder") << "foreign" << "es de otro usuario (nobody)";
+    }
+    void computerFolderNotOursRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        const QString server = "OTROPC\\BRIVANE";
+        const QString computer = m_install.filePath("PUESTO1");
+        QVERIFY(QDir(computer).removeRecursively());
+        const QString other = m_base.filePath("suya");
+        QVERIFY(QDir().mkpath(other));
+        if (what == "link") {
+            QVERIFY(QFile::link(other, computer));
+        } else {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+            QVERIFY(QDir().mkdir(computer));
+            QCOMPARE(::chown(QFile::encodeName(computer).constData(), 65534, 65534), 0);
+        }
+        QString motivo;
+        QCOMPARE(CarpetaRecuperacion(server, m_base.path(), &motivo), QString());
+        QCOMPARE(motivo, QStringLiteral("no se puede usar la carpeta de este ordenador '%1' porque %2").arg(computer, why));
+        QCOMPARE(RutaCarpetaRecuperacion(server, m_base.path()), QString());
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(other).entryList(all), QStringList());
+        QCOMPARE(QDir(computer).entryList(all), QStringList());
+        if (what == "link") QVERIFY(QFile::remove(computer));
+        else QVERIFY(QDir().rmdir(computer));
     }
 
     void fallbackWhenRootCannotBeMade()

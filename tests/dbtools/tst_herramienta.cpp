@@ -83,6 +83,26 @@ private slots:
         QVERIFY(QFile::remove(trabajo));
     }
 
+    // The computer's folder above the work folder is written in by name (the lock, the work
+    // folder): a link in its place is not written through; the start says so.
+    void linkInTheComputerFolderPlaceIsSaid()
+    {
+        HerramientaTest t;
+        const QString equipo = QFileInfo(CarpetaTrabajoSql(QStringLiteral("LOCAL"))).absolutePath();
+        QVERIFY(QDir(equipo).removeRecursively());
+        QTemporaryDir otra;
+        QVERIFY(QFile::link(otra.path(), equipo));
+        QVERIFY(CarpetaTrabajoSql(QStringLiteral("LOCAL")).isEmpty());
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList{QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque en su lugar hay un "
+                                            "enlace.")
+                                 .arg(equipo)});
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+        QCOMPARE(QDir(otra.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(QFile::remove(equipo));
+    }
+
 #ifdef Q_OS_UNIX
     // The computer's folder holds the work folder's databases: made for its owner only, and
     // closed to others when an earlier version left it open.
@@ -255,6 +275,57 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("Resumen Copias Seguridad     Dia: 21/06/2011")), qPrintable(log));
         QVERIFY2(log.contains(motivo), qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral(" ****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****\r\n")));
+        liberarInstancia();
+    }
+
+    // A scheduled start that makes no run writes its log in the weekday folder only when that
+    // is this user's own real folder: a link there (to a folder holding a log of the same
+    // name) or another user's folder is not written in; the log goes to the fixed folder and
+    // says why.
+    void unattendedLogNeverGoesThroughAWeekdayFolderNotOurs_data()
+    {
+        QTest::addColumn<QString>("caso");  // "sin servidor" (bad settings) or "sin pantalla"
+        QTest::addColumn<QString>("que");   // what stands at the weekday folder's name
+        QTest::addColumn<QString>("porque");
+        QTest::newRow("bad settings, a link") << "sin servidor" << "enlace" << "en su lugar hay un enlace";
+        QTest::newRow("bad settings, another user's folder")
+            << "sin servidor" << "ajena" << "es de otro usuario (nobody)";
+        QTest::newRow("automatic run off, a link") << "sin pantalla" << "enlace" << "en su lugar hay un enlace";
+    }
+    void unattendedLogNeverGoesThroughAWeekdayFolderNotOurs()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, que);
+        QFETCH(QString, porque);
+        if (que == QLatin1String("ajena") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        HerramientaTest t;
+        if (caso == QLatin1String("sin servidor")) {
+            t.ajustes();
+            QVERIFY(GrabarIni("Confi", "NomServidor", "OTRA\\MAQUINA", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        } else {
+            t.ajustes(QStringLiteral("N"), QStringLiteral("S"));
+        }
+        const QString dia = t.copias.filePath(QStringLiteral("MARTES"));
+        QTemporaryDir otra;
+        const QString suyo = (que == QLatin1String("enlace") ? otra.path() : dia) + QStringLiteral("/Copias21611.txt");
+        if (que == QLatin1String("enlace"))
+            QVERIFY(QFile::link(otra.path(), dia));
+        QVERIFY(bv::test::writeFile(suyo, "de otro"));
+        if (que == QLatin1String("ajena"))
+            QCOMPARE(::chown(QFile::encodeName(dia).constData(), 65534, 65534), 0);
+
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, true));
+        QVERIFY(!Frmini1::actual());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        QCOMPARE(bv::test::readFile(suyo), QByteArray("de otro"));
+        const QString log = QString::fromLatin1(HerramientaTest::bytes(bv::paths::fixedFolder() + QStringLiteral("/Copias21611.txt")));
+        QVERIFY2(log.contains(QStringLiteral("No se puede usar la carpeta del día %1: %2.").arg(dia, porque)), qPrintable(log));
+        QVERIFY2(log.contains(caso == QLatin1String("sin servidor") ? QStringLiteral("COPIA PROGRAMADA NO REALIZADA")
+                                                                     : QStringLiteral("Copias automáticas desactivadas")),
+                 qPrintable(log));
+        if (que == QLatin1String("ajena"))
+            QCOMPARE(::chown(QFile::encodeName(dia).constData(), 0, 0), 0);
         liberarInstancia();
     }
 

@@ -81,10 +81,11 @@ ResultadoCopia EjecutarCopia(PeticionCopia p, const ProgresoCopia &progreso)
         return fallo(r, QStringLiteral("No se puede escribir en la carpeta de destino: ") + p.destino.trimmed());
 
     // The work folder, ours until the end of the run: emptied, with the copy list in it.
-    const std::unique_ptr<bv::WorkFolderLock> uso = ReservarCarpetaTrabajo();
+    QString ajena;
+    const std::unique_ptr<bv::WorkFolderLock> uso = ReservarCarpetaTrabajo(&ajena);
     if (!uso || !uso->taken()) {
         int icono = 16;
-        const QString motivo = mensajeCarpetaTrabajoNoDisponible(uso.get(), &icono);
+        const QString motivo = mensajeCarpetaTrabajoNoDisponible(uso.get(), &icono, ajena);
         return fallo(r, motivo, icono);
     }
     QString motivo;

@@ -378,11 +378,12 @@ bool FrmAsisRec::DescomprimirCopia()
     PbarD->show();
     Timer1->start();
 
+    QString ajena;
     if (!m_uso)
-        m_uso = bv::copias::ReservarCarpetaTrabajo();
+        m_uso = bv::copias::ReservarCarpetaTrabajo(&ajena);
     if (!m_uso || !m_uso->taken()) {
         int icono = 16;
-        const QString motivo = bv::copias::mensajeCarpetaTrabajoNoDisponible(m_uso.get(), &icono);
+        const QString motivo = bv::copias::mensajeCarpetaTrabajoNoDisponible(m_uso.get(), &icono, ajena);
         m_uso.reset();
         restaurar();
         MostrarMensaje(motivo, icono, QString());

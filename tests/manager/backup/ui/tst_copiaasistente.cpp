@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +88,7 @@ private slots:
     void sinCarpetaDeTrabajo_data();
     void sinCarpetaDeTrabajo();
     void enlaceEnLaCarpetaDeTrabajo();
+    void enlaceEnLaCarpetaDelEquipo();
 
 private:
     bv::copias::PeticionCopia peticion(const QString &letra, const QString &ambito, QStringList empresas = {});
@@ -444,7 +446,9 @@ void TstCopiaAsistente::sinCarpetaDeTrabajo()
     bv::test::Montaje montaje;
     QFile tapon(equipo);
     if (soloLectura) {
-        if (!montaje.readOnly(equipo))
+        // (root mounts the folder above it read-only: a folder mounted at the computer folder
+        // itself is refused as not this user's own real folder)
+        if (!montaje.readOnly(::geteuid() == 0 ? QFileInfo(equipo).absolutePath() : equipo))
             QSKIP(montaje.reason().constData());
         mensaje.replace("%4", montaje.refusedAsReadOnlyFileSystem()
                                   ? QStringLiteral("la carpeta %2 es de solo lectura")
@@ -493,6 +497,29 @@ void TstCopiaAsistente::enlaceEnLaCarpetaDeTrabajo()
     QCOMPARE(doc.readAll(), QByteArray("de otro"));
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QVERIFY(QFile::remove(trabajo));
+}
+
+// Another user's link in place of this computer's folder, to a folder of theirs: the copy
+// is refused naming it, and nothing (no lock, no work folder, no database copy) is written
+// where the link points.
+void TstCopiaAsistente::enlaceEnLaCarpetaDelEquipo()
+{
+    const QString equipo = QFileInfo(appState().CarpetaTrabajo).absolutePath();
+    QVERIFY(QDir(equipo).removeRecursively());
+    const QString ajena = m_db->tmp.path() + "/ajena";
+    QVERIFY(QDir().mkpath(ajena));
+    QVERIFY(QFile::link(ajena, equipo));
+
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.estilo, 16);
+    QCOMPARE(r.mensaje, QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: no se puede usar la "
+                                       "carpeta de este ordenador '%1' porque en su lugar hay un enlace.")
+                            .arg(QDir::toNativeSeparators(equipo)));
+    QCOMPARE(QDir(ajena).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{});
+    QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
+    QCOMPARE(fechas(), QStringLiteral("||"));
+    QVERIFY(QFile::remove(equipo));
 }
 
 QTEST_MAIN(TstCopiaAsistente)
