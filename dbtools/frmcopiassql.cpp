@@ -48,8 +48,9 @@ constexpr long kTrabajoSinVaciar = 9993;
 // without its record: that database has no whole copy tonight.
 constexpr long kNoColocada = 9992;
 constexpr long kSinSuma = 9991;
-// A weekday folder that is not this user's own: no backup goes there.
-constexpr long kCarpetaDiaAjena = 9990;
+// A weekday folder, or the computer folder above the work folder, that is not this user's own
+// real folder: nothing is written there.
+constexpr long kCarpetaAjena = 9990;
 std::function<bool(const QString &)> g_antesDeReemplazar;
 
 // The tools' database backup class, connected with the Windows login.
@@ -77,20 +78,6 @@ QLabel *texto(QWidget *parent, const QString &t, const QRect &r)
 bool enUsoPorOtro(int err)
 {
     return err == EBUSY || err == ETXTBSY;
-}
-
-// Why the weekday folder `carpeta` is not ours to write in: a link in its place (whatever it
-// points to), or another user's folder. Empty otherwise (a folder missing is made then).
-QString carpetaAjena(const QString &carpeta)
-{
-    const QFileInfo fi(carpeta);
-    if (fi.isSymLink())
-        return QStringLiteral("en su lugar hay un enlace");
-    if (!fi.isDir())
-        return {};
-    if (const QString dueno = safefiles::otherOwner(carpeta); !dueno.isEmpty())
-        return QStringLiteral("es de otro usuario (%1)").arg(dueno);
-    return {};
 }
 
 // A folder for backups, open to its owner only: what it holds has the users table.
@@ -178,6 +165,14 @@ void copiarReemplazando(const QString &origen, const QString &destino)
         throw fallo(out.error());
     if (grabada && !(suma == *grabada))
         throw BvError(kCopiaAlterada, origenDesc, db::checksumMismatch(QDir::toNativeSeparators(origen), *grabada, suma));
+    safefiles::TempFile registro;
+    if (conSuma) {
+        try {
+            registro = db::prepareChecksum(destino, suma);
+        } catch (const BvError &e) {
+            throw fallo(0, e.descripcion());
+        }
+    }
     if (g_antesDeReemplazar && !g_antesDeReemplazar(destino))
         throw BvError(kCopiaInterrumpida, origenDesc,
                       QStringLiteral("No se han terminado las copias: la copia %1 se ha interrumpido antes de terminar. "
@@ -187,12 +182,6 @@ void copiarReemplazando(const QString &origen, const QString &destino)
         if (!out.place(destino))
             throw fallo(out.error());
         return;
-    }
-    safefiles::TempFile registro;
-    try {
-        registro = db::prepareChecksum(destino, suma);
-    } catch (const BvError &e) {
-        throw fallo(0, e.descripcion());
     }
     QString motivo;
     switch (db::placeBackup(out, destino, registro, &motivo)) {
@@ -487,11 +476,11 @@ bool FrmCopiasSQL::RealizarCopias()
             throw BvError(76, origen, s.RutaCopias.trimmed());  // the folder follows the message
         if (s.CopDir == QLatin1String("S")) {
             dest += QLatin1Char('/') + NombreDiaSemana(inicio.date());
-            if (const QString motivo = carpetaAjena(dest); !motivo.isEmpty())
-                throw BvError(kCarpetaDiaAjena, origen,
-                              QStringLiteral("No se puede usar la carpeta del día %1: %2. No se ha hecho ninguna copia.")
-                                  .arg(QDir::toNativeSeparators(dest), motivo));
-            if (!QFileInfo(dest).isDir() && !crearCarpetaPropia(dest))
+            const safefiles::OwnFolder dia = safefiles::takeOwnFolder(dest);
+            if (dia.refused())
+                throw BvError(kCarpetaAjena, origen,
+                              carpetaDiaNoUsable(dest, dia.text()) + QStringLiteral(" No se ha hecho ninguna copia."));
+            if (!dia.ok())
                 throw BvError(70, origen,
                               QStringLiteral("No se puede crear la carpeta del día %1.").arg(QDir::toNativeSeparators(dest)));
         }
@@ -513,6 +502,8 @@ bool FrmCopiasSQL::RealizarCopias()
                            : paths::local(raiz))
                       + QLatin1Char('/') + s.NomEquipo + QStringLiteral("/CopSQL");
         }
+        if (const QString ajena = carpetaEquipoNoUsable(trabajo, false); !ajena.isEmpty())
+            throw BvError(kCarpetaAjena, origen, ajena);
         const bv::WorkFolderLock bloqueo(trabajo);
         if (!bloqueo.taken())
             throw BvError(9997, origen, mensajeCarpetaNoDisponible(bloqueo));
@@ -636,7 +627,6 @@ bool FrmCopiasSQL::RealizarCopias()
             icono = 16;
             break;
         case 61:
-        case kCarpetaDiaAjena:
             icono = 16;
             break;
         default:

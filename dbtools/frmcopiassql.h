@@ -77,8 +77,8 @@ public:
                                            const QString &fichero,
                                            const std::function<void(int)> &progreso)>;
     static void setCopiador(Copiador copiador);  // tests; empty puts the real one back
-    // Called before a copied file replaces the one in the destination; false abandons the
-    // copy as a crash there would (tests).
+    // Called before a copied file replaces the one in the destination, its record written
+    // beside it under a temporary name; false abandons the copy as a crash there would (tests).
     static void setAntesDeReemplazar(std::function<bool(const QString &destino)> hook);
 
 private:

@@ -389,15 +389,20 @@ void FrmRecuperaSQL::Cmdrecup_Click()
             const QString copia = QDir(carpeta).filePath(fichero + QStringLiteral(".bak"));
             if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia)) {
                 // another user's record in a shared folder may not be the clerk's to remove
-                const QString dueno = safefiles::otherOwner(db::checksumFile(copia));
+                const QString registro = db::checksumFile(copia);
+                const QString dueno = safefiles::otherOwner(registro);
+                const bool carpeta = QFileInfo(registro).isDir() && !QFileInfo(registro).isSymLink();
+                const QString eso = carpeta ? QStringLiteral("esa carpeta") : QStringLiteral("ese archivo");
                 if (dueno.isEmpty())
-                    error += QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces "
-                                            "solo se comprobará su estructura.");
+                    error += QStringLiteral(" Si no tiene otra, quite %1 y vuelva a recuperar esta: entonces "
+                                            "solo se comprobará su estructura.")
+                                 .arg(eso);
                 else
-                    error += QStringLiteral(" Si no tiene otra, quite ese archivo (es del usuario %1: si usted no "
-                                            "puede quitarlo, pídaselo a él) o copie '%2' sola a otra carpeta y "
+                    error += QStringLiteral(" Si no tiene otra, quite %1 (es del usuario %2: si usted no "
+                                            "puede %3, pídaselo a él) o copie '%4' sola a otra carpeta y "
                                             "recupérela desde allí: entonces solo se comprobará su estructura.")
-                                 .arg(dueno, QDir::toNativeSeparators(copia));
+                                 .arg(eso, dueno, carpeta ? QStringLiteral("quitarla") : QStringLiteral("quitarlo"),
+                                      QDir::toNativeSeparators(copia));
             }
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;

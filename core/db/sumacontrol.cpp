@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <zlib.h>
 
 namespace bv::db {
@@ -66,9 +67,9 @@ namespace {
 
 enum class Record { None, Valid, Unusable };
 
-// What stands beside `backup` as its record: the checksum when it is one, written for this
-// file, else why not.
-Record examineRecord(const QString &backup, Checksum &sum, QString &why)
+// What stands beside `backup` as its record: the checksum when it is one, with the name of the
+// copy it was written for (empty in older records), else why not.
+Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString *name = nullptr)
 {
     const QString record = checksumFile(backup);
     QFile f;
@@ -92,16 +93,9 @@ Record examineRecord(const QString &backup, Checksum &sum, QString &why)
         bool okCrc = false, okSize = false;
         sum.crc = parts[1].toUInt(&okCrc, 16);
         sum.size = parts[2].toLongLong(&okSize);
-        // the name of the file it was written for (older records name none)
-        const QString name = QString::fromUtf8(parts.mid(3).join(' '));
         if (okCrc && okSize && sum.size >= 0) {
-            if (name.isEmpty() || name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) == 0)
-                return Record::Valid;
-            why = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia, "
-                                 "sino a '%3': no se puede comprobar que la copia sea la que se grabó, aunque la copia "
-                                 "en sí puede estar bien.")
-                      .arg(backup, record, name);
-            return Record::Unusable;
+            if (name) *name = QString::fromUtf8(parts.mid(3).join(' '));
+            return Record::Valid;
         }
     }
     why = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') está dañada: no se puede comprobar "
@@ -110,13 +104,51 @@ Record examineRecord(const QString &backup, Checksum &sum, QString &why)
     return Record::Unusable;
 }
 
-} // namespace
+// Why a record beside `backup` may be what is wrong should it not match the copy, known
+// without reading the copy: it was written for another copy (`name`), or it is another user's
+// beside a copy that is not theirs. The sentence that says so; empty otherwise. (A record that
+// matches is the copy's, whatever name it bears: copies are renamed with their records.)
+QString recordSuspect(const QString &backup, const QString &name)
+{
+    const QString record = checksumFile(backup);
+    if (!name.isEmpty() && name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia, sino "
+                              "a '%3'")
+            .arg(backup, record, name);
+    if (const QString owner = safefiles::otherOwner(record); !owner.isEmpty() && owner != safefiles::otherOwner(backup))
+        return QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') es %3 y no coincide con la copia")
+            .arg(backup, record, safefiles::otherUserText(record));
+    return {};
+}
 
-std::optional<Checksum> readChecksum(const QString &backup)
+// Why a record that does not match its copy may be what is wrong, as the sentence that says
+// so: recordSuspect(), or another size with the copy's own CRC. Empty when the copy is.
+QString recordAtFault(const QString &backup, const QString &name, const Checksum &recorded, const Checksum &actual)
+{
+    QString fault = recordSuspect(backup, name);
+    if (fault.isEmpty() && recorded.crc == actual.crc && recorded.size != actual.size)
+        fault = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia")
+                    .arg(backup, checksumFile(backup));
+    if (fault.isEmpty()) return {};
+    return fault + QStringLiteral(": no se puede comprobar que la copia sea la que se grabó, aunque la copia en sí "
+                                  "puede estar bien.");
+}
+
+// The sentence of a copy that does not match its record (`name`: the copy it names).
+QString mismatchText(const QString &backup, const QString &name, const Checksum &recorded, const Checksum &actual)
+{
+    if (const QString record = recordAtFault(backup, name, recorded, actual); !record.isEmpty()) return record;
+    if (recorded.size >= 0 && actual.size < recorded.size)
+        return QStringLiteral("La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).").arg(backup);
+    return QStringLiteral("La copia '%1' no es la que se grabó: está dañada.").arg(backup);
+}
+
+// readChecksum(), with the name of the copy the record was written for.
+std::optional<Checksum> readRecord(const QString &backup, QString *name)
 {
     Checksum sum;
     QString why;
-    switch (examineRecord(backup, sum, why)) {
+    switch (examineRecord(backup, sum, why, name)) {
     case Record::None:
         return std::nullopt;
     case Record::Valid:
@@ -127,11 +159,18 @@ std::optional<Checksum> readChecksum(const QString &backup)
     failChecksum(why);
 }
 
+} // namespace
+
+std::optional<Checksum> readChecksum(const QString &backup)
+{
+    return readRecord(backup, nullptr);
+}
+
 bool checksumUnusable(const QString &backup)
 {
     Checksum sum;
-    QString why;
-    switch (examineRecord(backup, sum, why)) {
+    QString why, name;
+    switch (examineRecord(backup, sum, why, &name)) {
     case Record::None:
         return false;
     case Record::Unusable:
@@ -139,10 +178,13 @@ bool checksumUnusable(const QString &backup)
     case Record::Valid:
         break;
     }
-    // a size off with the copy's own CRC: the record's fault (the copy is read again only then)
-    if (QFileInfo(backup).size() == sum.size || safefiles::stateOf(backup) != safefiles::ReadState::Ok) return false;
+    // the copy is read again only when the record may be what is wrong
+    if ((recordSuspect(backup, name).isEmpty() && QFileInfo(backup).size() == sum.size)
+        || safefiles::stateOf(backup) != safefiles::ReadState::Ok)
+        return false;
     try {
-        return fileChecksum(backup).crc == sum.crc;
+        const Checksum now = fileChecksum(backup);
+        return !(now == sum) && !recordAtFault(backup, name, sum, now).isEmpty();
     } catch (const BvError &) {
         return false;
     }
@@ -161,17 +203,25 @@ safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum)
 
 namespace {
 
-// What stands at `path` that this user may not remove or replace: "'X' es una carpeta de otro
-// usuario (pepe)", "'X' es un archivo de otro usuario (pepe)", "'X' es una carpeta"; else
-// `otherwise`.
+// What stands at `path` that this user may not remove or replace: "'X' es una carpeta",
+// "'X' es una carpeta de otro usuario (pepe)", "'X' es un archivo de otro usuario (pepe)",
+// "'X' es un enlace de otro usuario (pepe)"...; else `otherwise`.
 QString inTheWay(const QString &path, const QString &otherwise)
 {
     const QFileInfo fi(path);
-    const QString owner = safefiles::otherOwner(path);
-    const QString whose = owner.isEmpty() ? QString() : QStringLiteral(" de otro usuario (%1)").arg(owner);
-    if (fi.isDir() && !fi.isSymLink()) return QStringLiteral("'%1' es una carpeta%2").arg(path, whose);
-    if (!whose.isEmpty()) return QStringLiteral("'%1' es un archivo%2").arg(path, whose);
+    const QString whose = safefiles::otherUserText(path);
+    if ((fi.isDir() && !fi.isSymLink()) || !whose.isEmpty())
+        return QStringLiteral("'%1' es %2").arg(path, safefiles::kindText(path))
+               + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
     return otherwise;
+}
+
+// Whether a copy of this user's stands at `backup`: the one that stays when the new one is not
+// placed.
+bool previousCopy(const QString &backup)
+{
+    const QFileInfo fi(backup);
+    return fi.isFile() && !fi.isSymLink() && safefiles::otherOwner(backup).isEmpty();
 }
 
 } // namespace
@@ -180,61 +230,66 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
 {
     if (why) why->clear();
     const QString old = checksumFile(backup);
-    // an old record that stays would be taken for the new copy's: the new copy is not placed
-    QFile oldRecord(old);
-    if (!oldRecord.remove() && (QFileInfo::exists(old) || QFileInfo(old).isSymLink())) {
+    const QString kept = previousCopy(backup) ? QStringLiteral(" Se conserva la copia anterior.") : QString();
+    // An old record that stayed would be taken for the new copy's: it is moved out of the way
+    // first, and put back when the new copy cannot be placed, so that the previous pair stays
+    // whole. Where it cannot be moved, the new copy is not placed.
+    int err = 0;
+    const QString aside = safefiles::moveAside(old, backupTempKind(), &err);
+    if (aside.isEmpty() && err != ENOENT) {
         if (why) *why = QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior no se "
-                                       "puede quitar: %2. Se conserva la copia anterior.")
-                            .arg(backup, inTheWay(old, QStringLiteral("'%1' [%2]").arg(old, oldRecord.errorString())));
+                                       "puede quitar: %2.%3")
+                            .arg(backup, inTheWay(old, QStringLiteral("'%1' [%2]").arg(old, qt_error_string(err))), kept);
         copy.discard();
         record.discard();
         return Placed::NotPlaced;
     }
     if (!copy.place(backup)) {
+        const int placing = copy.error();
         record.discard();
+        const bool restored = aside.isEmpty() || safefiles::moveBack(aside, old);
+        // what stands in the way is named; a failure of the disk itself has no `why`
+        const QString blocking = inTheWay(backup, QString());
+        if (why && (!blocking.isEmpty() || !restored))
+            *why = QStringLiteral("La copia '%1' no se ha grabado: %2.")
+                       .arg(backup, blocking.isEmpty() ? QStringLiteral("'%1' [%2]").arg(backup, qt_error_string(placing)) : blocking)
+                   + (restored ? kept
+                               : QStringLiteral(" La copia anterior se ha quedado sin su suma de control: no se puede "
+                                                "volver a poner '%1'.")
+                                     .arg(old));
         return Placed::NotPlaced;
     }
+    if (!aside.isEmpty()) QFile::remove(aside);
     if (!record.place(old)) {
-        const int err = record.error();
+        const int placing = record.error();
         record.discard();
         if (why)
             *why = QStringLiteral("La copia '%1' se ha grabado sin su suma de control: %2.")
-                       .arg(backup, inTheWay(old, QStringLiteral("no se puede escribir '%1' [%2]").arg(old, qt_error_string(err))));
+                       .arg(backup, inTheWay(old, QStringLiteral("no se puede escribir '%1' [%2]").arg(old, qt_error_string(placing))));
         return Placed::WithoutRecord;
     }
     return Placed::Whole;
 }
 
-namespace {
-
-// A size off with the copy's own CRC: the record is what is wrong, not the copy.
-bool recordAtFault(const Checksum &recorded, const Checksum &actual)
-{
-    return recorded.crc == actual.crc && recorded.size != actual.size;
-}
-
-} // namespace
-
 QString checksumMismatch(const QString &backup, const Checksum &recorded, const Checksum &actual)
 {
-    if (recordAtFault(recorded, actual))
-        return QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia: no se "
-                              "puede comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien.")
-            .arg(backup, checksumFile(backup));
-    if (recorded.size >= 0 && actual.size < recorded.size)
-        return QStringLiteral("La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).").arg(backup);
-    return QStringLiteral("La copia '%1' no es la que se grabó: está dañada.").arg(backup);
+    Checksum again;
+    QString why, name;
+    examineRecord(backup, again, why, &name);
+    return mismatchText(backup, name, recorded, actual);
 }
 
 bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual)
 {
-    const std::optional<Checksum> recorded = readChecksum(backup);
+    QString name;
+    const std::optional<Checksum> recorded = readRecord(backup, &name);
     if (!recorded) return false;
     const Checksum now = actual ? *actual : fileChecksum(backup);
     if (!(now == *recorded))
-        failChecksum(checksumMismatch(backup, *recorded, now)
-                     + (recordAtFault(*recorded, now) ? QStringLiteral(" No se ha cambiado nada: recupere otra copia.")
-                                                      : QString()));
+        failChecksum(mismatchText(backup, name, *recorded, now)
+                     + (recordAtFault(backup, name, *recorded, now).isEmpty()
+                            ? QString()
+                            : QStringLiteral(" No se ha cambiado nada: recupere otra copia.")));
     return true;
 }
 

@@ -53,13 +53,16 @@ enum class Placed {
     WithoutRecord  // the backup is in place, but without its record
 };
 
-// Puts the new backup `copy` in place of `backup` with its `record`: the old record goes first,
-// so that no moment leaves a backup beside a record of another file. An old record that cannot
-// be removed (another user's file, a folder...) leaves everything as it was: NotPlaced, `why`
-// naming it. A backup that cannot be renamed into place is NotPlaced with no `why` (the
-// system's reason is copy.error(); the old backup is then without its record). A record that
-// cannot be placed after the backup leaves the backup without one: WithoutRecord, `why` saying
-// so (such a backup is restored after its structure is checked).
+// Puts the new backup `copy` in place of `backup` with its `record`: the old record is moved out
+// of the way first, so that no moment leaves a backup beside a record of another file, and is
+// put back when the new copy cannot be placed: the previous pair stays whole. An old record
+// that cannot be moved (another user's file, a folder...) leaves everything as it was:
+// NotPlaced, `why` naming it. A backup that cannot be renamed into place is NotPlaced too, `why`
+// naming what stands at its name (a folder, another user's file...); with no `why` when nothing
+// stands in the way (the disk's own failure: the system's reason is copy.error()). A record
+// that cannot be placed after the backup leaves the backup without one: WithoutRecord, `why`
+// saying so (such a backup is restored after its structure is checked). "Se conserva la copia
+// anterior." is said only where a copy of this user's stood at `backup`.
 Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why = nullptr);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,

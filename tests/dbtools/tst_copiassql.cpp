@@ -13,6 +13,7 @@
 #include "marcoherramienta.h"
 #include "resumencopias.h"
 #include "workfolderlock.h"
+#include "capacidades.h"
 #include "montajes.h"
 #include "ficheros.h"
 
@@ -501,10 +502,13 @@ private slots:
         hijo.kill();  // SIGKILL: no chance to tidy up
         QVERIFY(hijo.waitForFinished());
         QCOMPARE(t.bytes(anterior), QByteArray("la copia buena de ayer"));
-        // the killed run's copy under its own name, beside the good one until the next run
+        // the killed run's copy and its record under names of their own, beside the good one
+        // until the next run
         const QDir copias(t.copias.path());
         const QStringList ocultos = {QStringLiteral(".*.parcial*")};
-        QCOMPARE(copias.entryList(ocultos, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(copias.entryList({QStringLiteral(".Brivane.bak-*.parcial")}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(copias.entryList({QStringLiteral(".Brivane.bak.crc-*.parcial")}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(copias.entryList(ocultos, QDir::Files | QDir::Hidden).size(), 2);
         // Nothing else took the final name; the killed copy's own work is not in the way of the next run.
         FrmCopiasSQL::setAntesDeReemplazar({});
         QVERIFY(CargarConfiguracionCopias());
@@ -598,6 +602,10 @@ private slots:
             << "mount"
             << "No se pueden realizar las copias, Algún usuario está utilizando el programa.\r\n" + vaciar
                    + "la carpeta %1/sub está en uso.";
+        QTest::newRow("a folder mounted at it")
+            << "mounted"
+            << "No se pueden realizar las copias, Algún usuario está utilizando el programa.\r\n" + vaciar
+                   + "la carpeta %1 está en uso.";
     }
     void workFolderInTheWayIsNeverEmptied()
     {
@@ -621,7 +629,8 @@ private slots:
                 QVERIFY(QFile::copy(otra.filePath(n), trabajo + QLatin1Char('/') + n));
             QCOMPARE(::chown(QFile::encodeName(trabajo).constData(), 65534, 65534), 0);
         } else {
-            QVERIFY2(montaje.bind(otra.path(), trabajo + QStringLiteral("/sub")), montaje.reason().constData());
+            const QString en = what == QLatin1String("mounted") ? trabajo : trabajo + QStringLiteral("/sub");
+            QVERIFY2(montaje.bind(otra.path(), en), montaje.reason().constData());
         }
         QCOMPARE(rechazada(t), message.arg(trabajo));
         const QString dentro = what == QLatin1String("foreign") ? trabajo : otra.path();
@@ -663,7 +672,7 @@ private slots:
         }
         QCOMPARE(rechazada(t), QStringLiteral("No se puede usar la carpeta del día %1: %2. No se ha hecho ninguna copia.")
                                    .arg(dia, why));
-        QCOMPARE(t.dialogos.messages.last().flags, 16);
+        QCOMPARE(t.dialogos.messages.last().flags, 64);
         const QDir::Filters todo = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(what == QLatin1String("link") ? otra.path() : dia).entryList(todo), QStringList());
         QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
@@ -723,6 +732,94 @@ private slots:
         QCOMPARE(QDir(t.copias.path()).entryList({QStringLiteral("*parcial*")}, QDir::Files | QDir::Hidden), QStringList());
         if (foreign)
             QCOMPARE(::chown(QFile::encodeName(registro).constData(), 0, 0), 0);
+    }
+
+    // Another's file or a folder at one database's copy name, in a backup folder shared with
+    // others (mode 1777): that database fails naming it, the run goes on with the others, and
+    // a record of this user's beside it stays as it was.
+    void aCopyThatCannotBePlacedFailsThatDatabaseOnly_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");  // %1 the copy
+        QTest::newRow("a folder") << "folder" << "'%1' es una carpeta";
+        QTest::newRow("another user's file") << "foreign" << "'%1' es un archivo de otro usuario (nobody)";
+    }
+    void aCopyThatCannotBePlacedFailsThatDatabaseOnly()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        HerramientaTest t;
+        t.base(QStringLiteral("Comun"));
+        conBase(t);
+        const QString copia = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        const QString registro = copia + QStringLiteral(".crc");
+        QVERIFY(bv::test::writeFile(registro, "crc32 00000000 0 Brivane.bak\n"));
+        QCOMPARE(::chmod(QFile::encodeName(t.copias.path()).constData(), 01777), 0);
+        std::optional<bv::test::SinCapacidad> comoOtro;
+        if (what == QLatin1String("folder")) {
+            QVERIFY(bv::test::writeFile(copia + QStringLiteral("/suyo.txt"), "de otro"));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("hace falta ser root para dar un archivo a otro usuario");
+            QVERIFY(bv::test::writeFile(copia, "de otro"));
+            QCOMPARE(::chown(QFile::encodeName(copia).constData(), 65534, 65534), 0);
+            // a shared folder that is not ours either, and no power over others' files in it
+            QCOMPARE(::chown(QFile::encodeName(t.copias.path()).constData(), 65534, 65534), 0);
+            comoOtro.emplace(CAP_FOWNER);
+            QVERIFY(comoOtro->hecho());
+        }
+        bv::Clock::setFixed(QDateTime(QDate(2011, 6, 22), QTime(9, 0)));
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        comoOtro.reset();
+        QCOMPARE(f.creados(), 1);  // Comun, after Brivane
+        QVERIFY(!f.copiaCompleta());
+        QCOMPARE(t.dialogos.texts(), QStringList());
+        QVERIFY(QFileInfo(t.copias.filePath(QStringLiteral("Comun.bak"))).isFile());
+        QCOMPARE(t.bytes(what == QLatin1String("folder") ? copia + QStringLiteral("/suyo.txt") : copia),
+                 QByteArray("de otro"));
+        QCOMPARE(t.bytes(registro), QByteArray("crc32 00000000 0 Brivane.bak\n"));
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias22611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se ha podido "
+                                             "copiar la base de datos Brivane [La copia '%1' no se ha grabado: %2.]")
+                                  .arg(copia, why.arg(copia))),
+                 qPrintable(log));
+        QCOMPARE(QDir(t.copias.path()).entryList({QStringLiteral("*parcial*")}, QDir::Files | QDir::Hidden), QStringList());
+        if (what == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(t.copias.path()).constData(), 0, 0), 0);
+    }
+
+    // A copy whose record cannot be put beside it is not called made: the log says so for that
+    // database, and the run goes on.
+    void aCopyPlacedWithoutItsRecordIsLogged()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Comun"));
+        conBase(t);
+        const QString copia = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        const QString registro = copia + QStringLiteral(".crc");
+        // the record, written beside the copy under its temporary name, taken away before it is placed
+        FrmCopiasSQL::setAntesDeReemplazar([&](const QString &destino) {
+            if (destino == copia)
+                for (const QString &n : QDir(t.copias.path()).entryList({QStringLiteral(".Brivane.bak.crc-*")}, QDir::Files | QDir::Hidden))
+                    QFile::remove(t.copias.filePath(n));
+            return true;
+        });
+        bv::Clock::setFixed(QDateTime(QDate(2011, 6, 22), QTime(9, 0)));
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        QVERIFY(f.RealizarCopias());
+        QCOMPARE(f.creados(), 1);  // Comun
+        QVERIFY(!f.copiaCompleta());
+        QVERIFY(QFileInfo(copia).isFile());
+        QVERIFY(!QFileInfo::exists(registro));
+        const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias22611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("    ++ La copia '%1' se ha grabado sin su suma de control: no se puede escribir "
+                                             "'%2' [%3]. (Brivane)")
+                                  .arg(copia, registro, qt_error_string(ENOENT))),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("COPIA CREADA DEL FICHERO:  Brivane")), qPrintable(log));
     }
 
     void aRunAcrossMidnightWritesOneLog()

@@ -418,6 +418,12 @@ private slots:
             << "other" << QStringLiteral("(el archivo '%2') no corresponde a esta copia, sino a 'Brivane.bak': no se puede "
                                          "comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien.");
         QTest::newRow("another user's") << "foreign" << damaged;
+        QTest::newRow("another user's, not matching the copy")
+            << "foreign wrong" << QStringLiteral("(el archivo '%2') es de otro usuario (nobody) y no coincide con la copia: no "
+                                                 "se puede comprobar que la copia sea la que se grabó, aunque la copia en sí "
+                                                 "puede estar bien.");
+        QTest::newRow("a folder") << "folder"
+                                  << QStringLiteral("no se puede leer: '%2' no es un archivo normal: es una carpeta.");
     }
     void aRecordThatIsNoneIsBlamedNotTheCopy()
     {
@@ -430,24 +436,30 @@ private slots:
         const QString comun = carpeta + QStringLiteral("/Comun.bak");
         const QString registro = comun + QStringLiteral(".crc");
         QVERIFY(QFile::remove(registro));
-        if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+        const bool foreign = kind.startsWith(QLatin1String("foreign"));
+        if (foreign && ::geteuid() != 0)
             QSKIP("hace falta ser root para dar un archivo a otro usuario");
         if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(registro).constData(), 0600), 0);
         else if (kind == QLatin1String("other"))
             QVERIFY(QFile::copy(carpeta + QStringLiteral("/Brivane.bak.crc"), registro));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(registro));
+        else if (kind == QLatin1String("foreign wrong"))
+            QVERIFY(bv::test::writeFile(registro, "crc32 0badf00d " + QByteArray::number(QFileInfo(comun).size())
+                                                      + " Comun.bak\n"));
         else
             QVERIFY(bv::test::writeFile(registro, kind == QLatin1String("empty") ? "" : "no es un registro"));
-        if (kind == QLatin1String("foreign"))
+        if (foreign)
             QCOMPARE(::chown(QFile::encodeName(registro).constData(), 65534, 65534), 0);
-        // the clerk is told whose a record is that may not be theirs to remove
+        // the clerk is told what to remove, and whose it is when it may not be theirs to remove
         const QString consejo =
-            kind == QLatin1String("foreign")
-                ? QStringLiteral(" Si no tiene otra, quite ese archivo (es del usuario nobody: si usted no puede quitarlo, "
-                                 "pídaselo a él) o copie '%1' sola a otra carpeta y recupérela desde allí: entonces solo "
-                                 "se comprobará su estructura.")
-                : QStringLiteral(" Si no tiene otra, quite ese archivo y vuelva a recuperar esta: entonces solo se "
-                                 "comprobará su estructura.");
+            foreign ? QStringLiteral(" Si no tiene otra, quite ese archivo (es del usuario nobody: si usted no puede "
+                                     "quitarlo, pídaselo a él) o copie '%1' sola a otra carpeta y recupérela desde allí: "
+                                     "entonces solo se comprobará su estructura.")
+                    : QStringLiteral(" Si no tiene otra, quite %1 y vuelva a recuperar esta: entonces solo se "
+                                     "comprobará su estructura.")
+                          .arg(kind == QLatin1String("folder") ? QStringLiteral("esa carpeta") : QStringLiteral("ese archivo"));
         EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
         const QStringList viva = datos(QStringLiteral("Comun"));
 
@@ -472,7 +484,7 @@ private slots:
                      .arg(comun, registro));
         QCOMPARE(t.dialogos.standards.last().flags, 16);
 
-        QVERIFY(QFile::remove(registro));
+        QVERIFY(kind == QLatin1String("folder") ? QDir().rmdir(registro) : QFile::remove(registro));
         recuperar();
         QCOMPARE(datos(QStringLiteral("Comun")), copiaComun);
         QCOMPARE(t.dialogos.texts().last(), QStringLiteral("Resultado de la recuperación:\r\nComun: recuperada. La copia no "

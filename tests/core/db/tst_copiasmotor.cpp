@@ -7,15 +7,19 @@
 #include "safefiles.h"
 #include "sumacontrol.h"
 #include "basedanada.h"
+#include "capacidades.h"
 #include "ficheros.h"
+#include "montajes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -262,8 +266,16 @@ private slots:
         const QString notThis = "La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia%3: no se "
                                 "puede comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien. "
                                 "No se ha cambiado nada: recupere otra copia.";
-        QTest::newRow("record naming another copy") << "othername" << QString(notThis).replace("%3", ", sino a 'Comun.bak'");
+        // copies are renamed together with their records: a record that matches is the copy's
+        QTest::newRow("renamed with its record") << "othername" << "";
+        QTest::newRow("record naming another copy, not matching")
+            << "othernamewrong" << QString(notThis).replace("%3", ", sino a 'Comun.bak'");
         QTest::newRow("record of this copy with another size") << "size" << QString(notThis).replace("%3", "");
+        QTest::newRow("another user's record, not matching")
+            << "foreignrecord"
+            << "La suma de control de la copia '%1' (el archivo '%2') es de otro usuario (nobody) y no coincide con la "
+               "copia: no se puede comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien. No "
+               "se ha cambiado nada: recupere otra copia.";
         QTest::newRow("record of garbage") << "garbled" << damaged;
         QTest::newRow("record empty") << "emptyrecord" << damaged;
         QTest::newRow("record is a FIFO") << "fiforecord"
@@ -293,12 +305,17 @@ private slots:
             bytes.truncate(bytes.size() - 4096);
         } else if (kind == "record") {
             QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
-        } else if (kind == "othername" || kind == "size") {
+        } else if (kind == "othername" || kind == "othernamewrong" || kind == "size") {
             const bv::db::Checksum sum = bv::db::fileChecksum(copy);
             const qint64 size = kind == "size" ? sum.size + 4096 : sum.size;
+            const quint32 crc = kind == "othernamewrong" ? sum.crc ^ 1 : sum.crc;
             const QByteArray name = kind == "size" ? "Brivane_C.bak" : "Comun.bak";
-            QVERIFY(writeFile(record, "crc32 " + QByteArray::number(sum.crc, 16).rightJustified(8, '0') + ' '
+            QVERIFY(writeFile(record, "crc32 " + QByteArray::number(crc, 16).rightJustified(8, '0') + ' '
                                           + QByteArray::number(size) + ' ' + name + '\n'));
+        } else if (kind == "foreignrecord") {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
+            QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
+            QCOMPARE(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
         } else if (kind == "garbled") {
             QVERIFY(writeFile(record, "?"));
         } else if (kind == "emptyrecord") {
@@ -585,25 +602,39 @@ private slots:
 
     // What stands at the record's name may be another user's, in a shared folder: where it
     // cannot be removed the new copy is not placed (a copy beside a record of another would be
-    // refused by every restore), and the run fails naming it; the previous copy stays.
+    // refused by every restore), and the run fails naming what it is; the previous copy stays.
     void backupIsNotCalledMadeWithoutItsRecord_data()
     {
-        QTest::addColumn<bool>("foreign");
-        QTest::addColumn<QString>("what");  // %1 the record
-        QTest::newRow("a folder") << false << "'%1' es una carpeta";
-        QTest::newRow("another user's folder") << true << "'%1' es una carpeta de otro usuario (nobody)";
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("text");  // %1 the record
+        QTest::newRow("a folder") << "folder" << "'%1' es una carpeta";
+        QTest::newRow("another user's folder") << "foreign folder" << "'%1' es una carpeta de otro usuario (nobody)";
+        QTest::newRow("another user's FIFO") << "foreign fifo" << "'%1' es una tubería (FIFO) de otro usuario (nobody)";
+        QTest::newRow("another user's link") << "foreign link" << "'%1' es un enlace de otro usuario (nobody)";
     }
     void backupIsNotCalledMadeWithoutItsRecord()
     {
-        QFETCH(bool, foreign);
         QFETCH(QString, what);
-        if (foreign && ::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
-        const QString copy = goodCopy();
+        QFETCH(QString, text);
+        const bool foreign = what.startsWith("foreign");
+        if (foreign && ::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        QTemporaryDir shared;  // a folder of everybody's, that is not ours either
+        const QString copy = shared.filePath("Brivane_C.bak");
+        bv::db::engine().backup(server, "Brivane", copy);
         const QByteArray previous = readFile(copy);
         const QString record = bv::db::checksumFile(copy);
         QVERIFY(QFile::remove(record));
-        QVERIFY(writeFile(record + "/suyo.txt", "de otro"));
-        if (foreign) QCOMPARE(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
+        if (what.endsWith("folder")) QVERIFY(writeFile(record + "/suyo.txt", "de otro"));
+        else if (what.endsWith("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else QVERIFY(QFile::link(fx->dir.path(), record));
+        std::optional<bv::test::SinCapacidad> asAnother;
+        if (foreign) {
+            QCOMPARE(::lchown(QFile::encodeName(record).constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+            QCOMPARE(::chown(QFile::encodeName(shared.path()).constData(), 65534, 65534), 0);
+            asAnother.emplace(CAP_FOWNER);  // no power over others' files there
+            QVERIFY(asAnother->hecho());
+        }
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
         try {
             bv::db::engine().backup(server, "Brivane", copy);
@@ -611,12 +642,58 @@ private slots:
         } catch (const BvError &e) {
             QCOMPARE(e.descripcion(), QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior "
                                                      "no se puede quitar: %2. Se conserva la copia anterior.")
-                                          .arg(copy, what.arg(record)));
+                                          .arg(copy, text.arg(record)));
         }
+        asAnother.reset();
         QCOMPARE(readFile(copy), previous);
-        QCOMPARE(readFile(record + "/suyo.txt"), QByteArray("de otro"));
-        QCOMPARE(QDir(fx->dir.path()).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
-        if (foreign) QCOMPARE(::chown(QFile::encodeName(record).constData(), 0, 0), 0);
+        if (what.endsWith("folder")) QCOMPARE(readFile(record + "/suyo.txt"), QByteArray("de otro"));
+        QCOMPARE(QDir(shared.path()).entryList({"*parcial*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
+        if (foreign) QCOMPARE(::chown(QFile::encodeName(shared.path()).constData(), 0, 0), 0);
+    }
+
+    // A new copy that cannot be put in place leaves the previous pair whole: the old record is
+    // back beside the previous copy. What stands in the way is named; a disk that refuses the
+    // rename is the caller's to say (no reason given).
+    void aCopyThatCannotBePlacedKeepsThePreviousPair_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");  // %1 the copy
+        QTest::newRow("a folder at the copy's name") << "folder" << "La copia '%1' no se ha grabado: '%1' es una carpeta.";
+        QTest::newRow("the disk refuses") << "disk" << "";
+    }
+    void aCopyThatCannotBePlacedKeepsThePreviousPair()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        const QString folder = fx->dir.path(), backup = folder + "/Brivane_C.bak", record = bv::db::checksumFile(backup);
+        QByteArray previous;
+        QString made = folder;  // where the new copy is written
+        bv::test::Montaje view;
+        if (what == "folder") {
+            QVERIFY(writeFile(backup + "/suyo.txt", "de otro"));
+            QVERIFY(writeFile(record, "crc32 00000000 0 Brivane_C.bak\n"));
+        } else {
+            goodCopy();
+            previous = readFile(backup);
+            // the same folder seen through another mount: a rename from there is refused
+            made = QDir(folder).filePath("vista");
+            if (!view.bind(folder, made)) QSKIP(view.reason().constData());
+        }
+        const QByteArray previousRecord = readFile(record);
+        bv::safefiles::TempFile copy(made, "Brivane_C.bak", bv::db::backupTempKind());
+        QVERIFY(copy.write("copia nueva") && copy.sync());
+        bv::safefiles::TempFile newRecord = bv::db::prepareChecksum(backup, {0x1234, 11});
+        QString said;
+        QCOMPARE(int(bv::db::placeBackup(copy, backup, newRecord, &said)), int(bv::db::Placed::NotPlaced));
+        QCOMPARE(said, why.isEmpty() ? QString() : why.arg(backup));
+        if (what == "disk") QCOMPARE(copy.error(), EXDEV);
+        QCOMPARE(readFile(record), previousRecord);
+        if (what == "folder") QCOMPARE(readFile(backup + "/suyo.txt"), QByteArray("de otro"));
+        else QCOMPARE(readFile(backup), previous);
+        copy.discard();
+        newRecord.discard();
+        view.release();
+        QCOMPARE(QDir(folder).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A record that cannot be put beside its placed copy is said: that copy is no plain success.
