@@ -232,13 +232,14 @@ void TstComunGes::discoLleno()
 void TstComunGes::moverEntreSistemasDeFicheros()
 {
     auto dispositivo = [](const QString &ruta) {
-        struct stat st{};
+        struct stat st;
         return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
     };
     const dev_t delDestino = dispositivo(m_destino);
     QVERIFY(delDestino != dev_t(-1));
     std::unique_ptr<QTemporaryDir> otro;
-    for (const QString &sitio : {QStringLiteral("/dev/shm"), bv::test::binaryDir(), QStringLiteral("/var/tmp")}) {
+    for (const QString &sitio :
+         {QStringLiteral("/dev/shm"), bv::test::binaryDir(), QStringLiteral("/var/tmp")}) {
         auto d = std::make_unique<QTemporaryDir>(sitio + QStringLiteral("/bvdocs-XXXXXX"));
         const dev_t dev = d->isValid() ? dispositivo(d->path()) : dev_t(-1);
         if (dev != dev_t(-1) && dev != delDestino) {
@@ -247,7 +248,8 @@ void TstComunGes::moverEntreSistemasDeFicheros()
         }
     }
     if (!otro)
-        QSKIP(qPrintable(QStringLiteral("no folder on a file system other than that of %1 (tried /dev/shm, %2, /var/tmp)")
+        QSKIP(qPrintable(QStringLiteral("no folder on a file system other than that of %1 "
+                                        "(tried /dev/shm, %2, /var/tmp)")
                              .arg(m_tmp.path(), bv::test::binaryDir())));
 
     const QString nombre = QStringLiteral("escritura pública.pdf");

@@ -332,7 +332,8 @@ private slots:
         // the copy is still a plain database that the sqlite3 shell reads (without the user's
         // ~/.sqliterc, which may change how the shell prints)
         QProcess shell;
-        shell.start("sqlite3", {"-init", "/dev/null", "-readonly", copy, "SELECT count(*) FROM usuarios"});
+        shell.start("sqlite3",
+                    {"-init", "/dev/null", "-readonly", copy, "SELECT count(*) FROM usuarios"});
         QVERIFY(shell.waitForFinished(20000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1"));
     }

@@ -160,8 +160,8 @@ double toolsCopy(const QString &level)
     QFile::remove(zip);
     QElapsedTimer t;
     t.start();
-    if (!run("sqlite3", {"-init", "/dev/null", g_setup->database, ".backup '" + bak + "'"}) || !run("sync", {bak})
-        || !run("zip", {"-q", "-j", level, zip, bak}) || !run("sync", {zip}))
+    if (!run("sqlite3", {"-init", "/dev/null", g_setup->database, ".backup '" + bak + "'"})
+        || !run("sync", {bak}) || !run("zip", {"-q", "-j", level, zip, bak}) || !run("sync", {zip}))
         return -1;
     return since(t);
 }
