@@ -164,7 +164,8 @@ bool iniciarPrograma(const QString &linea, int modo, const std::function<void()>
         p.setArguments(args);
         p.setWorkingDirectory(QFileInfo(resolved).absolutePath());
         // The window state asked for (3 maximised, 6 minimised without focus) goes with the
-        // program's environment; the suite's programs read it at start.
+        // program's environment. Only the agenda reads it at start; other programs, of the suite
+        // or not, open as the desktop decides.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BV_MODO_VENTANA"), QString::number(modo));
         p.setProcessEnvironment(env);

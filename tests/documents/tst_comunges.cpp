@@ -8,6 +8,7 @@
 #include "docsprueba.h"
 #include "docstate.h"
 #include "listaficheros.h"
+#include "rutasprueba.h"
 #include "safefiles.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
-#include <filesystem>
+#include <memory>
 #include <utility>
 
 #include <sys/stat.h>
@@ -226,34 +227,49 @@ void TstComunGes::discoLleno()
     QCOMPARE(leer(m_origen + '/' + nombre).size(), sinFichas ? 10 : 256 * 1024);
 }
 
+// A move from a folder on another file system than the target's: the RAM disk, or a folder on
+// disk (the build tree, /var/tmp) when the temporary folder is itself on the RAM disk.
 void TstComunGes::moverEntreSistemasDeFicheros()
 {
-    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) QSKIP("no second file system");
-    QTemporaryDir otro(QStringLiteral("/dev/shm/bvdocs-XXXXXX"));
-    QVERIFY(otro.isValid());
-    std::error_code ec;
-    if (std::filesystem::space(otro.path().toStdString(), ec).capacity
-        == std::filesystem::space(m_destino.toStdString(), ec).capacity)
-        QSKIP("/dev/shm is on the same file system here");
+    auto dispositivo = [](const QString &ruta) {
+        struct stat st;
+        return ::stat(QFile::encodeName(ruta).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+    };
+    const dev_t delDestino = dispositivo(m_destino);
+    QVERIFY(delDestino != dev_t(-1));
+    std::unique_ptr<QTemporaryDir> otro;
+    for (const QString &sitio :
+         {QStringLiteral("/dev/shm"), bv::test::binaryDir(), QStringLiteral("/var/tmp")}) {
+        auto d = std::make_unique<QTemporaryDir>(sitio + QStringLiteral("/bvdocs-XXXXXX"));
+        const dev_t dev = d->isValid() ? dispositivo(d->path()) : dev_t(-1);
+        if (dev != dev_t(-1) && dev != delDestino) {
+            otro = std::move(d);
+            break;
+        }
+    }
+    if (!otro)
+        QSKIP(qPrintable(QStringLiteral("no folder on a file system other than that of %1 "
+                                        "(tried /dev/shm, %2, /var/tmp)")
+                             .arg(m_tmp.path(), bv::test::binaryDir())));
 
     const QString nombre = QStringLiteral("escritura pública.pdf");
-    QVERIFY(escribir(otro.path() + '/' + nombre, QByteArray(3 << 20, 'x')));  // several blocks
+    QVERIFY(escribir(otro->path() + '/' + nombre, QByteArray(3 << 20, 'x')));  // several blocks
     QVERIFY(escribir(m_destino + '/' + nombre, "viejo"));
     bv::ScriptedDialogs d;
     d.messageAnswers << 6;
-    QVERIFY(CopiarMoverFichero(nombre, otro.path(), m_destino, true));
+    QVERIFY(CopiarMoverFichero(nombre, otro->path(), m_destino, true));
     QCOMPARE(leer(m_destino + '/' + nombre), QByteArray(3 << 20, 'x'));
-    QVERIFY(!QFileInfo::exists(otro.path() + '/' + nombre));
+    QVERIFY(!QFileInfo::exists(otro->path() + '/' + nombre));
     QCOMPARE(contenido(m_destino), QStringList{nombre});
 
     // a read-only target folder on the other side: the source stays where it was
-    QVERIFY(escribir(otro.path() + '/' + nombre, "segundo"));
+    QVERIFY(escribir(otro->path() + '/' + nombre, "segundo"));
     QVERIFY(QFile::remove(m_destino + '/' + nombre));
     if (!soloLectura(m_destino, true)) QSKIP("cannot make a folder read-only here");
-    const bool r = CopiarMoverFichero(nombre, otro.path(), m_destino, true);
+    const bool r = CopiarMoverFichero(nombre, otro->path(), m_destino, true);
     soloLectura(m_destino, false);
     QVERIFY(!r);
-    QCOMPARE(leer(otro.path() + '/' + nombre), QByteArray("segundo"));
+    QCOMPARE(leer(otro->path() + '/' + nombre), QByteArray("segundo"));
     QVERIFY(contenido(m_destino).isEmpty());
 }
 

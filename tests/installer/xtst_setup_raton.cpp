@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +12,23 @@ using bvsetup::RiZodoz;
 
 namespace {
 QColor at(const RiZodoz &b, int x, int y) { return QColor(b.image().pixel(x, y)); }
+
+// The places of the mouse moves a widget has been given: a move of the real pointer reaches the
+// widget when the X server's event comes, not when the pointer is moved.
+class Moves : public QObject
+{
+public:
+    explicit Moves(QWidget *w) { w->installEventFilter(this); }
+    QList<QPoint> seen;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseMove)
+            seen << static_cast<QMouseEvent *>(e)->position().toPoint();
+        return false;
+    }
+};
 }
 
 class XtstSetupRaton : public QObject
@@ -27,6 +45,7 @@ private slots:
         b->setCaption(QStringLiteral("Salir"));
         QSignalSpy over(b, &RiZodoz::MouseOver);
         QSignalSpy out(b, &RiZodoz::MouseOut);
+        Moves moves(b);
         QCursor::setPos(w.mapToGlobal(QPoint(250, 90)));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -41,8 +60,10 @@ private slots:
         QVERIFY(b->hovered());
         QCOMPARE(at(*b, 1, 5), QColor(251, 214, 133));   // outer ramp, three rows down
         QCOMPARE(at(*b, 4, 22), QColor(229, 151, 0));    // bottom line of the frame
-        // Further moves draw nothing new and raise no second MouseOver.
+        // Further moves draw nothing new and raise no second MouseOver. The move is awaited
+        // before the pointer leaves: one still on its way would come after the MouseOut.
         QTest::mouseMove(b, QPoint(60, 12));
+        QTRY_VERIFY(moves.seen.contains(QPoint(60, 12)));
         QCOMPARE(over.size(), 1);
 
         QCursor::setPos(w.mapToGlobal(QPoint(250, 90)));

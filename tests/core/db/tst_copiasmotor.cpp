@@ -346,9 +346,11 @@ private slots:
             QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"viva"});
         }
         if (kind == "cut") return;
-        // the copy is still a plain database that the sqlite3 shell reads
+        // the copy is still a plain database that the sqlite3 shell reads (without the user's
+        // ~/.sqliterc, which may change how the shell prints)
         QProcess shell;
-        shell.start("sqlite3", {"-readonly", copy, "SELECT count(*) FROM usuarios"});
+        shell.start("sqlite3",
+                    {"-init", "/dev/null", "-readonly", copy, "SELECT count(*) FROM usuarios"});
         QVERIFY(shell.waitForFinished(20000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("1"));
     }

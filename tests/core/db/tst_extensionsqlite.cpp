@@ -26,6 +26,7 @@ QString sanitizerRuntime()
 }
 
 // Runs the sqlite3 shell on `file` with `script` on its input; the output (errors included).
+// The user's ~/.sqliterc is not read: its settings (headers, column mode) would change the output.
 QString shell(const QString &file, const QString &script)
 {
     QProcess p;
@@ -36,7 +37,8 @@ QString shell(const QString &file, const QString &script)
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")); // the shell's, not ours
         p.setProcessEnvironment(env);
     }
-    p.start(QStandardPaths::findExecutable(QStringLiteral("sqlite3")), {QStringLiteral("-batch"), file});
+    p.start(QStandardPaths::findExecutable(QStringLiteral("sqlite3")),
+            {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-batch"), file});
     if (!p.waitForStarted()) return QStringLiteral("sqlite3 did not start");
     p.write(script.toUtf8());
     p.closeWriteChannel();

@@ -150,7 +150,8 @@ double ourCopy()
     return since(t);
 }
 
-// `sqlite3 .backup` and `zip` at `level`, each file synced to the disk as ours are.
+// `sqlite3 .backup` and `zip` at `level`, each file synced to the disk as ours are. The shell
+// runs without the user's ~/.sqliterc here and below.
 double toolsCopy(const QString &level)
 {
     const QString bak = g_setup->out + "/raw.bak";
@@ -159,8 +160,8 @@ double toolsCopy(const QString &level)
     QFile::remove(zip);
     QElapsedTimer t;
     t.start();
-    if (!run("sqlite3", {g_setup->database, ".backup '" + bak + "'"}) || !run("sync", {bak})
-        || !run("zip", {"-q", "-j", level, zip, bak}) || !run("sync", {zip}))
+    if (!run("sqlite3", {"-init", "/dev/null", g_setup->database, ".backup '" + bak + "'"})
+        || !run("sync", {bak}) || !run("zip", {"-q", "-j", level, zip, bak}) || !run("sync", {zip}))
         return -1;
     return since(t);
 }
@@ -191,7 +192,7 @@ double toolsWayBack()
     QElapsedTimer t;
     t.start();
     if (!run("unzip", {"-q", "-o", g_setup->out + "/raw-6.zip", "-d", work}) ||
-        !run("sqlite3", {target, ".restore '" + work + "/raw.bak'"}))
+        !run("sqlite3", {"-init", "/dev/null", target, ".restore '" + work + "/raw.bak'"}))
         return -1;
     return since(t);
 }

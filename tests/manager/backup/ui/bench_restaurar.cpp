@@ -126,8 +126,9 @@ int main(int argc, char **argv)
         t.start();
         const bool ok = ejecutar(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), c.archivo,
                                                            QStringLiteral("-d"), fuera.path()})
-                        && ejecutar(QStringLiteral("sqlite3"),
-                                    {c.vivo, QStringLiteral(".restore '") + fuera.path() + QStringLiteral("/Grande.bak'")});
+                        && ejecutar(QStringLiteral("sqlite3"), // without the user's ~/.sqliterc
+                                    {QStringLiteral("-init"), QStringLiteral("/dev/null"), c.vivo,
+                                     QStringLiteral(".restore '") + fuera.path() + QStringLiteral("/Grande.bak'")});
         return ok ? t.nsecsElapsed() / 1e9 : -1.0;
     };
     bv::bench::pair("Recuperar / unzip + .restore", bv::bench::rounds(3), asistente, herramientas);
