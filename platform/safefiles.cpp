@@ -147,28 +147,26 @@ bool isMountRoot(int dirfd, const char *name, int flags)
     return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-// What stands at a folder's name, as openOwnFolder() found it.
-enum class Stands { Own, Missing, Link, NotFolder, Foreign, Mounted, Failed };
-
 // `folder` opened as itself when it is this user's own real folder (not a link, not another
-// user's, not a folder mounted there); else -1, with what stands there and the system's error.
-int openOwnFolder(const QByteArray &name, Stands &stands, int &err)
+// user's, not a folder mounted there); else -1, with what stands there (Failed with ENOENT:
+// nothing) and the system's error.
+int openOwnFolder(const QByteArray &name, OwnFolder::Why &why, int &err)
 {
+    why = OwnFolder::Why::None;
     err = 0;
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         struct stat st {};
-        if (err == ENOENT) stands = Stands::Missing;
-        else if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) stands = Stands::Link;
-        else if (err == ENOTDIR) stands = Stands::NotFolder;
-        else stands = Stands::Failed;
+        if (err != ENOENT && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) why = OwnFolder::Why::Link;
+        else if (err == ENOTDIR) why = OwnFolder::Why::NotFolder;
+        else why = OwnFolder::Why::Failed;
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) stands = Stands::Foreign;
-    else if (isMountRoot(fd, "", AT_EMPTY_PATH)) stands = Stands::Mounted;
-    else return stands = Stands::Own, fd;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) why = OwnFolder::Why::Foreign;
+    else if (isMountRoot(fd, "", AT_EMPTY_PATH)) why = OwnFolder::Why::Mounted;
+    else return fd;
     ::close(fd);
     return -1;
 }
@@ -573,32 +571,9 @@ OwnFolder takeOwnFolder(const QString &folder)
         r.error = errno;
         return r;
     }
-    Stands stands = Stands::Own;
-    const int fd = openOwnFolder(name, stands, r.error);
-    if (fd >= 0) {
-        ::close(fd);
-        return r;
-    }
-    switch (stands) {
-    case Stands::Own:
-        break;
-    case Stands::Link:
-        r.why = OwnFolder::Why::Link;
-        break;
-    case Stands::Foreign:
-        r.why = OwnFolder::Why::Foreign;
-        break;
-    case Stands::Mounted:
-        r.why = OwnFolder::Why::Mounted;
-        break;
-    case Stands::NotFolder:
-        r.why = OwnFolder::Why::NotFolder;
-        break;
-    case Stands::Missing:  // gone since: not made by us
-    case Stands::Failed:
-        r.why = OwnFolder::Why::Failed;
-        break;
-    }
+    // what stood there, when it is ours (gone since, it was not made by us: Failed)
+    const int fd = openOwnFolder(name, r.why, r.error);
+    if (fd >= 0) ::close(fd);
 #else
     const QFileInfo fi(folder);
     if (fi.isSymLink()) r.why = OwnFolder::Why::Link;
@@ -657,28 +632,27 @@ public:
     // why, unless there is none).
     int openOwn(const QString &folder)
     {
-        Stands stands = Stands::Own;
+        OwnFolder::Why why = OwnFolder::Why::None;
         int err = 0;
-        const int fd = openOwnFolder(native(folder), stands, err);
-        switch (stands) {
-        case Stands::Own:
-        case Stands::Missing:
+        const int fd = openOwnFolder(native(folder), why, err);
+        switch (why) {
+        case OwnFolder::Why::None:
             break;
-        case Stands::Link:
+        case OwnFolder::Why::Link:
             fail(Emptied::Why::Link, folder, err);
             break;
-        case Stands::NotFolder:
+        case OwnFolder::Why::NotFolder:
             fail(Emptied::Why::NotFolder, folder, err);
             break;
-        case Stands::Foreign:
+        case OwnFolder::Why::Foreign:
             fail(Emptied::Why::Foreign, folder, 0);
             break;
-        case Stands::Mounted:
+        case OwnFolder::Why::Mounted:
             // another file system's folder, or another folder shown here: not ours to empty
             fail(Emptied::Why::InUse, folder, EBUSY);
             break;
-        case Stands::Failed:
-            fail(Emptied::Why::Failed, folder, err);
+        case OwnFolder::Why::Failed:
+            if (err != ENOENT) fail(Emptied::Why::Failed, folder, err);  // a missing folder is empty
             break;
         }
         return fd;
