@@ -134,9 +134,10 @@ void ClsCorreo::registrarFallo(const BvError &e)
     }
     entrada += QStringLiteral("Descripción error: ") + descripcion + crlf;
     entrada += crlf;
-    // One write of the whole entry; a log that cannot be written loses it.
-    QFile f(rutaLog());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // One write of the whole entry, to this user's own log standing under its name, opened
+    // without blocking; a log that cannot be written (or something else in its place) loses it.
+    QFile f;
+    if (bv::safefiles::openLogForAppending(rutaLog(), f) == bv::safefiles::ReadState::Ok)
         f.write(entrada.toUtf8());
 }
 

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "clscorreo.h"
 #include "cp1252.h"
+#include "ficheros.h"
 #include "smtptestserver.h"
 #include "tuberia.h"
 
@@ -542,6 +543,98 @@ private slots:
             return l;
         };
         QCOMPARE(sinTiempos(lines.mid(entry)), sinTiempos(lines.mid(0, entry)));
+    }
+
+    // The failure log is a file of this user's own standing under its name: a missing one is
+    // made, owner-only, an earlier one appended to; a FIFO there is not waited on, and a link
+    // (even one to nothing) or another user's file is left as it is. The failure reaches the
+    // caller all the same: a server not reached as False, a missing attachment thrown.
+    void failureLogInPlace_data()
+    {
+        QTest::addColumn<QString>("enSuLugar");  // what stands at LogMail.txt
+        QTest::addColumn<bool>("adjunto");
+        for (const bool adjunto : {false, true}) {
+            const char *fallo = adjunto ? "adjunto que falta" : "servidor ausente";
+            QTest::addRow("%s, sin registro", fallo) << "ninguno" << adjunto;
+            QTest::addRow("%s, registro anterior", fallo) << "fichero" << adjunto;
+            QTest::addRow("%s, FIFO", fallo) << "fifo" << adjunto;
+            QTest::addRow("%s, enlace", fallo) << "enlace" << adjunto;
+            QTest::addRow("%s, enlace a nada", fallo) << "enlace roto" << adjunto;
+            QTest::addRow("%s, de otro usuario", fallo) << "ajeno" << adjunto;
+        }
+    }
+    void failureLogInPlace()
+    {
+        QFETCH(QString, enSuLugar);
+        QFETCH(bool, adjunto);
+        if (enSuLugar == "ajeno" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        bv::test::UsualMask mascara;
+        const QString log = ClsCorreo::rutaLog();
+        QTemporaryDir fuera;
+        const QString destino = fuera.filePath("otro.txt");
+        const QByteArray anterior = "01/03/2026 8:00:00\r\nError número: 1\r\nDescripción error: antes\r\n\r\n";
+        std::unique_ptr<bv::test::Tuberia> tubo;
+        if (enSuLugar == "fifo") {
+            tubo = std::make_unique<bv::test::Tuberia>(log);
+            QVERIFY(tubo->hecha());
+        } else if (enSuLugar == "fichero" || enSuLugar == "ajeno") {
+            QVERIFY(bv::test::writeFile(log, anterior));
+            if (enSuLugar == "ajeno") {
+                QCOMPARE(::chown(QFile::encodeName(log).constData(), 65534, 65534), 0);
+                QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                       | QFileDevice::WriteOther));
+            }
+        } else if (enSuLugar != "ninguno") {
+            if (enSuLugar == "enlace")
+                QVERIFY(bv::test::writeFile(destino, anterior));
+            QVERIFY(QFile::link(destino, log));
+        }
+        QTcpServer probe;  // a port nobody listens on once closed
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3)));
+        ClsCorreo c;
+        fill(c, port);
+        if (adjunto)
+            c.Adjuntos = fuera.filePath("no existe.zip");
+        QElapsedTimer reloj;
+        reloj.start();
+        bool enviado = true;
+        QString lanzado;
+        try {
+            enviado = c.EnviarMail();
+        } catch (const BvError &e) {
+            lanzado = e.descripcion();
+        }
+        bv::Clock::reset();
+        QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+        if (adjunto) {
+            QVERIFY2(lanzado.startsWith("No se encuentra el fichero adjunto "), qPrintable(lanzado));
+            QCOMPARE(c.UltimoError, lanzado);
+        } else {
+            QVERIFY2(lanzado.isEmpty(), qPrintable(lanzado));
+            QVERIFY(!enviado);
+            QVERIFY2(c.UltimoError.contains(" no admite la conexión."), qPrintable(c.UltimoError));
+        }
+        const QByteArray entrada = QStringLiteral("05/03/2026 9:07:03\r\nError número: %1\r\nDescripción error: %2\r\n\r\n")
+                                       .arg(c.UltimoNumero)
+                                       .arg(c.UltimoError)
+                                       .toUtf8();
+        if (enSuLugar == "ninguno") {
+            QCOMPARE(bv::test::readFile(log), entrada);
+            QCOMPARE(bv::test::modeOf(log), QStringLiteral("600"));
+        } else if (enSuLugar == "fichero") {
+            QCOMPARE(bv::test::readFile(log), anterior + entrada);
+        } else if (enSuLugar == "ajeno") {
+            QCOMPARE(bv::test::readFile(log), anterior);
+        } else if (enSuLugar != "fifo") {
+            QVERIFY(QFileInfo(log).isSymLink());
+            QCOMPARE(bv::test::readFile(destino, "<ninguno>"), enSuLugar == "enlace" ? anterior : QByteArray("<ninguno>"));
+        }
+        tubo.reset();
+        QFile::remove(log);
     }
 
     void errorsBeforeSending_data()
