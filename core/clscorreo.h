@@ -56,6 +56,10 @@ public:
 
     // The path of the failure log.
     static QString rutaLog();
+    // Appends a failure of the hand-off to the mail program to the failure log, as a failed
+    // send is: its number and description, then its detail (BvError::ayuda(): what the
+    // program said) on the lines after.
+    static void RegistrarFalloPrograma(const BvError &e);
 
 private:
     void crearMensaje();
