@@ -806,6 +806,79 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(QByteArray(base64).replace("\r\n", "")), contenido);
     }
 
+    // A file cut shorter while it is being sent ends the send unfinished: the server is left
+    // without the message, and the error (and the log) says so, naming the file. The cut comes
+    // once a good part of the message has gone, with more of the file still to read.
+    void fileCutWhileSending_data()
+    {
+        QTest::addColumn<bool>("imagen");
+        QTest::newRow("adjunto") << false;
+        QTest::newRow("imagen embebida") << true;
+    }
+    void fileCutWhileSending()
+    {
+        QFETCH(bool, imagen);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath(imagen ? "plano grande.png" : "copia grande.zip");
+        {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(24 * 1024 * 1024));  // far more than the sockets between hold
+        }
+        // A relay to the server that cuts the file once 1 MB of the message's text has gone
+        // through it; it takes the client's bytes a little at a time (its buffers kept small),
+        // so that the sender cannot read far ahead of what has gone.
+        QTcpServer relevo;
+        QVERIFY(relevo.listen(QHostAddress::LocalHost));
+        std::unique_ptr<QTcpSocket> haciaServidor;
+        bool enDatos = false, cortado = false;
+        qint64 pasados = 0;
+        QObject::connect(&relevo, &QTcpServer::newConnection, [&] {
+            QTcpSocket *cliente = relevo.nextPendingConnection();
+            cliente->setReadBufferSize(64 * 1024);
+            cliente->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+            haciaServidor = std::make_unique<QTcpSocket>();
+            QTcpSocket *servidor = haciaServidor.get();
+            QObject::connect(servidor, &QTcpSocket::readyRead, cliente, [=, &enDatos] {
+                const QByteArray respuesta = servidor->readAll();
+                enDatos = enDatos || respuesta.startsWith("354");
+                cliente->write(respuesta);
+                if (respuesta.startsWith("250 Message accepted"))
+                    cliente->disconnectFromHost();
+            });
+            QObject::connect(cliente, &QTcpSocket::readyRead, servidor, [=, &enDatos, &cortado, &pasados] {
+                const QByteArray datos = cliente->readAll();
+                servidor->write(datos);
+                if (enDatos)
+                    pasados += datos.size();
+                if (enDatos && !cortado && pasados >= 1024 * 1024)
+                    cortado = QFile::resize(ruta, 1000);
+            });
+            QObject::connect(cliente, &QTcpSocket::disconnected, servidor, &QTcpSocket::disconnectFromHost);
+            QObject::connect(servidor, &QTcpSocket::disconnected, cliente, &QTcpSocket::disconnectFromHost);
+            servidor->connectToHost(QHostAddress::LocalHost, quint16(server.port));
+        });
+        ClsCorreo c;
+        fill(c, relevo.serverPort());
+        if (imagen) {
+            c.Mensaje = "<img src=\"cid:plano\">";
+            c.ImgEmbebida("plano", ruta);
+        } else {
+            c.Adjuntos = ruta;
+        }
+        QVERIFY(!c.EnviarMail());
+        QVERIFY(cortado);
+        const QString motivo = "No se ha podido leer entero el fichero adjunto " + ruta
+                               + " al enviarlo: el mensaje no se ha enviado.";
+        QCOMPARE(c.UltimoError, motivo);
+        QCOMPARE(c.UltimoNumero, bv::mail::ErrFichero);
+        QCOMPARE(logLines().value(2), "Descripción error: " + motivo);
+        QTRY_VERIFY_WITH_TIMEOUT(!haciaServidor || haciaServidor->state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(server.messages().isEmpty());
+    }
+
     void maxAttachments()
     {
         SmtpTestServer server;
