@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -119,25 +120,55 @@ bool ClsCorreo::EnviarMail()
     return resultado;
 }
 
-void ClsCorreo::registrarFallo(const BvError &e)
+namespace {
+
+// One entry of the failure log: the time, the company line the caller gives (or none), the
+// error, and its detail where it has one, each of its lines on a line of the entry (blank
+// lines dropped, so that the entry ends at its own blank line).
+QString entradaLog(const QString &empresa, long numero, const QString &descripcion, const QString &detalle)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString entrada = bv::Clock::now().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")) + crlf;
-    if (Apli == QLatin1String("F"))
-        entrada += QString::number(CodEmpresa) + QStringLiteral(" - ") + NomEmpresa + crlf;
-    entrada += QStringLiteral("Error número: ") + QString::number(e.numero()) + crlf;
+    if (!empresa.isEmpty())
+        entrada += empresa + crlf;
+    entrada += QStringLiteral("Error número: ") + QString::number(numero) + crlf;
+    entrada += QStringLiteral("Descripción error: ") + descripcion + crlf;
+    QStringList lineas;
+    for (const QString &l : detalle.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        if (!l.trimmed().isEmpty())
+            lineas << l;
+    if (!lineas.isEmpty())
+        entrada += QStringLiteral("Detalle: ") + lineas.join(crlf) + crlf;
+    return entrada + crlf;
+}
+
+// One write of the whole entry, to this user's own log standing under its name, opened
+// without blocking; a log that cannot be written (or something else in its place) loses it.
+void anotar(const QString &entrada)
+{
+    QFile f;
+    if (bv::safefiles::openLogForAppending(ClsCorreo::rutaLog(), f) == bv::safefiles::ReadState::Ok)
+        f.write(entrada.toUtf8());
+}
+
+} // namespace
+
+void ClsCorreo::registrarFallo(const BvError &e)
+{
+    const QString empresa = Apli == QLatin1String("F") ? QString::number(CodEmpresa) + QStringLiteral(" - ") + NomEmpresa
+                                                       : QString();
     QString descripcion = e.descripcion();
     // Whatever the server or the library echoed, the password stays out of the log.
     if (Password.size() >= 3) {
         descripcion.replace(Password, QStringLiteral("********"));
         UltimoError.replace(Password, QStringLiteral("********"));
     }
-    entrada += QStringLiteral("Descripción error: ") + descripcion + crlf;
-    entrada += crlf;
-    // One write of the whole entry; a log that cannot be written loses it.
-    QFile f(rutaLog());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(entrada.toUtf8());
+    anotar(entradaLog(empresa, e.numero(), descripcion, QString()));
+}
+
+void ClsCorreo::RegistrarFalloPrograma(const BvError &e)
+{
+    anotar(entradaLog(QString(), e.numero(), e.descripcion(), e.ayuda()));
 }
 
 void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)

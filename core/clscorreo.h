@@ -1,8 +1,10 @@
 #pragma once
 // One HTML mail through an SMTP account. The caller fills the public members and calls
 // EnviarMail; a failed send is appended to LogMail.txt in AppState RutaLogCorreo (UTF-8, never
-// with the account's password) and its reason kept in UltimoError. Shows nothing. No widgets
-// and no database: every program links it.
+// with the account's password) and its reason kept in UltimoError. The log is this user's own
+// file there, made owner-only when missing; a FIFO, a link or another user's file in its place
+// is left alone, without waiting, and the entry is lost. Shows nothing. No widgets and no
+// database: every program links it.
 
 #include "mail.h"
 
@@ -54,6 +56,10 @@ public:
 
     // The path of the failure log.
     static QString rutaLog();
+    // Appends a failure of the hand-off to the mail program to the failure log, as a failed
+    // send is: its number and description, then its detail (BvError::ayuda(): what the
+    // program said) on the lines after.
+    static void RegistrarFalloPrograma(const BvError &e);
 
 private:
     void crearMensaje();

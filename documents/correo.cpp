@@ -186,6 +186,7 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
 
     bool enviado = false;
     QString error;
+    appState().RutaLogCorreo = DocState.RutaLogCorreo;  // where a failure is logged
     try {
         if (e.UsarOutlook) {
             bv::mail::ClientMessage m;
@@ -194,7 +195,13 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
             m.body = cuerpo.isEmpty() ? QStringLiteral(" ") : cuerpo;
             m.readReceipt = acuse;
             m.attachments = ficheros;
-            bv::mail::handOff(m);
+            try {
+                bv::mail::handOff(m);
+            } catch (const BvError &fallo) {
+                // The box tells the reason; what the program said goes to the log.
+                ClsCorreo::RegistrarFalloPrograma(fallo);
+                throw;
+            }
             enviado = true;
             MostrarMensaje(QStringLiteral("El correo se ha pasado al programa de correo. Compruebe en él "
                                           "el estado del envío."),
@@ -207,7 +214,6 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
             c.Mensaje = cuerpoHtml(cuerpo);
             c.Asunto = asunto;
             c.Adjuntos = ficheros.join(QLatin1Char(';'));
-            appState().RutaLogCorreo = DocState.RutaLogCorreo;  // where a failure is logged
             {
                 // The window stays responsive while the server is reached, and can cancel.
                 std::atomic<bool> cancelar{false};

@@ -570,7 +570,8 @@ void handOff(const ClientMessage &message)
     proc.start(program, args);
     if (!proc.waitForStarted(10000))
         throw BvError(ErrConexion, QStringLiteral("MAPI"),
-                      QStringLiteral("No se pudo abrir el programa de correo electrónico."));
+                      QStringLiteral("No se pudo abrir el programa de correo electrónico."),
+                      program + QStringLiteral(": ") + proc.errorString());
     // The client usually returns once the message window is open.
     QEventLoop loop;
     QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -578,11 +579,12 @@ void handOff(const ClientMessage &message)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     else
         proc.waitForFinished(-1);
+    // What it printed (often a long usage text, in English) is the detail, not the message.
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
         throw BvError(ErrEnvio, QStringLiteral("MAPI"),
-                      QStringLiteral("El programa de correo electrónico no aceptó el mensaje (código %1). ")
-                              .arg(proc.exitCode())
-                          + QString::fromLocal8Bit(proc.readAll()).trimmed());
+                      QStringLiteral("El programa de correo electrónico no aceptó el mensaje (código %1).")
+                          .arg(proc.exitCode()),
+                      QString::fromLocal8Bit(proc.readAll()).trimmed());
 }
 
 } // namespace bv::mail

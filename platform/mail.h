@@ -122,7 +122,9 @@ void checkAttachment(const QString &path, bool own, const QString &origin);
 // Gives the message to the mail client, which opens it for the user to send. Each attachment
 // must be a regular file (through a link too), checked without blocking; the client reads it
 // by its name. Throws BvError when there is no client, an attachment is refused (ErrFichero,
-// naming it), or the client refuses the message (its exit code and output in the text).
+// naming it), the client cannot start or it refuses the message (its exit code in the text);
+// the description is one Spanish sentence, and what the client said is the error's help text
+// (BvError::ayuda()), for the caller's log.
 void handOff(const ClientMessage &message);
 
 } // namespace bv::mail

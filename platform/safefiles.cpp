@@ -435,6 +435,41 @@ ReadState openForAppending(const QString &path, QFile &file)
 #endif
 }
 
+ReadState openLogForAppending(const QString &path, QFile &file)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = native(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // made meanwhile by another run, or a link to nothing: taken as it stands
+            if (fd < 0 && errno == EEXIST) continue;
+        }
+        if (fd < 0) {
+            if (errno == ENOENT) return ReadState::Missing;
+            return errno == ELOOP || errno == ENXIO || errno == EISDIR ? ReadState::NotRegular : ReadState::Unreadable;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
+            ::close(fd);
+            return ReadState::Foreign;
+        }
+        return adopt(fd, path, file, QIODevice::WriteOnly | QIODevice::Append);
+    }
+    return ReadState::Unreadable;
+#else
+    const ReadState state = stateOf(path);
+    if (state != ReadState::Ok && state != ReadState::Missing) return state;
+    file.setFileName(path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
+    if (state == ReadState::Missing
+        && file.open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ReadState::Ok;
+    return file.open(mode) ? ReadState::Ok : ReadState::Unreadable;
+#endif
+}
+
 QString notRegularText(const QString &path)
 {
     QString what = QStringLiteral("no es un archivo normal");

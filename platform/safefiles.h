@@ -84,6 +84,11 @@ ReadState openForReading(const QString &path, QFile &file);
 // Opens the existing regular file `path` for appending into `file`, never through a link:
 // a link is NotRegular, as a FIFO or a device is.
 ReadState openForAppending(const QString &path, QFile &file);
+// Opens the log `path` for appending into `file`: a regular file of this user's standing under
+// that name itself (a link is NotRegular, as a FIFO, a device or a folder is; another user's
+// file Foreign), or, where nothing stands there, a new file made exclusively, never through a
+// link, readable by its owner only. Refused without blocking; Missing only without its folder.
+ReadState openLogForAppending(const QString &path, QFile &file);
 // Opens `path` for reading into `file` only when it is a regular file of this user's standing
 // under that name itself, as a run of this user made it: a link is NotRegular (as a FIFO, a
 // device or a folder is), another user's file Foreign. Refused without blocking.

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "basedatos.h"
+#include "clscorreo.h"
 #include "mail.h"
 #include "mensajes.h"
 
@@ -149,7 +150,13 @@ void MAPIMessages::Send(bool)
     m.body = MsgNoteText;
     m.readReceipt = MsgReceiptRequested;
     m.attachments = m_attachments;
-    bv::mail::handOff(m);
+    try {
+        bv::mail::handOff(m);
+    } catch (const BvError &e) {
+        // The box tells the reason; what the client said goes to the mail's failure log.
+        ClsCorreo::RegistrarFalloPrograma(e);
+        throw;
+    }
 }
 
 bool EnviarPorMapi(const bv::MailAccount &cuenta, MAPISession *sesion, MAPIMessages *mensajes)

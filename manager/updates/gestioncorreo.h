@@ -68,7 +68,8 @@ public:
     bool MsgReceiptRequested = false;
     void AddAttachment(const QString &path);
     // Hands the message to the client, which always opens it for the user (the hand-off cannot
-    // send unseen). Throws BvError when the client refuses it.
+    // send unseen). Throws BvError when the client refuses it, logged first in the mail's
+    // failure log with what the client said.
     void Send(bool dialog);
 
     QStringList recipients() const { return m_to; }

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "clscorreo.h"
 #include "cp1252.h"
+#include "ficheros.h"
 #include "smtptestserver.h"
 #include "tuberia.h"
 
@@ -544,6 +545,98 @@ private slots:
         QCOMPARE(sinTiempos(lines.mid(entry)), sinTiempos(lines.mid(0, entry)));
     }
 
+    // The failure log is a file of this user's own standing under its name: a missing one is
+    // made, owner-only, an earlier one appended to; a FIFO there is not waited on, and a link
+    // (even one to nothing) or another user's file is left as it is. The failure reaches the
+    // caller all the same: a server not reached as False, a missing attachment thrown.
+    void failureLogInPlace_data()
+    {
+        QTest::addColumn<QString>("enSuLugar");  // what stands at LogMail.txt
+        QTest::addColumn<bool>("adjunto");
+        for (const bool adjunto : {false, true}) {
+            const char *fallo = adjunto ? "adjunto que falta" : "servidor ausente";
+            QTest::addRow("%s, sin registro", fallo) << "ninguno" << adjunto;
+            QTest::addRow("%s, registro anterior", fallo) << "fichero" << adjunto;
+            QTest::addRow("%s, FIFO", fallo) << "fifo" << adjunto;
+            QTest::addRow("%s, enlace", fallo) << "enlace" << adjunto;
+            QTest::addRow("%s, enlace a nada", fallo) << "enlace roto" << adjunto;
+            QTest::addRow("%s, de otro usuario", fallo) << "ajeno" << adjunto;
+        }
+    }
+    void failureLogInPlace()
+    {
+        QFETCH(QString, enSuLugar);
+        QFETCH(bool, adjunto);
+        if (enSuLugar == "ajeno" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        bv::test::UsualMask mascara;
+        const QString log = ClsCorreo::rutaLog();
+        QTemporaryDir fuera;
+        const QString destino = fuera.filePath("otro.txt");
+        const QByteArray anterior = "01/03/2026 8:00:00\r\nError número: 1\r\nDescripción error: antes\r\n\r\n";
+        std::unique_ptr<bv::test::Tuberia> tubo;
+        if (enSuLugar == "fifo") {
+            tubo = std::make_unique<bv::test::Tuberia>(log);
+            QVERIFY(tubo->hecha());
+        } else if (enSuLugar == "fichero" || enSuLugar == "ajeno") {
+            QVERIFY(bv::test::writeFile(log, anterior));
+            if (enSuLugar == "ajeno") {
+                QCOMPARE(::chown(QFile::encodeName(log).constData(), 65534, 65534), 0);
+                QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                       | QFileDevice::WriteOther));
+            }
+        } else if (enSuLugar != "ninguno") {
+            if (enSuLugar == "enlace")
+                QVERIFY(bv::test::writeFile(destino, anterior));
+            QVERIFY(QFile::link(destino, log));
+        }
+        QTcpServer probe;  // a port nobody listens on once closed
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+        bv::Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3)));
+        ClsCorreo c;
+        fill(c, port);
+        if (adjunto)
+            c.Adjuntos = fuera.filePath("no existe.zip");
+        QElapsedTimer reloj;
+        reloj.start();
+        bool enviado = true;
+        QString lanzado;
+        try {
+            enviado = c.EnviarMail();
+        } catch (const BvError &e) {
+            lanzado = e.descripcion();
+        }
+        bv::Clock::reset();
+        QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+        if (adjunto) {
+            QVERIFY2(lanzado.startsWith("No se encuentra el fichero adjunto "), qPrintable(lanzado));
+            QCOMPARE(c.UltimoError, lanzado);
+        } else {
+            QVERIFY2(lanzado.isEmpty(), qPrintable(lanzado));
+            QVERIFY(!enviado);
+            QVERIFY2(c.UltimoError.contains(" no admite la conexión."), qPrintable(c.UltimoError));
+        }
+        const QByteArray entrada = QStringLiteral("05/03/2026 9:07:03\r\nError número: %1\r\nDescripción error: %2\r\n\r\n")
+                                       .arg(c.UltimoNumero)
+                                       .arg(c.UltimoError)
+                                       .toUtf8();
+        if (enSuLugar == "ninguno") {
+            QCOMPARE(bv::test::readFile(log), entrada);
+            QCOMPARE(bv::test::modeOf(log), QStringLiteral("600"));
+        } else if (enSuLugar == "fichero") {
+            QCOMPARE(bv::test::readFile(log), anterior + entrada);
+        } else if (enSuLugar == "ajeno") {
+            QCOMPARE(bv::test::readFile(log), anterior);
+        } else if (enSuLugar != "fifo") {
+            QVERIFY(QFileInfo(log).isSymLink());
+            QCOMPARE(bv::test::readFile(destino, "<ninguno>"), enSuLugar == "enlace" ? anterior : QByteArray("<ninguno>"));
+        }
+        tubo.reset();
+        QFile::remove(log);
+    }
+
     void errorsBeforeSending_data()
     {
         QTest::addColumn<QString>("puerto");
@@ -711,6 +804,79 @@ private slots:
         const qsizetype desde = raw.indexOf("\r\n\r\n", cabecera) + 4;
         const QByteArray base64 = raw.mid(desde, raw.indexOf("\r\n--", desde) - desde);
         QCOMPARE(QByteArray::fromBase64(QByteArray(base64).replace("\r\n", "")), contenido);
+    }
+
+    // A file cut shorter while it is being sent ends the send unfinished: the server is left
+    // without the message, and the error (and the log) says so, naming the file. The cut comes
+    // once a good part of the message has gone, with more of the file still to read.
+    void fileCutWhileSending_data()
+    {
+        QTest::addColumn<bool>("imagen");
+        QTest::newRow("adjunto") << false;
+        QTest::newRow("imagen embebida") << true;
+    }
+    void fileCutWhileSending()
+    {
+        QFETCH(bool, imagen);
+        SmtpTestServer server;
+        QVERIFY(server.port);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath(imagen ? "plano grande.png" : "copia grande.zip");
+        {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(24 * 1024 * 1024));  // far more than the sockets between hold
+        }
+        // A relay to the server that cuts the file once 1 MB of the message's text has gone
+        // through it; it takes the client's bytes a little at a time (its buffers kept small),
+        // so that the sender cannot read far ahead of what has gone.
+        QTcpServer relevo;
+        QVERIFY(relevo.listen(QHostAddress::LocalHost));
+        std::unique_ptr<QTcpSocket> haciaServidor;
+        bool enDatos = false, cortado = false;
+        qint64 pasados = 0;
+        QObject::connect(&relevo, &QTcpServer::newConnection, [&] {
+            QTcpSocket *cliente = relevo.nextPendingConnection();
+            cliente->setReadBufferSize(64 * 1024);
+            cliente->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+            haciaServidor = std::make_unique<QTcpSocket>();
+            QTcpSocket *servidor = haciaServidor.get();
+            QObject::connect(servidor, &QTcpSocket::readyRead, cliente, [=, &enDatos] {
+                const QByteArray respuesta = servidor->readAll();
+                enDatos = enDatos || respuesta.startsWith("354");
+                cliente->write(respuesta);
+                if (respuesta.startsWith("250 Message accepted"))
+                    cliente->disconnectFromHost();
+            });
+            QObject::connect(cliente, &QTcpSocket::readyRead, servidor, [=, &enDatos, &cortado, &pasados] {
+                const QByteArray datos = cliente->readAll();
+                servidor->write(datos);
+                if (enDatos)
+                    pasados += datos.size();
+                if (enDatos && !cortado && pasados >= 1024 * 1024)
+                    cortado = QFile::resize(ruta, 1000);
+            });
+            QObject::connect(cliente, &QTcpSocket::disconnected, servidor, &QTcpSocket::disconnectFromHost);
+            QObject::connect(servidor, &QTcpSocket::disconnected, cliente, &QTcpSocket::disconnectFromHost);
+            servidor->connectToHost(QHostAddress::LocalHost, quint16(server.port));
+        });
+        ClsCorreo c;
+        fill(c, relevo.serverPort());
+        if (imagen) {
+            c.Mensaje = "<img src=\"cid:plano\">";
+            c.ImgEmbebida("plano", ruta);
+        } else {
+            c.Adjuntos = ruta;
+        }
+        QVERIFY(!c.EnviarMail());
+        QVERIFY(cortado);
+        const QString motivo = "No se ha podido leer entero el fichero adjunto " + ruta
+                               + " al enviarlo: el mensaje no se ha enviado.";
+        QCOMPARE(c.UltimoError, motivo);
+        QCOMPARE(c.UltimoNumero, bv::mail::ErrFichero);
+        QCOMPARE(logLines().value(2), "Descripción error: " + motivo);
+        QTRY_VERIFY_WITH_TIMEOUT(!haciaServidor || haciaServidor->state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(server.messages().isEmpty());
     }
 
     void maxAttachments()

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "frmprogre.h"
 #include "mail.h"
+#include "mailclientstub.h"
 #include "profile.h"
 #include "scrambler.h"
 #include "smtptestserver.h"
@@ -472,6 +473,33 @@ private slots:
         bv::mail::setClientProgram({});
         QCOMPARE(dlg.texts().first(), QString("No ha sido posible enviar el correo."));
         QCOMPARE(dlg.texts().size(), 2);
+    }
+
+    // A mail program that fails is told in one Spanish sentence; what it printed goes to the
+    // mail's failure log, not to the box.
+    void programaDeCorreoFalla()
+    {
+        DocumentosTestDb db;
+        db.letra("G");
+        DocState.RutaLogCorreo = db.instalacion;
+        confMail(db, "Brivane", "G", "001", "", "", "", "1", "1");
+        EstadoCorreo e;
+        CargarConfCorreo(e);
+        MailClientStub client(1, MailClientStub::usage());
+        bv::ScriptedDialogs dlg;
+        responder("cliente@ejemplo.es", "Asunto", "Cuerpo", false, true);
+        EnviarDocumentos(e, adjuntos(db));
+        QVERIFY(client.ran());
+        QCOMPARE(dlg.texts(), (QStringList{"No ha sido posible enviar el correo.",
+                                           "Error: El programa de correo electrónico no aceptó el mensaje (código 1)."}));
+        QFile log(db.instalacion + "/LogMail.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(log.readAll());
+        QVERIFY2(texto.contains("\r\nDescripción error: El programa de correo electrónico no aceptó el mensaje (código 1).\r\n"
+                                "Detalle: mail-tool: no method available for opening the message\r\n"),
+                 qPrintable(texto));
+        for (const QString &linea : QString::fromUtf8(MailClientStub::usage()).split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(texto.contains(linea + "\r\n"), qPrintable(linea));
     }
 };
 

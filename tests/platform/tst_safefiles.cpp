@@ -348,48 +348,76 @@ private slots:
     }
 
     // What a run of this user made is taken only as it stands: no link followed, no FIFO waited
-    // on, no other user's file; each refusal names what stands there.
+    // on, no other user's file; each refusal names what stands there. A log is appended to on
+    // the same terms, and made new, owner-only, where nothing stands.
     void openingOnlyOwnFiles_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("text");  // after the path, for a refusal
-        QTest::newRow("own file") << "file" << int(ReadState::Ok) << QString();
-        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString();
-        QTest::newRow("link to a file") << "link" << int(ReadState::NotRegular)
-                                        << QStringLiteral("no es un archivo normal: es un enlace");
-        QTest::newRow("link to a FIFO") << "linkfifo" << int(ReadState::NotRegular)
-                                        << QStringLiteral("no es un archivo normal: es un enlace");
-        QTest::newRow("FIFO") << "fifo" << int(ReadState::NotRegular)
-                              << QStringLiteral("no es un archivo normal: es una tubería (FIFO)");
-        QTest::newRow("folder") << "folder" << int(ReadState::NotRegular)
-                                << QStringLiteral("no es un archivo normal: es una carpeta");
+        QTest::addColumn<int>("log");       // appending to a log there; a missing one is made
+        const int ok = int(ReadState::Ok), no = int(ReadState::NotRegular);
+        QTest::newRow("own file") << "file" << ok << QString() << ok;
+        QTest::newRow("missing") << "missing" << int(ReadState::Missing) << QString() << ok;
+        QTest::newRow("link to a file") << "link" << no << QStringLiteral("no es un archivo normal: es un enlace") << no;
+        QTest::newRow("link to nothing") << "dangling" << no << QStringLiteral("no es un archivo normal: es un enlace") << no;
+        QTest::newRow("link to a FIFO") << "linkfifo" << no << QStringLiteral("no es un archivo normal: es un enlace") << no;
+        QTest::newRow("FIFO") << "fifo" << no << QStringLiteral("no es un archivo normal: es una tubería (FIFO)") << no;
+        QTest::newRow("folder") << "folder" << no << QStringLiteral("no es un archivo normal: es una carpeta") << no;
         QTest::newRow("another user's file") << "foreign" << int(ReadState::Foreign)
-                                             << QStringLiteral("es de otro usuario (nobody)");
+                                             << QStringLiteral("es de otro usuario (nobody)") << int(ReadState::Foreign);
     }
     void openingOnlyOwnFiles()
     {
         QFETCH(QString, what);
         QFETCH(int, state);
         QFETCH(QString, text);
+        QFETCH(int, log);
+        bv::test::UsualMask mask;
         QTemporaryDir dir, elsewhere;
         const QString file = elsewhere.filePath(QStringLiteral("CopCT.zip"));
-        QVERIFY(bv::test::writeFile(file, "datos\n"));
         const QString path = dir.filePath(QStringLiteral("CopCT.zip"));
-        if (what == QLatin1String("foreign")) {
-            if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
-            QVERIFY(plant(QStringLiteral("file"), path, file));
-            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-        } else if (what != QLatin1String("missing")) {
-            QVERIFY(plant(what, path, file));
+        if (what == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(file, path));
+        } else {
+            QVERIFY(bv::test::writeFile(file, "datos\n"));
+            if (what == QLatin1String("foreign")) {
+                if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
+                QVERIFY(plant(QStringLiteral("file"), path, file));
+                QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            } else if (what != QLatin1String("missing")) {
+                QVERIFY(plant(what, path, file));
+            }
         }
 
-        QFile f;
-        QCOMPARE(int(openOwnForReading(path, f)), state);
-        QCOMPARE(f.isOpen(), state == int(ReadState::Ok));
-        if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos\n"));
-        if (!text.isEmpty()) QCOMPARE(refusalText(path, ReadState(state)), QStringLiteral("'%1' %2").arg(path, text));
-        QCOMPARE(otherOwner(path).isEmpty(), what != QLatin1String("foreign"));
+        QElapsedTimer t;
+        t.start();
+        {
+            QFile f;
+            QCOMPARE(int(openOwnForReading(path, f)), state);
+            QCOMPARE(f.isOpen(), state == int(ReadState::Ok));
+            if (f.isOpen()) QCOMPARE(f.readAll(), QByteArray("datos\n"));
+            if (!text.isEmpty()) QCOMPARE(refusalText(path, ReadState(state)), QStringLiteral("'%1' %2").arg(path, text));
+            QCOMPARE(otherOwner(path).isEmpty(), what != QLatin1String("foreign"));
+        }
+        {
+            QFile f;
+            QCOMPARE(int(openLogForAppending(path, f)), log);
+            QCOMPARE(f.isOpen(), log == int(ReadState::Ok));
+            if (f.isOpen()) {
+                QCOMPARE(f.write("otra\n"), qint64(5));
+                f.close();
+                QCOMPARE(bv::test::readFile(path), what == QLatin1String("missing") ? QByteArray("otra\n")
+                                                                                   : QByteArray("datos\notra\n"));
+                if (what == QLatin1String("missing")) QCOMPARE(bv::test::modeOf(path), QStringLiteral("600"));
+            } else if (what == QLatin1String("foreign")) {
+                QCOMPARE(bv::test::readFile(path), QByteArray("datos\n"));
+            }
+        }
+        QVERIFY2(t.elapsed() < 10000, "a FIFO is not waited on");
+        // what a link points to is left as it is: not written, not made
+        QCOMPARE(bv::test::readFile(file, "<none>"),
+                 what == QLatin1String("dangling") ? QByteArray("<none>") : QByteArray("datos\n"));
     }
 
     // Emptying a work folder never reaches through a link, into another user's folder or into a

@@ -1,8 +1,9 @@
 #pragma once
-// A FIFO put where a file is expected. A program that opens it the blocking way waits for a
-// writer for good; this one, once `plazo` has passed, opens it for writing now and then and
-// closes it at once, so that a reader stuck there goes on and the test fails on its time bound
-// instead of hanging.
+// A FIFO put where a file is expected. A program that opens it the blocking way waits for good:
+// a reader for a writer, a writer for a reader. Once `plazo` has passed, this one opens it for
+// writing now and then, closing it at once, and keeps it open for reading (what is written is
+// thrown away), so that a reader or a writer stuck there goes on and the test fails on its time
+// bound instead of hanging.
 //
 //     bv::test::Tuberia tubo(carpeta + "/Copia.zip");
 //     QVERIFY(tubo.hecha());
@@ -34,11 +35,19 @@ public:
             std::unique_lock<std::mutex> cerrojo(m_mutex);
             if (m_fin.wait_for(cerrojo, plazo, [this] { return m_parar; }))
                 return;
+            int lector = -1;
             while (!m_fin.wait_for(cerrojo, std::chrono::milliseconds(100), [this] { return m_parar; })) {
                 const int fd = ::open(m_ruta.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0)
                     ::close(fd);
+                if (lector < 0)
+                    lector = ::open(m_ruta.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                char resto[4096];
+                while (lector >= 0 && ::read(lector, resto, sizeof resto) > 0) {
+                }
             }
+            if (lector >= 0)
+                ::close(lector);
         });
     }
     ~Tuberia()

@@ -299,21 +299,37 @@ private slots:
         QCOMPARE(QFile::exists(ClsCorreo::rutaLog()), !fichero.isEmpty());
     }
 
+    // The mail program hands the message over, or fails: then the box says so in one Spanish
+    // sentence, and what the program printed goes to the mail's failure log instead.
     void mailClient_data()
     {
-        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("exitCode");  // -1: the program cannot start
+        QTest::addColumn<QByteArray>("says");
         QTest::addColumn<QString>("message");
-        QTest::newRow("handed over") << 0
+        const QString fallo = QStringLiteral("El correo NO ha podido ser enviado.\r\n\r\n");
+        QTest::newRow("handed over") << 0 << QByteArray()
                                      << "El correo se ha abierto en el programa de correo electrónico. Envíelo desde él.";
-        QTest::newRow("client refuses") << 3 << "El correo NO ha podido ser enviado.";
+        QTest::newRow("client refuses")
+            << 3 << QByteArray("sin cliente\n")
+            << fallo + "El programa de correo electrónico no aceptó el mensaje (código 3).";
+        QTest::newRow("no mail program to open it, many English lines")
+            << 1 << MailClientStub::usage() << fallo + "El programa de correo electrónico no aceptó el mensaje (código 1).";
+        QTest::newRow("program cannot start") << -1 << QByteArray()
+                                              << fallo + "No se pudo abrir el programa de correo electrónico.";
     }
     void mailClient()
     {
         QFETCH(int, exitCode);
+        QFETCH(QByteArray, says);
         QFETCH(QString, message);
         SmtpTestServer server;
         QVERIFY(server.port);
-        MailClientStub client(exitCode);
+        MailClientStub client(qMax(exitCode, 0), says);
+        if (exitCode < 0) {
+            QFile script(client.program);
+            QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write("#!/no/existe/sh\n");
+        }
         insertConfMail({"G", "002", "", "", "", "", "", "", "1", "1", "0"});
         insertConfMail({"G", "009", "ofi@a.es", "127.0.0.1", QString::number(server.port), "0", "ofi", "x", "0", "0", "0"});
         FrmEnvSop f;
@@ -322,14 +338,29 @@ private slots:
         fillForm(f);
         bv::ScriptedDialogs dlg;
         f.EnviarIncidencia();
-        QCOMPARE(dlg.messages.size(), 1);
-        QVERIFY2(dlg.messages[0].prompt.startsWith(message), qPrintable(dlg.messages[0].prompt));
+        QCOMPARE(dlg.texts(), QStringList{message});
         QVERIFY(server.messages().isEmpty());
-        const QString body = "At. de: Ana\r\nEmp\\Ope: ACME <sl>\r\nIncidencia: Falla\r\nDescripción: uno\r\ndos\r\n"
-                             "Datos cliente \r\nCod. Cliente: cliente7\r\nCliente: Cli\r\nPersona contacto: Pe\r\n"
-                             "Teléfono: 912345678\r\nCorreo: ofi@a.es\r\n";
-        QCOMPARE(client.arguments(),
-                 (QStringList{"--utf8", "--subject", "Error al copiar", "--body", body, "--attach", archivo, kSoporte}));
+        if (exitCode >= 0) {
+            const QString body = "At. de: Ana\r\nEmp\\Ope: ACME <sl>\r\nIncidencia: Falla\r\nDescripción: uno\r\ndos\r\n"
+                                 "Datos cliente \r\nCod. Cliente: cliente7\r\nCliente: Cli\r\nPersona contacto: Pe\r\n"
+                                 "Teléfono: 912345678\r\nCorreo: ofi@a.es\r\n";
+            QCOMPARE(client.arguments(),
+                     (QStringList{"--utf8", "--subject", "Error al copiar", "--body", body, "--attach", archivo, kSoporte}));
+        }
+        // The log holds the failure with the program's own words; a hand-off made logs nothing.
+        if (exitCode == 0) {
+            QVERIFY(!QFileInfo::exists(ClsCorreo::rutaLog()));
+            return;
+        }
+        QFile log(ClsCorreo::rutaLog());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(log.readAll());
+        QVERIFY2(texto.contains("\r\nDescripción error: " + message.section("\r\n\r\n", 1) + "\r\n"), qPrintable(texto));
+        for (const QString &linea : QString::fromUtf8(says).split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(texto.contains(linea + "\r\n"), qPrintable(linea));
+        if (exitCode < 0)
+            QVERIFY2(texto.contains("\r\nDetalle: " + client.program), qPrintable(texto));
+        QVERIFY(texto.endsWith("\r\n\r\n"));
     }
 
     // The copy mailed is the one this user's run made: a FIFO, a link (to a file of this user)

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "../shell/shelltestdb.h"
+#include "clscorreo.h"
 #include "confmail.h"
 #include "confmailfila.h"
 #include "dialogs.h"
@@ -211,9 +212,13 @@ private slots:
         bv::mail::setClientProgram({});
     }
 
+    // A client that fails says so in one Spanish sentence; what it printed is the error's detail,
+    // kept in the mail's failure log.
     void clientRefuses()
     {
-        MailClientStub client(4);
+        QTemporaryDir registro;
+        appState().RutaLogCorreo = registro.path();
+        MailClientStub client(4, MailClientStub::usage());
         bv::mapiOutgoing().Destinatarios[0] = "a@b.es";
         MAPISession session;
         MAPIMessages messages;
@@ -221,9 +226,15 @@ private slots:
             EnviarPorMapi(bv::MailAccount(), &session, &messages);
             QFAIL("no error");
         } catch (const BvError &e) {
-            QVERIFY(e.descripcion().contains("sin cliente"));
+            QCOMPARE(e.descripcion(), QStringLiteral("El programa de correo electrónico no aceptó el mensaje (código 4)."));
+            QCOMPARE(e.ayuda(), QString::fromUtf8(MailClientStub::usage()).trimmed());
         }
         QVERIFY(client.ran());
+        QFile log(ClsCorreo::rutaLog());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(log.readAll());
+        QVERIFY2(texto.contains("\r\nDetalle: mail-tool: no method available for opening the message\r\nUsage: "),
+                 qPrintable(texto));
     }
 };
 
