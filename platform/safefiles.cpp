@@ -438,24 +438,19 @@ ReadState openForAppending(const QString &path, QFile &file)
 ReadState openLogForAppending(const QString &path, QFile &file)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = native(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            // made meanwhile by another run, or a link to nothing: taken as it stands
-            if (fd < 0 && errno == EEXIST) continue;
-        }
-        if (fd < 0) {
-            if (errno == ENOENT) return ReadState::Missing;
-            return errno == ELOOP || errno == ENXIO || errno == EISDIR ? ReadState::NotRegular : ReadState::Unreadable;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
-            ::close(fd);
+        const ReadState state = openForAppending(path, file);
+        if (state == ReadState::Ok) {
+            struct stat st {};
+            if (::fstat(file.handle(), &st) == 0 && st.st_uid == ::geteuid()) return state;
+            file.close();
             return ReadState::Foreign;
         }
-        return adopt(fd, path, file, QIODevice::WriteOnly | QIODevice::Append);
+        if (state != ReadState::Missing) return state;
+        const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return adopt(fd, path, file, QIODevice::WriteOnly | QIODevice::Append);
+        // made meanwhile by another run, or a link to nothing: taken as it stands
+        if (errno != EEXIST) return errno == ENOENT ? ReadState::Missing : ReadState::Unreadable;
     }
     return ReadState::Unreadable;
 #else
