@@ -166,9 +166,14 @@ void ClsCorreo::registrarFallo(const BvError &e)
     anotar(entradaLog(empresa, e.numero(), descripcion, QString()));
 }
 
-void ClsCorreo::RegistrarFalloPrograma(const BvError &e)
+void ClsCorreo::PasarAlPrograma(const bv::mail::ClientMessage &m)
 {
-    anotar(entradaLog(QString(), e.numero(), e.descripcion(), e.ayuda()));
+    try {
+        bv::mail::handOff(m);
+    } catch (const BvError &e) {
+        anotar(entradaLog(QString(), e.numero(), e.descripcion(), e.ayuda()));
+        throw;
+    }
 }
 
 void ClsCorreo::ImgEmbebida(const QString &NomImg, const QString &RutaImg)

@@ -56,10 +56,10 @@ public:
 
     // The path of the failure log.
     static QString rutaLog();
-    // Appends a failure of the hand-off to the mail program to the failure log, as a failed
-    // send is: its number and description, then its detail (BvError::ayuda(): what the
-    // program said) on the lines after.
-    static void RegistrarFalloPrograma(const BvError &e);
+    // Gives `m` to the mail program (bv::mail::handOff()). A failure is appended to the
+    // failure log, as a failed send is: its number and description, then its detail (what the
+    // program said) on the lines after; and is thrown on, its description one sentence.
+    static void PasarAlPrograma(const bv::mail::ClientMessage &m);
 
 private:
     void crearMensaje();

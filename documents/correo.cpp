@@ -195,13 +195,8 @@ void EnviarDocumentos(EstadoCorreo &e, const QStringList &ficheros)
             m.body = cuerpo.isEmpty() ? QStringLiteral(" ") : cuerpo;
             m.readReceipt = acuse;
             m.attachments = ficheros;
-            try {
-                bv::mail::handOff(m);
-            } catch (const BvError &fallo) {
-                // The box tells the reason; what the program said goes to the log.
-                ClsCorreo::RegistrarFalloPrograma(fallo);
-                throw;
-            }
+            // The box tells the reason; what the program said goes to the log.
+            ClsCorreo::PasarAlPrograma(m);
             enviado = true;
             MostrarMensaje(QStringLiteral("El correo se ha pasado al programa de correo. Compruebe en él "
                                           "el estado del envío."),

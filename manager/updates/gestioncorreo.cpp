@@ -150,13 +150,8 @@ void MAPIMessages::Send(bool)
     m.body = MsgNoteText;
     m.readReceipt = MsgReceiptRequested;
     m.attachments = m_attachments;
-    try {
-        bv::mail::handOff(m);
-    } catch (const BvError &e) {
-        // The box tells the reason; what the client said goes to the mail's failure log.
-        ClsCorreo::RegistrarFalloPrograma(e);
-        throw;
-    }
+    // The box tells the reason; what the client said goes to the mail's failure log.
+    ClsCorreo::PasarAlPrograma(m);
 }
 
 bool EnviarPorMapi(const bv::MailAccount &cuenta, MAPISession *sesion, MAPIMessages *mensajes)
