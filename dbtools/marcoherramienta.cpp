@@ -3,8 +3,6 @@
 #include "clock.h"
 #include "formularios.h"
 #include "mensajes.h"
-#include "paths.h"
-#include "resumencopias.h"
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
 #include "herramienta.h"
@@ -12,8 +10,6 @@
 #include "singleinstance.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QLabel>
