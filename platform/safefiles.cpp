@@ -515,11 +515,21 @@ QString otherUserText(const QString &path)
     return owner.isEmpty() ? QString() : QStringLiteral("de otro usuario (%1)").arg(owner);
 }
 
-QString foreignText(const QString &path)
+namespace {
+
+// "es de otro usuario (pepe)", said of what stands at `path` (without the name where the owner
+// cannot be told).
+QString foreignClause(const QString &path)
 {
     const QString whose = otherUserText(path);
-    return QStringLiteral("'%1' es %2").arg(QDir::toNativeSeparators(path),
-                                            whose.isEmpty() ? QStringLiteral("de otro usuario") : whose);
+    return QStringLiteral("es ") + (whose.isEmpty() ? QStringLiteral("de otro usuario") : whose);
+}
+
+} // namespace
+
+QString foreignText(const QString &path)
+{
+    return QStringLiteral("'%1' ").arg(QDir::toNativeSeparators(path)) + foreignClause(path);
 }
 
 QString moveAside(const QString &path, const QString &kind, int *error)
@@ -574,10 +584,8 @@ QString OwnFolder::text() const
         return {};
     case Why::Link:
         return QStringLiteral("en su lugar hay un enlace");
-    case Why::Foreign: {
-        const QString whose = otherUserText(folder);
-        return QStringLiteral("es ") + (whose.isEmpty() ? QStringLiteral("de otro usuario") : whose);
-    }
+    case Why::Foreign:
+        return foreignClause(folder);
     case Why::Mounted:
         return QStringLiteral("en su lugar hay una carpeta montada");
     case Why::NotFolder:

@@ -134,10 +134,11 @@ QString recordAtFault(const QString &backup, const QString &name, const Checksum
                                   "puede estar bien.");
 }
 
-// The sentence of a copy that does not match its record (`name`: the copy it names).
-QString mismatchText(const QString &backup, const QString &name, const Checksum &recorded, const Checksum &actual)
+// The sentence of a copy that does not match its record: the record's `fault` (recordAtFault())
+// when it may be what is wrong, else the copy's.
+QString mismatchText(const QString &backup, const QString &fault, const Checksum &recorded, const Checksum &actual)
 {
-    if (const QString record = recordAtFault(backup, name, recorded, actual); !record.isEmpty()) return record;
+    if (!fault.isEmpty()) return fault;
     if (recorded.size >= 0 && actual.size < recorded.size)
         return QStringLiteral("La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).").arg(backup);
     return QStringLiteral("La copia '%1' no es la que se grabó: está dañada.").arg(backup);
@@ -276,7 +277,7 @@ QString checksumMismatch(const QString &backup, const Checksum &recorded, const 
     Checksum again;
     QString why, name;
     examineRecord(backup, again, why, &name);
-    return mismatchText(backup, name, recorded, actual);
+    return mismatchText(backup, recordAtFault(backup, name, recorded, actual), recorded, actual);
 }
 
 bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual)
@@ -285,12 +286,10 @@ bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual
     const std::optional<Checksum> recorded = readRecord(backup, &name);
     if (!recorded) return false;
     const Checksum now = actual ? *actual : fileChecksum(backup);
-    if (!(now == *recorded))
-        failChecksum(mismatchText(backup, name, *recorded, now)
-                     + (recordAtFault(backup, name, *recorded, now).isEmpty()
-                            ? QString()
-                            : QStringLiteral(" No se ha cambiado nada: recupere otra copia.")));
-    return true;
+    if (now == *recorded) return true;
+    const QString fault = recordAtFault(backup, name, *recorded, now);
+    failChecksum(mismatchText(backup, fault, *recorded, now)
+                 + (fault.isEmpty() ? QString() : QStringLiteral(" No se ha cambiado nada: recupere otra copia.")));
 }
 
 } // namespace bv::db
