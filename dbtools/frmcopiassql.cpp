@@ -167,10 +167,11 @@ void copiarReemplazando(const QString &origen, const QString &destino)
         throw BvError(kCopiaAlterada, origenDesc, db::checksumMismatch(QDir::toNativeSeparators(origen), *grabada, suma));
     safefiles::TempFile registro;
     if (conSuma) {
+        int err = 0;
         try {
-            registro = db::prepareChecksum(destino, suma);
+            registro = db::prepareChecksum(destino, suma, &err);
         } catch (const BvError &e) {
-            throw fallo(0, e.descripcion());
+            throw fallo(err, e.descripcion());
         }
     }
     if (g_antesDeReemplazar && !g_antesDeReemplazar(destino))
@@ -184,12 +185,13 @@ void copiarReemplazando(const QString &origen, const QString &destino)
         return;
     }
     QString motivo;
-    switch (db::placeBackup(out, destino, registro, &motivo)) {
+    int err = 0;
+    switch (db::placeBackup(out, destino, registro, &motivo, &err)) {
     case db::Placed::Whole:
         return;
     case db::Placed::NotPlaced:
         if (motivo.isEmpty())
-            throw fallo(out.error());
+            throw fallo(err);
         throw BvError(kNoColocada, origenDesc, QDir::toNativeSeparators(motivo));
     case db::Placed::WithoutRecord:
         throw BvError(kSinSuma, origenDesc, QDir::toNativeSeparators(motivo));
@@ -423,31 +425,70 @@ bool FrmCopiasSQL::CopiarBaseDatos(const QString &base, const QString &fichero, 
     return true;
 }
 
+// The run's log written anew in `r`'s folder: why it is not where it is looked for first
+// (`porque`, when it is not), the entries so far, the totals, and the `final` line.
+void FrmCopiasSQL::escribirResumen(ResumenCopias &r, const QString &porque, const QString &final)
+{
+    r.CrearResumen();
+    if (!porque.isEmpty())
+        r.AnadirResumen(porque);
+    for (const QString &e : std::as_const(m_entradas))
+        r.AnadirResumen(e);
+    if (m_total >= 0)
+        r.CerrarResumen(m_creados, m_total - m_creados);
+    if (!final.isEmpty())
+        r.AnadirResumen(final);
+}
+
 // The run's own log in place of whatever an earlier run of the day left there, when an error
 // ended it: the entries so far, the totals, and why it ended. Written in the first folder of
-// `carpetas` that takes it.
+// `carpetas` that takes it; where something not ours stands in its way in one, the next says so.
 void FrmCopiasSQL::anotarFallo(const QString &mensaje, const QStringList &carpetas)
 {
     QString linea = mensaje;
     linea.replace(QLatin1String("\r\n"), QLatin1String(" "));
     linea.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString porque;
     for (const QString &carpeta : carpetas) {
         if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
             continue;
         ResumenCopias r(carpeta, m_inicio);
         try {
-            r.CrearResumen();
-            for (const QString &e : std::as_const(m_entradas))
-                r.AnadirResumen(e);
-            if (m_total >= 0)
-                r.CerrarResumen(m_creados, m_total - m_creados);
-            r.AnadirResumen(QStringLiteral("****** COPIA NO TERMINADA: ") + linea.simplified()
-                            + QStringLiteral(" *****"));
+            escribirResumen(r, porque,
+                            QStringLiteral("****** COPIA NO TERMINADA: ") + linea.simplified() + QStringLiteral(" *****"));
             m_carpetaResumen = carpeta;
             return;
-        } catch (const BvError &) {
-            QFile::remove(r.ruta());  // a log cut short says nothing true: try the next folder
+        } catch (const BvError &e) {
+            const QString impedido = resumenImpedido(r.ruta());
+            if (!impedido.isEmpty()) {
+                if (porque.isEmpty())
+                    porque = impedido;
+            } else {
+                QFile::remove(r.ruta());  // ours, cut short: it says nothing true; try the next folder
+            }
         }
+    }
+}
+
+// The run's log from the work folder to the backup folder. Where something not ours stands at
+// its name there (another user's file, a folder...), it is written in the fixed folder, saying
+// why first: the log is no copy, and the run's result stays that of its copies. A disk that
+// will not take it fails the run as any other write.
+void FrmCopiasSQL::colocarResumen(const QString &dest)
+{
+    const QString destino = m_resumen.rutaEn(dest);
+    try {
+        copiarReemplazando(m_resumen.ruta(), destino);
+        m_carpetaResumen = dest;
+        return;
+    } catch (const BvError &) {
+        const QString impedido = resumenImpedido(destino);
+        const QString fija = paths::fixedFolder();
+        if (impedido.isEmpty() || QFileInfo(dest).canonicalFilePath() == QFileInfo(fija).canonicalFilePath())
+            throw;
+        ResumenCopias r(fija, m_inicio);
+        escribirResumen(r, impedido, QString());
+        m_carpetaResumen = fija;
     }
 }
 
@@ -488,7 +529,7 @@ bool FrmCopiasSQL::RealizarCopias()
         m_resumen = ResumenCopias(QString(), inicio);
         // 2. write test, with a file of its own (nothing put in the folder is written through);
         // what a killed run left in the folder goes
-        safefiles::sweep(dest, db::backupTempKind());
+        db::sweepBackups(dest);
         if (const int err = safefiles::tryWriting(dest))
             throw BvError(70, origen,
                           QStringLiteral("No se puede escribir en la carpeta de copias %1 [%2].")
@@ -596,8 +637,7 @@ bool FrmCopiasSQL::RealizarCopias()
         // 9.-11.
         m_resumen.CerrarResumen(m_creados, n - m_creados);
         db::engine().closeAll();
-        copiarReemplazando(m_resumen.ruta(), m_resumen.rutaEn(dest));
-        m_carpetaResumen = dest;
+        colocarResumen(dest);
         // 12. the reminder dates, only when every database has its copy
         if (copiaCompleta()) {
             const QString fechas = paths::installFolder() + QStringLiteral("/datos/Copias.ini");

@@ -87,6 +87,8 @@ private:
     void menuConfiguracion();
     void menuAyuda();
     void anotarFallo(const QString &mensaje, const QStringList &carpetas);
+    void colocarResumen(const QString &dest);
+    void escribirResumen(ResumenCopias &r, const QString &porque, const QString &final);
 
     int m_segundos = 10;
     QString m_destino;

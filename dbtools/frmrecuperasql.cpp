@@ -385,9 +385,12 @@ void FrmRecuperaSQL::Cmdrecup_Click()
                                                                   "solo se ha comprobado su estructura.")
                                                  : QStringLiteral(": recuperada."));
         } else {
-            // The record beside the copy is what failed, not the copy: the clerk may do without it.
+            // The record beside the copy failed it, and is shown to be what is wrong, or may be:
+            // the clerk may do without it, knowing what that restores.
             const QString copia = QDir(carpeta).filePath(fichero + QStringLiteral(".bak"));
-            if (db::configuredEngine() == db::EngineKind::Embedded && db::checksumUnusable(copia)) {
+            const db::Fault culpa = db::configuredEngine() == db::EngineKind::Embedded ? db::recordFault(copia)
+                                                                                        : db::Fault::Copy;
+            if (culpa != db::Fault::Copy) {
                 // another user's record in a shared folder may not be the clerk's to remove
                 const QString registro = db::checksumFile(copia);
                 const QString dueno = safefiles::otherOwner(registro);
@@ -403,6 +406,9 @@ void FrmRecuperaSQL::Cmdrecup_Click()
                                             "recupérela desde allí: entonces solo se comprobará su estructura.")
                                  .arg(eso, dueno, carpeta ? QStringLiteral("quitarla") : QStringLiteral("quitarlo"),
                                       QDir::toNativeSeparators(copia));
+                if (culpa == db::Fault::Unknown)
+                    error += QStringLiteral(" Así se recupera una copia que puede estar dañada: si lo está, los datos "
+                                            "recuperados también lo estarán.");
             }
             resultado << fichero + QStringLiteral(": NO se ha recuperado. ") + error;
             fallo = true;

@@ -136,9 +136,8 @@ void falloDesatendido()
     const QString carpeta = carpetaLogDesatendido(ahora.date());
     desatendidos().textos << QStringLiteral(
         "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****");
-    AnotarMensajesDesatendidos(carpeta, ahora, true);
-    const QString resumen = ResumenCopias(carpeta, ahora).ruta();
-    if (QFileInfo(resumen).isFile())
+    // only the log this start wrote is named
+    if (const QString resumen = AnotarMensajesDesatendidos(carpeta, ahora, true); !resumen.isEmpty())
         AnunciarResumen(resumen);
     g_codigoSalida = SalidaNoIniciada;
 }
@@ -195,33 +194,58 @@ void limpiarMensajesDesatendidos()
     desatendidos().textos.clear();
 }
 
-void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo)
+namespace {
+
+// The kept messages into the log of a run started at `inicio` in `carpeta`, after `porque` when
+// there is one (AnotarMensajesDesatendidos()). Its path; throws BvError when it cannot be written.
+QString anotarEn(const QString &carpeta, const QDateTime &inicio, bool nuevo, const QString &porque)
+{
+    ResumenCopias r(carpeta, inicio);
+    QString yaEscrito;
+    if (nuevo || !QFileInfo::exists(r.ruta())) {
+        r.CrearResumen();
+        if (!porque.isEmpty())
+            r.AnadirResumen(porque);
+    } else {
+        QFile f;
+        if (safefiles::openForReading(r.ruta(), f) == safefiles::ReadState::Ok)
+            yaEscrito = cp1252::decode(f.readAll());
+    }
+    for (QString m : std::as_const(desatendidos().textos)) {
+        m.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        m.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m = m.trimmed();
+        if (!yaEscrito.contains(m.simplified()))
+            r.AnadirResumen(m);
+    }
+    return r.ruta();
+}
+
+} // namespace
+
+QString AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo)
 {
     QStringList &textos = desatendidos().textos;
     if (textos.isEmpty())
-        return;
-    const QString destino = !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? carpeta : paths::fixedFolder();
-    ResumenCopias r(destino, inicio);
+        return {};
+    const QString fija = paths::fixedFolder();
+    const QString destino = !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? carpeta : fija;
+    QString escrito;
     try {
-        QString yaEscrito;
-        if (nuevo || !QFileInfo::exists(r.ruta())) {
-            r.CrearResumen();
-        } else {
-            QFile f;
-            if (safefiles::openForReading(r.ruta(), f) == safefiles::ReadState::Ok)
-                yaEscrito = cp1252::decode(f.readAll());
+        escrito = anotarEn(destino, inicio, nuevo, QString());
+    } catch (const BvError &e) {
+        // the log is written all the same, where this start can: in the fixed folder, saying why
+        if (QFileInfo(destino).canonicalFilePath() != QFileInfo(fija).canonicalFilePath()) {
+            const QString impedido = resumenImpedido(ResumenCopias(destino, inicio).ruta());
+            try {
+                escrito = anotarEn(fija, inicio, true, impedido.isEmpty() ? e.descripcion() : impedido);
+            } catch (const BvError &) {
+                // nowhere to write: the program ends all the same
+            }
         }
-        for (QString m : std::as_const(textos)) {
-            m.replace(QLatin1String("\r\n"), QLatin1String(" "));
-            m.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m = m.trimmed();
-            if (!yaEscrito.contains(m.simplified()))
-                r.AnadirResumen(m);
-        }
-    } catch (const BvError &) {
-        // nowhere to write: the program ends all the same
     }
     textos.clear();
+    return escrito;
 }
 
 QString carpetaLogDesatendido(const QDate &fecha)

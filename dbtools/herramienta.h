@@ -48,8 +48,10 @@ void limpiarMensajesDesatendidos();
 // Writes the kept messages into the summary log of a run started at `inicio`, in `carpeta`
 // (the fixed folder when it is not an existing folder), and forgets them. `nuevo`: the log
 // is this start's own (a start that made no run), replacing one an earlier run left; else
-// they are added to the run's log (a message it already holds is not written twice).
-void AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo = false);
+// they are added to the run's log (a message it already holds is not written twice). Where the
+// log cannot be written there, it is written anew in the fixed folder, why on its first line.
+// The path of the log written; empty when none was.
+QString AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo = false);
 // Where an unattended start that makes no run on `fecha` writes its log: the backup folder, or
 // its weekday folder when the settings ask for one (made when missing); the fixed folder when
 // there is no backup folder, or when the weekday folder is not this user's own real folder

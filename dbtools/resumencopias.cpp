@@ -34,6 +34,15 @@ QString NombreDiaSemana(const QDate &fecha)
     return d >= 1 && d <= 7 ? QString::fromLatin1(nombres[d - 1]) : QString();
 }
 
+QString resumenImpedido(const QString &ruta)
+{
+    const QString enMedio = safefiles::inTheWayText(QDir::toNativeSeparators(ruta));
+    if (enMedio.isEmpty())
+        return {};
+    return QStringLiteral("No se puede escribir el resumen de las copias en la carpeta %1: %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(ruta).absolutePath()), enMedio);
+}
+
 ResumenCopias::ResumenCopias(const QString &carpeta, const QDateTime &inicio)
     : m_carpeta(carpeta), m_inicio(inicio)
 {
@@ -62,15 +71,23 @@ void ResumenCopias::escribir(const QByteArray &bytes, bool nuevo)
                                         .arg(QDir::toNativeSeparators(destino), motivo));
     };
     if (nuevo) {
-        safefiles::sweep(m_carpeta, db::backupTempKind());
+        db::sweepBackups(m_carpeta);
         safefiles::TempFile f(m_carpeta, nombre(), db::backupTempKind());
-        if (!f.write(bytes) || !f.sync() || !f.place(destino))
+        if (!f.write(bytes) || !f.sync())
             throw fallo(QStringLiteral(" [%1]").arg(qt_error_string(f.error())));
+        if (!f.place(destino)) {
+            if (const QString impedido = resumenImpedido(destino); !impedido.isEmpty())
+                throw BvError(70, kOrigen, impedido);
+            throw fallo(QStringLiteral(" [%1]").arg(qt_error_string(f.error())));
+        }
         return;
     }
     QFile f;
     switch (safefiles::openForAppending(destino, f)) {
     case safefiles::ReadState::Ok:
+        // only to the log this run wrote, never to another user's put in its place
+        if (!safefiles::otherOwner(destino).isEmpty())
+            throw fallo(QStringLiteral(": ") + safefiles::foreignText(destino));
         break;
     case safefiles::ReadState::NotRegular:
         throw fallo(QStringLiteral(": ") + safefiles::notRegularText(destino));

@@ -15,6 +15,12 @@ QString NombreResumen(const QDate &fecha);
 // these Spanish names, whatever the language of the system).
 QString NombreDiaSemana(const QDate &fecha);
 
+// Why the log cannot stand at `ruta`: something stands in its way there that is not ours to
+// replace (another user's file, a folder...), as the sentence "No se puede escribir el resumen de
+// las copias en la carpeta X: 'X/Copias22611.txt' es un archivo de otro usuario (pepe)."; empty
+// when nothing does.
+QString resumenImpedido(const QString &ruta);
+
 // One run's log. Its name is fixed when the run starts (a run across midnight keeps writing
 // the same file). Every write appends and flushes; failures raise BvError 75 (or 76 when the
 // folder is missing).

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -174,7 +175,7 @@ int openOwnFolder(const QByteArray &name, OwnFolder::Why &why, int &err)
 
 } // namespace
 
-TempFile::TempFile(const QString &folder, const QString &name, const QString &kind)
+TempFile::TempFile(const QString &folder, const QString &name, const QString &kind) : m_kind(kind)
 {
     const QString stem = fittingStem(name, kind);
 #ifdef Q_OS_UNIX
@@ -220,7 +221,7 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
 }
 
 TempFile::TempFile(TempFile &&other) noexcept
-    : m_path(std::exchange(other.m_path, QString())), m_fd(std::exchange(other.m_fd, -1)),
+    : m_path(std::exchange(other.m_path, QString())), m_kind(other.m_kind), m_fd(std::exchange(other.m_fd, -1)),
       m_error(other.m_error), m_placed(other.m_placed)
 {
 }
@@ -230,6 +231,7 @@ TempFile &TempFile::operator=(TempFile &&other) noexcept
     if (this != &other) {
         discard();
         m_path = std::exchange(other.m_path, QString());
+        m_kind = other.m_kind;
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
         m_placed = other.m_placed;
@@ -316,20 +318,29 @@ int tryWriting(const QString &folder)
     return probe.isOpen() ? 0 : (probe.error() ? probe.error() : EIO);
 }
 
-int sweep(const QString &folder, const QString &kind)
-{
+namespace {
+
 #ifdef Q_OS_UNIX
-    // .<stem>-<computer>-XXXXXX.<kind>, and SQLite's journal files beside such a file
-    const QRegularExpression ours(QStringLiteral("^\\..+-%1-[A-Za-z0-9]{6}\\.%2(-journal|-wal|-shm)?$")
-                                      .arg(QRegularExpression::escape(computerTag()), QRegularExpression::escape(kind)));
+// .<stem>-<computer>-XXXXXX.<kind>, and SQLite's journal files beside such a file
+QRegularExpression temporaryName(const QString &kind)
+{
+    return QRegularExpression(QStringLiteral("^\\..+-%1-[A-Za-z0-9]{6}\\.%2(-journal|-wal|-shm)?$")
+                                  .arg(QRegularExpression::escape(computerTag()), QRegularExpression::escape(kind)));
+}
+
+// Calls `found` with each temporary of `kind` in `folder` that this user made and no living run
+// holds, open and locked (by name and handle), until it returns false; the journals are listed
+// in `journals`.
+void eachLeftover(const QString &folder, const QString &kind, QStringList *journals,
+                  const std::function<bool(const QString &path, const QByteArray &name)> &found)
+{
+    const QRegularExpression ours = temporaryName(kind);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    int removed = 0;
-    QStringList journals;
     for (const QString &n : names) {
         const QRegularExpressionMatch m = ours.match(n);
         if (!m.hasMatch()) continue;
         if (!m.captured(1).isEmpty()) {
-            journals << n;
+            if (journals) *journals << n;
             continue;
         }
         const QString path = folder + QLatin1Char('/') + n;
@@ -339,12 +350,56 @@ int sweep(const QString &folder, const QString &kind)
         if (fd < 0) continue;
         struct stat byHandle {}, byName {};
         // a regular file of this user that no living run holds, still under that name
-        if (::fstat(fd, &byHandle) == 0 && S_ISREG(byHandle.st_mode) && byHandle.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &byName) == 0 && sameFile(byHandle, byName)
-            && ::unlink(name.constData()) == 0)
-            ++removed;
+        const bool leftover = ::fstat(fd, &byHandle) == 0 && S_ISREG(byHandle.st_mode) && byHandle.st_uid == ::geteuid()
+                              && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &byName) == 0
+                              && sameFile(byHandle, byName);
+        const bool more = !leftover || found(path, name);
         ::close(fd);
+        if (!more) break;
     }
+}
+#endif
+
+} // namespace
+
+QStringList leftovers(const QString &folder, const QString &kind)
+{
+    QStringList found;
+#ifdef Q_OS_UNIX
+    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) {
+        found << path;
+        return true;
+    });
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(kind);
+#endif
+    return found;
+}
+
+bool renameOverOwn(const QString &from, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno == ENOENT && renameNoReplace(native(from), native(path));
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return ::rename(native(from).constData(), native(path).constData()) == 0;
+#else
+    QFile::remove(path);
+    return QFile::rename(from, path);
+#endif
+}
+
+int sweep(const QString &folder, const QString &kind)
+{
+#ifdef Q_OS_UNIX
+    int removed = 0;
+    QStringList journals;
+    eachLeftover(folder, kind, &journals, [&](const QString &, const QByteArray &name) {
+        if (::unlink(name.constData()) == 0) ++removed;
+        return true;
+    });
     // a journal goes once the file it belongs to is gone
     for (const QString &n : std::as_const(journals)) {
         const QString path = folder + QLatin1Char('/') + n;
@@ -515,6 +570,15 @@ QString otherUserText(const QString &path)
     return owner.isEmpty() ? QString() : QStringLiteral("de otro usuario (%1)").arg(owner);
 }
 
+QString inTheWayText(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString whose = otherUserText(path);
+    if ((fi.isDir() && !fi.isSymLink()) || !whose.isEmpty())
+        return QStringLiteral("'%1' es %2").arg(path, kindText(path)) + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
+    return {};
+}
+
 namespace {
 
 // "es de otro usuario (pepe)", said of what stands at `path` (without the name where the owner
@@ -532,49 +596,227 @@ QString foreignText(const QString &path)
     return QStringLiteral("'%1' ").arg(QDir::toNativeSeparators(path)) + foreignClause(path);
 }
 
-QString moveAside(const QString &path, const QString &kind, int *error)
-{
-    int err = 0;
-    QString aside;
+namespace {
+
+bool g_exchange = true;
+
 #ifdef Q_OS_UNIX
-    const QByteArray name = native(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        err = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-    } else {
-        const QFileInfo fi(path);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
-            if (renameNoReplace(name, native(candidate))) {
-                aside = candidate;
-                break;
-            }
-            err = errno;
-            if (err != EEXIST) break;
-        }
+// Exchanges what stands at two names in one step; EINVAL where the file system cannot.
+bool exchange(const QByteArray &a, const QByteArray &b)
+{
+    if (!g_exchange) {
+        errno = EINVAL;
+        return false;
     }
-#else
-    const QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink()) err = ENOENT;
-    else if (fi.isDir()) err = EISDIR;
-    else if (const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
-             QFile::rename(path, candidate))
-        aside = candidate;
-    else err = EIO;
-#endif
-    if (error) *error = aside.isEmpty() ? err : 0;
-    return aside;
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
 }
 
-bool moveBack(const QString &aside, const QString &path)
+// A second name of `kind` for the regular file `path` (open and locked as `fd`) beside it:
+// another link where the file system has them, else a copy. A handle of what the new name holds,
+// locked; -1 on a failure.
+int keepUnderNewName(const QString &path, int fd, const QString &kind, QString &kept)
 {
-#ifdef Q_OS_UNIX
-    return renameNoReplace(native(aside), native(path));
-#else
-    return QFile::rename(aside, path);
+    const QFileInfo fi(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
+        if (::link(native(path).constData(), native(candidate).constData()) == 0) {
+            kept = candidate;
+            return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the same file, held by the same lock
+        }
+        if (errno == EEXIST) continue;
+        break;
+    }
+    // no links here: a copy, written whole before anything is replaced
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
+        const int out = ::open(native(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        ::flock(out, LOCK_EX | LOCK_NB);
+        char buf[65536];
+        off_t at = 0;
+        ssize_t n = 0;
+        bool ok = true;
+        while (ok && (n = ::pread(fd, buf, sizeof buf, at)) > 0) {
+            ok = ::write(out, buf, size_t(n)) == n;
+            at += n;
+        }
+        if (!ok || n < 0 || ::fsync(out) != 0) {
+            const int err = errno;
+            ::unlink(native(candidate).constData());
+            ::close(out);
+            errno = err ? err : EIO;
+            return -1;
+        }
+        kept = candidate;
+        return out;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Whether `fd` is the file at `path` itself.
+bool stillAt(const QString &path, unsigned long long dev, unsigned long long ino)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
 #endif
+
+} // namespace
+
+void setExchangeAvailable(bool available)
+{
+    g_exchange = available;
+}
+
+bool TempFile::placeKeeping(const QString &target, SetAside &previous)
+{
+    previous = SetAside();
+    if (m_fd < 0 || m_placed) return false;
+#ifdef Q_OS_UNIX
+    const QByteArray from = native(m_path), to = native(target);
+    struct stat mine {}, st {};
+    if (::fstat(m_fd, &mine) != 0) {
+        m_error = errno;
+        return false;
+    }
+    int held = -1;
+    QString aside;
+    if (::lstat(to.constData(), &st) != 0) {
+        if (errno != ENOENT || !renameNoReplace(from, to)) {
+            m_error = errno;
+            return false;
+        }
+    } else if (S_ISDIR(st.st_mode)) {
+        m_error = EISDIR;
+        return false;
+    } else {
+        // held from now on, so that no sweep of another run takes it once it is set aside
+        if (S_ISREG(st.st_mode)) {
+            held = ::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
+        }
+        if (exchange(from, to)) {
+            aside = m_path;
+            struct stat now {};
+            if (::lstat(from.constData(), &now) == 0 && S_ISDIR(now.st_mode)) {
+                // a folder put there meanwhile is not ours to set aside
+                exchange(from, to);
+                if (held >= 0) ::close(held);
+                m_error = EISDIR;
+                return false;
+            }
+        } else if (errno != EINVAL && errno != ENOSYS) {
+            m_error = errno;
+            if (held >= 0) ::close(held);
+            return false;
+        } else {
+            // no exchange here: a second name (or a copy) of what stands there first, then a
+            // rename over it; only what is this user's own is replaced so
+            if (st.st_uid != ::geteuid()) {
+                m_error = EPERM;
+                if (held >= 0) ::close(held);
+                return false;
+            }
+            if (held >= 0) {
+                const int kept = keepUnderNewName(target, held, m_kind, aside);
+                ::close(held);
+                held = kept;
+                if (held < 0) {
+                    m_error = errno;
+                    return false;
+                }
+            }
+            if (::rename(from.constData(), to.constData()) != 0) {
+                m_error = errno;
+                if (!aside.isEmpty()) ::unlink(native(aside).constData());
+                if (held >= 0) ::close(held);
+                return false;
+            }
+        }
+    }
+    // what stood there is under this temporary's name now (or gone): that name is no longer ours
+    setLive(m_path, false);
+    ::close(m_fd);
+    m_fd = -1;
+    m_placed = true;
+    m_path.clear();
+    previous.m_aside = aside;
+    previous.m_target = target;
+    previous.m_held = held;
+    previous.m_dev = mine.st_dev;
+    previous.m_ino = mine.st_ino;
+    if (!aside.isEmpty()) setLive(aside, true);
+    return true;
+#else
+    Q_UNUSED(previous);
+    return place(target);
+#endif
+}
+
+SetAside::SetAside(SetAside &&other) noexcept
+    : m_aside(std::exchange(other.m_aside, QString())), m_target(std::exchange(other.m_target, QString())),
+      m_held(std::exchange(other.m_held, -1)), m_dev(other.m_dev), m_ino(other.m_ino)
+{
+}
+
+SetAside &SetAside::operator=(SetAside &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_aside = std::exchange(other.m_aside, QString());
+        m_target = std::exchange(other.m_target, QString());
+        m_held = std::exchange(other.m_held, -1);
+        m_dev = other.m_dev;
+        m_ino = other.m_ino;
+    }
+    return *this;
+}
+
+SetAside::~SetAside()
+{
+    release();
+}
+
+void SetAside::release()
+{
+    if (!m_aside.isEmpty()) setLive(m_aside, false);
+#ifdef Q_OS_UNIX
+    if (m_held >= 0) ::close(m_held);
+#endif
+    m_held = -1;
+    m_aside.clear();
+    m_target.clear();
+}
+
+bool SetAside::putBack()
+{
+    if (m_target.isEmpty()) return false;
+#ifdef Q_OS_UNIX
+    // only over the file that took its place: anything else put there is left alone
+    if (!stillAt(m_target, m_dev, m_ino)) {
+        if (m_aside.isEmpty()) return true;
+        const bool back = renameNoReplace(native(m_aside), native(m_target));
+        if (back) release();
+        return back;
+    }
+    const bool back = m_aside.isEmpty() ? ::unlink(native(m_target).constData()) == 0
+                                        : ::rename(native(m_aside).constData(), native(m_target).constData()) == 0;
+#else
+    QFile::remove(m_target);
+    const bool back = m_aside.isEmpty() || QFile::rename(m_aside, m_target);
+#endif
+    if (back) release();
+    return back;
+}
+
+void SetAside::remove()
+{
+    if (!m_aside.isEmpty()) QFile::remove(m_aside);
+    release();
 }
 
 QString OwnFolder::text() const

@@ -16,11 +16,14 @@
 //         ... tmp.error() is the system's errno; the temporary goes with `tmp` ...
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QFile;
 
 namespace bv::safefiles {
+
+class SetAside;
 
 class TempFile
 {
@@ -51,11 +54,17 @@ public:
     // Puts it in place of `target` in one step (an earlier `target` is replaced); from then
     // on it is no temporary and is not removed.
     bool place(const QString &target);
+    // Puts it in place of `target` in one step, as place() does, keeping what stood there (not
+    // a folder) in `previous`, so that the name is never free while one replaces the other.
+    // False with error() EISDIR for a folder, and the system's reason otherwise (EEXIST: put
+    // there meanwhile where nothing stood, EPERM: another user's in a shared folder...).
+    bool placeKeeping(const QString &target, SetAside &previous);
     // Closes and removes it now.
     void discard();
 
 private:
     QString m_path;
+    QString m_kind;
     int m_fd = -1;
     int m_error = 0;
     bool m_placed = false;
@@ -65,6 +74,13 @@ private:
 // temporaries of that kind that this user made and no living run holds, with any journal
 // beside them. Anything else is left as it is. Returns how many files were removed.
 int sweep(const QString &folder, const QString &kind);
+
+// The temporaries of `kind` in `folder` that this user made on this computer and no living run
+// holds: what sweep() would remove.
+QStringList leftovers(const QString &folder, const QString &kind);
+// Puts `from` at `path` in one step, over what stands there only when that is a regular file of
+// this user's own; where nothing does, in its place. False (and nothing moved) otherwise.
+bool renameOverOwn(const QString &from, const QString &path);
 
 // Whether this user can write in `folder`: a file of its own is made there and removed, and
 // nothing that stands there is opened or replaced (what a killed try left goes first). 0 when
@@ -111,17 +127,49 @@ QString foreignText(const QString &path);
 // "una carpeta", "un enlace", "una tubería (FIFO)", "un dispositivo", "un socket". Empty when
 // nothing stands there.
 QString kindText(const QString &path);
+// What stands at `path` that this user may not remove or replace, as a clause: "'X' es una
+// carpeta", "'X' es una carpeta de otro usuario (pepe)", "'X' es un archivo de otro usuario
+// (pepe)", "'X' es un enlace de otro usuario (pepe)"... Empty when nothing stands there or what
+// does is this user's own and no folder. (`path` is named as given.)
+QString inTheWayText(const QString &path);
 // The clause for what openOwnForReading() refused at `path` (`state`):
 // foreignText() or notRegularText().
 QString refusalText(const QString &path, ReadState state);
 
-// Moves what stands at `path` (a file, a link, a FIFO...: not a folder) out of the way, to a new
-// name of `kind` beside it, so that it can be put back; a killed run's leftover goes with the
-// next sweep() of that kind. Returns the new name; empty when nothing stood there (`error`
-// ENOENT) or it could not be moved (`error` the system's number, EISDIR for a folder).
-QString moveAside(const QString &path, const QString &kind, int *error = nullptr);
-// Puts what moveAside() moved back at `path`, never over what was put there meanwhile.
-bool moveBack(const QString &aside, const QString &path);
+// What stood at a name that TempFile::placeKeeping() took: kept beside it under a temporary
+// name of the same kind, held while this lives, so that it can be put back or removed. Left
+// there when neither is done: a killed run's leftover goes with the next sweep() of its kind.
+class SetAside
+{
+public:
+    SetAside() = default;
+    SetAside(SetAside &&other) noexcept;
+    SetAside &operator=(SetAside &&other) noexcept;
+    SetAside(const SetAside &) = delete;
+    SetAside &operator=(const SetAside &) = delete;
+    ~SetAside();
+
+    // Where it is kept; empty when nothing stood at the name.
+    const QString &path() const { return m_aside; }
+    // Puts it back at the name in one step, over the file that took its place while that one
+    // still stands there, never over anything else; where nothing stood there, that file goes.
+    // The name is never left free when something stood there.
+    bool putBack();
+    // Removes it (the file that took its place stays).
+    void remove();
+
+private:
+    friend class TempFile;
+    void release();
+    QString m_aside;
+    QString m_target;
+    int m_held = -1;                   // what was set aside, open and locked when a regular file
+    unsigned long long m_dev = 0, m_ino = 0;  // the file that took its place
+};
+
+// For tests: behave as on a file system that cannot exchange two names in one step (a network
+// share, say), where placeKeeping() keeps a second name (or a copy) of what stood there first.
+void setExchangeAvailable(bool available);
 
 // Why a folder that we make and then write in by name was not taken (takeOwnFolder()).
 struct OwnFolder

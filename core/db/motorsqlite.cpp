@@ -1574,7 +1574,7 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     // failed, killed or damaged copy leaves the previous copy as it was, and what a killed one
     // left goes now
     const QString targetFolder = QFileInfo(file).absolutePath();
-    safefiles::sweep(targetFolder, backupTempKind());
+    sweepBackups(targetFolder);
     safefiles::TempFile tmp(targetFolder, QFileInfo(file).fileName(), backupTempKind());
     if (!tmp.isOpen()) raiseCopyWrite(file, tmp.error());
     safefiles::TempFile record;
@@ -1634,11 +1634,12 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
     sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(from);
     QString why;
-    switch (placeBackup(tmp, file, record, &why)) {
+    int err = 0;
+    switch (placeBackup(tmp, file, record, &why, &err)) {
     case Placed::Whole:
         return;
     case Placed::NotPlaced:
-        if (why.isEmpty()) raiseCopyWrite(file, tmp.error());
+        if (why.isEmpty()) raiseCopyWrite(file, err);
         [[fallthrough]];
     case Placed::WithoutRecord:
         raise(ErrSentencia, why);

@@ -3,6 +3,7 @@
 #include "bverror.h"
 #include "motor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -65,13 +66,20 @@ Checksum fileChecksum(const QString &file)
 
 namespace {
 
-enum class Record { None, Valid, Unusable };
+enum class Record {
+    None,      // nothing stands there
+    Mark,      // the mark of a copy being replaced: no record, as where there is none
+    Valid,
+    Unusable
+};
 
-// What stands beside `backup` as its record: the checksum when it is one, with the name of the
-// copy it was written for (empty in older records), else why not.
-Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString *name = nullptr)
+// The first word of the mark that stands at a record's name while its copy is being replaced.
+const QByteArray kReplacing = "reemplazando";
+
+// What the file `record` holds as the record of `backup`: the checksum when it is one, with the
+// name of the copy it was written for (empty in older records), else why not.
+Record readRecordFile(const QString &record, const QString &backup, Checksum &sum, QString &why, QString *name = nullptr)
 {
-    const QString record = checksumFile(backup);
     QFile f;
     switch (safefiles::openForReading(record, f)) {
     case safefiles::ReadState::Missing:
@@ -87,8 +95,9 @@ Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString
     case safefiles::ReadState::Ok:
         break;
     }
-    // "crc32 <crc> <size> <name>"
+    // "crc32 <crc> <size> <name>", or "reemplazando <name>"
     const QList<QByteArray> parts = f.read(4096).split('\n').first().simplified().split(' ');
+    if (parts.size() >= 2 && parts[0] == kReplacing) return Record::Mark;
     if (parts.size() >= 3 && parts[0] == "crc32") {
         bool okCrc = false, okSize = false;
         sum.crc = parts[1].toUInt(&okCrc, 16);
@@ -104,41 +113,65 @@ Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString
     return Record::Unusable;
 }
 
-// Why a record beside `backup` may be what is wrong should it not match the copy, known
-// without reading the copy: it was written for another copy (`name`), or it is another user's
-// beside a copy that is not theirs. The sentence that says so; empty otherwise. (A record that
-// matches is the copy's, whatever name it bears: copies are renamed with their records.)
-QString recordSuspect(const QString &backup, const QString &name)
+// What stands beside `backup` as its record (readRecordFile()).
+Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString *name = nullptr)
+{
+    return readRecordFile(checksumFile(backup), backup, sum, why, name);
+}
+
+struct Verdict
+{
+    Fault fault = Fault::Copy;
+    QString text;  // the record's fault or the doubt, said; empty when the copy is at fault
+};
+
+// Why a record that does not match its copy is what is wrong, where that is shown: it is the
+// record of another copy that stands beside it and matches it, it is another user's beside a copy
+// that is not theirs, or it gives another size with the copy's own CRC. A record written for
+// another copy that does not stand beside it to show it leaves the program unable to tell which
+// is wrong, and says so. (A record that matches is the copy's, whatever name it bears: copies are
+// renamed with their records.)
+Verdict judge(const QString &backup, const QString &name, const Checksum &recorded, const Checksum &actual)
 {
     const QString record = checksumFile(backup);
-    if (!name.isEmpty() && name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) != 0)
-        return QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia, sino "
-                              "a '%3'")
-            .arg(backup, record, name);
+    const QString cannotCheck = QStringLiteral(": no se puede comprobar que la copia sea la que se grabó, aunque la copia "
+                                               "en sí puede estar bien.");
+    if (!name.isEmpty() && name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) != 0) {
+        const QString other = QFileInfo(backup).dir().filePath(name);
+        bool shown = false;
+        if (!name.contains(QLatin1Char('/')) && safefiles::stateOf(other) == safefiles::ReadState::Ok) {
+            try {
+                shown = fileChecksum(other) == recorded;
+            } catch (const BvError &) {
+            }
+        }
+        if (shown)
+            return {Fault::Record, QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta "
+                                                  "copia, sino a '%3'")
+                                       .arg(backup, record, name)
+                                       + cannotCheck};
+        return {Fault::Unknown, QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') se grabó para la copia "
+                                               "'%3' y no coincide con esta: no se puede saber si la copia está dañada o si la "
+                                               "suma de control es de otra copia.")
+                                    .arg(backup, record, name)};
+    }
     if (const QString owner = safefiles::otherOwner(record); !owner.isEmpty() && owner != safefiles::otherOwner(backup))
-        return QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') es %3 y no coincide con la copia")
-            .arg(backup, record, safefiles::otherUserText(record));
+        return {Fault::Record, QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') es %3 y no coincide con "
+                                              "la copia")
+                                   .arg(backup, record, safefiles::otherUserText(record))
+                                   + cannotCheck};
+    if (recorded.crc == actual.crc && recorded.size != actual.size)
+        return {Fault::Record, QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia")
+                                   .arg(backup, record)
+                                   + cannotCheck};
     return {};
 }
 
-// Why a record that does not match its copy may be what is wrong, as the sentence that says
-// so: recordSuspect(), or another size with the copy's own CRC. Empty when the copy is.
-QString recordAtFault(const QString &backup, const QString &name, const Checksum &recorded, const Checksum &actual)
+// The sentence of a copy that does not match its record: the verdict's (judge()) when the copy
+// is not shown to be what is wrong, else the copy's.
+QString mismatchText(const QString &backup, const Verdict &verdict, const Checksum &recorded, const Checksum &actual)
 {
-    QString fault = recordSuspect(backup, name);
-    if (fault.isEmpty() && recorded.crc == actual.crc && recorded.size != actual.size)
-        fault = QStringLiteral("La suma de control de la copia '%1' (el archivo '%2') no corresponde a esta copia")
-                    .arg(backup, checksumFile(backup));
-    if (fault.isEmpty()) return {};
-    return fault + QStringLiteral(": no se puede comprobar que la copia sea la que se grabó, aunque la copia en sí "
-                                  "puede estar bien.");
-}
-
-// The sentence of a copy that does not match its record: the record's `fault` (recordAtFault())
-// when it may be what is wrong, else the copy's.
-QString mismatchText(const QString &backup, const QString &fault, const Checksum &recorded, const Checksum &actual)
-{
-    if (!fault.isEmpty()) return fault;
+    if (verdict.fault != Fault::Copy) return verdict.text;
     if (recorded.size >= 0 && actual.size < recorded.size)
         return QStringLiteral("La copia '%1' no es la que se grabó: está incompleta (el archivo está cortado).").arg(backup);
     return QStringLiteral("La copia '%1' no es la que se grabó: está dañada.").arg(backup);
@@ -151,6 +184,7 @@ std::optional<Checksum> readRecord(const QString &backup, QString *name)
     QString why;
     switch (examineRecord(backup, sum, why, name)) {
     case Record::None:
+    case Record::Mark:
         return std::nullopt;
     case Record::Valid:
         return sum;
@@ -167,54 +201,57 @@ std::optional<Checksum> readChecksum(const QString &backup)
     return readRecord(backup, nullptr);
 }
 
-bool checksumUnusable(const QString &backup)
+Fault recordFault(const QString &backup)
 {
     Checksum sum;
     QString why, name;
     switch (examineRecord(backup, sum, why, &name)) {
     case Record::None:
-        return false;
+    case Record::Mark:
+        return Fault::Copy;
     case Record::Unusable:
-        return true;
+        return Fault::Record;
     case Record::Valid:
         break;
     }
     // the copy is read again only when the record may be what is wrong
-    if ((recordSuspect(backup, name).isEmpty() && QFileInfo(backup).size() == sum.size)
-        || safefiles::stateOf(backup) != safefiles::ReadState::Ok)
-        return false;
+    const QFileInfo fi(backup);
+    const bool otherName = !name.isEmpty() && name.compare(fi.fileName().simplified(), Qt::CaseInsensitive) != 0;
+    const bool otherUser = !safefiles::otherOwner(checksumFile(backup)).isEmpty();
+    if ((!otherName && !otherUser && fi.size() == sum.size) || safefiles::stateOf(backup) != safefiles::ReadState::Ok)
+        return Fault::Copy;
     try {
         const Checksum now = fileChecksum(backup);
-        return !(now == sum) && !recordAtFault(backup, name, sum, now).isEmpty();
+        return now == sum ? Fault::Copy : judge(backup, name, sum, now).fault;
     } catch (const BvError &) {
-        return false;
+        return Fault::Copy;
     }
 }
 
-safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum)
+safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum, int *error)
 {
+    if (error) *error = 0;
     const QFileInfo fi(checksumFile(backup));
     const QByteArray line = "crc32 " + QByteArray::number(sum.crc, 16).rightJustified(8, '0') + ' '
                             + QByteArray::number(sum.size) + ' ' + QFileInfo(backup).fileName().toUtf8() + '\n';
     safefiles::TempFile out(fi.absolutePath(), fi.fileName(), backupTempKind());
-    if (!out.write(line) || !out.sync())
-        failChecksum(QStringLiteral("No se puede escribir la suma de control de la copia '%1'.").arg(backup));
-    return out;
+    if (out.isOpen() && out.write(line) && out.sync()) return out;
+    const int err = out.error() ? out.error() : EIO;
+    if (error) *error = err;
+    if (err == ENOSPC || err == EDQUOT)
+        failChecksum(QStringLiteral("No hay espacio suficiente en el disco para escribir la suma de control de la copia '%1'.")
+                         .arg(backup));
+    failChecksum(QStringLiteral("No se puede escribir la suma de control de la copia '%1' [%2].").arg(backup, qt_error_string(err)));
 }
 
 namespace {
 
-// What stands at `path` that this user may not remove or replace: "'X' es una carpeta",
-// "'X' es una carpeta de otro usuario (pepe)", "'X' es un archivo de otro usuario (pepe)",
-// "'X' es un enlace de otro usuario (pepe)"...; else `otherwise`.
+// What stands at `path` that this user may not remove or replace (safefiles::inTheWayText());
+// else `otherwise`.
 QString inTheWay(const QString &path, const QString &otherwise)
 {
-    const QFileInfo fi(path);
-    const QString whose = safefiles::otherUserText(path);
-    if ((fi.isDir() && !fi.isSymLink()) || !whose.isEmpty())
-        return QStringLiteral("'%1' es %2").arg(path, safefiles::kindText(path))
-               + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
-    return otherwise;
+    const QString blocking = safefiles::inTheWayText(path);
+    return blocking.isEmpty() ? otherwise : blocking;
 }
 
 // Whether a copy of this user's stands at `backup`: the one that stays when the new one is not
@@ -227,30 +264,50 @@ bool previousCopy(const QString &backup)
 
 } // namespace
 
-Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why)
+Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why,
+                   int *error)
 {
     if (why) why->clear();
+    if (error) *error = 0;
     const QString old = checksumFile(backup);
     const QString kept = previousCopy(backup) ? QStringLiteral(" Se conserva la copia anterior.") : QString();
-    // An old record that stayed would be taken for the new copy's: it is moved out of the way
-    // first, and put back when the new copy cannot be placed, so that the previous pair stays
-    // whole. Where it cannot be moved, the new copy is not placed.
-    int err = 0;
-    const QString aside = safefiles::moveAside(old, backupTempKind(), &err);
-    if (aside.isEmpty() && err != ENOENT) {
-        if (why) *why = QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior no se "
-                                       "puede quitar: %2.%3")
-                            .arg(backup, inTheWay(old, QStringLiteral("'%1' [%2]").arg(old, qt_error_string(err))), kept);
+    auto notPlaced = [&](int err) {
+        if (error) *error = err;
         copy.discard();
         record.discard();
         return Placed::NotPlaced;
+    };
+    // The record's name stays ours from start to end: a mark saying that the copy is being
+    // replaced takes it in one step, holding the old record aside, so that no moment leaves a
+    // copy beside a record of another file, nor the name free for anybody else's. The old record
+    // is put back when the new copy cannot be placed, so that the previous pair stays whole.
+    const QFileInfo fi(old);
+    safefiles::TempFile mark(fi.absolutePath(), fi.fileName(), backupTempKind());
+    if (!mark.isOpen() || !mark.write(kReplacing + ' ' + QFileInfo(backup).fileName().toUtf8() + '\n') || !mark.sync())
+        return notPlaced(mark.error() ? mark.error() : EIO);
+    safefiles::SetAside previous;
+    if (!mark.placeKeeping(old, previous)) {
+        const int err = mark.error();
+        const QString blocking = inTheWay(old, QString());
+        if (blocking.isEmpty() && err != EEXIST && err != EPERM && err != EACCES) return notPlaced(err);
+        if (why) {
+            const QString what = blocking.isEmpty() ? QStringLiteral("'%1' [%2]").arg(old, qt_error_string(err)) : blocking;
+            *why = kept.isEmpty()
+                       ? QStringLiteral("La copia '%1' no se ha grabado: su suma de control no se puede escribir: %2.")
+                             .arg(backup, what)
+                       : QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior no se "
+                                        "puede quitar: %2.%3")
+                             .arg(backup, what, kept);
+        }
+        return notPlaced(0);
     }
     if (!copy.place(backup)) {
         const int placing = copy.error();
         record.discard();
-        const bool restored = aside.isEmpty() || safefiles::moveBack(aside, old);
+        const bool restored = previous.putBack();
         // what stands in the way is named; a failure of the disk itself has no `why`
         const QString blocking = inTheWay(backup, QString());
+        if (blocking.isEmpty() && restored && error) *error = placing;
         if (why && (!blocking.isEmpty() || !restored))
             *why = QStringLiteral("La copia '%1' no se ha grabado: %2.")
                        .arg(backup, blocking.isEmpty() ? QStringLiteral("'%1' [%2]").arg(backup, qt_error_string(placing)) : blocking)
@@ -260,7 +317,8 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
                                      .arg(old));
         return Placed::NotPlaced;
     }
-    if (!aside.isEmpty()) QFile::remove(aside);
+    previous.remove();
+    // over the mark: where this fails the mark stays, and the copy is one without its record
     if (!record.place(old)) {
         const int placing = record.error();
         record.discard();
@@ -272,12 +330,34 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
     return Placed::Whole;
 }
 
+void sweepBackups(const QString &folder)
+{
+    // A run killed while it replaced a copy left the previous record aside, and the mark in its
+    // place: where that record still matches the copy beside the mark, it is put back.
+    for (const QString &aside : safefiles::leftovers(folder, backupTempKind())) {
+        const QString stem = safefiles::stemOf(aside, backupTempKind());
+        if (!stem.endsWith(QLatin1String(".crc"), Qt::CaseInsensitive)) continue;
+        const QString backup = folder + QLatin1Char('/') + stem.chopped(4);
+        Checksum ignored, kept;
+        QString why;
+        const Record atName = readRecordFile(checksumFile(backup), backup, ignored, why);
+        if ((atName != Record::Mark && atName != Record::None) || readRecordFile(aside, backup, kept, why) != Record::Valid
+            || !safefiles::otherOwner(backup).isEmpty() || QFileInfo(backup).size() != kept.size)
+            continue;
+        try {
+            if (fileChecksum(backup) == kept) safefiles::renameOverOwn(aside, checksumFile(backup));
+        } catch (const BvError &) {
+        }
+    }
+    safefiles::sweep(folder, backupTempKind());
+}
+
 QString checksumMismatch(const QString &backup, const Checksum &recorded, const Checksum &actual)
 {
     Checksum again;
     QString why, name;
     examineRecord(backup, again, why, &name);
-    return mismatchText(backup, recordAtFault(backup, name, recorded, actual), recorded, actual);
+    return mismatchText(backup, judge(backup, name, recorded, actual), recorded, actual);
 }
 
 bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual)
@@ -287,9 +367,9 @@ bool verifyChecksum(const QString &backup, const std::optional<Checksum> &actual
     if (!recorded) return false;
     const Checksum now = actual ? *actual : fileChecksum(backup);
     if (now == *recorded) return true;
-    const QString fault = recordAtFault(backup, name, *recorded, now);
-    failChecksum(mismatchText(backup, fault, *recorded, now)
-                 + (fault.isEmpty() ? QString() : QStringLiteral(" No se ha cambiado nada: recupere otra copia.")));
+    const Verdict verdict = judge(backup, name, *recorded, now);
+    failChecksum(mismatchText(backup, verdict, *recorded, now)
+                 + (verdict.fault == Fault::Copy ? QString() : QStringLiteral(" No se ha cambiado nada: recupere otra copia.")));
 }
 
 } // namespace bv::db

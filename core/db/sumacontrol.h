@@ -38,14 +38,22 @@ Checksum fileChecksum(const QString &file);
 // of another file (it names another): then nothing can tell whether the backup is the one
 // written.
 std::optional<Checksum> readChecksum(const QString &backup);
-// Whether the record beside `backup` is what is wrong: one that readChecksum() refuses, or one
-// that gives another size with the copy's own CRC.
-bool checksumUnusable(const QString &backup);
+// Who is to blame when a copy cannot be restored for its record.
+enum class Fault {
+    Copy,    // the copy: it does not match its record, or nothing is wrong with the record
+    Record,  // the record, shown to be: readChecksum() refuses it, it is the record of another
+             // copy that stands beside it and matches it, it is another user's beside a copy
+             // that is not theirs, or it gives another size with the copy's own CRC
+    Unknown  // either: the record was written for another copy that does not stand beside it
+             // to show it
+};
+// Who is to blame for the record beside `backup` not serving it.
+Fault recordFault(const QString &backup);
 
 // Writes the record of `backup` under a new temporary name beside it, readable by its owner
-// only, synced. The caller places it with placeBackup(). Throws BvError when
-// it cannot be written.
-safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum);
+// only, synced. The caller places it with placeBackup(). Throws BvError when it cannot be
+// written (a full disk said as such), `error` the system's reason.
+safefiles::TempFile prepareChecksum(const QString &backup, const Checksum &sum, int *error = nullptr);
 
 enum class Placed {
     Whole,         // the backup and its record are in place
@@ -53,17 +61,25 @@ enum class Placed {
     WithoutRecord  // the backup is in place, but without its record
 };
 
-// Puts the new backup `copy` in place of `backup` with its `record`: the old record is moved out
-// of the way first, so that no moment leaves a backup beside a record of another file, and is
-// put back when the new copy cannot be placed: the previous pair stays whole. An old record
-// that cannot be moved (another user's file, a folder...) leaves everything as it was:
-// NotPlaced, `why` naming it. A backup that cannot be renamed into place is NotPlaced too, `why`
-// naming what stands at its name (a folder, another user's file...); with no `why` when nothing
-// stands in the way (the disk's own failure: the system's reason is copy.error()). A record
-// that cannot be placed after the backup leaves the backup without one: WithoutRecord, `why`
-// saying so (such a backup is restored after its structure is checked). "Se conserva la copia
-// anterior." is said only where a copy of this user's stood at `backup`.
-Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why = nullptr);
+// Puts the new backup `copy` in place of `backup` with its `record`. The record's name is never
+// free meanwhile, nor beside a copy it does not match: a mark saying that the copy is being
+// replaced takes it in one step first, holding the old record aside; the copy is placed, then
+// the record over the mark. Where the copy cannot be placed, the old record is put back and the
+// previous pair stays whole. A run killed halfway leaves the previous pair, the new one, or a
+// copy beside the mark (restored as one without a record, its structure checked); sweepBackups()
+// puts back a previous record that still matches its copy.
+// - NotPlaced: nothing changed. `why` names what stands in the way: at the record's name (a
+//   folder, another user's file...) or at the backup's; with no `why` where the disk itself
+//   failed, `error` the system's reason. "Se conserva la copia anterior." is said only where a
+//   copy of this user's stood at `backup`.
+// - WithoutRecord: the backup is in place beside the mark, `why` saying so.
+Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why = nullptr,
+                   int *error = nullptr);
+
+// Removes what killed runs left in `folder` (safefiles::sweep() of backupTempKind()), first putting
+// back a previous record that a run killed while replacing its copy left aside, where it still
+// matches that copy.
+void sweepBackups(const QString &folder);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
 // false when it has none; throws BvError ("La copia ... no es la que se grabó: está dañada")

@@ -10,6 +10,7 @@
 #include "herramientatest.h"
 
 #include "cp1252.h"
+#include "ficheros.h"
 #include "motorsqlite.h"
 #include "nombres.h"
 #include "resumencopias.h"
@@ -19,6 +20,11 @@
 
 #include <QProcess>
 #include <optional>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bv::sqltools;
 
@@ -41,10 +47,13 @@ class TstCopiaProgramada : public QObject
         return {};
     }
 
-    // Runs it as cron does; the exit code, and in `salida` what it printed.
-    static int ejecutar(const QString &orden, QString *salida = nullptr)
+    // Runs it as cron does; the exit code, and in `salida` what it printed. `comoOtro`: without
+    // root's power over other users' files (as a second user of a shared folder is).
+    static int ejecutar(const QString &orden, QString *salida = nullptr, bool comoOtro = false)
     {
         QProcess sh;
+        if (comoOtro)
+            sh.setChildProcessModifier([] { ::prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0); });
         QProcessEnvironment cron;
         cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         cron.insert(QStringLiteral("HOME"), QDir::homePath());
@@ -193,6 +202,90 @@ private slots:
             // Each copy is the one its checksum describes.
             bv::db::Checksum suma = bv::db::fileChecksum(carpeta + QStringLiteral("/Brivane.bak"));
             QCOMPARE(bv::db::readChecksum(carpeta + QStringLiteral("/Brivane.bak")), std::optional(suma));
+        }
+    }
+
+    // Copies straight into a backup folder shared with others (mode 1777), where another user's
+    // file (or a folder) stands at the day's summary name: the summary is the run's log, not a
+    // copy. It is written in the fixed folder, why first, and the run's result is that of its
+    // copies: made, they are a run that went well, their dates stamped. A start that makes no
+    // run writes its log there too. Only a log the tool wrote is named.
+    void summaryNameTakenInASharedFolder_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("que");  // what stands at the summary's name
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("enElResumen");
+        QTest::newRow("every database backed up, another user's file")
+            << "bien" << "ajeno" << 0 << "         2 Ficheros creados correctamente.\r\n";
+        QTest::newRow("every database backed up, a folder")
+            << "bien" << "carpeta" << 0 << "         2 Ficheros creados correctamente.\r\n";
+        QTest::newRow("the server cannot be reached, another user's file")
+            << "sin servidor" << "ajeno" << 2 << "****** COPIA PROGRAMADA NO REALIZADA. REVISE LA CONFIGURACION. *****";
+    }
+    void summaryNameTakenInASharedFolder()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, que);
+        QFETCH(int, codigo);
+        QFETCH(QString, enElResumen);
+        if (::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        HerramientaTest t;
+        bv::Clock::reset();  // the program runs on the real clock
+        t.base(QStringLiteral("Brivane"));
+        t.base(QStringLiteral("Comun"));
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        if (caso == QLatin1String("sin servidor"))
+            QVERIFY(GrabarIni("Confi", "NomServidor", "OTRA\\MAQUINA", QString::fromLatin1(bv::copias::kFicheroAjustes)));
+        bv::db::engine().closeAll();
+        const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
+        QVERIFY(QFile::copy(bv::test::builtProgram("dazivoreza"), programa));
+        QVERIFY(bv::copias::programarTarea(QStringLiteral("22:30:00")).ok);
+        const QString orden = ordenDeLaTarea(t);
+
+        // tomorrow's name too, should the run cross midnight
+        const QDate hoy = QDate::currentDate();
+        const QString carpeta = t.copias.path();
+        for (const QDate &d : {hoy, hoy.addDays(1)}) {
+            const QString suyo = carpeta + QLatin1Char('/') + NombreResumen(d);
+            if (que == QLatin1String("carpeta")) {
+                QVERIFY(bv::test::writeFile(suyo + QStringLiteral("/suyo.txt"), "de otro"));
+            } else {
+                QVERIFY(bv::test::writeFile(suyo, "de otro"));
+                QCOMPARE(::chown(QFile::encodeName(suyo).constData(), 65534, 65534), 0);
+            }
+        }
+        QCOMPARE(::chmod(QFile::encodeName(carpeta).constData(), 01777), 0);
+        QCOMPARE(::chown(QFile::encodeName(carpeta).constData(), 65534, 65534), 0);
+        const auto devolver = qScopeGuard([&] { ::chown(QFile::encodeName(carpeta).constData(), 0, 0); });
+        const QString fechas = bv::paths::installFolder() + QStringLiteral("/datos/Copias.ini");
+        QFile::remove(fechas);
+
+        QString salida;
+        QCOMPARE(ejecutar(orden, &salida, true), codigo);
+
+        const QString suyo = carpeta + QLatin1Char('/') + NombreResumen(hoy);
+        QCOMPARE(HerramientaTest::bytes(que == QLatin1String("carpeta") ? suyo + QStringLiteral("/suyo.txt") : suyo),
+                 QByteArray("de otro"));
+        const QString fijo = bv::paths::fixedFolder() + QLatin1Char('/') + NombreResumen(hoy);
+        QCOMPARE(salida, QStringLiteral("Resumen de las copias: %1\n").arg(fijo));
+        const QString resumen = bv::cp1252::decode(HerramientaTest::bytes(fijo));
+        const QString porque = QStringLiteral("No se puede escribir el resumen de las copias en la carpeta %1: '%2' es %3.")
+                                   .arg(carpeta, suyo,
+                                        que == QLatin1String("carpeta") ? QStringLiteral("una carpeta")
+                                                                        : QStringLiteral("un archivo de otro usuario (nobody)"));
+        // why, on the log's first line under its heading
+        const QStringList lineas = resumen.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY2(lineas.size() > 3, qPrintable(resumen));
+        QCOMPARE(lineas.at(2), QLatin1Char(' ') + porque);
+        QVERIFY2(resumen.contains(enElResumen), qPrintable(resumen));
+        QVERIFY2(!resumen.contains(QLatin1String("COPIA NO TERMINADA")), qPrintable(resumen));
+        if (caso == QLatin1String("bien")) {
+            QVERIFY(bv::db::verifyChecksum(carpeta + QStringLiteral("/Brivane.bak")));
+            QVERIFY(bv::db::verifyChecksum(carpeta + QStringLiteral("/Comun.bak")));
+            QCOMPARE(LeerIni(QStringLiteral("Copias"), QStringLiteral("FechaNomina"), fechas),
+                     hoy.toString(QStringLiteral("dd/MM/yyyy")));
         }
     }
 };

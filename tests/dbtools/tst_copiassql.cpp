@@ -813,7 +813,8 @@ private slots:
         QCOMPARE(f.creados(), 1);  // Comun
         QVERIFY(!f.copiaCompleta());
         QVERIFY(QFileInfo(copia).isFile());
-        QVERIFY(!QFileInfo::exists(registro));
+        // beside it, the mark of a copy being replaced: restored as one without a record
+        QCOMPARE(t.bytes(registro), QByteArray("reemplazando Brivane.bak\n"));
         const QString log = QString::fromLatin1(t.bytes(t.copias.filePath(QStringLiteral("Copias22611.txt"))));
         QVERIFY2(log.contains(QStringLiteral("    ++ La copia '%1' se ha grabado sin su suma de control: no se puede escribir "
                                              "'%2' [%3]. (Brivane)")

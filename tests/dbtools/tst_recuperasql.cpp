@@ -10,6 +10,7 @@
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
 #include "ficheros.h"
+#include "sumacontrol.h"
 
 #include "controles.h"
 
@@ -417,6 +418,12 @@ private slots:
         QTest::newRow("the record of another copy")
             << "other" << QStringLiteral("(el archivo '%2') no corresponde a esta copia, sino a 'Brivane.bak': no se puede "
                                          "comprobar que la copia sea la que se grabó, aunque la copia en sí puede estar bien.");
+        // renamed with its record, then damaged: the copy the record names is not there to show
+        // whose it is, so nothing can tell which of the two is wrong
+        QTest::newRow("renamed with its record, then damaged")
+            << "renamed damaged" << QStringLiteral("(el archivo '%2') se grabó para la copia 'Comun1.bak' y no coincide con "
+                                                   "esta: no se puede saber si la copia está dañada o si la suma de control "
+                                                   "es de otra copia.");
         QTest::newRow("another user's") << "foreign" << damaged;
         QTest::newRow("another user's, not matching the copy")
             << "foreign wrong" << QStringLiteral("(el archivo '%2') es de otro usuario (nobody) y no coincide con la copia: no "
@@ -448,6 +455,16 @@ private slots:
         else if (kind == QLatin1String("foreign wrong"))
             QVERIFY(bv::test::writeFile(registro, "crc32 0badf00d " + QByteArray::number(QFileInfo(comun).size())
                                                       + " Comun.bak\n"));
+        else if (kind == QLatin1String("renamed damaged")) {
+            const bv::db::Checksum suma = bv::db::fileChecksum(comun);
+            QVERIFY(bv::test::writeFile(registro, "crc32 " + QByteArray::number(suma.crc, 16).rightJustified(8, '0') + ' '
+                                                      + QByteArray::number(suma.size) + " Comun1.bak\n"));
+            QByteArray bytes = t.bytes(comun);
+            const qsizetype at = bytes.indexOf("fila 3 de Comun");
+            QVERIFY(at > 0);
+            bytes[at + 5] = '7';
+            QVERIFY(bv::test::writeFile(comun, bytes));
+        }
         else
             QVERIFY(bv::test::writeFile(registro, kind == QLatin1String("empty") ? "" : "no es un registro"));
         if (foreign)
@@ -459,7 +476,12 @@ private slots:
                                      "entonces solo se comprobará su estructura.")
                     : QStringLiteral(" Si no tiene otra, quite %1 y vuelva a recuperar esta: entonces solo se "
                                      "comprobará su estructura.")
-                          .arg(kind == QLatin1String("folder") ? QStringLiteral("esa carpeta") : QStringLiteral("ese archivo"));
+                          .arg(kind == QLatin1String("folder") ? QStringLiteral("esa carpeta") : QStringLiteral("ese archivo"))
+            // and plainly what doing without it restores, where the copy may be what is wrong
+            + (kind == QLatin1String("renamed damaged")
+                   ? QStringLiteral(" Así se recupera una copia que puede estar dañada: si lo está, los datos "
+                                    "recuperados también lo estarán.")
+                   : QString());
         EjecutarSql(QStringLiteral("DELETE FROM datos WHERE id > 1"), DbFixture::db(QStringLiteral("Comun")));
         const QStringList viva = datos(QStringLiteral("Comun"));
 
@@ -486,7 +508,10 @@ private slots:
 
         QVERIFY(kind == QLatin1String("folder") ? QDir().rmdir(registro) : QFile::remove(registro));
         recuperar();
-        QCOMPARE(datos(QStringLiteral("Comun")), copiaComun);
+        QStringList recuperados = copiaComun;
+        if (kind == QLatin1String("renamed damaged"))
+            recuperados.replaceInStrings(QStringLiteral("fila 3 de Comun"), QStringLiteral("fila 7 de Comun"));
+        QCOMPARE(datos(QStringLiteral("Comun")), recuperados);
         QCOMPARE(t.dialogos.texts().last(), QStringLiteral("Resultado de la recuperación:\r\nComun: recuperada. La copia no "
                                                            "lleva suma de control: solo se ha comprobado su estructura."));
     }

@@ -610,38 +610,124 @@ private slots:
         if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 0) == 0);
     }
 
-    // What stands at a name is moved out of the way and back, never over what was put there
-    // meanwhile; a killed run's leftover goes with the next sweep of its kind.
-    void movingAsideAndBack()
+    // A name taken by a file of ours in one step, what stood there kept aside: put back over our
+    // file (never over what was put there meanwhile), or removed; kept by a second name or a copy
+    // where the file system cannot exchange two names; a folder is never taken; and no sweep of
+    // another run takes what is kept aside while it is held.
+    void placingKeepsWhatStoodThere_data()
+    {
+        QTest::addColumn<QString>("before");  // what stands at the name: nothing, file, link, folder
+        QTest::addColumn<bool>("exchange");   // whether the file system exchanges two names
+        for (const bool exchange : {true, false}) {
+            const char *fs = exchange ? "" : ", no exchange";
+            QTest::addRow("nothing%s", fs) << "nothing" << exchange;
+            QTest::addRow("a file%s", fs) << "file" << exchange;
+            QTest::addRow("a folder%s", fs) << "folder" << exchange;
+        }
+        QTest::newRow("a link") << "link" << true;
+    }
+    void placingKeepsWhatStoodThere()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, exchange);
+        setExchangeAvailable(exchange);
+        const auto restore = qScopeGuard([] { setExchangeAvailable(true); });
+        QTemporaryDir dir, elsewhere;
+        const QString target = dir.filePath(QStringLiteral("Comun.bak.crc"));
+        const QString pointed = elsewhere.filePath(QStringLiteral("apuntado"));
+        QVERIFY(bv::test::writeFile(pointed, "apuntado"));
+        if (before == QLatin1String("file")) QVERIFY(bv::test::writeFile(target, "anterior"));
+        if (before == QLatin1String("link")) QVERIFY(QFile::link(pointed, target));
+        if (before == QLatin1String("folder")) QVERIFY(QDir().mkdir(target));
+        auto ours = [&](const QByteArray &bytes) {
+            TempFile t(dir.path(), QStringLiteral("Comun.bak.crc"), QStringLiteral("parcial"));
+            t.write(bytes);
+            return t;
+        };
+        auto entries = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+
+        TempFile mark = ours("marca");
+        SetAside previous;
+        if (before == QLatin1String("folder")) {
+            QVERIFY(!mark.placeKeeping(target, previous));
+            QCOMPARE(mark.error(), EISDIR);
+            QVERIFY(QFileInfo(target).isDir());
+            mark.discard();
+            QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+            return;
+        }
+        QVERIFY(mark.placeKeeping(target, previous));
+        QCOMPARE(bv::test::readFile(target), QByteArray("marca"));
+        QCOMPARE(bv::test::readFile(pointed), QByteArray("apuntado"));
+        if (before == QLatin1String("nothing")) {
+            QVERIFY(previous.path().isEmpty());
+        } else {
+            QCOMPARE(stemOf(previous.path(), QStringLiteral("parcial")), QStringLiteral("Comun.bak.crc"));
+            if (before == QLatin1String("file")) QCOMPARE(bv::test::readFile(previous.path()), QByteArray("anterior"));
+            else QCOMPARE(QFileInfo(previous.path()).symLinkTarget(), pointed);
+            // held: neither a sweep of this process nor another's takes it
+            QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 0);
+            QProcess other;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("BV_SAFEFILES_SWEEP"), dir.path());
+            other.setProcessEnvironment(env);
+            other.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(other.waitForFinished(20000));
+            QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("0"));
+            QVERIFY(QFileInfo::exists(previous.path()) || QFileInfo(previous.path()).isSymLink());
+        }
+        // put back over our file, in one step
+        QVERIFY(previous.putBack());
+        if (before == QLatin1String("nothing")) QCOMPARE(entries(), QStringList());
+        else if (before == QLatin1String("file")) QCOMPARE(bv::test::readFile(target), QByteArray("anterior"));
+        else QCOMPARE(QFileInfo(target).symLinkTarget(), pointed);
+        if (before != QLatin1String("nothing")) QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+
+        // taken again and what stood there removed: ours stays
+        TempFile second = ours("nueva");
+        QVERIFY(second.placeKeeping(target, previous));
+        previous.remove();
+        QCOMPARE(bv::test::readFile(target), QByteArray("nueva"));
+        QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+
+        // something put at the name meanwhile is never replaced by the putting back
+        TempFile third = ours("tercera");
+        QVERIFY(third.placeKeeping(target, previous));
+        QVERIFY(bv::test::writeFile(dir.filePath(QStringLiteral("otro")), "puesto entretanto"));
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("otro")), target));
+        QVERIFY(!previous.putBack());
+        QCOMPARE(bv::test::readFile(target), QByteArray("puesto entretanto"));
+        // left aside by a run that ended there: the next sweep takes it
+        const QString left = previous.path();
+        previous = SetAside();
+        QCOMPARE(leftovers(dir.path(), QStringLiteral("parcial")), QStringList{left});
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
+        QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+    }
+
+    // Another user's file is replaced only by one of theirs: never put aside, never replaced.
+    void renamingOverOwnFilesOnly()
     {
         QTemporaryDir dir;
-        const QString record = dir.filePath(QStringLiteral("Comun.bak.crc"));
-        QVERIFY(bv::test::writeFile(record, "anterior"));
-        int err = -1;
-        const QString aside = moveAside(record, QStringLiteral("parcial"), &err);
-        QCOMPARE(err, 0);
-        QVERIFY(!QFileInfo::exists(record));
-        QCOMPARE(stemOf(aside, QStringLiteral("parcial")), QStringLiteral("Comun.bak.crc"));
-        QCOMPARE(bv::test::readFile(aside), QByteArray("anterior"));
-
-        QVERIFY(bv::test::writeFile(record, "puesto entretanto"));
-        QVERIFY(!moveBack(aside, record));
-        QCOMPARE(bv::test::readFile(record), QByteArray("puesto entretanto"));
-        QVERIFY(QFile::remove(record));
-        QVERIFY(moveBack(aside, record));
-        QCOMPARE(bv::test::readFile(record), QByteArray("anterior"));
-
-        QVERIFY(moveAside(dir.filePath(QStringLiteral("nada")), QStringLiteral("parcial"), &err).isEmpty());
-        QCOMPARE(err, ENOENT);
-        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("carpeta"))));
-        QVERIFY(moveAside(dir.filePath(QStringLiteral("carpeta")), QStringLiteral("parcial"), &err).isEmpty());
-        QCOMPARE(err, EISDIR);
-
-        // left by a run that was killed: the next sweep removes it
-        const QString left = moveAside(record, QStringLiteral("parcial"));
-        QVERIFY(!left.isEmpty());
-        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
-        QVERIFY(!QFileInfo::exists(left));
+        const QString target = dir.filePath(QStringLiteral("Comun.bak.crc"));
+        const QString from = dir.filePath(QStringLiteral("nuevo"));
+        QVERIFY(bv::test::writeFile(from, "nuevo"));
+        QVERIFY(renameOverOwn(from, target));  // nothing stood there
+        QCOMPARE(bv::test::readFile(target), QByteArray("nuevo"));
+        QVERIFY(bv::test::writeFile(from, "otra vez"));
+        QVERIFY(renameOverOwn(from, target));
+        QCOMPARE(bv::test::readFile(target), QByteArray("otra vez"));
+        QVERIFY(bv::test::writeFile(from, "x"));
+        QVERIFY(QFile::remove(target) && QDir().mkdir(target));
+        QVERIFY(!renameOverOwn(from, target));
+        QVERIFY(QDir().rmdir(target) && bv::test::writeFile(target, "de otro"));
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+            QVERIFY(!renameOverOwn(from, target));
+            QCOMPARE(bv::test::readFile(target), QByteArray("de otro"));
+        }
+        QCOMPARE(bv::test::readFile(from), QByteArray("x"));
     }
 };
 
@@ -650,6 +736,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString childFolder = qEnvironmentVariable("BV_SAFEFILES_CHILD");
     if (!childFolder.isEmpty()) return runChild(childFolder);
+    // another run's sweep: how many it removed
+    const QString sweptFolder = qEnvironmentVariable("BV_SAFEFILES_SWEEP");
+    if (!sweptFolder.isEmpty()) {
+        fprintf(stdout, "%d\n", sweep(sweptFolder, QStringLiteral("parcial")));
+        return 0;
+    }
     TstSafeFiles t;
     return QTest::qExec(&t, argc, argv);
 }

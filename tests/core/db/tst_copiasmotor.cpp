@@ -268,8 +268,21 @@ private slots:
                                 "No se ha cambiado nada: recupere otra copia.";
         // copies are renamed together with their records: a record that matches is the copy's
         QTest::newRow("renamed with its record") << "othername" << "";
+        // a record naming another copy is that copy's only where that copy stands beside it and
+        // matches it; else nothing tells whether the copy is damaged or the record another's
         QTest::newRow("record naming another copy, not matching")
-            << "othernamewrong" << QString(notThis).replace("%3", ", sino a 'Comun.bak'");
+            << "othernamewrong"
+            << "La suma de control de la copia '%1' (el archivo '%2') se grabó para la copia 'Comun.bak' y no coincide con "
+               "esta: no se puede saber si la copia está dañada o si la suma de control es de otra copia. No se ha cambiado "
+               "nada: recupere otra copia.";
+        QTest::newRow("record of another copy that stands beside it")
+            << "othercopybeside" << QString(notThis).replace("%3", ", sino a 'Comun.bak'");
+        QTest::newRow("renamed with its record, then damaged")
+            << "othernamedamaged"
+            << "La suma de control de la copia '%1' (el archivo '%2') se grabó para la copia 'Comun.bak' y no coincide con "
+               "esta: no se puede saber si la copia está dañada o si la suma de control es de otra copia. No se ha cambiado "
+               "nada: recupere otra copia.";
+        QTest::newRow("a copy being replaced") << "mark" << "";
         QTest::newRow("record of this copy with another size") << "size" << QString(notThis).replace("%3", "");
         QTest::newRow("another user's record, not matching")
             << "foreignrecord"
@@ -305,13 +318,26 @@ private slots:
             bytes.truncate(bytes.size() - 4096);
         } else if (kind == "record") {
             QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
-        } else if (kind == "othername" || kind == "othernamewrong" || kind == "size") {
+        } else if (kind == "othercopybeside") {
+            const QString other = QFileInfo(copy).dir().filePath("Comun.bak");
+            QVERIFY(writeFile(other, "otra copia"));
+            const bv::db::Checksum sum = bv::db::fileChecksum(other);
+            QVERIFY(writeFile(record, "crc32 " + QByteArray::number(sum.crc, 16).rightJustified(8, '0') + ' '
+                                          + QByteArray::number(sum.size) + " Comun.bak\n"));
+        } else if (kind == "mark") {
+            QVERIFY(writeFile(record, "reemplazando Brivane_C.bak\n"));
+        } else if (kind == "othername" || kind == "othernamewrong" || kind == "othernamedamaged" || kind == "size") {
             const bv::db::Checksum sum = bv::db::fileChecksum(copy);
             const qint64 size = kind == "size" ? sum.size + 4096 : sum.size;
             const quint32 crc = kind == "othernamewrong" ? sum.crc ^ 1 : sum.crc;
             const QByteArray name = kind == "size" ? "Brivane_C.bak" : "Comun.bak";
             QVERIFY(writeFile(record, "crc32 " + QByteArray::number(crc, 16).rightJustified(8, '0') + ' '
                                           + QByteArray::number(size) + ' ' + name + '\n'));
+            if (kind == "othernamedamaged") {
+                const qsizetype at = bytes.indexOf("fila 00002500");
+                QVERIFY(at > 0);
+                bytes[at + 5] = '9';
+            }
         } else if (kind == "foreignrecord") {
             if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
             QVERIFY(writeFile(record, "crc32 0badf00d " + QByteArray::number(bytes.size()) + " Brivane_C.bak\n"));
@@ -335,7 +361,7 @@ private slots:
         try {
             const bv::db::CopyCheck check = bv::db::engine().restore(server, "Brivane", copy);
             QVERIFY2(message.isEmpty(), "the copy was restored");
-            QCOMPARE(check, kind == "none" ? bv::db::CopyCheck::StructureOnly : bv::db::CopyCheck::Checksum);
+            QCOMPARE(check, kind == "none" || kind == "mark" ? bv::db::CopyCheck::StructureOnly : bv::db::CopyCheck::Checksum);
             QCOMPARE(DbFixture::rows("SELECT t FROM relleno WHERE rowid = 2500", brivane), QStringList{"fila 00002500"});
         } catch (const BvError &e) {
             QVERIFY2(!message.isEmpty(), qPrintable(e.descripcion()));
@@ -711,7 +737,9 @@ private slots:
         QCOMPARE(why, QStringLiteral("La copia '%1' se ha grabado sin su suma de control: no se puede escribir '%2' [%3].")
                           .arg(backup, bv::db::checksumFile(backup), qt_error_string(ENOENT)));
         QCOMPARE(readFile(backup), QByteArray("copia"));
-        QVERIFY(!QFileInfo::exists(bv::db::checksumFile(backup)));
+        // beside it, the mark of a copy being replaced: restored as one without a record
+        QCOMPARE(readFile(bv::db::checksumFile(backup)), QByteArray("reemplazando Brivane_C.bak\n"));
+        QVERIFY(!bv::db::readChecksum(backup));
     }
 
     // A backup that stops (or is killed) half way leaves the previous copy as it was.
