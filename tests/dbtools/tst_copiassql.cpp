@@ -16,6 +16,9 @@
 #include "capacidades.h"
 #include "montajes.h"
 #include "ficheros.h"
+#include "discolleno.h"
+#include "safefiles.h"
+#include "sumacontrol.h"
 
 #include "motorsqlite.h"
 #include "process.h"
@@ -29,6 +32,10 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace bv::sqltools;
 
@@ -516,6 +523,143 @@ private slots:
         QVERIFY(f.RealizarCopias());
         QVERIFY(t.bytes(anterior).size() > 1000);
         QCOMPARE(copias.entryList(ocultos, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The backup folder's disk has room for a copy but not for its record: said as full, as a
+    // disk that cannot take the copy is, and nothing is placed.
+    void aDiskWithRoomForTheCopyOnlyIsSaidFull()
+    {
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"), 300);
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"));
+        cargar(t);
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+        }
+        // a disk of exactly the copy's size
+        const qint64 tamano = QFileInfo(t.copias.filePath(QStringLiteral("Brivane.bak"))).size();
+        QCOMPARE(tamano % 4096, 0);
+        const QString lleno = t.copias.filePath(QStringLiteral("lleno"));
+        const std::optional<QString> dicho = bv::test::onSmallDisk(lleno, tamano, [&] {
+            t.ajustes(QStringLiteral("N"), QStringLiteral("N"), lleno);
+            if (!CargarConfiguracionCopias())
+                return QStringLiteral("(sin configuración)");
+            t.dialogos.clear();
+            FrmCopiasSQL f;
+            const bool hecha = f.RealizarCopias();
+            return (hecha ? QStringLiteral("(hecha) ") : QString()) + t.dialogos.texts().join(QLatin1Char('|'))
+                   + (QFileInfo::exists(lleno + QStringLiteral("/Brivane.bak")) ? QStringLiteral(" (colocada)") : QString());
+        });
+        if (!dicho)
+            QSKIP("a small disk cannot be mounted here");
+        QCOMPARE(*dicho, QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia Brivane.bak.").arg(lleno));
+    }
+
+    // Copies straight into a shared folder (mode 1777) over their previous pairs, while another
+    // user tries over and over to make a file at each record's name: the name is never free for
+    // them to take, so every record stays this user's own and matches its copy, night after night.
+    void anotherUserNeverTakesARecordsName()
+    {
+        if (::geteuid() != 0)
+            QSKIP("hace falta ser root para actuar como otro usuario");
+        HerramientaTest t;
+        const QStringList bases = {QStringLiteral("Brivane"), QStringLiteral("BvCon1"), QStringLiteral("BvCon2"),
+                                   QStringLiteral("Comun")};
+        for (const QString &b : bases.mid(1))
+            t.base(b);
+        conBase(t);
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+            QVERIFY(f.copiaCompleta());
+        }
+        const QByteArray carpeta = QFile::encodeName(t.copias.path());
+        QCOMPARE(::chmod(carpeta.constData(), 01777), 0);
+        QCOMPARE(::chown(carpeta.constData(), 65534, 65534), 0);
+        const auto devolver = qScopeGuard([&] { ::chown(carpeta.constData(), 0, 0); });
+        std::vector<QByteArray> nombres;
+        for (const QString &b : bases)
+            nombres.push_back(QFile::encodeName(b + QStringLiteral(".bak.crc")));
+        // reached through the folder itself: the folders above it are the test's own
+        const int dentro = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dentro >= 0);
+        const auto cerrar = qScopeGuard([&] { ::close(dentro); });
+        const pid_t otro = ::fork();
+        if (otro == 0) {
+            // another user, making a file at each name whenever it is free; gone in a minute at most
+            ::alarm(60);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(1);
+            for (;;) {
+                for (const QByteArray &n : nombres) {
+                    const int fd = ::openat(dentro, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    if (fd >= 0) {
+                        (void)!::write(fd, "de otro", 7);
+                        ::close(fd);
+                    }
+                }
+            }
+        }
+        QVERIFY(otro > 0);
+        const auto terminar = qScopeGuard([&] {
+            ::kill(otro, SIGKILL);
+            ::waitpid(otro, nullptr, 0);
+        });
+        bv::test::SinCapacidad comoOtro(CAP_FOWNER);  // no power over others' files there
+        QVERIFY(comoOtro.hecho());
+        for (int noche = 1; noche <= 5; ++noche) {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+            QVERIFY2(f.copiaCompleta(), qPrintable(QStringLiteral("noche %1: %2").arg(noche).arg(f.creados())));
+        }
+        QCOMPARE(::waitpid(otro, nullptr, WNOHANG), 0);  // still trying all along
+        for (const QString &b : bases) {
+            const QString copia = t.copias.filePath(b + QStringLiteral(".bak"));
+            QCOMPARE(bv::safefiles::otherOwner(bv::db::checksumFile(copia)), QString());
+            QVERIFY(bv::db::verifyChecksum(copia));
+        }
+    }
+
+    // A run killed while it replaced a copy left the previous record aside, and the name free
+    // (an older run) or the mark of a copy being replaced: the next run puts the record back
+    // beside the copy it still matches, even when that run too ends before placing its copy, so
+    // that two interrupted nights in a row leave the previous pair whole.
+    void aRecordLeftAsideByAKilledRunIsPutBack_data()
+    {
+        QTest::addColumn<bool>("marca");
+        QTest::newRow("the name free") << false;
+        QTest::newRow("the mark in its place") << true;
+    }
+    void aRecordLeftAsideByAKilledRunIsPutBack()
+    {
+        QFETCH(bool, marca);
+        HerramientaTest t;
+        conBase(t);
+        {
+            FrmCopiasSQL f;
+            QVERIFY(f.RealizarCopias());
+        }
+        const QString copia = t.copias.filePath(QStringLiteral("Brivane.bak"));
+        const QString registro = bv::db::checksumFile(copia);
+        const QByteArray suma = t.bytes(registro);
+        {
+            // under a temporary name of the run's, nobody holding it any more
+            bv::safefiles::TempFile aparte(t.copias.path(), QStringLiteral("Brivane.bak.crc"), bv::db::backupTempKind());
+            QVERIFY(aparte.write(suma) && aparte.sync() && aparte.place(aparte.path()));
+        }
+        if (marca)
+            QVERIFY(bv::test::writeFile(registro, "reemplazando Brivane.bak\n"));
+        else
+            QVERIFY(QFile::remove(registro));
+        FrmCopiasSQL::setAntesDeReemplazar([](const QString &) { return false; });  // ends there too
+        {
+            FrmCopiasSQL f;
+            QVERIFY(!f.RealizarCopias());
+        }
+        QCOMPARE(t.bytes(registro), suma);
+        QVERIFY(bv::db::verifyChecksum(copia));
+        QCOMPARE(QDir(t.copias.path()).entryList({QStringLiteral("*parcial*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // The backup folder may be written by others: a link or a FIFO at any name a run writes

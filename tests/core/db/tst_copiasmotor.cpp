@@ -634,26 +634,33 @@ private slots:
     void backupIsNotCalledMadeWithoutItsRecord_data()
     {
         QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("previous");  // whether a copy stood there
         QTest::addColumn<QString>("text");  // %1 the record
-        QTest::newRow("a folder") << "folder" << "'%1' es una carpeta";
-        QTest::newRow("another user's folder") << "foreign folder" << "'%1' es una carpeta de otro usuario (nobody)";
-        QTest::newRow("another user's FIFO") << "foreign fifo" << "'%1' es una tubería (FIFO) de otro usuario (nobody)";
-        QTest::newRow("another user's link") << "foreign link" << "'%1' es un enlace de otro usuario (nobody)";
+        QTest::newRow("a folder") << "folder" << true << "'%1' es una carpeta";
+        QTest::newRow("another user's folder") << "foreign folder" << true << "'%1' es una carpeta de otro usuario (nobody)";
+        QTest::newRow("another user's FIFO") << "foreign fifo" << true << "'%1' es una tubería (FIFO) de otro usuario (nobody)";
+        QTest::newRow("another user's link") << "foreign link" << true << "'%1' es un enlace de otro usuario (nobody)";
+        // no previous copy: what stands there is said as what it is, not as an old record
+        QTest::newRow("another user's file, no previous copy")
+            << "foreign file" << false << "'%1' es un archivo de otro usuario (nobody)";
     }
     void backupIsNotCalledMadeWithoutItsRecord()
     {
         QFETCH(QString, what);
+        QFETCH(bool, previous);
         QFETCH(QString, text);
         const bool foreign = what.startsWith("foreign");
         if (foreign && ::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
         QTemporaryDir shared;  // a folder of everybody's, that is not ours either
         const QString copy = shared.filePath("Brivane_C.bak");
         bv::db::engine().backup(server, "Brivane", copy);
-        const QByteArray previous = readFile(copy);
+        if (!previous) QVERIFY(QFile::remove(copy));
+        const QByteArray before = readFile(copy);
         const QString record = bv::db::checksumFile(copy);
         QVERIFY(QFile::remove(record));
         if (what.endsWith("folder")) QVERIFY(writeFile(record + "/suyo.txt", "de otro"));
         else if (what.endsWith("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else if (what.endsWith("file")) QVERIFY(writeFile(record, "de otro"));
         else QVERIFY(QFile::link(fx->dir.path(), record));
         std::optional<bv::test::SinCapacidad> asAnother;
         if (foreign) {
@@ -668,12 +675,16 @@ private slots:
             bv::db::engine().backup(server, "Brivane", copy);
             QFAIL("the backup was called made");
         } catch (const BvError &e) {
-            QCOMPARE(e.descripcion(), QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior "
-                                                     "no se puede quitar: %2. Se conserva la copia anterior.")
-                                          .arg(copy, text.arg(record)));
+            QCOMPARE(e.descripcion(),
+                     (previous ? QStringLiteral("La copia '%1' no se ha grabado: la suma de control de la copia anterior no "
+                                                "se puede quitar: %2. Se conserva la copia anterior.")
+                               : QStringLiteral("La copia '%1' no se ha grabado: su suma de control no se puede escribir: %2."))
+                         .arg(copy, text.arg(record)));
         }
         asAnother.reset();
-        QCOMPARE(readFile(copy), previous);
+        QCOMPARE(readFile(copy), before);
+        QCOMPARE(QFileInfo::exists(copy), previous);
+        if (what.endsWith("file")) QCOMPARE(readFile(record), QByteArray("de otro"));
         if (what.endsWith("folder")) QCOMPARE(readFile(record + "/suyo.txt"), QByteArray("de otro"));
         QCOMPARE(QDir(shared.path()).entryList({"*parcial*"}, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
         if (foreign) QCOMPARE(::chown(QFile::encodeName(shared.path()).constData(), 0, 0), 0);
