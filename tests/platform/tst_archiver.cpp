@@ -463,6 +463,41 @@ private slots:
         QCOMPARE(got->section('|', 1), QString());
     }
 
+    // Small files are held in the archive's buffer until an entry is closed: a disk that is full,
+    // or nearly, is found then, and said as it is, as when a large file fills it.
+    void fullDiskWithSmallFiles_data()
+    {
+        QTest::addColumn<int>("free");  // KB left on the disk
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("full, placed when whole") << 0 << false;
+        QTest::newRow("full, read back before it is placed") << 0 << true;
+        QTest::newRow("4 KB left") << 4 << false;
+    }
+    void fullDiskWithSmallFiles()
+    {
+        QFETCH(int, free);
+        QFETCH(bool, checked);
+        const QString src = path("small");
+        QVERIFY(writeFile(src + "/EmpC-1.bak", noise(3000)));
+        QVERIFY(writeFile(src + "/Diario-1.dat", noise(5000)));
+        QVERIFY(writeFile(src + "/Empre-1.fmt", "8.0\r\n2\r\n"));
+        const QStringList files{src + "/EmpC-1.bak", src + "/Diario-1.dat", src + "/Empre-1.fmt"};
+        const QString disk = path("full-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const qint64 size = 128 * 1024;
+        const auto got = bv::test::onSmallDisk(disk, size, [&] {
+            if (!writeFile(disk + "/relleno", QByteArray(int(size) - free * 1024, 'r')))
+                return QStringLiteral("(no se ha llenado el disco)");
+            WriteOptions o;
+            o.verify = checked;
+            const Result w = writeZip(disk + "/CopCT.zip", files, {}, o);
+            return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
+        });
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.|relleno")
+                           .arg(QDir::toNativeSeparators(disk + "/CopCT.zip")));
+    }
+
     // The blocks deflated by the workers are joined in order into one stream, whatever the
     // number of workers: every count writes the same archive, about as small as one stream.
     void blocksJoinedInOrder_data()
