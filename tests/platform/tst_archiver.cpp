@@ -1,6 +1,7 @@
 // The archive layer: zip writing, listing, verification and safe extraction.
 
 #include "archiver.h"
+#include "capacidades.h"
 #include "discolleno.h"
 #include "ficheros.h"
 #include "montajes.h"
@@ -496,6 +497,59 @@ private slots:
             QSKIP("this machine mounts no small disk for a test");
         QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.|relleno")
                            .arg(QDir::toNativeSeparators(disk + "/CopCT.zip")));
+    }
+
+    // What stands at the archive's name in a folder shared with others (mode 1777), and cannot
+    // be replaced, is named with whose it is; it stays as it was and nothing is left beside it.
+    void whatCannotBeReplacedIsNamed_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");  // %1 the archive
+        QTest::newRow("a folder") << "folder" << "'%1' es una carpeta";
+        QTest::newRow("another user's folder") << "foreign folder" << "'%1' es una carpeta de otro usuario (nobody)";
+        QTest::newRow("another user's file") << "foreign file" << "'%1' es un archivo de otro usuario (nobody)";
+        QTest::newRow("another user's link") << "foreign link" << "'%1' es un enlace de otro usuario (nobody)";
+    }
+    void whatCannotBeReplacedIsNamed()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        const bool foreign = what.startsWith("foreign");
+        if (foreign && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar algo a otro usuario");
+        const QString folder = path("shared-" + QString(what).replace(' ', '-'));
+        const QString zip = folder + "/CopCT.zip";
+        const QString theirs = path("theirs.txt");
+        QVERIFY(writeFile(theirs, "de otro"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        if (what.endsWith("folder"))
+            QVERIFY(writeFile(zip + "/suyo.txt", "de otro"));
+        else if (what.endsWith("file"))
+            QVERIFY(writeFile(zip, "de otro"));
+        else
+            QVERIFY(QFile::link(theirs, zip));
+        std::optional<bv::test::SinCapacidad> asAnother;
+        if (foreign) {
+            QCOMPARE(::lchown(QFile::encodeName(zip).constData(), 65534, 65534), 0);
+            // a shared folder that is not ours either, and no power over others' files in it
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            asAnother.emplace(CAP_FOWNER);
+            QVERIFY(asAnother->hecho());
+        }
+        for (const bool checked : {false, true}) {
+            WriteOptions o;
+            o.verify = checked;
+            const Result w = writeZip(zip, m_files, {}, o);
+            QVERIFY(!w.ok);
+            QCOMPARE(w.error, QStringLiteral("No se puede escribir el fichero comprimido '%1': %2.")
+                                  .arg(zip, why.arg(zip)));
+        }
+        asAnother.reset();
+        QCOMPARE(entriesOf(folder), QStringList{"CopCT.zip"});
+        QCOMPARE(readFile(what.endsWith("folder") ? zip + "/suyo.txt" : zip), QByteArray("de otro"));
+        if (what.endsWith("link"))
+            QVERIFY(QFileInfo(zip).isSymLink());
     }
 
     // The blocks deflated by the workers are joined in order into one stream, whatever the
