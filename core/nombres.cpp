@@ -88,7 +88,7 @@ QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base, QS
     // Written in by name from here on: only when nobody else can put anything in it.
     const QString porEquipo = bv::paths::findNoCase(root, equipo);
     if (const bv::safefiles::OwnFolder propia = bv::safefiles::takeOwnFolder(porEquipo); !propia.ok()) {
-        if (motivo && propia.refused())
+        if (motivo && propia.blocked())
             *motivo = CarpetaEquipoNoUsable(porEquipo, propia.text());
         return {};
     }

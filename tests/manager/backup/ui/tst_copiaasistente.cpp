@@ -424,49 +424,64 @@ void TstCopiaAsistente::copiaMatadaNoBloquea()
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo_data()
 {
-    QTest::addColumn<bool>("soloLectura");  // else a file has the name of this computer's folder
+    // what stands in the way: a file at the name of this computer's folder (ours or another
+    // user's), or a folder that cannot be written to (the computer's folder, or the one above it
+    // when there is no computer's folder yet)
+    QTest::addColumn<QString>("que");
     // %1 the work folder, %2 the folder that holds it, %3 its parent, %4 why %2 cannot be
     // written to (root mounts it read-only, another user loses the permission)
     QTest::addColumn<QString>("mensaje");
-    QTest::newRow("no computer folder") << false
-                                        << "No se ha podido preparar la carpeta de trabajo de las copias: no se "
-                                           "puede crear la carpeta de este ordenador en %3.";
-    QTest::newRow("read-only computer folder")
-        << true << "No se puede reservar la carpeta de trabajo %1: %4.";
+    const QString noPreparada = QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: ");
+    QTest::newRow("a file at the computer folder's name")
+        << "file" << noPreparada + "no se puede usar la carpeta de este ordenador '%2' porque en su lugar hay un archivo.";
+    QTest::newRow("another user's file at the computer folder's name")
+        << "foreign file"
+        << noPreparada + "no se puede usar la carpeta de este ordenador '%2' porque en su lugar hay un archivo de otro "
+                         "usuario (nobody).";
+    QTest::newRow("no computer folder, and none can be made")
+        << "read-only root" << noPreparada + "no se puede crear la carpeta de este ordenador en %3.";
+    QTest::newRow("read-only computer folder") << "read-only" << "No se puede reservar la carpeta de trabajo %1: %4.";
 }
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo()
 {
     // The work folder or its lock cannot be made: the copy says why, and does not claim that
     // another copy is running.
-    QFETCH(bool, soloLectura);
+    QFETCH(QString, que);
     QFETCH(QString, mensaje);
     const QString trabajo = appState().CarpetaTrabajo;
     const QString equipo = QFileInfo(trabajo).absolutePath();
+    const QString raiz = QFileInfo(equipo).absolutePath();
     bv::test::Montaje montaje;
     QFile tapon(equipo);
-    if (soloLectura) {
+    if (que.startsWith("read-only")) {
+        if (que == "read-only root")
+            QVERIFY(QDir(equipo).removeRecursively());
         // (root mounts the folder above it read-only: a folder mounted at the computer folder
         // itself is refused as not this user's own real folder)
-        if (!montaje.readOnly(::geteuid() == 0 ? QFileInfo(equipo).absolutePath() : equipo))
+        if (!montaje.readOnly(::geteuid() == 0 || que == "read-only root" ? raiz : equipo))
             QSKIP(montaje.reason().constData());
         mensaje.replace("%4", montaje.refusedAsReadOnlyFileSystem()
                                   ? QStringLiteral("la carpeta %2 es de solo lectura")
                                   : QStringLiteral("no hay permiso para escribir en la carpeta %2"));
     } else {
+        if (que.startsWith("foreign") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
         QVERIFY(QDir(equipo).removeRecursively());
         QVERIFY(tapon.open(QIODevice::WriteOnly));
         tapon.close();
+        if (que.startsWith("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
     }
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
     montaje.release();
-    if (!soloLectura)
+    if (!que.startsWith("read-only"))
         QVERIFY(tapon.remove());
     QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
     QCOMPARE(r.estilo, 16);
     mensaje.replace("%1", QDir::toNativeSeparators(trabajo))
         .replace("%2", QDir::toNativeSeparators(equipo))
-        .replace("%3", QDir::toNativeSeparators(QFileInfo(equipo).absolutePath()));
+        .replace("%3", QDir::toNativeSeparators(raiz));
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QCOMPARE(fechas(), QStringLiteral("||"));
