@@ -23,13 +23,15 @@ bool CrearCarpeta(const QString &carpeta);
 // root is the fixed folder when the server runs on this computer (or is "local"), else the
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
 // also when old content cannot be removed (read-only files are not forced) and when a link,
-// another user's folder or a file stands in the folder's place or in the computer folder's
-// (what it holds is left as it is); `motivo` then takes what stays, as a Spanish clause.
+// another user's folder or a file stands in the folder's place, in the computer folder's or in
+// CopTemp's (what it holds is left as it is); `motivo` then takes what stays, as a Spanish
+// clause.
 QString CarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo = nullptr);
-// The path of that work folder, its root made and its computer folder made or taken as this
-// user's own real folder (for its owner only), the folder itself untouched (it may not exist).
-// Empty on failure; `motivo` then takes what stands in the computer folder's place
-// (CarpetaEquipoNoUsable()).
+// The path of that work folder, its root made (CopTemp made or taken as this user's own real
+// folder) and its computer folder made or taken as such (for its owner only), the folder itself
+// untouched (it may not exist). Empty on failure; `motivo` then takes what stands in the
+// computer folder's place (CarpetaEquipoNoUsable()) or in CopTemp's: "no se puede usar la
+// carpeta temporal de las copias 'X' porque ...".
 QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo = nullptr);
 // The clause for this computer's folder above the work folders, `carpeta`, when it is not
 // ours to write in (`porque`: "en su lugar hay un enlace", "es de otro usuario (pepe)", "en su

@@ -210,6 +210,47 @@ private slots:
         else QVERIFY(QFile::remove(computer));
     }
 
+    // Where the usual root cannot be made, the work folders go below <base>/CopTemp, written in
+    // by name as the computer's folder is: a link in its place, another user's folder or a file
+    // is not taken, nothing is made where it points, and the reason names it.
+    void copTempNotOursRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("another user's folder") << "foreign" << "es de otro usuario (nobody)";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+    }
+    void copTempNotOursRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        if (what == "foreign" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        QTemporaryDir base;
+        const QString copTemp = base.filePath("CopTemp");
+        const QString other = base.filePath("suya");
+        QVERIFY(QDir().mkpath(other));
+        if (what == "link") {
+            QVERIFY(QFile::link(other, copTemp));
+        } else if (what == "file") {
+            QVERIFY(writeFile(copTemp, "x"));
+        } else {
+            QVERIFY(QDir().mkdir(copTemp));
+            QCOMPARE(::chown(QFile::encodeName(copTemp).constData(), 65534, 65534), 0);
+        }
+        // The fixed folder lies below a plain file: it cannot be created.
+        QVERIFY(writeFile(base.filePath("plain"), "x"));
+        qputenv("DEDAZIRE_DIR", base.filePath("plain/dedazire").toUtf8());
+        const auto restore = qScopeGuard([this] { qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8()); });
+        QString motivo;
+        QCOMPARE(CarpetaRecuperacion("local", base.path(), &motivo), QString());
+        QCOMPARE(motivo, QStringLiteral("no se puede usar la carpeta temporal de las copias '%1' porque %2").arg(copTemp, why));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(other).entryList(all), QStringList());
+        QCOMPARE(QDir(copTemp).entryList(all), QStringList());
+    }
+
     void fallbackWhenRootCannotBeMade()
     {
         // The fixed folder lies below a plain file: it cannot be created.
