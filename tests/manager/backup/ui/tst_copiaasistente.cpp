@@ -15,11 +15,15 @@
 
 
 #include "basedanada.h"
+#include "capacidades.h"
 #include "copiastestdb.h"
 #include "montajes.h"
 
 #include <QtTest>
 
+#include <optional>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +81,8 @@ private slots:
     void destinoImposible();
     void enlacesEnElDestino_data();
     void enlacesEnElDestino();
+    void copiaQueNoCabeOEstaTapada_data();
+    void copiaQueNoCabeOEstaTapada();
     void exportacionFallida();
     void baseCompartidaFallida();
     void empresaDanadaEnMedio();
@@ -242,6 +248,66 @@ void TstCopiaAsistente::enlacesEnElDestino()
     quedan.sort();
     QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              quedan);
+}
+
+void TstCopiaAsistente::copiaQueNoCabeOEstaTapada_data()
+{
+    QTest::addColumn<QString>("que");
+    QTest::addColumn<QString>("mensaje");  // %1 the copy
+    QTest::newRow("a full disk") << "full" << "No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.";
+    QTest::newRow("another user's file at its name, in a shared folder")
+        << "foreign" << "No se puede escribir el fichero comprimido '%1': '%1' es un archivo de otro usuario (nobody).";
+}
+
+// The archive cannot be written or cannot take its name: the copy says why, and what was at
+// its name stays as it was.
+void TstCopiaAsistente::copiaQueNoCabeOEstaTapada()
+{
+    QFETCH(QString, que);
+    QFETCH(QString, mensaje);
+    if (::geteuid() != 0)
+        QSKIP("hace falta ser root para montar un disco pequeño o dar un archivo a otro usuario");
+    const QString copia = m_destino + "CopCT.zip";
+    std::optional<bv::test::SinCapacidad> comoOtro;
+    bool montado = false;
+    const auto desmontar = qScopeGuard([&] {
+        comoOtro.reset();
+        if (montado)
+            ::umount2(QFile::encodeName(m_destino).constData(), MNT_DETACH);
+        ::chown(QFile::encodeName(m_destino).constData(), 0, 0);
+    });
+    QFile tapon(que == "full" ? m_destino + "relleno" : copia);
+    if (que == "full") {
+        if (::mount("bvlleno", QFile::encodeName(m_destino).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no se puede montar un disco pequeño aquí");
+        montado = true;
+        QVERIFY(tapon.open(QIODevice::WriteOnly));
+        tapon.write(QByteArray(64 * 1024, 'r'));  // as much as fits
+        tapon.close();
+    } else {
+        QVERIFY(tapon.open(QIODevice::WriteOnly));
+        tapon.write("de otro");
+        tapon.close();
+        QCOMPARE(::chown(QFile::encodeName(copia).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_destino).constData(), 01777), 0);
+        QCOMPARE(::chown(QFile::encodeName(m_destino).constData(), 65534, 65534), 0);
+        comoOtro.emplace(CAP_FOWNER);
+        QVERIFY(comoOtro->hecho());
+    }
+    const QByteArray antes = [&] {
+        QFile f(tapon.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    comoOtro.reset();
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.mensaje, QStringLiteral("El fichero de Copia NO se generó\r\n") + mensaje.arg(QDir::toNativeSeparators(copia)));
+    QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(tapon.fileName()).fileName()});
+    QVERIFY(tapon.open(QIODevice::ReadOnly));
+    QCOMPARE(tapon.readAll(), antes);
+    tapon.close();
+    QCOMPARE(fechas(), QStringLiteral("||"));
 }
 
 void TstCopiaAsistente::exportacionFallida()
