@@ -79,16 +79,22 @@ QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base, QS
 
     QString root = local ? QStringLiteral("C:\\Dedazire") : bv::paths::installFolder();
     if (!CrearCarpeta(root)) {
+        // beside the installation's data, which others may share: written in by name as the
+        // computer's folder is
         root = bv::paths::local(base) + QStringLiteral("/CopTemp");
-        if (!CrearCarpeta(root))
+        if (const bv::safefiles::OwnFolder temporal = bv::safefiles::takeOwnFolder(root); !temporal.ok()) {
+            if (motivo && temporal.blocked())
+                *motivo = QStringLiteral("no se puede usar la carpeta temporal de las copias '%1' porque %2")
+                              .arg(QDir::toNativeSeparators(root), temporal.text());
             return {};
+        }
     }
     root = bv::paths::local(root);
 
     // Written in by name from here on: only when nobody else can put anything in it.
     const QString porEquipo = bv::paths::findNoCase(root, equipo);
     if (const bv::safefiles::OwnFolder propia = bv::safefiles::takeOwnFolder(porEquipo); !propia.ok()) {
-        if (motivo && propia.refused())
+        if (motivo && propia.blocked())
             *motivo = CarpetaEquipoNoUsable(porEquipo, propia.text());
         return {};
     }

@@ -22,17 +22,20 @@ bool CrearCarpeta(const QString &carpeta);
 // An empty work folder <root>/<COMPUTER>/zoRazU for assembling a copy or unpacking one; the
 // root is the fixed folder when the server runs on this computer (or is "local"), else the
 // installation folder, and <base>/CopTemp when that root cannot be made. Empty on failure,
-// also when old content cannot be removed (read-only files are not forced) and when a link or
-// another user's folder stands in the folder's place or in the computer folder's (what it
-// holds is left as it is); `motivo` then takes what stays, as a Spanish clause.
+// also when old content cannot be removed (read-only files are not forced) and when a link,
+// another user's folder or a file stands in the folder's place, in the computer folder's or in
+// CopTemp's (what it holds is left as it is); `motivo` then takes what stays, as a Spanish
+// clause.
 QString CarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo = nullptr);
-// The path of that work folder, its root made and its computer folder made or taken as this
-// user's own real folder (for its owner only), the folder itself untouched (it may not exist).
-// Empty on failure; `motivo` then takes a computer folder refused (CarpetaEquipoNoUsable()).
+// The path of that work folder, its root made (CopTemp made or taken as this user's own real
+// folder) and its computer folder made or taken as such (for its owner only), the folder itself
+// untouched (it may not exist). Empty on failure; `motivo` then takes what stands in the
+// computer folder's place (CarpetaEquipoNoUsable()) or in CopTemp's: "no se puede usar la
+// carpeta temporal de las copias 'X' porque ...".
 QString RutaCarpetaRecuperacion(const QString &servidor, const QString &base, QString *motivo = nullptr);
 // The clause for this computer's folder above the work folders, `carpeta`, when it is not
-// ours to write in (`porque`: "en su lugar hay un enlace", "es de otro usuario (pepe)"...):
-// "no se puede usar la carpeta de este ordenador 'X' porque ...".
+// ours to write in (`porque`: "en su lugar hay un enlace", "es de otro usuario (pepe)", "en su
+// lugar hay un archivo"...): "no se puede usar la carpeta de este ordenador 'X' porque ...".
 QString CarpetaEquipoNoUsable(const QString &carpeta, const QString &porque);
 
 // Starts a copy log with its four header lines when the file does not exist yet.

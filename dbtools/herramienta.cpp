@@ -415,7 +415,7 @@ QString carpetaEquipoNoUsable(const QString &trabajo, bool hacer)
     if (!hacer && !QFileInfo::exists(carpetaEquipo) && !QFileInfo(carpetaEquipo).isSymLink())
         return {};
     const safefiles::OwnFolder propia = safefiles::takeOwnFolder(carpetaEquipo);
-    if (!propia.refused())
+    if (!propia.blocked())
         return {};
     QString texto = CarpetaEquipoNoUsable(carpetaEquipo, propia.text());
     texto[0] = texto.at(0).toUpper();

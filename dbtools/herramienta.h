@@ -106,8 +106,8 @@ QString DefectoRutaCopias();
 // not: carpetaEquipoNoUsable()), and kept for its owner only.
 QString CarpetaTrabajoSql(const QString &servidor);
 // The sentence when the computer folder above the work folder `trabajo` is there but not this
-// user's own real folder (a link, another user's, a mount); empty when it is, or when it is
-// missing (made then when `hacer`).
+// user's own real folder (a link, another user's, a mount), or something else stands in its
+// place (a file...); empty when it is, or when it is missing (made then when `hacer`).
 QString carpetaEquipoNoUsable(const QString &trabajo, bool hacer);
 // The root of the work folder for a server (no folder is made).
 QString RaizCarpetaTrabajo(const QString &servidor);

@@ -391,11 +391,15 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         if (!checked)
             return fail(checked.error);
     }
-    if (!temporary.place(archivePath))
-        return fail(noSpace(temporary.error())
-                        ? QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
-                              .arg(display(archivePath))
-                        : QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath)));
+    if (!temporary.place(archivePath)) {
+        if (noSpace(temporary.error()))
+            return fail(QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
+                            .arg(display(archivePath)));
+        // a folder, or another user's file in a folder shared with others, is named
+        const QString blocking = safefiles::inTheWayText(display(archivePath));
+        return fail(QStringLiteral("No se puede escribir el fichero comprimido '%1'").arg(display(archivePath))
+                    + (blocking.isEmpty() ? QString() : QStringLiteral(": ") + blocking) + QLatin1Char('.'));
+    }
     r.ok = true;
     return r;
 }

@@ -830,8 +830,14 @@ QString OwnFolder::text() const
         return foreignClause(folder);
     case Why::Mounted:
         return QStringLiteral("en su lugar hay una carpeta montada");
-    case Why::NotFolder:
-        return QStringLiteral("no es una carpeta");
+    case Why::NotFolder: {
+        // what it is, and whose when not ours (gone since: only that it was no folder)
+        const QString what = kindText(folder);
+        if (what.isEmpty())
+            return QStringLiteral("no es una carpeta");
+        const QString whose = otherUserText(folder);
+        return QStringLiteral("en su lugar hay ") + what + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
+    }
     case Why::Failed:
         break;
     }

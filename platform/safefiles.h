@@ -188,9 +188,11 @@ struct OwnFolder
     bool ok() const { return why == Why::None; }
     // Something stands there that is not ours to write in: a link, another user's folder, a mount.
     bool refused() const { return why == Why::Link || why == Why::Foreign || why == Why::Mounted; }
+    // Something stands in its place: refused(), or what is no folder (a file, a FIFO...).
+    bool blocked() const { return refused() || why == Why::NotFolder; }
     // The Spanish clause, of the folder: "en su lugar hay un enlace", "es de otro usuario
-    // (pepe)", "en su lugar hay una carpeta montada", "no es una carpeta", "no se puede crear
-    // [reason]".
+    // (pepe)", "en su lugar hay una carpeta montada", "en su lugar hay un archivo [de otro
+    // usuario (pepe)]" (a FIFO, a device...), "no se puede crear [reason]".
     QString text() const;
 };
 

@@ -29,6 +29,15 @@ struct Sink
     int error = 0;  // errno of the first failed call
 };
 
+// The system's error number of a call on `file` that failed, with errno cleared before it:
+// errno, or what the file kept of it (a disk found full is a resource error).
+int failedCall(const QFile &file)
+{
+    if (errno)
+        return errno;
+    return file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
+}
+
 voidpf sinkOpen(voidpf opaque, const void *, int) { return opaque; }
 
 uLong sinkRead(voidpf, voidpf, void *, uLong) { return 0; }
@@ -39,7 +48,7 @@ uLong sinkWrite(voidpf, voidpf stream, const void *buf, uLong size)
     errno = 0;
     const qint64 n = s->file->write(static_cast<const char *>(buf), qint64(size));
     if (n != qint64(size) && !s->error)
-        s->error = errno ? errno : EIO;
+        s->error = failedCall(*s->file);
     return n < 0 ? 0 : uLong(n);
 }
 
@@ -47,13 +56,20 @@ ZPOS64_T sinkTell(voidpf, voidpf stream) { return ZPOS64_T(static_cast<Sink *>(s
 
 long sinkSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
-    QFile *f = static_cast<Sink *>(stream)->file;
+    auto *s = static_cast<Sink *>(stream);
+    QFile *f = s->file;
     qint64 to = qint64(offset);
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
         to += f->pos();
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         to += f->size();
-    return f->seek(to) ? 0 : -1;
+    errno = 0;
+    if (f->seek(to))
+        return 0;
+    // a seek first writes out what is buffered: a full disk shows here
+    if (!s->error)
+        s->error = failedCall(*f);
+    return -1;
 }
 
 int sinkClose(voidpf, voidpf) { return 0; }
@@ -296,7 +312,7 @@ bool ZipWriter::close()
     synced = synced && ::fsync(m_file.handle()) == 0;
 #endif
     if (!synced)
-        return fail(Fault::Write, errno ? errno : EIO);
+        return fail(Fault::Write, failedCall(m_file));
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         return fail(Fault::Write, EIO);

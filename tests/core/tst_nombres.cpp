@@ -167,14 +167,16 @@ private slots:
     }
 
     // The computer's folder above the work folder, in a root others may write to (the
-    // installation folder, for a server elsewhere): a link in its place, or another user's
-    // folder, is not written in. Nothing is made where it points, and the reason names it.
+    // installation folder, for a server elsewhere): a link in its place, another user's folder,
+    // or a file is not written in. Nothing is made where it points, and the reason names it.
     void computerFolderNotOursRefused_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("why");
         QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
         QTest::newRow("another user's folder") << "foreign" << "es de otro usuario (nobody)";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
     }
     void computerFolderNotOursRefused()
     {
@@ -185,22 +187,68 @@ private slots:
         QVERIFY(QDir(computer).removeRecursively());
         const QString other = m_base.filePath("suya");
         QVERIFY(QDir().mkpath(other));
-        if (what == "link") {
+        if (what.startsWith("foreign") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar algo a otro usuario");
+        if (what == "link")
             QVERIFY(QFile::link(other, computer));
-        } else {
-            if (::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        else if (what.endsWith("file"))
+            QVERIFY(writeFile(computer, "x"));
+        else
             QVERIFY(QDir().mkdir(computer));
+        if (what.startsWith("foreign"))
             QCOMPARE(::chown(QFile::encodeName(computer).constData(), 65534, 65534), 0);
-        }
         QString motivo;
         QCOMPARE(CarpetaRecuperacion(server, m_base.path(), &motivo), QString());
         QCOMPARE(motivo, QStringLiteral("no se puede usar la carpeta de este ordenador '%1' porque %2").arg(computer, why));
-        QCOMPARE(RutaCarpetaRecuperacion(server, m_base.path()), QString());
+        motivo.clear();
+        QCOMPARE(RutaCarpetaRecuperacion(server, m_base.path(), &motivo), QString());
+        QVERIFY(!motivo.isEmpty());
         const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(other).entryList(all), QStringList());
         QCOMPARE(QDir(computer).entryList(all), QStringList());
-        if (what == "link") QVERIFY(QFile::remove(computer));
-        else QVERIFY(QDir().rmdir(computer));
+        if (what == "foreign") QVERIFY(QDir().rmdir(computer));
+        else QVERIFY(QFile::remove(computer));
+    }
+
+    // Where the usual root cannot be made, the work folders go below <base>/CopTemp, written in
+    // by name as the computer's folder is: a link in its place, another user's folder or a file
+    // is not taken, nothing is made where it points, and the reason names it.
+    void copTempNotOursRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("another user's folder") << "foreign" << "es de otro usuario (nobody)";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+    }
+    void copTempNotOursRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        if (what == "foreign" && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar una carpeta a otro usuario");
+        QTemporaryDir base;
+        const QString copTemp = base.filePath("CopTemp");
+        const QString other = base.filePath("suya");
+        QVERIFY(QDir().mkpath(other));
+        if (what == "link") {
+            QVERIFY(QFile::link(other, copTemp));
+        } else if (what == "file") {
+            QVERIFY(writeFile(copTemp, "x"));
+        } else {
+            QVERIFY(QDir().mkdir(copTemp));
+            QCOMPARE(::chown(QFile::encodeName(copTemp).constData(), 65534, 65534), 0);
+        }
+        // The fixed folder lies below a plain file: it cannot be created.
+        QVERIFY(writeFile(base.filePath("plain"), "x"));
+        qputenv("DEDAZIRE_DIR", base.filePath("plain/dedazire").toUtf8());
+        const auto restore = qScopeGuard([this] { qputenv("DEDAZIRE_DIR", m_fixed.path().toUtf8()); });
+        QString motivo;
+        QCOMPARE(CarpetaRecuperacion("local", base.path(), &motivo), QString());
+        QCOMPARE(motivo, QStringLiteral("no se puede usar la carpeta temporal de las copias '%1' porque %2").arg(copTemp, why));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(other).entryList(all), QStringList());
+        QCOMPARE(QDir(copTemp).entryList(all), QStringList());
     }
 
     void fallbackWhenRootCannotBeMade()

@@ -452,6 +452,41 @@ private slots:
                  qPrintable(texto));
     }
 
+    // Something else in the place of the work folder's computer folder: the run says what stands
+    // there, not that the folder is missing, and nothing is written where a link points.
+    void computerFolderInTheWayIsSaid_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
+    }
+    void computerFolderInTheWayIsSaid()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        if (what.startsWith(QLatin1String("foreign")) && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
+        HerramientaTest t;
+        conBase(t);
+        const QString equipo = QFileInfo(SqlToolState().CarpetaTrabajo).absolutePath();
+        QVERIFY(QDir(equipo).removeRecursively());
+        QTemporaryDir otra;
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::link(otra.path(), equipo));
+        else
+            QVERIFY(bv::test::writeFile(equipo, "x"));
+        if (what.startsWith(QLatin1String("foreign")))
+            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
+        QCOMPARE(rechazada(t), QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque %2.")
+                                   .arg(QDir::toNativeSeparators(equipo), why));
+        QCOMPARE(QDir(otra.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(t.copias.filePath(QStringLiteral("Brivane.bak"))));
+        QVERIFY(QFile::remove(equipo));
+    }
+
     void interruptedCopyKeepsThePreviousGoodOne()
     {
         HerramientaTest t;

@@ -84,22 +84,40 @@ private slots:
     }
 
     // The computer's folder above the work folder is written in by name (the lock, the work
-    // folder): a link in its place is not written through; the start says so.
-    void linkInTheComputerFolderPlaceIsSaid()
+    // folder): a link in its place is not written through, nor is a file taken for it; the start
+    // says what stands there.
+    void somethingInTheComputerFolderPlaceIsSaid_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
+    }
+    void somethingInTheComputerFolderPlaceIsSaid()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        if (what.startsWith(QLatin1String("foreign")) && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
         HerramientaTest t;
         const QString equipo = QFileInfo(CarpetaTrabajoSql(QStringLiteral("LOCAL"))).absolutePath();
         QVERIFY(QDir(equipo).removeRecursively());
         QTemporaryDir otra;
-        QVERIFY(QFile::link(otra.path(), equipo));
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::link(otra.path(), equipo));
+        else
+            QVERIFY(bv::test::writeFile(equipo, "x"));
+        if (what.startsWith(QLatin1String("foreign")))
+            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
         QVERIFY(CarpetaTrabajoSql(QStringLiteral("LOCAL")).isEmpty());
         QCOMPARE(t.dialogos.texts(),
-                 QStringList{QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque en su lugar hay un "
-                                            "enlace.")
-                                 .arg(equipo)});
+                 QStringList{QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque %2.").arg(equipo, why)});
         QCOMPARE(t.dialogos.messages.first().flags, 16);
         QCOMPARE(QDir(otra.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
+        if (what != QLatin1String("link"))
+            QCOMPARE(bv::test::readFile(equipo), QByteArray("x"));
         QVERIFY(QFile::remove(equipo));
     }
 

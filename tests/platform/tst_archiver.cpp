@@ -1,6 +1,7 @@
 // The archive layer: zip writing, listing, verification and safe extraction.
 
 #include "archiver.h"
+#include "capacidades.h"
 #include "discolleno.h"
 #include "ficheros.h"
 #include "montajes.h"
@@ -461,6 +462,94 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QVERIFY2(error.contains(QDir::toNativeSeparators(disk + "/CopCT.zip'")), qPrintable(error));
         QCOMPARE(got->section('|', 1), QString());
+    }
+
+    // Small files are held in the archive's buffer until an entry is closed: a disk that is full,
+    // or nearly, is found then, and said as it is, as when a large file fills it.
+    void fullDiskWithSmallFiles_data()
+    {
+        QTest::addColumn<int>("free");  // KB left on the disk
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("full, placed when whole") << 0 << false;
+        QTest::newRow("full, read back before it is placed") << 0 << true;
+        QTest::newRow("4 KB left") << 4 << false;
+    }
+    void fullDiskWithSmallFiles()
+    {
+        QFETCH(int, free);
+        QFETCH(bool, checked);
+        const QString src = path("small");
+        QVERIFY(writeFile(src + "/EmpC-1.bak", noise(3000)));
+        QVERIFY(writeFile(src + "/Diario-1.dat", noise(5000)));
+        QVERIFY(writeFile(src + "/Empre-1.fmt", "8.0\r\n2\r\n"));
+        const QStringList files{src + "/EmpC-1.bak", src + "/Diario-1.dat", src + "/Empre-1.fmt"};
+        const QString disk = path("full-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const qint64 size = 128 * 1024;
+        const auto got = bv::test::onSmallDisk(disk, size, [&] {
+            if (!writeFile(disk + "/relleno", QByteArray(int(size) - free * 1024, 'r')))
+                return QStringLiteral("(no se ha llenado el disco)");
+            WriteOptions o;
+            o.verify = checked;
+            const Result w = writeZip(disk + "/CopCT.zip", files, {}, o);
+            return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
+        });
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.|relleno")
+                           .arg(QDir::toNativeSeparators(disk + "/CopCT.zip")));
+    }
+
+    // What stands at the archive's name in a folder shared with others (mode 1777), and cannot
+    // be replaced, is named with whose it is; it stays as it was and nothing is left beside it.
+    void whatCannotBeReplacedIsNamed_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");  // %1 the archive
+        QTest::newRow("a folder") << "folder" << "'%1' es una carpeta";
+        QTest::newRow("another user's folder") << "foreign folder" << "'%1' es una carpeta de otro usuario (nobody)";
+        QTest::newRow("another user's file") << "foreign file" << "'%1' es un archivo de otro usuario (nobody)";
+        QTest::newRow("another user's link") << "foreign link" << "'%1' es un enlace de otro usuario (nobody)";
+    }
+    void whatCannotBeReplacedIsNamed()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, why);
+        const bool foreign = what.startsWith("foreign");
+        if (foreign && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar algo a otro usuario");
+        const QString folder = path("shared-" + QString(what).replace(' ', '-'));
+        const QString zip = folder + "/CopCT.zip";
+        const QString theirs = path("theirs.txt");
+        QVERIFY(writeFile(theirs, "de otro"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        if (what.endsWith("folder"))
+            QVERIFY(writeFile(zip + "/suyo.txt", "de otro"));
+        else if (what.endsWith("file"))
+            QVERIFY(writeFile(zip, "de otro"));
+        else
+            QVERIFY(QFile::link(theirs, zip));
+        std::optional<bv::test::SinCapacidad> asAnother;
+        if (foreign) {
+            QCOMPARE(::lchown(QFile::encodeName(zip).constData(), 65534, 65534), 0);
+            // a shared folder that is not ours either, and no power over others' files in it
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            asAnother.emplace(CAP_FOWNER);
+            QVERIFY(asAnother->hecho());
+        }
+        for (const bool checked : {false, true}) {
+            WriteOptions o;
+            o.verify = checked;
+            const Result w = writeZip(zip, m_files, {}, o);
+            QVERIFY(!w.ok);
+            QCOMPARE(w.error, QStringLiteral("No se puede escribir el fichero comprimido '%1': %2.")
+                                  .arg(zip, why.arg(zip)));
+        }
+        asAnother.reset();
+        QCOMPARE(entriesOf(folder), QStringList{"CopCT.zip"});
+        QCOMPARE(readFile(what.endsWith("folder") ? zip + "/suyo.txt" : zip), QByteArray("de otro"));
+        if (what.endsWith("link"))
+            QVERIFY(QFileInfo(zip).isSymLink());
     }
 
     // The blocks deflated by the workers are joined in order into one stream, whatever the

@@ -562,7 +562,11 @@ private slots:
                                                << QStringLiteral("es de otro usuario (nobody)");
         QTest::newRow("a folder mounted there") << "mounted" << int(OwnFolder::Why::Mounted)
                                                 << QStringLiteral("en su lugar hay una carpeta montada");
-        QTest::newRow("a file") << "file" << int(OwnFolder::Why::NotFolder) << QStringLiteral("no es una carpeta");
+        QTest::newRow("a file") << "file" << int(OwnFolder::Why::NotFolder) << QStringLiteral("en su lugar hay un archivo");
+        QTest::newRow("another user's file") << "foreign file" << int(OwnFolder::Why::NotFolder)
+                                             << QStringLiteral("en su lugar hay un archivo de otro usuario (nobody)");
+        QTest::newRow("a FIFO") << "fifo" << int(OwnFolder::Why::NotFolder)
+                                << QStringLiteral("en su lugar hay una tubería (FIFO)");
         QTest::newRow("no folder above") << "orphan" << int(OwnFolder::Why::Failed)
                                          << QStringLiteral("no se puede crear [%1]").arg(qt_error_string(ENOENT));
     }
@@ -592,6 +596,12 @@ private slots:
             QVERIFY2(mount.bind(target, folder), mount.reason().constData());
         } else if (what == QLatin1String("file")) {
             QVERIFY(bv::test::writeFile(folder, "x"));
+        } else if (what == QLatin1String("foreign file")) {
+            if (::geteuid() != 0) QSKIP("hace falta ser root para dar un archivo a otro usuario");
+            QVERIFY(bv::test::writeFile(folder, "x"));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        } else if (what == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(folder).constData(), 0600) == 0);
         } else if (what == QLatin1String("orphan")) {
             folder = dir.filePath(QStringLiteral("no/Lunes"));
         }

@@ -15,11 +15,15 @@
 
 
 #include "basedanada.h"
+#include "capacidades.h"
 #include "copiastestdb.h"
 #include "montajes.h"
 
 #include <QtTest>
 
+#include <optional>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +81,8 @@ private slots:
     void destinoImposible();
     void enlacesEnElDestino_data();
     void enlacesEnElDestino();
+    void copiaQueNoCabeOEstaTapada_data();
+    void copiaQueNoCabeOEstaTapada();
     void exportacionFallida();
     void baseCompartidaFallida();
     void empresaDanadaEnMedio();
@@ -242,6 +248,66 @@ void TstCopiaAsistente::enlacesEnElDestino()
     quedan.sort();
     QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              quedan);
+}
+
+void TstCopiaAsistente::copiaQueNoCabeOEstaTapada_data()
+{
+    QTest::addColumn<QString>("que");
+    QTest::addColumn<QString>("mensaje");  // %1 the copy
+    QTest::newRow("a full disk") << "full" << "No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.";
+    QTest::newRow("another user's file at its name, in a shared folder")
+        << "foreign" << "No se puede escribir el fichero comprimido '%1': '%1' es un archivo de otro usuario (nobody).";
+}
+
+// The archive cannot be written or cannot take its name: the copy says why, and what was at
+// its name stays as it was.
+void TstCopiaAsistente::copiaQueNoCabeOEstaTapada()
+{
+    QFETCH(QString, que);
+    QFETCH(QString, mensaje);
+    if (::geteuid() != 0)
+        QSKIP("hace falta ser root para montar un disco pequeño o dar un archivo a otro usuario");
+    const QString copia = m_destino + "CopCT.zip";
+    std::optional<bv::test::SinCapacidad> comoOtro;
+    bool montado = false;
+    const auto desmontar = qScopeGuard([&] {
+        comoOtro.reset();
+        if (montado)
+            ::umount2(QFile::encodeName(m_destino).constData(), MNT_DETACH);
+        ::chown(QFile::encodeName(m_destino).constData(), 0, 0);
+    });
+    QFile tapon(que == "full" ? m_destino + "relleno" : copia);
+    if (que == "full") {
+        if (::mount("bvlleno", QFile::encodeName(m_destino).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no se puede montar un disco pequeño aquí");
+        montado = true;
+        QVERIFY(tapon.open(QIODevice::WriteOnly));
+        tapon.write(QByteArray(64 * 1024, 'r'));  // as much as fits
+        tapon.close();
+    } else {
+        QVERIFY(tapon.open(QIODevice::WriteOnly));
+        tapon.write("de otro");
+        tapon.close();
+        QCOMPARE(::chown(QFile::encodeName(copia).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_destino).constData(), 01777), 0);
+        QCOMPARE(::chown(QFile::encodeName(m_destino).constData(), 65534, 65534), 0);
+        comoOtro.emplace(CAP_FOWNER);
+        QVERIFY(comoOtro->hecho());
+    }
+    const QByteArray antes = [&] {
+        QFile f(tapon.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
+    comoOtro.reset();
+    QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
+    QCOMPARE(r.mensaje, QStringLiteral("El fichero de Copia NO se generó\r\n") + mensaje.arg(QDir::toNativeSeparators(copia)));
+    QCOMPARE(QDir(m_destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(tapon.fileName()).fileName()});
+    QVERIFY(tapon.open(QIODevice::ReadOnly));
+    QCOMPARE(tapon.readAll(), antes);
+    tapon.close();
+    QCOMPARE(fechas(), QStringLiteral("||"));
 }
 
 void TstCopiaAsistente::exportacionFallida()
@@ -424,49 +490,64 @@ void TstCopiaAsistente::copiaMatadaNoBloquea()
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo_data()
 {
-    QTest::addColumn<bool>("soloLectura");  // else a file has the name of this computer's folder
+    // what stands in the way: a file at the name of this computer's folder (ours or another
+    // user's), or a folder that cannot be written to (the computer's folder, or the one above it
+    // when there is no computer's folder yet)
+    QTest::addColumn<QString>("que");
     // %1 the work folder, %2 the folder that holds it, %3 its parent, %4 why %2 cannot be
     // written to (root mounts it read-only, another user loses the permission)
     QTest::addColumn<QString>("mensaje");
-    QTest::newRow("no computer folder") << false
-                                        << "No se ha podido preparar la carpeta de trabajo de las copias: no se "
-                                           "puede crear la carpeta de este ordenador en %3.";
-    QTest::newRow("read-only computer folder")
-        << true << "No se puede reservar la carpeta de trabajo %1: %4.";
+    const QString noPreparada = QStringLiteral("No se ha podido preparar la carpeta de trabajo de las copias: ");
+    QTest::newRow("a file at the computer folder's name")
+        << "file" << noPreparada + "no se puede usar la carpeta de este ordenador '%2' porque en su lugar hay un archivo.";
+    QTest::newRow("another user's file at the computer folder's name")
+        << "foreign file"
+        << noPreparada + "no se puede usar la carpeta de este ordenador '%2' porque en su lugar hay un archivo de otro "
+                         "usuario (nobody).";
+    QTest::newRow("no computer folder, and none can be made")
+        << "read-only root" << noPreparada + "no se puede crear la carpeta de este ordenador en %3.";
+    QTest::newRow("read-only computer folder") << "read-only" << "No se puede reservar la carpeta de trabajo %1: %4.";
 }
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo()
 {
     // The work folder or its lock cannot be made: the copy says why, and does not claim that
     // another copy is running.
-    QFETCH(bool, soloLectura);
+    QFETCH(QString, que);
     QFETCH(QString, mensaje);
     const QString trabajo = appState().CarpetaTrabajo;
     const QString equipo = QFileInfo(trabajo).absolutePath();
+    const QString raiz = QFileInfo(equipo).absolutePath();
     bv::test::Montaje montaje;
     QFile tapon(equipo);
-    if (soloLectura) {
+    if (que.startsWith("read-only")) {
+        if (que == "read-only root")
+            QVERIFY(QDir(equipo).removeRecursively());
         // (root mounts the folder above it read-only: a folder mounted at the computer folder
         // itself is refused as not this user's own real folder)
-        if (!montaje.readOnly(::geteuid() == 0 ? QFileInfo(equipo).absolutePath() : equipo))
+        if (!montaje.readOnly(::geteuid() == 0 || que == "read-only root" ? raiz : equipo))
             QSKIP(montaje.reason().constData());
         mensaje.replace("%4", montaje.refusedAsReadOnlyFileSystem()
                                   ? QStringLiteral("la carpeta %2 es de solo lectura")
                                   : QStringLiteral("no hay permiso para escribir en la carpeta %2"));
     } else {
+        if (que.startsWith("foreign") && ::geteuid() != 0)
+            QSKIP("hace falta ser root para dar un archivo a otro usuario");
         QVERIFY(QDir(equipo).removeRecursively());
         QVERIFY(tapon.open(QIODevice::WriteOnly));
         tapon.close();
+        if (que.startsWith("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
     }
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
     montaje.release();
-    if (!soloLectura)
+    if (!que.startsWith("read-only"))
         QVERIFY(tapon.remove());
     QCOMPARE(r.estado, bv::copias::ResultadoCopia::Fallida);
     QCOMPARE(r.estilo, 16);
     mensaje.replace("%1", QDir::toNativeSeparators(trabajo))
         .replace("%2", QDir::toNativeSeparators(equipo))
-        .replace("%3", QDir::toNativeSeparators(QFileInfo(equipo).absolutePath()));
+        .replace("%3", QDir::toNativeSeparators(raiz));
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(QDir(m_destino).entryList(QDir::Files), QStringList{});
     QCOMPARE(fechas(), QStringLiteral("||"));
