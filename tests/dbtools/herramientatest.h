@@ -88,4 +88,15 @@ struct HerramientaTest
     {
         return bv::test::sourcePath(QStringLiteral("/tests/fixtures/dbtools/")) + name;
     }
+
+    // The rows of a test of what may stand in the place of this computer's folder ("what"), with
+    // the clause that names it ("why").
+    static void loQuePuedeOcuparLaCarpetaDelEquipo()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
+        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
+        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
+    }
 };

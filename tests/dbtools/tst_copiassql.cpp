@@ -454,14 +454,7 @@ private slots:
 
     // Something else in the place of the work folder's computer folder: the run says what stands
     // there, not that the folder is missing, and nothing is written where a link points.
-    void computerFolderInTheWayIsSaid_data()
-    {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
-        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
-        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
-    }
+    void computerFolderInTheWayIsSaid_data() { HerramientaTest::loQuePuedeOcuparLaCarpetaDelEquipo(); }
     void computerFolderInTheWayIsSaid()
     {
         QFETCH(QString, what);

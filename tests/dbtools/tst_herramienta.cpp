@@ -86,14 +86,7 @@ private slots:
     // The computer's folder above the work folder is written in by name (the lock, the work
     // folder): a link in its place is not written through, nor is a file taken for it; the start
     // says what stands there.
-    void somethingInTheComputerFolderPlaceIsSaid_data()
-    {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
-        QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
-        QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
-    }
+    void somethingInTheComputerFolderPlaceIsSaid_data() { HerramientaTest::loQuePuedeOcuparLaCarpetaDelEquipo(); }
     void somethingInTheComputerFolderPlaceIsSaid()
     {
         QFETCH(QString, what);
