@@ -41,8 +41,8 @@ class WmtstPrincipal : public QObject
     {
         if (o == main && e->type() == QEvent::WinIdChange && main->internalWinId())
             ++ventanasNativas;
-        if (main && o == main->windowHandle() && e->type() == QEvent::WindowStateChange
-            && e->spontaneous())
+        if (e->type() == QEvent::WindowStateChange && e->spontaneous() && main
+            && o == main->windowHandle())
             estadoDelEscritorio = main->windowHandle()->windowState();
         return false;
     }
@@ -205,6 +205,7 @@ private slots:
             for (const char *v : {"BV_STANDIN_OUT", "BV_STANDIN_PID", "BV_STANDIN_HOLD", "BV_STANDIN_CRASH"})
                 qunsetenv(v);
             QFile::remove(programa);
+            main->windowHandle()->removeEventFilter(this);
         });
         const QString pidFile = tmp.filePath(QStringLiteral("pid"));
         const QString soltar = tmp.filePath(QStringLiteral("soltar"));
