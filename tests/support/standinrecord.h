@@ -1,6 +1,7 @@
 #pragma once
 // What the stand-in program (tests/core/standin.cpp, target bv_standin) recorded: its
-// arguments, NUL-separated, in the file named by BV_STANDIN_OUT.
+// arguments, NUL-separated, in the file named by BV_STANDIN_OUT; and its release when
+// BV_STANDIN_HOLD holds it.
 
 #include <QDir>
 #include "rutasprueba.h"
@@ -32,6 +33,13 @@ inline bool placeStandin(const QString &target)
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);
     return QFile::copy(bv::test::standinProgram(), target);
+}
+
+// Lets a stand-in held by BV_STANDIN_HOLD=`hold` end.
+inline bool releaseStandin(const QString &hold)
+{
+    QFile f(hold);
+    return f.open(QIODevice::WriteOnly);
 }
 
 } // namespace bv::test

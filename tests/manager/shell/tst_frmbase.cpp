@@ -51,6 +51,7 @@ private slots:
     void cleanup()
     {
         delete FrmBase::instance();
+        qunsetenv("BV_STANDIN_HOLD");
         bv::Clock::reset();
         bv::shellHooks() = bv::ShellHooks();
         db.reset();
@@ -297,23 +298,41 @@ private slots:
                                                    "copias\r\n\r\nContacte con el administrador"));
     }
 
+    // The document manager and the agenda get their command lines and send the manager away
+    // for as long as they run; their end gives it back.
+    void documentManagerAndAgendaCommandLines_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("line");  // <install> and <server> as the test sets them
+        QTest::newRow("document manager") << "LblDoc" << "vudav.exe"
+                                          << "<install>\\DATOS;;;G;;;5;0;0;2011;S;002";
+        QTest::newRow("agenda") << "LblAge" << "vazov.exe" << "002|S | <server>";
+    }
     void documentManagerAndAgendaCommandLines()
     {
+        QFETCH(QString, entry);
+        QFETCH(QString, program);
+        QFETCH(QString, line);
         bv::ScriptedDialogs dlg;
         appState().CodUsu = "002";
-        place("vudav.exe");
-        FrmBase b(Frmini1::instance());
-        b.LblDoc_Click();
-        QTRY_COMPARE(recordedLine(out), db->install + "\\DATOS;;;G;;;5;0;0;2011;S;002");
-        QVERIFY(Frmini1::instance()->windowState() & Qt::WindowMinimized);
-
-        Frmini1::instance()->setWindowState(Qt::WindowNoState);
-        QFile::remove(out);
-        place("vazov.exe");
+        Frmini1 *main = Frmini1::instance();
+        FrmBase b(main);
+        // Placed after the launcher's load, which could start the agenda for its alerts.
+        place(program);
         db->createDatabase("Brivane");
-        b.LblAge_Click();
-        QTRY_COMPARE(recordedLine(out), "002|S | " + appState().NomServidor);
+        // The program runs until the test lets it end.
+        const QString release = db->tmp.path() + "/release";
+        qputenv("BV_STANDIN_HOLD", release.toUtf8());
+        emit b.findChild<BvLabel7 *>(entry)->clicked();
+        line.replace("<install>", db->install).replace("<server>", appState().NomServidor);
+        QTRY_COMPARE(recordedLine(out), line);
         QVERIFY(dlg.texts().isEmpty());
+        QVERIFY(main->windowState() & Qt::WindowMinimized);
+        QTRY_VERIFY(main->inTray());
+        QVERIFY(bv::test::releaseStandin(release));
+        QTRY_VERIFY(!main->inTray());
+        QVERIFY(!(main->windowState() & Qt::WindowMinimized));
     }
 
     void escapeInThePortalAsksToClose()

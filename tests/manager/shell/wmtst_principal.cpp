@@ -35,11 +35,15 @@ class WmtstPrincipal : public QObject
     Frmini1 *main = nullptr;
     WId primera = 0;
     int ventanasNativas = 0;  // native windows the main window was given
+    Qt::WindowStates estadoDelEscritorio;  // the main window's state as the desktop last told it
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (o == main && e->type() == QEvent::WinIdChange && main->internalWinId())
             ++ventanasNativas;
+        if (e->type() == QEvent::WindowStateChange && e->spontaneous() && main
+            && o == main->windowHandle())
+            estadoDelEscritorio = main->windowHandle()->windowState();
         return false;
     }
 
@@ -198,20 +202,28 @@ private slots:
         const QString programa = appState().RutaInstalacion + QStringLiteral("/vudav");
         QVERIFY(bv::test::placeStandin(programa));
         const auto limpiar = qScopeGuard([&] {
-            for (const char *v : {"BV_STANDIN_OUT", "BV_STANDIN_PID", "BV_STANDIN_SLEEP", "BV_STANDIN_CRASH"})
+            for (const char *v : {"BV_STANDIN_OUT", "BV_STANDIN_PID", "BV_STANDIN_HOLD", "BV_STANDIN_CRASH"})
                 qunsetenv(v);
             QFile::remove(programa);
+            main->windowHandle()->removeEventFilter(this);
         });
         const QString pidFile = tmp.filePath(QStringLiteral("pid"));
+        const QString soltar = tmp.filePath(QStringLiteral("soltar"));
         qputenv("BV_STANDIN_OUT", tmp.filePath(QStringLiteral("out")).toLocal8Bit());
         qputenv("BV_STANDIN_PID", pidFile.toLocal8Bit());
-        qputenv("BV_STANDIN_SLEEP", fin == QLatin1String("kill") ? "60000" : "1500");
+        // It runs until the test lets it end or kills it.
+        qputenv("BV_STANDIN_HOLD", soltar.toLocal8Bit());
         if (fin == QLatin1String("crash"))
             qputenv("BV_STANDIN_CRASH", "1");
+        main->windowHandle()->installEventFilter(this);
+        estadoDelEscritorio = {};
         FrmBase::instance()->AbrirDocumentos();
         QTRY_VERIFY(QFile::exists(pidFile));
         QTRY_VERIFY(main->inTray());
         QTRY_VERIFY(main->isMinimized() || !main->isVisible());
+        // Let end only once the desktop has minimised the window: an end before that would
+        // race the window manager's minimising with the manager's return.
+        QTRY_VERIFY_WITH_TIMEOUT(estadoDelEscritorio & Qt::WindowMinimized, 30000);
         if (fin == QLatin1String("kill")) {
             QFile f(pidFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -220,6 +232,8 @@ private slots:
             QTest::qWait(300);
             QVERIFY(main->inTray());
             QCOMPARE(::kill(pid, SIGKILL), 0);
+        } else {
+            QVERIFY(bv::test::releaseStandin(soltar));
         }
         QVERIFY(bv::test::esperarEnUso(main));
         QVERIFY(!main->inTray());
