@@ -298,6 +298,15 @@ bool TempFile::place(const QString &target)
     return true;
 }
 
+int TempFile::keep()
+{
+    if (m_fd < 0) return -1;
+    setLive(m_path, false);
+    m_placed = true;
+    m_path.clear();
+    return std::exchange(m_fd, -1);
+}
+
 void TempFile::discard()
 {
     if (m_path.isEmpty()) return;
@@ -329,10 +338,9 @@ QRegularExpression temporaryName(const QString &kind)
 }
 
 // Calls `found` with each temporary of `kind` in `folder` that this user made and no living run
-// holds, open and locked (by name and handle), until it returns false; the journals are listed
-// in `journals`.
+// holds, while it is open and locked (by name and handle); the journals are listed in `journals`.
 void eachLeftover(const QString &folder, const QString &kind, QStringList *journals,
-                  const std::function<bool(const QString &path, const QByteArray &name)> &found)
+                  const std::function<void(const QString &path, const QByteArray &name)> &found)
 {
     const QRegularExpression ours = temporaryName(kind);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -350,12 +358,10 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
         if (fd < 0) continue;
         struct stat byHandle {}, byName {};
         // a regular file of this user that no living run holds, still under that name
-        const bool leftover = ::fstat(fd, &byHandle) == 0 && S_ISREG(byHandle.st_mode) && byHandle.st_uid == ::geteuid()
-                              && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &byName) == 0
-                              && sameFile(byHandle, byName);
-        const bool more = !leftover || found(path, name);
+        if (::fstat(fd, &byHandle) == 0 && S_ISREG(byHandle.st_mode) && byHandle.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &byName) == 0 && sameFile(byHandle, byName))
+            found(path, name);
         ::close(fd);
-        if (!more) break;
     }
 }
 #endif
@@ -366,10 +372,7 @@ QStringList leftovers(const QString &folder, const QString &kind)
 {
     QStringList found;
 #ifdef Q_OS_UNIX
-    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) {
-        found << path;
-        return true;
-    });
+    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) { found << path; });
 #else
     Q_UNUSED(folder);
     Q_UNUSED(kind);
@@ -398,7 +401,6 @@ int sweep(const QString &folder, const QString &kind)
     QStringList journals;
     eachLeftover(folder, kind, &journals, [&](const QString &, const QByteArray &name) {
         if (::unlink(name.constData()) == 0) ++removed;
-        return true;
     });
     // a journal goes once the file it belongs to is gone
     for (const QString &n : std::as_const(journals)) {
@@ -627,37 +629,21 @@ int keepUnderNewName(const QString &path, int fd, const QString &kind, QString &
         break;
     }
     // no links here: a copy, written whole before anything is replaced
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
-        const int out = ::open(native(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        ::flock(out, LOCK_EX | LOCK_NB);
-        char buf[65536];
-        off_t at = 0;
-        ssize_t n = 0;
-        bool ok = true;
-        while (ok && (n = ::pread(fd, buf, sizeof buf, at)) > 0) {
-            ok = ::write(out, buf, size_t(n)) == n;
-            at += n;
-        }
-        if (!ok || n < 0 || ::fsync(out) != 0) {
-            const int err = errno;
-            ::unlink(native(candidate).constData());
-            ::close(out);
-            errno = err ? err : EIO;
-            return -1;
-        }
-        kept = candidate;
-        return out;
+    TempFile copy(fi.path(), fi.fileName(), kind);
+    char buf[65536];
+    off_t at = 0;
+    ssize_t n = 0;
+    while (copy.isOpen() && (n = ::pread(fd, buf, sizeof buf, at)) > 0 && copy.write(buf, n))
+        at += n;
+    if (!copy.isOpen() || n != 0 || !copy.sync()) {
+        errno = copy.error() ? copy.error() : EIO;
+        return -1;
     }
-    errno = EEXIST;
-    return -1;
+    kept = copy.path();
+    return copy.keep();
 }
 
-// Whether `fd` is the file at `path` itself.
+// Whether the file `dev`/`ino` stands at `path` itself.
 bool stillAt(const QString &path, unsigned long long dev, unsigned long long ino)
 {
     struct stat st {};
@@ -739,11 +725,7 @@ bool TempFile::placeKeeping(const QString &target, SetAside &previous)
         }
     }
     // what stood there is under this temporary's name now (or gone): that name is no longer ours
-    setLive(m_path, false);
-    ::close(m_fd);
-    m_fd = -1;
-    m_placed = true;
-    m_path.clear();
+    ::close(keep());
     previous.m_aside = aside;
     previous.m_target = target;
     previous.m_held = held;

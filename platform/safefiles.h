@@ -59,6 +59,9 @@ public:
     // False with error() EISDIR for a folder, and the system's reason otherwise (EEXIST: put
     // there meanwhile where nothing stood, EPERM: another user's in a shared folder...).
     bool placeKeeping(const QString &target, SetAside &previous);
+    // Leaves the file under its temporary name and hands over its open, locked handle (the
+    // caller closes it); from then on this no longer holds nor removes it. -1 when not open.
+    int keep();
     // Closes and removes it now.
     void discard();
 
