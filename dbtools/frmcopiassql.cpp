@@ -458,7 +458,7 @@ void FrmCopiasSQL::anotarFallo(const QString &mensaje, const QStringList &carpet
                             QStringLiteral("****** COPIA NO TERMINADA: ") + linea.simplified() + QStringLiteral(" *****"));
             m_carpetaResumen = carpeta;
             return;
-        } catch (const BvError &e) {
+        } catch (const BvError &) {
             const QString impedido = resumenImpedido(r.ruta());
             if (!impedido.isEmpty()) {
                 if (porque.isEmpty())
@@ -483,12 +483,11 @@ void FrmCopiasSQL::colocarResumen(const QString &dest)
         return;
     } catch (const BvError &) {
         const QString impedido = resumenImpedido(destino);
-        const QString fija = paths::fixedFolder();
-        if (impedido.isEmpty() || QFileInfo(dest).canonicalFilePath() == QFileInfo(fija).canonicalFilePath())
+        if (impedido.isEmpty() || esCarpetaFija(dest))
             throw;
-        ResumenCopias r(fija, m_inicio);
+        ResumenCopias r(paths::fixedFolder(), m_inicio);
         escribirResumen(r, impedido, QString());
-        m_carpetaResumen = fija;
+        m_carpetaResumen = r.carpeta();
     }
 }
 

@@ -223,6 +223,11 @@ QString anotarEn(const QString &carpeta, const QDateTime &inicio, bool nuevo, co
 
 } // namespace
 
+bool esCarpetaFija(const QString &carpeta)
+{
+    return QFileInfo(carpeta).canonicalFilePath() == QFileInfo(paths::fixedFolder()).canonicalFilePath();
+}
+
 QString AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo)
 {
     QStringList &textos = desatendidos().textos;
@@ -235,7 +240,7 @@ QString AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inic
         escrito = anotarEn(destino, inicio, nuevo, QString());
     } catch (const BvError &e) {
         // the log is written all the same, where this start can: in the fixed folder, saying why
-        if (QFileInfo(destino).canonicalFilePath() != QFileInfo(fija).canonicalFilePath()) {
+        if (!esCarpetaFija(destino)) {
             const QString impedido = resumenImpedido(ResumenCopias(destino, inicio).ruta());
             try {
                 escrito = anotarEn(fija, inicio, true, impedido.isEmpty() ? e.descripcion() : impedido);

@@ -52,6 +52,8 @@ void limpiarMensajesDesatendidos();
 // log cannot be written there, it is written anew in the fixed folder, why on its first line.
 // The path of the log written; empty when none was.
 QString AnotarMensajesDesatendidos(const QString &carpeta, const QDateTime &inicio, bool nuevo = false);
+// Whether `carpeta` is the fixed folder, where a log goes that cannot be written where it belongs.
+bool esCarpetaFija(const QString &carpeta);
 // Where an unattended start that makes no run on `fecha` writes its log: the backup folder, or
 // its weekday folder when the settings ask for one (made when missing); the fixed folder when
 // there is no backup folder, or when the weekday folder is not this user's own real folder

@@ -119,6 +119,12 @@ Record examineRecord(const QString &backup, Checksum &sum, QString &why, QString
     return readRecordFile(checksumFile(backup), backup, sum, why, name);
 }
 
+// Whether the record of `backup` names another copy than it (older records name none).
+bool namesAnotherCopy(const QString &backup, const QString &name)
+{
+    return !name.isEmpty() && name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) != 0;
+}
+
 struct Verdict
 {
     Fault fault = Fault::Copy;
@@ -136,7 +142,7 @@ Verdict judge(const QString &backup, const QString &name, const Checksum &record
     const QString record = checksumFile(backup);
     const QString cannotCheck = QStringLiteral(": no se puede comprobar que la copia sea la que se grabó, aunque la copia "
                                                "en sí puede estar bien.");
-    if (!name.isEmpty() && name.compare(QFileInfo(backup).fileName().simplified(), Qt::CaseInsensitive) != 0) {
+    if (namesAnotherCopy(backup, name)) {
         const QString other = QFileInfo(backup).dir().filePath(name);
         bool shown = false;
         if (!name.contains(QLatin1Char('/')) && safefiles::stateOf(other) == safefiles::ReadState::Ok) {
@@ -215,10 +221,9 @@ Fault recordFault(const QString &backup)
         break;
     }
     // the copy is read again only when the record may be what is wrong
-    const QFileInfo fi(backup);
-    const bool otherName = !name.isEmpty() && name.compare(fi.fileName().simplified(), Qt::CaseInsensitive) != 0;
     const bool otherUser = !safefiles::otherOwner(checksumFile(backup)).isEmpty();
-    if ((!otherName && !otherUser && fi.size() == sum.size) || safefiles::stateOf(backup) != safefiles::ReadState::Ok)
+    if ((!namesAnotherCopy(backup, name) && !otherUser && QFileInfo(backup).size() == sum.size)
+        || safefiles::stateOf(backup) != safefiles::ReadState::Ok)
         return Fault::Copy;
     try {
         const Checksum now = fileChecksum(backup);
@@ -340,7 +345,7 @@ void sweepBackups(const QString &folder)
         const QString backup = folder + QLatin1Char('/') + stem.chopped(4);
         Checksum ignored, kept;
         QString why;
-        const Record atName = readRecordFile(checksumFile(backup), backup, ignored, why);
+        const Record atName = examineRecord(backup, ignored, why);
         if ((atName != Record::Mark && atName != Record::None) || readRecordFile(aside, backup, kept, why) != Record::Valid
             || !safefiles::otherOwner(backup).isEmpty() || QFileInfo(backup).size() != kept.size)
             continue;
