@@ -10,12 +10,15 @@
 #include "clock.h"
 #include "crontabstandin.h"
 #include "dialogs.h"
+#include "ficheros.h"
 #include "ficini.h"
 #include "herramienta.h"
 #include "paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 struct HerramientaTest
 {
@@ -98,5 +101,17 @@ struct HerramientaTest
         QTest::newRow("a link") << "link" << "en su lugar hay un enlace";
         QTest::newRow("a file") << "file" << "en su lugar hay un archivo";
         QTest::newRow("another user's file") << "foreign file" << "en su lugar hay un archivo de otro usuario (nobody)";
+    }
+    // Puts `what` (a row of loQuePuedeOcuparLaCarpetaDelEquipo()) in the place of the computer's
+    // folder `equipo`: a link to `enlazada`, or a file, ours or another user's.
+    static void ocuparCarpetaDelEquipo(const QString &equipo, const QString &what, const QString &enlazada)
+    {
+        QVERIFY(QDir(equipo).removeRecursively());
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::link(enlazada, equipo));
+        else
+            QVERIFY(bv::test::writeFile(equipo, "x"));
+        if (what.startsWith(QLatin1String("foreign")))
+            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
     }
 };

@@ -464,14 +464,10 @@ private slots:
         HerramientaTest t;
         conBase(t);
         const QString equipo = QFileInfo(SqlToolState().CarpetaTrabajo).absolutePath();
-        QVERIFY(QDir(equipo).removeRecursively());
         QTemporaryDir otra;
-        if (what == QLatin1String("link"))
-            QVERIFY(QFile::link(otra.path(), equipo));
-        else
-            QVERIFY(bv::test::writeFile(equipo, "x"));
-        if (what.startsWith(QLatin1String("foreign")))
-            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
+        HerramientaTest::ocuparCarpetaDelEquipo(equipo, what, otra.path());
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(rechazada(t), QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque %2.")
                                    .arg(QDir::toNativeSeparators(equipo), why));
         QCOMPARE(QDir(otra.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

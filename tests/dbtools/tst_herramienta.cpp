@@ -95,14 +95,10 @@ private slots:
             QSKIP("hace falta ser root para dar un archivo a otro usuario");
         HerramientaTest t;
         const QString equipo = QFileInfo(CarpetaTrabajoSql(QStringLiteral("LOCAL"))).absolutePath();
-        QVERIFY(QDir(equipo).removeRecursively());
         QTemporaryDir otra;
-        if (what == QLatin1String("link"))
-            QVERIFY(QFile::link(otra.path(), equipo));
-        else
-            QVERIFY(bv::test::writeFile(equipo, "x"));
-        if (what.startsWith(QLatin1String("foreign")))
-            QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
+        HerramientaTest::ocuparCarpetaDelEquipo(equipo, what, otra.path());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(CarpetaTrabajoSql(QStringLiteral("LOCAL")).isEmpty());
         QCOMPARE(t.dialogos.texts(),
                  QStringList{QStringLiteral("No se puede usar la carpeta de este ordenador '%1' porque %2.").arg(equipo, why)});
