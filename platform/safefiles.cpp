@@ -755,7 +755,11 @@ ReadState openOwnForReading(const QString &path, QFile &file)
 ReadState openForAppending(const QString &path, QFile &file)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened for reading too where it may be: a share may refuse to open an existing file for
+    // writing only (and then keep refusing it for a while).
+    int fd = ::open(native(path).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return ReadState::Missing;
         // a link, a FIFO nobody reads, a folder
