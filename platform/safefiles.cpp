@@ -259,15 +259,41 @@ QString noun(mode_t mode)
     return QStringLiteral("un archivo");
 }
 
+// Runs `call`, a rename or removal of a file that this program may have closed just before, again
+// while it fails with EBUSY, for about two seconds at most: a share may still hold such a file
+// for a moment after close() returned (the release reaches its server later). errno is the last
+// failure's.
+bool unlessBusy(const std::function<bool()> &call)
+{
+    int wait = 2;
+    for (int waited = 0;; waited += wait, wait = qMin(wait * 2, 250)) {
+        if (call()) return true;
+        if (errno != EBUSY || waited >= 2000) return false;
+        ::usleep(useconds_t(wait) * 1000);
+        errno = EBUSY;
+    }
+}
+
+bool renameFile(const QByteArray &from, const QByteArray &to)
+{
+    return unlessBusy([&] { return ::rename(from.constData(), to.constData()) == 0; });
+}
+
+bool removeFile(const QByteArray &path)
+{
+    return unlessBusy([&] { return ::unlink(path.constData()) == 0; });
+}
+
 // Moves `from` to `to` unless something stands at `to`.
 bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (unlessBusy([&] { return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0; }))
+        return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // a file system that cannot say it: a second name, made only where none stands, then the
     // first one goes; without links, looked at first
     if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
+        removeFile(from);
         return true;
     }
     if (errno == EEXIST) return false;
@@ -276,7 +302,7 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
         errno = EEXIST;
         return false;
     }
-    return ::rename(from.constData(), to.constData()) == 0;
+    return renameFile(from, to);
 }
 
 bool isMountRoot(int dirfd, const char *name, int flags)
@@ -532,7 +558,7 @@ bool TempFile::place(const QString &target)
 {
     if (!closeAndCheck()) return false;
 #ifdef Q_OS_UNIX
-    if (::rename(native(m_path).constData(), native(target).constData()) != 0) {
+    if (!renameFile(native(m_path), native(target))) {
         m_error = errno;
         return false;
     }
@@ -569,7 +595,7 @@ void TempFile::discard()
     // closed first (a share may refuse to remove a file that is open), and only while its name
     // still holds it
     const QByteArray name = native(m_path);
-    if (!m_placed && stillAt(name, m_dev, m_ino)) ::unlink(name.constData());
+    if (!m_placed && stillAt(name, m_dev, m_ino)) removeFile(name);
 #else
     if (!m_placed) QFile::remove(m_path);
 #endif
@@ -662,7 +688,7 @@ bool renameOverOwn(const QString &from, const QString &path)
     if (::lstat(native(path).constData(), &st) != 0)
         return errno == ENOENT && renameNoReplace(native(from), native(path));
     if (!S_ISREG(st.st_mode) || !ownStat(st, folderOf(path))) return false;
-    return ::rename(native(from).constData(), native(path).constData()) == 0;
+    return renameFile(native(from), native(path));
 #else
     QFile::remove(path);
     return QFile::rename(from, path);
@@ -675,7 +701,7 @@ int sweep(const QString &folder, const QString &kind)
     int removed = 0;
     QStringList journals;
     eachLeftover(folder, kind, &journals, [&](const QString &, const QByteArray &name) {
-        if (::unlink(name.constData()) != 0) return false;
+        if (!removeFile(name)) return false;
         ++removed;
         return true;
     });
@@ -686,7 +712,7 @@ int sweep(const QString &folder, const QString &kind)
         struct stat st {};
         if (::lstat(native(main).constData(), &st) == 0 || errno != ENOENT) continue;
         if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && ownStat(st, folder)
-            && ::unlink(native(path).constData()) == 0)
+            && removeFile(native(path)))
             ++removed;
     }
     return removed;
@@ -902,7 +928,7 @@ bool exchange(const QByteArray &a, const QByteArray &b)
         errno = EINVAL;
         return false;
     }
-    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+    return unlessBusy([&] { return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0; });
 }
 
 #endif
@@ -1014,9 +1040,9 @@ bool TempFile::placeKeeping(const QString &target, SetAside &previous)
             m_error = errno ? errno : EIO;
             return false;
         }
-        if (::rename(from.constData(), to.constData()) != 0) {
+        if (!renameFile(from, to)) {
             m_error = errno;
-            if (!aside.isEmpty()) ::unlink(native(aside).constData());
+            if (!aside.isEmpty()) removeFile(native(aside));
             return false;
         }
     }
@@ -1089,8 +1115,7 @@ bool SetAside::putBack()
         if (back) release();
         return back;
     }
-    const bool back = m_aside.isEmpty() ? ::unlink(native(m_target).constData()) == 0
-                                        : ::rename(native(m_aside).constData(), native(m_target).constData()) == 0;
+    const bool back = m_aside.isEmpty() ? removeFile(native(m_target)) : renameFile(native(m_aside), native(m_target));
 #else
     QFile::remove(m_target);
     const bool back = m_aside.isEmpty() || QFile::rename(m_aside, m_target);
@@ -1103,7 +1128,7 @@ void SetAside::remove()
 {
 #ifdef Q_OS_UNIX
     // only while its name still holds what was set aside
-    if (!m_aside.isEmpty() && stillAt(native(m_aside), m_asideDev, m_asideIno)) ::unlink(native(m_aside).constData());
+    if (!m_aside.isEmpty() && stillAt(native(m_aside), m_asideDev, m_asideIno)) removeFile(native(m_aside));
 #else
     if (!m_aside.isEmpty()) QFile::remove(m_aside);
 #endif
