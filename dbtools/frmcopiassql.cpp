@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -135,11 +134,11 @@ void copiarReemplazando(const QString &origen, const QString &destino)
     // Written beside the old copy under a name of its own, never through a link put there, and
     // renamed over it when whole and checked.
     safefiles::TempFile out(QFileInfo(destino).absolutePath(), nombre, db::backupTempKind());
-    // The reason a write failed: a full disk is said as such, other failures as the system gives them.
+    // The reason a write failed: a full disk is said as such (only where the system says so: a
+    // share may know no free-space figure), other failures as the system gives them.
     auto fallo = [&](int err, const QString &detalle = {}) {
         out.discard();
-        const QStorageInfo disco(QFileInfo(destino).absolutePath());
-        if (err == ENOSPC || err == EDQUOT || (disco.isValid() && disco.bytesAvailable() < in.size()))
+        if (err == ENOSPC || err == EDQUOT)
             return BvError(61, origenDesc,
                            QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia %2.")
                                .arg(carpeta, nombre));

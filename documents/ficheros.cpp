@@ -12,7 +12,6 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -91,21 +90,6 @@ std::error_code renombrarSinReemplazar(const fs::path &de, const fs::path &a)
     return ec;
 }
 
-// Whether the folder's file system has no room for one more file: no free block or no free
-// file entry (inode), as for a user without special rights.
-bool sinSitio(const QString &carpeta)
-{
-#ifdef Q_OS_UNIX
-    struct statvfs st {};
-    if (::statvfs(QFile::encodeName(carpeta).constData(), &st) != 0)
-        return false;
-    return st.f_bavail == 0 || (st.f_files > 0 && st.f_favail == 0);
-#else
-    Q_UNUSED(carpeta);
-    return false;
-#endif
-}
-
 // The kind of the temporaries a copy writes in its target folder (see bv::safefiles).
 const QString kCopiando = QStringLiteral("copiando");
 
@@ -135,7 +119,7 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
     bv::safefiles::TempFile tmp(carpeta, fiDestino.fileName(), kCopiando);
     if (!tmp.isOpen()) {
         const int codigo = tmp.error();
-        r = errorDeSistema(sinSitio(carpeta) ? ENOSPC : (codigo ? codigo : EACCES));
+        r = errorDeSistema(codigo ? codigo : EACCES);
         return {};
     }
     QByteArray buf(1 << 20, Qt::Uninitialized);
@@ -147,7 +131,7 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
         }
         if (n == 0) break;
         if (!tmp.write(buf.constData(), n)) {
-            r = errorDeSistema(ENOSPC);
+            r = errorDeSistema(tmp.error() ? tmp.error() : EIO);
             return {};
         }
     }
@@ -172,13 +156,9 @@ ResultadoFichero copiar(const QString &origen, const QString &destino, bool reem
     ResultadoFichero r;
     bv::safefiles::TempFile tmp = copiaTemporal(origen, destino, r);
     if (!tmp.isOpen()) return r;
-    std::error_code ec;
-    if (reemplazar) {
-        if (!tmp.place(destino)) ec = std::error_code(tmp.error(), std::generic_category());
-    } else {
-        ec = renombrarSinReemplazar(ruta(tmp.path()), ruta(destino));
-    }
-    return ec ? deCodigo(ec) : r;
+    // closed before it is renamed (a share may refuse to rename a file that is open)
+    if (reemplazar ? tmp.place(destino) : tmp.placeNew(destino)) return r;
+    return errorDeSistema(tmp.error() ? tmp.error() : EIO);
 }
 
 } // namespace

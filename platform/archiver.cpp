@@ -278,7 +278,7 @@ bool ownedOrAbsent(const QString &path, bool folder)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
-    return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == ::geteuid();
+    return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && safefiles::ownedHere(path);
 #else
     const QFileInfo fi(path);
     return !fi.exists() || (!fi.isSymLink() && (folder ? fi.isDir() : fi.isFile()));
@@ -352,15 +352,18 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         temporary.discard();
         return failure(why);
     };
+    // the system's reason, where it gave one: " [Device or resource busy]"
+    auto reason = [](int err) { return err ? QStringLiteral(" [%1]").arg(qt_error_string(err)) : QString(); };
     auto writeFailure = [&]() {
         if (zip.fault() == ZipWriter::Fault::Cancelled)
             return cancelled();
         if (noSpace(zip.systemError()) || noSpace(temporary.error()))
             return QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.")
                 .arg(display(archivePath));
+        const QString why = reason(zip.systemError() ? zip.systemError() : temporary.error());
         if (!temporary.isOpen() || zip.fault() == ZipWriter::Fault::Create)
-            return QStringLiteral("No se puede crear el fichero comprimido '%1'.").arg(display(archivePath));
-        return QStringLiteral("No se puede escribir el fichero comprimido '%1'.").arg(display(archivePath));
+            return QStringLiteral("No se puede crear el fichero comprimido '%1'%2.").arg(display(archivePath), why);
+        return QStringLiteral("No se puede escribir el fichero comprimido '%1'%2.").arg(display(archivePath), why);
     };
     if (!temporary.isOpen() || !zip.create(temporary.handle()))
         return fail(writeFailure());
@@ -398,7 +401,7 @@ Result writeZip(const QString &archivePath, const QStringList &files, const Prog
         // a folder, or another user's file in a folder shared with others, is named
         const QString blocking = safefiles::inTheWayText(display(archivePath));
         return fail(QStringLiteral("No se puede escribir el fichero comprimido '%1'").arg(display(archivePath))
-                    + (blocking.isEmpty() ? QString() : QStringLiteral(": ") + blocking) + QLatin1Char('.'));
+                    + (blocking.isEmpty() ? reason(temporary.error()) : QStringLiteral(": ") + blocking) + QLatin1Char('.'));
     }
     r.ok = true;
     return r;
@@ -765,8 +768,9 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
                 return QStringLiteral("El contenido de '%1' es desproporcionado para su tamaño: no "
                                       "se ha descomprimido nada.")
                     .arg(display(archivePath));
+            // (a share that knows no free space says 0: then the writes tell)
             const qint64 avail = freeBytes(root);
-            if (avail >= 0 && avail < size + options.reserveBytes)
+            if (avail > 0 && avail < size + options.reserveBytes)
                 return noSpaceText();
         }
         Staged s;
@@ -803,9 +807,6 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         if (out->write(data, n) != n) {
             lastErrno = errno;
             if (noSpace(lastErrno))
-                return noSpaceText();
-            const qint64 avail = freeBytes(root);
-            if (avail >= 0 && avail < n)
                 return noSpaceText();
             return QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root));
         }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <utility>
 #ifdef Q_OS_UNIX
@@ -116,6 +118,136 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the file `dev`/`ino` stands at `path` itself.
+bool stillAt(const QByteArray &path, unsigned long long dev, unsigned long long ino)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+// Removes from the register open at `dirfd` the entries that no run holds any more, made over a
+// minute ago (a new one may not be locked yet): a killed run's temporary, or one whose folder is
+// gone. (A temporary left without its entry is still a leftover: no run holds it.)
+void forgetDeadEntries(int dirfd)
+{
+    const int own = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0) ::close(own);
+        return;
+    }
+    const time_t old = ::time(nullptr) - 60;
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] != '.' || std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        const int fd = ::openat(dirfd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < old && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirfd, d->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The folder of this user's living temporaries on this computer (see detail::LiveEntry): on a
+// local disk, whatever the folders the temporaries are in, so that no handle on a share is kept
+// open to hold them; the same for every run of this user (not taken from the environment, which
+// a scheduled run does not share). Empty where no such folder of this user's own can be had.
+const QByteArray &registryFolder()
+{
+    static const QByteArray folder = [] {
+        for (const QByteArray &base : {QByteArray("/tmp"), QFile::encodeName(QDir::tempPath())}) {
+            const QByteArray f = base + "/.bv-temporales-" + QByteArray::number(::geteuid());
+            ::mkdir(f.constData(), 0700);
+            const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st {};
+            const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+            if (own) forgetDeadEntries(fd);
+            ::close(fd);
+            if (own) return f;
+        }
+        return QByteArray();
+    }();
+    return folder;
+}
+
+// The entry of the temporary named `fileName`.
+QByteArray entryPath(const QString &fileName)
+{
+    return registryFolder() + '/' + QFile::encodeName(fileName);
+}
+
+// Whether the temporary named `fileName` is held by a living run: its entry is held. Where it is
+// not, `stale` is its entry, opened and locked (the caller removes it after the temporary), or -1
+// where there is none.
+bool entryHeld(const QString &fileName, int &stale)
+{
+    stale = -1;
+    const QByteArray path = entryPath(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT;  // what cannot be looked at is left alone
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return true;
+    }
+    stale = fd;
+    return false;
+}
+
+// The owner that what this program makes on each disk shows, learned from files made there.
+struct Owners
+{
+    QMutex mutex;
+    QHash<unsigned long long, uid_t> byDisk;
+};
+Owners &owners()
+{
+    static Owners o;
+    return o;
+}
+void learnOwner(dev_t disk, uid_t uid)
+{
+    QMutexLocker lock(&owners().mutex);
+    owners().byDisk.insert(disk, uid);
+}
+bool knownOwner(dev_t disk, uid_t &uid)
+{
+    QMutexLocker lock(&owners().mutex);
+    const auto it = owners().byDisk.constFind(disk);
+    if (it == owners().byDisk.cend()) return false;
+    uid = *it;
+    return true;
+}
+
+// The owner that what this program makes in `folder` (on the disk `disk`) shows: learned from a
+// file made there, once per disk; this user where nothing can be made there.
+uid_t ownerOn(const QString &folder, dev_t disk)
+{
+    uid_t uid = 0;
+    if (knownOwner(disk, uid)) return uid;
+    {
+        const TempFile probe(folder, QStringLiteral("propietario"), QStringLiteral("prueba"));
+    }
+    if (knownOwner(disk, uid)) return uid;
+    // (a folder where nothing can be made, or a disk mounted in it: asked again next time)
+    return ::geteuid();
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Whether `st`, of something that stands in `folder`, shows the owner of what this program makes
+// there.
+bool ownStat(const struct stat &st, const QString &folder)
+{
+    return st.st_uid == ownerOn(folder, st.st_dev);
+}
+
 // What a file of `mode` is, with its article.
 QString noun(mode_t mode)
 {
@@ -132,7 +264,13 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // a file system that cannot say it: looked at first
+    // a file system that cannot say it: a second name, made only where none stands, then the
+    // first one goes; without links, looked at first
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno == EEXIST) return false;
     struct stat st {};
     if (::lstat(to.constData(), &st) == 0) {
         errno = EEXIST;
@@ -155,17 +293,21 @@ int openOwnFolder(const QByteArray &name, OwnFolder::Why &why, int &err)
 {
     why = OwnFolder::Why::None;
     err = 0;
+    const QString parent = folderOf(QFile::decodeName(name));
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         struct stat st {};
-        if (err != ENOENT && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) why = OwnFolder::Why::Link;
+        const bool there = err != ENOENT && ::lstat(name.constData(), &st) == 0;
+        if (there && S_ISLNK(st.st_mode)) why = OwnFolder::Why::Link;
         else if (err == ENOTDIR) why = OwnFolder::Why::NotFolder;
+        // another user's folder that only they may open
+        else if (there && S_ISDIR(st.st_mode) && !ownStat(st, parent)) why = OwnFolder::Why::Foreign;
         else why = OwnFolder::Why::Failed;
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) why = OwnFolder::Why::Foreign;
+    if (::fstat(fd, &st) != 0 || !ownStat(st, parent)) why = OwnFolder::Why::Foreign;
     else if (isMountRoot(fd, "", AT_EMPTY_PATH)) why = OwnFolder::Why::Mounted;
     else return fd;
     ::close(fd);
@@ -175,12 +317,79 @@ int openOwnFolder(const QByteArray &name, OwnFolder::Why &why, int &err)
 
 } // namespace
 
+namespace detail {
+
+LiveEntry::LiveEntry(LiveEntry &&other) noexcept
+    : m_path(std::exchange(other.m_path, QByteArray())), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+LiveEntry &LiveEntry::operator=(LiveEntry &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_path = std::exchange(other.m_path, QByteArray());
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool LiveEntry::take(const QString &fileName)
+{
+    release();
+#ifdef Q_OS_UNIX
+    if (registryFolder().isEmpty()) return true;  // (then no sweep takes anything)
+    const QByteArray path = entryPath(fileName);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        // removed meanwhile by a sweep that found it free: made again
+        struct stat byHandle {}, byName {};
+        if (::fstat(fd, &byHandle) == 0 && ::lstat(path.constData(), &byName) == 0 && sameFile(byHandle, byName)) {
+            m_path = path;
+            m_fd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return false;
+#else
+    Q_UNUSED(fileName);
+    return true;
+#endif
+}
+
+void LiveEntry::release()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0) {
+        ::unlink(m_path.constData());  // while held: a sweep that opens it later finds none
+        ::close(m_fd);
+    }
+#endif
+    m_fd = -1;
+    m_path.clear();
+}
+
+} // namespace detail
+
 TempFile::TempFile(const QString &folder, const QString &name, const QString &kind) : m_kind(kind)
 {
     const QString stem = fittingStem(name, kind);
 #ifdef Q_OS_UNIX
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = temporaryPath(folder, stem, kind);
+        // registered before it exists, so that no sweep finds it unheld
+        detail::LiveEntry entry;
+        if (!entry.take(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))) {
+            if (errno == EEXIST) continue;
+            // (where this computer's register cannot be written, the handle's lock holds it)
+        }
         const QByteArray name = native(path);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -188,8 +397,9 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
             m_error = errno;
             return;
         }
-        // Held until the file is placed or removed. A sweep that found the new file before the
-        // lock was taken may have removed it meanwhile: then another name is made.
+        // Locked too while open, for a sweep that finds no entry of it. A sweep that found the new
+        // file before it was registered (another computer's register, say) may have removed it
+        // meanwhile: then another name is made.
         int rc;
         do {
             rc = ::flock(fd, LOCK_EX);
@@ -200,8 +410,12 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
             continue;
         }
         ::fchmod(fd, 0600);
+        learnOwner(byHandle.st_dev, byHandle.st_uid);
         m_fd = fd;
         m_path = path;
+        m_dev = byHandle.st_dev;
+        m_ino = byHandle.st_ino;
+        m_entry = std::move(entry);
         setLive(m_path, true);
         return;
     }
@@ -222,7 +436,8 @@ TempFile::TempFile(const QString &folder, const QString &name, const QString &ki
 
 TempFile::TempFile(TempFile &&other) noexcept
     : m_path(std::exchange(other.m_path, QString())), m_kind(other.m_kind), m_fd(std::exchange(other.m_fd, -1)),
-      m_error(other.m_error), m_placed(other.m_placed)
+      m_error(other.m_error), m_placed(other.m_placed), m_dev(other.m_dev), m_ino(other.m_ino),
+      m_entry(std::move(other.m_entry))
 {
 }
 
@@ -235,6 +450,9 @@ TempFile &TempFile::operator=(TempFile &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
         m_placed = other.m_placed;
+        m_dev = other.m_dev;
+        m_ino = other.m_ino;
+        m_entry = std::move(other.m_entry);
     }
     return *this;
 }
@@ -281,9 +499,38 @@ bool TempFile::sync()
 #endif
 }
 
+bool TempFile::close()
+{
+    if (m_fd < 0) return !m_path.isEmpty();
+#ifdef Q_OS_UNIX
+    const int rc = ::close(std::exchange(m_fd, -1));
+    if (rc != 0 && errno != EINTR) {
+        m_error = errno;
+        return false;
+    }
+#else
+    m_fd = -1;
+#endif
+    return true;
+}
+
+// Closed, and still under its temporary name: else error() says why.
+bool TempFile::closeAndCheck()
+{
+    if (m_path.isEmpty() || m_placed) return false;
+    if (!close()) return false;
+#ifdef Q_OS_UNIX
+    if (!stillAt(native(m_path), m_dev, m_ino)) {
+        m_error = ENOENT;  // removed or replaced by someone else meanwhile
+        return false;
+    }
+#endif
+    return true;
+}
+
 bool TempFile::place(const QString &target)
 {
-    if (m_fd < 0 || m_placed) return false;
+    if (!closeAndCheck()) return false;
 #ifdef Q_OS_UNIX
     if (::rename(native(m_path).constData(), native(target).constData()) != 0) {
         m_error = errno;
@@ -294,28 +541,40 @@ bool TempFile::place(const QString &target)
     if (!QFile::rename(m_path, target)) return false;
 #endif
     m_placed = true;
-    setLive(m_path, false);
+    discard();
     return true;
 }
 
-int TempFile::keep()
+bool TempFile::placeNew(const QString &target)
 {
-    if (m_fd < 0) return -1;
-    setLive(m_path, false);
+    if (!closeAndCheck()) return false;
+#ifdef Q_OS_UNIX
+    if (!renameNoReplace(native(m_path), native(target))) {
+        m_error = errno;
+        return false;
+    }
+#else
+    if (!QFile::rename(m_path, target)) return false;
+#endif
     m_placed = true;
-    m_path.clear();
-    return std::exchange(m_fd, -1);
+    discard();
+    return true;
 }
 
 void TempFile::discard()
 {
     if (m_path.isEmpty()) return;
-    if (!m_placed) QFile::remove(m_path);
-    setLive(m_path, false);
+    close();
 #ifdef Q_OS_UNIX
-    if (m_fd >= 0) ::close(m_fd);
+    // closed first (a share may refuse to remove a file that is open), and only while its name
+    // still holds it
+    const QByteArray name = native(m_path);
+    if (!m_placed && stillAt(name, m_dev, m_ino)) ::unlink(name.constData());
+#else
+    if (!m_placed) QFile::remove(m_path);
 #endif
-    m_fd = -1;
+    setLive(m_path, false);
+    m_entry.release();
     m_path.clear();
 }
 
@@ -338,10 +597,13 @@ QRegularExpression temporaryName(const QString &kind)
 }
 
 // Calls `found` with each temporary of `kind` in `folder` that this user made and no living run
-// holds, while it is open and locked (by name and handle); the journals are listed in `journals`.
+// holds, with no handle of it open (a share may refuse to remove a file that is open); `found`
+// says whether it removed it, and then its entry goes too. The journals are listed in `journals`.
 void eachLeftover(const QString &folder, const QString &kind, QStringList *journals,
-                  const std::function<void(const QString &path, const QByteArray &name)> &found)
+                  const std::function<bool(const QString &path, const QByteArray &name)> &found)
 {
+    // without this computer's register, a living run cannot be told from a killed one
+    if (registryFolder().isEmpty()) return;
     const QRegularExpression ours = temporaryName(kind);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &n : names) {
@@ -354,14 +616,24 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
         const QString path = folder + QLatin1Char('/') + n;
         if (isLive(path)) continue;
         const QByteArray name = native(path);
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat byHandle {}, byName {};
-        // a regular file of this user that no living run holds, still under that name
-        if (::fstat(fd, &byHandle) == 0 && S_ISREG(byHandle.st_mode) && byHandle.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &byName) == 0 && sameFile(byHandle, byName))
-            found(path, name);
-        ::close(fd);
+        // a regular file of this user's
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !ownStat(st, folder)) continue;
+        int stale = -1;
+        if (entryHeld(n, stale)) continue;
+        if (stale < 0) {
+            // no entry: a run that could not make one holds the file's own lock while it is open
+            const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!free) continue;
+        }
+        const bool gone = stillAt(name, st.st_dev, st.st_ino) && found(path, name);
+        if (stale >= 0) {
+            if (gone) ::unlink(entryPath(n).constData());
+            ::close(stale);
+        }
     }
 }
 #endif
@@ -372,7 +644,10 @@ QStringList leftovers(const QString &folder, const QString &kind)
 {
     QStringList found;
 #ifdef Q_OS_UNIX
-    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) { found << path; });
+    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) {
+        found << path;
+        return false;
+    });
 #else
     Q_UNUSED(folder);
     Q_UNUSED(kind);
@@ -386,7 +661,7 @@ bool renameOverOwn(const QString &from, const QString &path)
     struct stat st {};
     if (::lstat(native(path).constData(), &st) != 0)
         return errno == ENOENT && renameNoReplace(native(from), native(path));
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (!S_ISREG(st.st_mode) || !ownStat(st, folderOf(path))) return false;
     return ::rename(native(from).constData(), native(path).constData()) == 0;
 #else
     QFile::remove(path);
@@ -400,7 +675,9 @@ int sweep(const QString &folder, const QString &kind)
     int removed = 0;
     QStringList journals;
     eachLeftover(folder, kind, &journals, [&](const QString &, const QByteArray &name) {
-        if (::unlink(name.constData()) == 0) ++removed;
+        if (::unlink(name.constData()) != 0) return false;
+        ++removed;
+        return true;
     });
     // a journal goes once the file it belongs to is gone
     for (const QString &n : std::as_const(journals)) {
@@ -408,7 +685,7 @@ int sweep(const QString &folder, const QString &kind)
         const QString main = path.left(path.lastIndexOf(QLatin1Char('-')));
         struct stat st {};
         if (::lstat(native(main).constData(), &st) == 0 || errno != ENOENT) continue;
-        if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && ownStat(st, folder)
             && ::unlink(native(path).constData()) == 0)
             ++removed;
     }
@@ -465,7 +742,7 @@ ReadState openOwnForReading(const QString &path, QFile &file)
         return errno == ELOOP || errno == ENXIO ? ReadState::NotRegular : ReadState::Unreadable;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !ownStat(st, folderOf(path))) {
         ::close(fd);
         return ReadState::Foreign;
     }
@@ -499,7 +776,7 @@ ReadState openLogForAppending(const QString &path, QFile &file)
         const ReadState state = openForAppending(path, file);
         if (state == ReadState::Ok) {
             struct stat st {};
-            if (::fstat(file.handle(), &st) == 0 && st.st_uid == ::geteuid()) return state;
+            if (::fstat(file.handle(), &st) == 0 && ownStat(st, folderOf(path))) return state;
             file.close();
             return ReadState::Foreign;
         }
@@ -554,7 +831,7 @@ QString otherOwner(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+    if (::lstat(native(path).constData(), &st) != 0 || ownStat(st, folderOf(path))) return {};
     struct passwd pw {}, *found = nullptr;
     char buf[4096];
     if (::getpwuid_r(st.st_uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name && *found->pw_name)
@@ -563,6 +840,16 @@ QString otherOwner(const QString &path)
 #else
     Q_UNUSED(path);
     return {};
+#endif
+}
+
+bool ownedHere(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && ownStat(st, folderOf(path));
+#else
+    return QFileInfo::exists(path);
 #endif
 }
 
@@ -601,6 +888,7 @@ QString foreignText(const QString &path)
 namespace {
 
 bool g_exchange = true;
+bool g_links = true;
 
 #ifdef Q_OS_UNIX
 // Exchanges what stands at two names in one step; EINVAL where the file system cannot.
@@ -613,42 +901,6 @@ bool exchange(const QByteArray &a, const QByteArray &b)
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
 }
 
-// A second name of `kind` for the regular file `path` (open and locked as `fd`) beside it:
-// another link where the file system has them, else a copy. A handle of what the new name holds,
-// locked; -1 on a failure.
-int keepUnderNewName(const QString &path, int fd, const QString &kind, QString &kept)
-{
-    const QFileInfo fi(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
-        if (::link(native(path).constData(), native(candidate).constData()) == 0) {
-            kept = candidate;
-            return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the same file, held by the same lock
-        }
-        if (errno == EEXIST) continue;
-        break;
-    }
-    // no links here: a copy, written whole before anything is replaced
-    TempFile copy(fi.path(), fi.fileName(), kind);
-    char buf[65536];
-    off_t at = 0;
-    ssize_t n = 0;
-    while (copy.isOpen() && (n = ::pread(fd, buf, sizeof buf, at)) > 0 && copy.write(buf, n))
-        at += n;
-    if (!copy.isOpen() || n != 0 || !copy.sync()) {
-        errno = copy.error() ? copy.error() : EIO;
-        return -1;
-    }
-    kept = copy.path();
-    return copy.keep();
-}
-
-// Whether the file `dev`/`ino` stands at `path` itself.
-bool stillAt(const QString &path, unsigned long long dev, unsigned long long ino)
-{
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
-}
 #endif
 
 } // namespace
@@ -658,19 +910,72 @@ void setExchangeAvailable(bool available)
     g_exchange = available;
 }
 
+void setLinksAvailable(bool available)
+{
+    g_links = available;
+}
+
+// A second name of `kind` for the regular file `path` beside it, registered in `entry`: another
+// link where the file system has them, else a copy, written whole and closed. False with errno
+// where neither can be made (the file cannot be opened, the disk is full...).
+bool TempFile::keepUnderNewName(const QString &path, const QString &kind, QString &kept, detail::LiveEntry &entry)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo fi(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryPath(fi.path(), fittingStem(fi.fileName(), kind), kind);
+        if (!entry.take(candidate.mid(candidate.lastIndexOf(QLatin1Char('/')) + 1))) {
+            if (errno == EEXIST) continue;
+        }
+        if (g_links && ::link(native(path).constData(), native(candidate).constData()) == 0) {
+            kept = candidate;
+            return true;
+        }
+        const int err = g_links ? errno : EPERM;
+        entry.release();
+        if (err == EEXIST) continue;
+        break;
+    }
+    // no links here: a copy
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    TempFile copy(fi.path(), fi.fileName(), kind);
+    char buf[65536];
+    off_t at = 0;
+    ssize_t n = 0;
+    while (copy.isOpen() && (n = ::pread(fd, buf, sizeof buf, at)) > 0 && copy.write(buf, n))
+        at += n;
+    const int readError = n < 0 ? errno : 0;
+    ::close(fd);
+    if (!copy.isOpen() || n != 0 || !copy.sync() || !copy.closeAndCheck()) {
+        errno = readError ? readError : (copy.error() ? copy.error() : EIO);
+        return false;
+    }
+    // handed over: from now on `entry` holds it
+    kept = copy.m_path;
+    entry = std::move(copy.m_entry);
+    setLive(copy.m_path, false);
+    copy.m_placed = true;
+    copy.m_path.clear();
+    return true;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(kind);
+    Q_UNUSED(kept);
+    Q_UNUSED(entry);
+    return false;
+#endif
+}
+
 bool TempFile::placeKeeping(const QString &target, SetAside &previous)
 {
     previous = SetAside();
-    if (m_fd < 0 || m_placed) return false;
 #ifdef Q_OS_UNIX
+    if (!closeAndCheck()) return false;
     const QByteArray from = native(m_path), to = native(target);
-    struct stat mine {}, st {};
-    if (::fstat(m_fd, &mine) != 0) {
-        m_error = errno;
-        return false;
-    }
-    int held = -1;
+    struct stat st {};
     QString aside;
+    detail::LiveEntry held;
     if (::lstat(to.constData(), &st) != 0) {
         if (errno != ENOENT || !renameNoReplace(from, to)) {
             m_error = errno;
@@ -679,59 +984,54 @@ bool TempFile::placeKeeping(const QString &target, SetAside &previous)
     } else if (S_ISDIR(st.st_mode)) {
         m_error = EISDIR;
         return false;
-    } else {
-        // held from now on, so that no sweep of another run takes it once it is set aside
-        if (S_ISREG(st.st_mode)) {
-            held = ::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
-        }
-        if (exchange(from, to)) {
-            aside = m_path;
-            struct stat now {};
-            if (::lstat(from.constData(), &now) == 0 && S_ISDIR(now.st_mode)) {
-                // a folder put there meanwhile is not ours to set aside
-                exchange(from, to);
-                if (held >= 0) ::close(held);
-                m_error = EISDIR;
-                return false;
-            }
-        } else if (errno != EINVAL && errno != ENOSYS) {
-            m_error = errno;
-            if (held >= 0) ::close(held);
+    } else if (exchange(from, to)) {
+        // what stood there is under this temporary's name now, held by its entry
+        aside = m_path;
+        held = std::move(m_entry);
+        struct stat now {};
+        if (::lstat(from.constData(), &now) == 0 && S_ISDIR(now.st_mode)) {
+            // a folder put there meanwhile is not ours to set aside
+            exchange(from, to);
+            m_entry = std::move(held);
+            m_error = EISDIR;
             return false;
-        } else {
-            // no exchange here: a second name (or a copy) of what stands there first, then a
-            // rename over it; only what is this user's own is replaced so
-            if (st.st_uid != ::geteuid()) {
-                m_error = EPERM;
-                if (held >= 0) ::close(held);
-                return false;
-            }
-            if (held >= 0) {
-                const int kept = keepUnderNewName(target, held, m_kind, aside);
-                ::close(held);
-                held = kept;
-                if (held < 0) {
-                    m_error = errno;
-                    return false;
-                }
-            }
-            if (::rename(from.constData(), to.constData()) != 0) {
-                m_error = errno;
-                if (!aside.isEmpty()) ::unlink(native(aside).constData());
-                if (held >= 0) ::close(held);
-                return false;
-            }
+        }
+    } else if (errno != EINVAL && errno != ENOSYS) {
+        m_error = errno;
+        return false;
+    } else {
+        // no exchange here: a second name (or a copy) of what stands there first, then a rename
+        // over it; only what is this user's own is replaced so, and only once it is kept
+        if (!ownStat(st, folderOf(target))) {
+            m_error = EPERM;
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && !keepUnderNewName(target, m_kind, aside, held)) {
+            m_error = errno ? errno : EIO;
+            return false;
+        }
+        if (::rename(from.constData(), to.constData()) != 0) {
+            m_error = errno;
+            if (!aside.isEmpty()) ::unlink(native(aside).constData());
+            return false;
         }
     }
-    // what stood there is under this temporary's name now (or gone): that name is no longer ours
-    ::close(keep());
+    struct stat kept {};
+    if (!aside.isEmpty() && ::lstat(native(aside).constData(), &kept) == 0) {
+        previous.m_asideDev = kept.st_dev;
+        previous.m_asideIno = kept.st_ino;
+    }
     previous.m_aside = aside;
     previous.m_target = target;
-    previous.m_held = held;
-    previous.m_dev = mine.st_dev;
-    previous.m_ino = mine.st_ino;
+    previous.m_entry = std::move(held);
+    previous.m_dev = m_dev;
+    previous.m_ino = m_ino;
     if (!aside.isEmpty()) setLive(aside, true);
+    // the temporary's name is no longer ours: what stands there (if anything) is `previous`'s
+    setLive(m_path, false);
+    m_entry.release();
+    m_placed = true;
+    m_path.clear();
     return true;
 #else
     Q_UNUSED(previous);
@@ -741,7 +1041,8 @@ bool TempFile::placeKeeping(const QString &target, SetAside &previous)
 
 SetAside::SetAside(SetAside &&other) noexcept
     : m_aside(std::exchange(other.m_aside, QString())), m_target(std::exchange(other.m_target, QString())),
-      m_held(std::exchange(other.m_held, -1)), m_dev(other.m_dev), m_ino(other.m_ino)
+      m_entry(std::move(other.m_entry)), m_dev(other.m_dev), m_ino(other.m_ino), m_asideDev(other.m_asideDev),
+      m_asideIno(other.m_asideIno)
 {
 }
 
@@ -751,9 +1052,11 @@ SetAside &SetAside::operator=(SetAside &&other) noexcept
         release();
         m_aside = std::exchange(other.m_aside, QString());
         m_target = std::exchange(other.m_target, QString());
-        m_held = std::exchange(other.m_held, -1);
+        m_entry = std::move(other.m_entry);
         m_dev = other.m_dev;
         m_ino = other.m_ino;
+        m_asideDev = other.m_asideDev;
+        m_asideIno = other.m_asideIno;
     }
     return *this;
 }
@@ -766,10 +1069,7 @@ SetAside::~SetAside()
 void SetAside::release()
 {
     if (!m_aside.isEmpty()) setLive(m_aside, false);
-#ifdef Q_OS_UNIX
-    if (m_held >= 0) ::close(m_held);
-#endif
-    m_held = -1;
+    m_entry.release();
     m_aside.clear();
     m_target.clear();
 }
@@ -779,7 +1079,7 @@ bool SetAside::putBack()
     if (m_target.isEmpty()) return false;
 #ifdef Q_OS_UNIX
     // only over the file that took its place: anything else put there is left alone
-    if (!stillAt(m_target, m_dev, m_ino)) {
+    if (!stillAt(native(m_target), m_dev, m_ino)) {
         if (m_aside.isEmpty()) return true;
         const bool back = renameNoReplace(native(m_aside), native(m_target));
         if (back) release();
@@ -797,7 +1097,12 @@ bool SetAside::putBack()
 
 void SetAside::remove()
 {
+#ifdef Q_OS_UNIX
+    // only while its name still holds what was set aside
+    if (!m_aside.isEmpty() && stillAt(native(m_aside), m_asideDev, m_asideIno)) ::unlink(native(m_aside).constData());
+#else
     if (!m_aside.isEmpty()) QFile::remove(m_aside);
+#endif
     release();
 }
 

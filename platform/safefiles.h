@@ -3,8 +3,13 @@
 // document store, a shared work folder).
 //
 // - What we write there gets a new name, created exclusively, never through a link, readable
-//   by its owner only: `<folder>/.<stem>-<computer>-XXXXXX.<kind>`. It is locked for as long as
-//   its TempFile lives, and placed over its final name in one step.
+//   by its owner only: `<folder>/.<stem>-<computer>-XXXXXX.<kind>`. Its run holds it for as long
+//   as its TempFile lives (through an entry on this computer, not an open handle), and places it
+//   over its final name in one step.
+// - Such a folder may be a network share: there a file that is open may not be renamed or
+//   removed, and every file may show one owner that is not the user. So a file is closed before
+//   it is renamed or removed, after checking that its name still holds it; and "this user's own"
+//   means showing the owner that what this program makes in that folder shows (ownedHere()).
 // - What a killed run left there is removed by the next run of its kind (sweep()): only files
 //   of that kind, made by this user on this computer, that no living run holds.
 // - What we read there must be a regular file: a FIFO, a device or a folder is refused at once,
@@ -25,6 +30,32 @@ namespace bv::safefiles {
 
 class SetAside;
 
+namespace detail {
+// A temporary's entry among this user's living temporaries on this computer: a file named as the
+// temporary, in a folder of this user's own on a local disk, held locked by its run while the
+// temporary lives. A sweep takes no temporary whose entry is held.
+class LiveEntry
+{
+public:
+    LiveEntry() = default;
+    LiveEntry(LiveEntry &&other) noexcept;
+    LiveEntry &operator=(LiveEntry &&other) noexcept;
+    LiveEntry(const LiveEntry &) = delete;
+    LiveEntry &operator=(const LiveEntry &) = delete;
+    ~LiveEntry() { release(); }
+
+    // Registers the temporary named `fileName`; false with errno EEXIST where that name is
+    // registered already (another temporary's, or a killed run's).
+    bool take(const QString &fileName);
+    // Unregisters it.
+    void release();
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+} // namespace detail
+
 class TempFile
 {
 public:
@@ -39,9 +70,10 @@ public:
     // Closes it, and removes it unless it was placed.
     ~TempFile();
 
+    // Whether it was made and its handle is still open (close() and placing close it).
     bool isOpen() const { return m_fd >= 0; }
     const QString &path() const { return m_path; }
-    // The open handle, for writing (and the lock); -1 when not open.
+    // The open handle, for writing; -1 when not open.
     int handle() const { return m_fd; }
     // The system's error number of the last failure (0 when none).
     int error() const { return m_error; }
@@ -51,26 +83,34 @@ public:
     bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
     // Writes what it holds to the disk.
     bool sync();
-    // Puts it in place of `target` in one step (an earlier `target` is replaced); from then
-    // on it is no temporary and is not removed.
+    // Closes its handle, keeping it under its temporary name, still held by this run (a share
+    // may say only now that a write failed). Placing closes it first too.
+    bool close();
+    // Puts it in place of `target` in one step (an earlier `target` is replaced), once closed
+    // and only while its name still holds it; from then on it is no temporary and is not
+    // removed.
     bool place(const QString &target);
+    // As place(), where nothing stands at `target`: false with error() EEXIST otherwise.
+    bool placeNew(const QString &target);
     // Puts it in place of `target` in one step, as place() does, keeping what stood there (not
     // a folder) in `previous`, so that the name is never free while one replaces the other.
     // False with error() EISDIR for a folder, and the system's reason otherwise (EEXIST: put
     // there meanwhile where nothing stood, EPERM: another user's in a shared folder...).
     bool placeKeeping(const QString &target, SetAside &previous);
-    // Leaves the file under its temporary name and hands over its open, locked handle (the
-    // caller closes it); from then on this no longer holds nor removes it. -1 when not open.
-    int keep();
-    // Closes and removes it now.
+    // Closes and removes it now (only while its name still holds it).
     void discard();
 
 private:
+    friend class SetAside;
+    bool closeAndCheck();
+    static bool keepUnderNewName(const QString &path, const QString &kind, QString &kept, detail::LiveEntry &entry);
     QString m_path;
     QString m_kind;
     int m_fd = -1;
     int m_error = 0;
     bool m_placed = false;
+    unsigned long long m_dev = 0, m_ino = 0;  // the file made
+    detail::LiveEntry m_entry;
 };
 
 // Removes from `folder` what runs of `kind` on this computer left when they were killed: the
@@ -84,6 +124,12 @@ QStringList leftovers(const QString &folder, const QString &kind);
 // Puts `from` at `path` in one step, over what stands there only when that is a regular file of
 // this user's own; where nothing does, in its place. False (and nothing moved) otherwise.
 bool renameOverOwn(const QString &from, const QString &path);
+
+// Whether what stands at `path` itself (a link is not followed) is this user's own: it shows the
+// owner that what this program makes in its folder shows. That is this user on a local disk;
+// on a share that shows every file as one owner's (a mapped network share), that owner. Learned
+// once per disk from a file made there. False when nothing stands there.
+bool ownedHere(const QString &path);
 
 // Whether this user can write in `folder`: a file of its own is made there and removed, and
 // nothing that stands there is opened or replaced (what a killed try left goes first). 0 when
@@ -166,13 +212,17 @@ private:
     void release();
     QString m_aside;
     QString m_target;
-    int m_held = -1;                   // what was set aside, open and locked when a regular file
+    detail::LiveEntry m_entry;                // what was set aside, held from any sweep
     unsigned long long m_dev = 0, m_ino = 0;  // the file that took its place
+    unsigned long long m_asideDev = 0, m_asideIno = 0;
 };
 
 // For tests: behave as on a file system that cannot exchange two names in one step (a network
 // share, say), where placeKeeping() keeps a second name (or a copy) of what stood there first.
 void setExchangeAvailable(bool available);
+// For tests: behave as on a file system without hard links (a network share, say), where
+// placeKeeping() keeps a copy of what stood there.
+void setLinksAvailable(bool available);
 
 // Why a folder that we make and then write in by name was not taken (takeOwnFolder()).
 struct OwnFolder

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "capacidades.h"
 #include "ficheros.h"
 #include "montajes.h"
 #include "safefiles.h"
@@ -26,6 +27,8 @@ namespace {
 int runChild(const QString &folder)
 {
     TempFile tmp(folder, QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+    // as a run does before placing it: no handle of it stays open
+    if (qEnvironmentVariableIsSet("BV_SAFEFILES_CLOSED")) tmp.close();
     fprintf(stdout, "%s\n", qPrintable(tmp.path()));
     fflush(stdout);
     QThread::sleep(60);
@@ -38,10 +41,11 @@ struct Holder
     QProcess child;
     QString path;
 
-    explicit Holder(const QString &folder)
+    explicit Holder(const QString &folder, bool closed = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BV_SAFEFILES_CHILD"), folder);
+        if (closed) env.insert(QStringLiteral("BV_SAFEFILES_CLOSED"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         if (child.waitForReadyRead(10000)) path = QString::fromLocal8Bit(child.readLine().trimmed());
@@ -257,6 +261,51 @@ private slots:
         QCOMPARE(sweep(folder, QStringLiteral("parcial")), 1);
         QVERIFY(!QFileInfo::exists(running.path));
         QVERIFY(mine.write("sigue") && mine.place(folder + QStringLiteral("/Empresas.bak")));
+    }
+
+    // A run closes its temporary before renaming it (a share refuses to rename a file that is
+    // open): closed, it is still that run's, and no sweep takes it until the run is gone.
+    void aClosedTemporaryStaysItsRuns()
+    {
+        QTemporaryDir dir;
+        Holder holder(dir.path(), true);
+        QVERIFY(!holder.path.isEmpty());
+        QVERIFY(QFileInfo(holder.path).isFile());
+        // no handle of the child's stands on it
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(holder.child.processId()));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(QFile::symLinkTarget(fds.filePath(fd)) != holder.path, qPrintable(fd));
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 0);
+        QCOMPARE(leftovers(dir.path(), QStringLiteral("parcial")), QStringList());
+        QVERIFY(QFileInfo::exists(holder.path));
+        // one of this process, closed, the same
+        TempFile mine(dir.path(), QStringLiteral("Nomina.bak"), QStringLiteral("parcial"));
+        QVERIFY(mine.write("x") && mine.close() && !mine.isOpen());
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 0);
+        QVERIFY(mine.place(dir.filePath(QStringLiteral("Nomina.bak"))));
+        QCOMPARE(bv::test::readFile(dir.filePath(QStringLiteral("Nomina.bak"))), QByteArray("x"));
+        holder.kill();
+        QCOMPARE(leftovers(dir.path(), QStringLiteral("parcial")), QStringList{holder.path});
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
+        QVERIFY(!QFileInfo::exists(holder.path));
+    }
+
+    // A temporary whose name no longer holds it (removed, or replaced by another file) is neither
+    // placed nor removed: what stands there now is not ours.
+    void aTemporaryTakenAwayIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("Comun.bak"));
+        TempFile tmp(dir.path(), QStringLiteral("Comun.bak"), QStringLiteral("parcial"));
+        QVERIFY(tmp.write("nuestra"));
+        const QString path = tmp.path();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(bv::test::writeFile(path, "puesto entretanto"));
+        QVERIFY(!tmp.place(target));
+        QCOMPARE(tmp.error(), ENOENT);
+        QVERIFY(!QFileInfo::exists(target));
+        tmp.discard();
+        QCOMPARE(bv::test::readFile(path), QByteArray("puesto entretanto"));
     }
 
     // A temporary's name gives back the stem it was made for, and only a temporary's name does.
@@ -560,6 +609,8 @@ private slots:
                                          << QStringLiteral("en su lugar hay un enlace");
         QTest::newRow("another user's folder") << "foreign" << int(OwnFolder::Why::Foreign)
                                                << QStringLiteral("es de otro usuario (nobody)");
+        QTest::newRow("another user's folder only they may open")
+            << "foreign closed" << int(OwnFolder::Why::Foreign) << QStringLiteral("es de otro usuario (nobody)");
         QTest::newRow("a folder mounted there") << "mounted" << int(OwnFolder::Why::Mounted)
                                                 << QStringLiteral("en su lugar hay una carpeta montada");
         QTest::newRow("a file") << "file" << int(OwnFolder::Why::NotFolder) << QStringLiteral("en su lugar hay un archivo");
@@ -587,10 +638,11 @@ private slots:
             QVERIFY(QFile::link(target, folder));
         } else if (what == QLatin1String("dangling")) {
             QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("nada")), folder));
-        } else if (what == QLatin1String("foreign")) {
+        } else if (what.startsWith(QLatin1String("foreign")) && !what.endsWith(QLatin1String("file"))) {
             if (::geteuid() != 0) QSKIP("hace falta ser root para dar una carpeta a otro usuario");
             QVERIFY(QDir().mkdir(folder));
             QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+            if (what == QLatin1String("foreign closed")) QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         } else if (what == QLatin1String("mounted")) {
             if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
             QVERIFY2(mount.bind(target, folder), mount.reason().constData());
@@ -606,18 +658,28 @@ private slots:
             folder = dir.filePath(QStringLiteral("no/Lunes"));
         }
 
-        const OwnFolder r = takeOwnFolder(folder);
+        OwnFolder r;
+        if (what == QLatin1String("foreign closed")) {
+            // as an ordinary user, who cannot open it
+            const bv::test::SinCapacidad sinLeer(CAP_DAC_READ_SEARCH), sinEscribir(CAP_DAC_OVERRIDE);
+            if (!sinLeer.hecho() || !sinEscribir.hecho()) QSKIP("no se puede dejar de ser root");
+            r = takeOwnFolder(folder);
+        } else {
+            r = takeOwnFolder(folder);
+        }
         QCOMPARE(int(r.why), why);
         QCOMPARE(r.ok(), why == int(OwnFolder::Why::None));
         QCOMPARE(r.refused(), what == QLatin1String("link") || what == QLatin1String("dangling")
-                                  || what == QLatin1String("foreign") || what == QLatin1String("mounted"));
+                                  || what == QLatin1String("foreign") || what == QLatin1String("foreign closed")
+                                  || what == QLatin1String("mounted"));
         QCOMPARE(r.text(), text);
         // made for this user only; one that stood there keeps its mode
         if (what == QLatin1String("missing")) QCOMPARE(bv::test::modeOf(folder), QStringLiteral("700"));
         if (what == QLatin1String("own")) QCOMPARE(bv::test::modeOf(folder), QStringLiteral("755"));
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"documento.txt"});
         QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("nada"))));
-        if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 0) == 0);
+        if (what.startsWith(QLatin1String("foreign")) && !what.endsWith(QLatin1String("file")))
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 0) == 0);
     }
 
     // A name taken by a file of ours in one step, what stood there kept aside: put back over our
@@ -713,6 +775,55 @@ private slots:
         previous = SetAside();
         QCOMPARE(leftovers(dir.path(), QStringLiteral("parcial")), QStringList{left});
         QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
+        QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+    }
+
+    // Where the file system can neither exchange two names nor link one file twice, what stood
+    // at the name is kept by a copy before it is replaced; where it cannot even be read, the name
+    // is not taken, with the system's reason, and what stood there stays as it was.
+    void placingWithoutExchangeNorLinks()
+    {
+        setExchangeAvailable(false);
+        setLinksAvailable(false);
+        const auto restore = qScopeGuard([] {
+            setExchangeAvailable(true);
+            setLinksAvailable(true);
+        });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("Comun.bak.crc"));
+        QVERIFY(bv::test::writeFile(target, "anterior"));
+        auto entries = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+        auto ours = [&](const QByteArray &bytes) {
+            TempFile t(dir.path(), QStringLiteral("Comun.bak.crc"), QStringLiteral("parcial"));
+            t.write(bytes);
+            return t;
+        };
+
+        // readable: kept by a copy, held from sweeps, and put back
+        TempFile mark = ours("marca");
+        SetAside previous;
+        QVERIFY(mark.placeKeeping(target, previous));
+        QCOMPARE(bv::test::readFile(target), QByteArray("marca"));
+        QCOMPARE(bv::test::readFile(previous.path()), QByteArray("anterior"));
+        QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 0);
+        QVERIFY(previous.putBack());
+        QCOMPARE(bv::test::readFile(target), QByteArray("anterior"));
+        QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
+
+        // unreadable, as for an ordinary user: refused, and nothing replaced
+        QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions()));
+        const auto readable = qScopeGuard([&] { QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        TempFile refused = ours("marca");
+        {
+            const bv::test::SinCapacidad sinLeer(CAP_DAC_READ_SEARCH), sinEscribir(CAP_DAC_OVERRIDE);
+            if (::geteuid() == 0 && (!sinLeer.hecho() || !sinEscribir.hecho())) QSKIP("no se puede dejar de ser root");
+            QVERIFY(!refused.placeKeeping(target, previous));
+        }
+        QCOMPARE(refused.error(), EACCES);
+        QVERIFY(previous.path().isEmpty());
+        refused.discard();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(bv::test::readFile(target), QByteArray("anterior"));
         QCOMPARE(entries(), QStringList{QStringLiteral("Comun.bak.crc")});
     }
 
