@@ -51,12 +51,12 @@ class Compartido
 public:
     enum Tipo { Smb, Nobody };
 
-    // The column "compartido" with a row per share, each row's name starting with `prefijo`.
-    static void filas(const char *prefijo = "")
+    // The column "compartido" with a row per share.
+    static void filas()
     {
         QTest::addColumn<int>("compartido");
-        QTest::newRow(qPrintable(QLatin1String(prefijo) + QStringLiteral("SMB share"))) << int(Smb);
-        QTest::newRow(qPrintable(QLatin1String(prefijo) + QStringLiteral("share showing nobody"))) << int(Nobody);
+        QTest::newRow("SMB share") << int(Smb);
+        QTest::newRow("share showing nobody") << int(Nobody);
     }
 
     explicit Compartido(Tipo tipo)
