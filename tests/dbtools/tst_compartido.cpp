@@ -1,0 +1,343 @@
+// The backup tool with its backup folder on a network share (compartido.h): an SMB share that
+// refuses to rename or remove an open file and says it has no free space, and a share on which
+// every file shows one other owner. Night after night every database gets its copy with a
+// record that matches it; a killed run's leftovers go with the next run; a failure that is no
+// full disk is said with its own reason.
+#include <QtTest>
+#include "rutasprueba.h"
+
+#include "casapropia.h"
+#include "compartido.h"
+#include "herramientatest.h"
+
+#include "bverror.h"
+#include "cp1252.h"
+#include "frmcopiassql.h"
+#include "marcoherramienta.h"
+#include "nombres.h"
+#include "process.h"
+#include "resumencopias.h"
+#include "sumacontrol.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace bv::sqltools;
+using bv::test::Compartido;
+
+// The real tool's runs have the home of the test's own.
+static const bv::test::CasaPropia casa;
+
+class TstCompartido : public QObject
+{
+    Q_OBJECT
+
+    static QString fecha(const QString &clave)
+    {
+        return LeerIni(QStringLiteral("Copias"), clave, bv::paths::installFolder() + QStringLiteral("/datos/Copias.ini"));
+    }
+
+    // What stands in `carpeta` (its subfolders too) under a hidden name: the temporaries of a run,
+    // or what a FUSE mount keeps of a file removed while open. Nothing a run places there is hidden.
+    static QStringList ocultos(const QString &carpeta)
+    {
+        QStringList out;
+        QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (it.fileName().startsWith(QLatin1Char('.')))
+                out << QDir(carpeta).relativeFilePath(f);
+        }
+        out.sort();
+        return out;
+    }
+
+    // Why the copy `copia` and its record do not make a pair; empty when they do.
+    static QString sinPareja(const QString &copia)
+    {
+        if (!QFileInfo(copia).isFile())
+            return copia + QStringLiteral(": no está");
+        try {
+            const std::optional<bv::db::Checksum> grabada = bv::db::readChecksum(copia);
+            if (!grabada)
+                return copia + QStringLiteral(": sin registro");
+            if (!(*grabada == bv::db::fileChecksum(copia)))
+                return copia + QStringLiteral(": el registro no es el de la copia");
+        } catch (const BvError &e) {
+            return copia + QStringLiteral(": ") + e.descripcion();
+        }
+        return {};
+    }
+
+    // The day's summaries wherever the run wrote them: the backup folder, or the fixed folder.
+    static QString resumenDe(const QStringList &carpetas, const QDate &dia)
+    {
+        QStringList unicas = carpetas;
+        unicas.removeDuplicates();
+        QString out;
+        for (const QString &c : unicas) {
+            const QString r = c + QLatin1Char('/') + NombreResumen(dia);
+            if (QFileInfo(r).isFile())
+                out += r + QStringLiteral(":\n") + bv::cp1252::decode(HerramientaTest::bytes(r)) + QLatin1Char('\n');
+        }
+        return out.isEmpty() ? QStringLiteral("(sin resumen)") : out;
+    }
+
+    // The command of the task's crontab line (the five time fields left out).
+    static QString ordenDeLaTarea(const HerramientaTest &t)
+    {
+        for (const QString &l : t.cron.text().split(QLatin1Char('\n'))) {
+            if (l.contains(QLatin1String("--programada")))
+                return l.section(QLatin1Char(' '), 5);
+        }
+        return {};
+    }
+    // The shell that runs it as cron does, started.
+    static void iniciarComoCron(QProcess &sh, const QString &orden)
+    {
+        QProcessEnvironment cron;
+        cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        cron.insert(QStringLiteral("HOME"), QDir::homePath());
+        cron.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        sh.setProcessEnvironment(cron);
+        sh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), orden});
+    }
+    // The process of `programa` that the shell `sh` runs: the shell itself once it has become
+    // the program, else its child.
+    static pid_t procesoDe(pid_t sh, const QString &programa)
+    {
+        const auto es = [&](pid_t p) {
+            return QFileInfo(QStringLiteral("/proc/%1/exe").arg(p)).symLinkTarget() == QFileInfo(programa).canonicalFilePath();
+        };
+        if (es(sh))
+            return sh;
+        QFile hijos(QStringLiteral("/proc/%1/task/%1/children").arg(sh));
+        if (hijos.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &h : hijos.readAll().split(' ')) {
+                if (h.trimmed().toInt() > 0 && es(pid_t(h.trimmed().toInt())))
+                    return pid_t(h.trimmed().toInt());
+            }
+        }
+        return 0;
+    }
+
+    // The settings with the backup folder on the share, and the installed tool's daily task.
+    static QString programarEn(HerramientaTest &t, const QString &carpeta, const QString &copDir)
+    {
+        t.ajustes(QStringLiteral("S"), copDir, carpeta);
+        const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
+        if (!QFile::copy(bv::test::builtProgram("dazivoreza"), programa) || !bv::copias::programarTarea(QStringLiteral("22:30:00")).ok)
+            return {};
+        return ordenDeLaTarea(t);
+    }
+
+private slots:
+    void cleanup()
+    {
+        FrmCopiasSQL::setAntesDeReemplazar({});
+        bv::Clock::reset();
+    }
+
+    // Five nights of the scheduled run, the fifth back in Monday's folder made a week before
+    // (with weekday folders): each night every database is copied over the night before's, each
+    // copy beside a record that matches it, the run ends well and its dates are stamped, and
+    // nothing is left under a temporary name.
+    void fiveNights_data()
+    {
+        QTest::addColumn<int>("compartido");
+        QTest::addColumn<QString>("copDir");
+        QTest::newRow("SMB share, one folder") << int(Compartido::Smb) << "N";
+        QTest::newRow("SMB share, weekday folders") << int(Compartido::Smb) << "S";
+        QTest::newRow("share showing nobody, one folder") << int(Compartido::Nobody) << "N";
+        QTest::newRow("share showing nobody, weekday folders") << int(Compartido::Nobody) << "S";
+    }
+    void fiveNights()
+    {
+        QFETCH(int, compartido);
+        QFETCH(QString, copDir);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo())
+            QSKIP(c.porQue().constData());
+        HerramientaTest t;
+        const QStringList bases = {QStringLiteral("Brivane"), QStringLiteral("BvCon1"), QStringLiteral("Comun")};
+        for (const QString &b : bases)
+            t.base(b);
+        const QString copias = c.ruta() + QStringLiteral("/CopiasSQL");
+        QVERIFY(QDir().mkpath(copias));
+        t.ajustes(QStringLiteral("S"), copDir, copias);
+        bv::process::setOpener(QStringLiteral("/bin/true"));
+        const auto abridor = qScopeGuard([] { bv::process::setOpener(QStringLiteral("xdg-open")); });
+
+        QHash<QString, bv::db::Checksum> anoche;
+        const QList<QDate> noches = {QDate(2011, 6, 20), QDate(2011, 6, 21), QDate(2011, 6, 22), QDate(2011, 6, 23),
+                                     QDate(2011, 6, 27)};
+        for (int n = 0; n < noches.size(); ++n) {
+            const QDate noche = noches.at(n);
+            // tonight's copies differ from last night's
+            for (const QString &b : bases)
+                EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'noche %1')").arg(100 + n),
+                            DbFixture::db(b));
+            bv::db::engine().closeAll();
+            bv::Clock::setFixed(QDateTime(noche, QTime(22, 30)));
+            t.dialogos.clear();
+            CopiaProgramadaSinVentana();
+
+            const QString dia = copDir == QLatin1String("S") ? copias + QLatin1Char('/') + NombreDiaSemana(noche) : copias;
+            const QString cuando = QStringLiteral("noche %1 (%2)\n").arg(n + 1).arg(noche.toString(Qt::ISODate))
+                                   + resumenDe({dia, copias, bv::paths::fixedFolder()}, noche);
+            QVERIFY2(codigoSalida() == SalidaCorrecta, qPrintable(cuando));
+            for (const QString &b : bases) {
+                const QString copia = dia + QLatin1Char('/') + b + QStringLiteral(".bak");
+                QVERIFY2(sinPareja(copia).isEmpty(), qPrintable(sinPareja(copia) + QLatin1Char('\n') + cuando));
+                const bv::db::Checksum suma = bv::db::fileChecksum(copia);
+                QVERIFY2(!anoche.contains(copia) || !(anoche.value(copia) == suma), qPrintable(copia + QStringLiteral(": la de otra noche")));
+                anoche.insert(copia, suma);
+            }
+            const QString resumen = bv::cp1252::decode(HerramientaTest::bytes(dia + QLatin1Char('/') + NombreResumen(noche)));
+            QVERIFY2(resumen.contains(QLatin1String("         3 Ficheros creados correctamente.\r\n")), qPrintable(cuando));
+            for (const char *k : {"FechaNomina", "FechaOsi", "FechaContabilidad", "FechaFactura", "FechaRenta"})
+                QCOMPARE(fecha(QString::fromLatin1(k)), noche.toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(ocultos(copias).join(QStringLiteral(" | ")), QString());
+        }
+    }
+
+    // The real tool, started as cron starts it, killed while it writes its first copy into the
+    // share; the next night's run makes every copy and leaves nothing under a temporary name.
+    void aKilledRunThenTheNext_data() { Compartido::filas(); }
+    void aKilledRunThenTheNext()
+    {
+        QFETCH(int, compartido);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo())
+            QSKIP(c.porQue().constData());
+        HerramientaTest t;
+        bv::Clock::reset();  // the program runs on the real clock
+        const QStringList bases = {QStringLiteral("Brivane"), QStringLiteral("BvCon1"), QStringLiteral("BvCon2"),
+                                   QStringLiteral("Comun")};
+        for (const QString &b : bases)
+            t.base(b, 4000);
+        bv::db::engine().closeAll();
+        const QString copias = c.ruta() + QStringLiteral("/CopiasSQL");
+        QVERIFY(QDir().mkpath(copias));
+        const QString orden = programarEn(t, copias, QStringLiteral("N"));
+        QVERIFY2(!orden.isEmpty(), qPrintable(t.cron.text()));
+        const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
+
+        // The files the run makes are seen where the share keeps them, as they are made.
+        const QString detras = c.local() + QStringLiteral("/CopiasSQL");
+        const int avisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(avisos >= 0);
+        const auto cerrar = qScopeGuard([&] { ::close(avisos); });
+        QVERIFY(::inotify_add_watch(avisos, QFile::encodeName(detras).constData(), IN_CREATE | IN_MOVED_TO) >= 0);
+        QProcess sh;
+        iniciarComoCron(sh, orden);
+        QVERIFY(sh.waitForStarted());
+        // until a temporary of the copies appears: then the tool is killed at once
+        QDeadlineTimer plazo(120000);
+        bool parcial = false;
+        while (!parcial && !plazo.hasExpired() && sh.state() == QProcess::Running) {
+            pollfd p{avisos, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            alignas(inotify_event) char buf[4096];
+            const ssize_t n = ::read(avisos, buf, sizeof buf);
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                if (e->len && QByteArray(e->name).endsWith(".parcial"))
+                    parcial = true;
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        QVERIFY2(parcial, "no se ha visto ninguna copia a medias");
+        const pid_t herramienta = procesoDe(pid_t(sh.processId()), programa);
+        QVERIFY(herramienta > 0);
+        QCOMPARE(::kill(herramienta, SIGKILL), 0);
+        QVERIFY(sh.waitForFinished(60000));
+        QVERIFY(!QFileInfo::exists(copias + QStringLiteral("/Comun.bak")));  // killed before its end
+
+        QProcess siguiente;
+        iniciarComoCron(siguiente, orden);
+        QVERIFY(siguiente.waitForFinished(180000));
+        const QDate hoy = QDate::currentDate();
+        const QString cuando = QString::fromLocal8Bit(siguiente.readAllStandardOutput())
+                               + resumenDe({copias, bv::paths::fixedFolder()}, hoy);
+        QVERIFY2(siguiente.exitStatus() == QProcess::NormalExit && siguiente.exitCode() == 0, qPrintable(cuando));
+        for (const QString &b : bases) {
+            const QString copia = copias + QLatin1Char('/') + b + QStringLiteral(".bak");
+            QVERIFY2(sinPareja(copia).isEmpty(), qPrintable(sinPareja(copia) + QLatin1Char('\n') + cuando));
+        }
+        QCOMPARE(ocultos(copias).join(QStringLiteral(" | ")), QString());
+        for (const char *k : {"FechaNomina", "FechaOsi", "FechaContabilidad", "FechaFactura", "FechaRenta"})
+            QCOMPARE(fecha(QString::fromLatin1(k)), hoy.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+
+    // A copy that cannot be placed on the share for what stands at its name, or because the
+    // server has gone: the run says the system's own reason or what is in the way, never a full
+    // disk for a share that reports no free space, and leaves nothing under a temporary name.
+    void aFailureThatIsNoFullDiskSaysItsReason_data()
+    {
+        QTest::addColumn<int>("compartido");
+        QTest::addColumn<QString>("que");
+        QTest::newRow("SMB share, a folder at the copy's name") << int(Compartido::Smb) << "carpeta";
+        QTest::newRow("share showing nobody, a folder at the copy's name") << int(Compartido::Nobody) << "carpeta";
+        QTest::newRow("SMB share, the server stopped before the copy is placed") << int(Compartido::Smb) << "servidor";
+    }
+    void aFailureThatIsNoFullDiskSaysItsReason()
+    {
+        QFETCH(int, compartido);
+        QFETCH(QString, que);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo())
+            QSKIP(c.porQue().constData());
+        HerramientaTest t;
+        t.base(QStringLiteral("Brivane"));
+        t.base(QStringLiteral("Comun"));
+        const QString copias = c.ruta() + QStringLiteral("/CopiasSQL");
+        QVERIFY(QDir().mkpath(copias));
+        t.ajustes(QStringLiteral("N"), QStringLiteral("N"), copias);
+        QVERIFY(CargarConfiguracionCopias());
+        const QString copia = copias + QStringLiteral("/Brivane.bak");
+        if (que == QLatin1String("carpeta"))
+            QVERIFY(bv::test::writeFile(copia + QStringLiteral("/suyo.txt"), "de otro"));
+        else
+            FrmCopiasSQL::setAntesDeReemplazar([&c](const QString &) {
+                c.pararServidor();
+                return true;
+            });
+        const QDate hoy = bv::Clock::today();
+        t.dialogos.clear();
+        FrmCopiasSQL f;
+        f.RealizarCopias();
+        const QString dicho = t.dialogos.texts().join(QLatin1Char('\n')) + QLatin1Char('\n')
+                              // behind the share, should the server be gone
+                              + resumenDe({copias, c.local() + QStringLiteral("/CopiasSQL"), bv::paths::fixedFolder()}, hoy);
+        QVERIFY(!f.copiaCompleta());
+        QVERIFY2(!dicho.contains(QLatin1String("lleno")) && !dicho.contains(QLatin1String("No hay espacio")),
+                 qPrintable(dicho));
+        if (que == QLatin1String("carpeta")) {
+            QCOMPARE(f.creados(), 1);  // Comun, after Brivane
+            QVERIFY2(dicho.contains(QStringLiteral("NO SE HA CREADO LA COPIA DEL FICHERO:  Brivane         Motivo: no se ha "
+                                                   "podido copiar la base de datos Brivane [La copia '%1' no se ha "
+                                                   "grabado: '%1' es una carpeta.]")
+                                        .arg(copia)),
+                     qPrintable(dicho));
+            QCOMPARE(bv::test::readFile(copia + QStringLiteral("/suyo.txt")), QByteArray("de otro"));
+            QCOMPARE(ocultos(copias).join(QStringLiteral(" | ")), QString());
+        } else {
+            // the system's own words, in brackets, for the copy that could not be placed
+            static const QRegularExpression motivo(QStringLiteral("Brivane\\.bak[^\\n]*\\[[^\\]\\n]+\\]"));
+            QVERIFY2(motivo.match(dicho).hasMatch(), qPrintable(dicho));
+        }
+    }
+};
+
+QTEST_MAIN(TstCompartido)
+#include "tst_compartido.moc"
