@@ -11,6 +11,7 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -100,7 +101,7 @@ void barrerTemporales(const QString &carpeta)
 }
 
 // Writes a copy of origen as a new temporary in destino's folder, with origen's permissions
-// and modification time; not open on failure, with the error in `r`.
+// and modification time, closed; none (no path) on failure, with the error in `r`.
 bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
 {
     QFile in;
@@ -143,8 +144,17 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
     struct stat st {};
     if (::fstat(in.handle(), &st) == 0) {
         ::fchmod(tmp.handle(), st.st_mode & 0777);
-        const struct timespec tiempos[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        // both times given: a share may leave the modification time alone when the access
+        // time is omitted
+        const struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
         ::futimens(tmp.handle(), tiempos);
+        // and again once it is closed: a share may stamp a file written through a handle with
+        // the time that handle is closed
+        if (!tmp.close()) {
+            r = errorDeSistema(tmp.error() ? tmp.error() : EIO);
+            return {};
+        }
+        ::utimensat(AT_FDCWD, QFile::encodeName(tmp.path()).constData(), tiempos, AT_SYMLINK_NOFOLLOW);
     }
 #endif
     return tmp;
@@ -155,7 +165,7 @@ ResultadoFichero copiar(const QString &origen, const QString &destino, bool reem
 {
     ResultadoFichero r;
     bv::safefiles::TempFile tmp = copiaTemporal(origen, destino, r);
-    if (!tmp.isOpen()) return r;
+    if (tmp.path().isEmpty()) return r;
     // closed before it is renamed (a share may refuse to rename a file that is open)
     if (reemplazar ? tmp.place(destino) : tmp.placeNew(destino)) return r;
     return errorDeSistema(tmp.error() ? tmp.error() : EIO);

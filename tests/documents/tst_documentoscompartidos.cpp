@@ -31,7 +31,7 @@ private slots:
     void init() { DocState = DocValues(); }
 
     // New, then over its own copy (the overwrite question answered yes): the client's folder
-    // holds the document and nothing else.
+    // holds the document, with the date it was last changed, and nothing else.
     void aDocumentIntoAClientsFolder_data() { Compartido::filas(); }
     void aDocumentIntoAClientsFolder()
     {
@@ -46,6 +46,10 @@ private slots:
         for (int vez = 1; vez <= 2; ++vez) {
             const QByteArray contenidoDe = documento(char('a' + vez));
             QVERIFY(escribir(origen.filePath(nombre), contenidoDe));
+            const QDateTime cambiado = QDateTime::currentDateTime().addDays(-30 * vez).addMSecs(-QTime::currentTime().msec());
+            QFile fechado(origen.filePath(nombre));
+            QVERIFY(fechado.open(QIODevice::ReadOnly) && fechado.setFileTime(cambiado, QFileDevice::FileModificationTime));
+            fechado.close();
             bv::ScriptedDialogs d;
             if (vez == 2)
                 d.messageAnswers << 6;  // "¿ Desea sobreescribirlo ?": yes
@@ -53,6 +57,7 @@ private slots:
                      qPrintable(QStringLiteral("vez %1: %2").arg(vez).arg(d.texts().join(QLatin1Char('|')))));
             QCOMPARE(d.messages.size(), vez == 2 ? 1 : 0);
             QVERIFY(leer(cliente + QLatin1Char('/') + nombre) == contenidoDe);
+            QCOMPARE(QFileInfo(cliente + QLatin1Char('/') + nombre).lastModified(), cambiado);
             QCOMPARE(contenido(cliente).join(QStringLiteral(" | ")), nombre);
         }
     }
