@@ -16,6 +16,7 @@
 #include "paths.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -113,5 +114,26 @@ struct HerramientaTest
             QVERIFY(bv::test::writeFile(equipo, "x"));
         if (what.startsWith(QLatin1String("foreign")))
             QCOMPARE(::chown(QFile::encodeName(equipo).constData(), 65534, 65534), 0);
+    }
+
+    // The command of the daily task's crontab line (the five time fields left out).
+    QString ordenDeLaTarea() const
+    {
+        for (const QString &l : cron.text().split(QLatin1Char('\n'))) {
+            if (l.contains(QLatin1String("--programada")))
+                return l.section(QLatin1Char(' '), 5);
+        }
+        return {};
+    }
+    // Starts the shell that runs `orden` as cron does: its bare environment, its shell.
+    static void iniciarComoCron(QProcess &sh, const QString &orden)
+    {
+        QProcessEnvironment cron;
+        cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        cron.insert(QStringLiteral("HOME"), QDir::homePath());
+        cron.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        sh.setProcessEnvironment(cron);
+        sh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), orden});
     }
 };

@@ -90,26 +90,6 @@ class TstCompartido : public QObject
         return out.isEmpty() ? QStringLiteral("(sin resumen)") : out;
     }
 
-    // The command of the task's crontab line (the five time fields left out).
-    static QString ordenDeLaTarea(const HerramientaTest &t)
-    {
-        for (const QString &l : t.cron.text().split(QLatin1Char('\n'))) {
-            if (l.contains(QLatin1String("--programada")))
-                return l.section(QLatin1Char(' '), 5);
-        }
-        return {};
-    }
-    // The shell that runs it as cron does, started.
-    static void iniciarComoCron(QProcess &sh, const QString &orden)
-    {
-        QProcessEnvironment cron;
-        cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        cron.insert(QStringLiteral("HOME"), QDir::homePath());
-        cron.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
-        sh.setProcessEnvironment(cron);
-        sh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), orden});
-    }
     // The process of `programa` that the shell `sh` runs: the shell itself once it has become
     // the program, else its child.
     static pid_t procesoDe(pid_t sh, const QString &programa)
@@ -136,7 +116,7 @@ class TstCompartido : public QObject
         const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
         if (!QFile::copy(bv::test::builtProgram("dazivoreza"), programa) || !bv::copias::programarTarea(QStringLiteral("22:30:00")).ok)
             return {};
-        return ordenDeLaTarea(t);
+        return t.ordenDeLaTarea();
     }
 
 private slots:
@@ -238,7 +218,7 @@ private slots:
         const auto cerrar = qScopeGuard([&] { ::close(avisos); });
         QVERIFY(::inotify_add_watch(avisos, QFile::encodeName(detras).constData(), IN_CREATE | IN_MOVED_TO) >= 0);
         QProcess sh;
-        iniciarComoCron(sh, orden);
+        HerramientaTest::iniciarComoCron(sh, orden);
         QVERIFY(sh.waitForStarted());
         // until a temporary of the copies appears: then the tool is killed at once
         QDeadlineTimer plazo(120000);
@@ -264,7 +244,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(copias + QStringLiteral("/Comun.bak")));  // killed before its end
 
         QProcess siguiente;
-        iniciarComoCron(siguiente, orden);
+        HerramientaTest::iniciarComoCron(siguiente, orden);
         QVERIFY(siguiente.waitForFinished(180000));
         const QDate hoy = QDate::currentDate();
         const QString cuando = QString::fromLocal8Bit(siguiente.readAllStandardOutput())

@@ -35,18 +35,6 @@ class TstCopiaProgramada : public QObject
 {
     Q_OBJECT
 
-    // The command of the task's crontab line (the five time fields left out).
-    static QString ordenDeLaTarea(const HerramientaTest &t)
-    {
-        const QStringList lineas = t.cron.text().split(QLatin1Char('\n'));
-        for (const QString &l : lineas) {
-            if (!l.contains(QLatin1String("--programada")))
-                continue;
-            return l.section(QLatin1Char(' '), 5);
-        }
-        return {};
-    }
-
     // Runs it as cron does; the exit code, and in `salida` what it printed. `comoOtro`: without
     // root's power over other users' files (as a second user of a shared folder is).
     static int ejecutar(const QString &orden, QString *salida = nullptr, bool comoOtro = false)
@@ -54,13 +42,7 @@ class TstCopiaProgramada : public QObject
         QProcess sh;
         if (comoOtro)
             sh.setChildProcessModifier([] { ::prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0); });
-        QProcessEnvironment cron;
-        cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        cron.insert(QStringLiteral("HOME"), QDir::homePath());
-        cron.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
-        sh.setProcessEnvironment(cron);
-        sh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), orden});
+        HerramientaTest::iniciarComoCron(sh, orden);
         if (!sh.waitForFinished(90000)) {
             sh.kill();
             sh.waitForFinished();
@@ -150,7 +132,7 @@ private slots:
         const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
         QVERIFY(QFile::copy(bv::test::builtProgram("dazivoreza"), programa));
         QVERIFY(bv::copias::programarTarea(QStringLiteral("22:30:00")).ok);
-        const QString orden = ordenDeLaTarea(t);
+        const QString orden = t.ordenDeLaTarea();
         QVERIFY2(orden.contains(programa), qPrintable(t.cron.text()));
 
         // What is running on the computer meanwhile.
@@ -242,7 +224,7 @@ private slots:
         const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
         QVERIFY(QFile::copy(bv::test::builtProgram("dazivoreza"), programa));
         QVERIFY(bv::copias::programarTarea(QStringLiteral("22:30:00")).ok);
-        const QString orden = ordenDeLaTarea(t);
+        const QString orden = t.ordenDeLaTarea();
 
         // tomorrow's name too, should the run cross midnight
         const QDate hoy = QDate::currentDate();

@@ -46,7 +46,8 @@ private slots:
         for (int vez = 1; vez <= 2; ++vez) {
             const QByteArray contenidoDe = documento(char('a' + vez));
             QVERIFY(escribir(origen.filePath(nombre), contenidoDe));
-            const QDateTime cambiado = QDateTime::currentDateTime().addDays(-30 * vez).addMSecs(-QTime::currentTime().msec());
+            // in whole seconds, as every share keeps them
+            const QDateTime cambiado = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 30 * 86400 * vez);
             QFile fechado(origen.filePath(nombre));
             QVERIFY(fechado.open(QIODevice::ReadOnly) && fechado.setFileTime(cambiado, QFileDevice::FileModificationTime));
             fechado.close();

@@ -120,7 +120,8 @@ private slots:
     {
         irYVolver();
         QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
-        QVERIFY(main->isMaximized());
+        // (the toolkit hears of it after the desktop has done it)
+        QTRY_VERIFY(main->isMaximized());
         QVERIFY(bv::test::saveScreen("wm_principal_vuelta"));
     }
 
@@ -134,6 +135,7 @@ private slots:
         QTRY_COMPARE(main->geometry(), propia);
         irYVolver();
         QTRY_VERIFY2(maximizadaEnX(), qPrintable(estadoX()));
+        QTRY_VERIFY(main->isMaximized());
         QVERIFY(bv::test::saveScreen("wm_principal_vuelta_propia"));
         // Unmaximised, it takes its own size and place again.
         main->showNormal();
@@ -144,6 +146,7 @@ private slots:
         QTRY_VERIFY(maximizadaEnX());
         irYVolver();
         QTRY_VERIFY(maximizadaEnX());
+        QTRY_VERIFY(main->isMaximized());
         main->showNormal();
         QTRY_COMPARE(main->geometry(), propia);
     }
