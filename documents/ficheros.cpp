@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -100,9 +101,17 @@ void barrerTemporales(const QString &carpeta)
     bv::safefiles::sweep(carpeta, kCopiando);
 }
 
+#ifdef Q_OS_UNIX
+// The times a copy is given: both (a share may leave the modification time alone when the access
+// time is omitted).
+using Tiempos = std::array<struct timespec, 2>;
+#else
+using Tiempos = std::array<qint64, 2>;
+#endif
+
 // Writes a copy of origen as a new temporary in destino's folder, with origen's permissions
-// and modification time, closed; none (no path) on failure, with the error in `r`.
-bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r)
+// and times (also in `tiempos`); not open on failure, with the error in `r`.
+bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &destino, ResultadoFichero &r, Tiempos &tiempos)
 {
     QFile in;
     switch (bv::safefiles::openForReading(origen, in)) {
@@ -144,18 +153,13 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
     struct stat st {};
     if (::fstat(in.handle(), &st) == 0) {
         ::fchmod(tmp.handle(), st.st_mode & 0777);
-        // both times given: a share may leave the modification time alone when the access
-        // time is omitted
-        const struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
-        ::futimens(tmp.handle(), tiempos);
-        // and again once it is closed: a share may stamp a file written through a handle with
-        // the time that handle is closed
-        if (!tmp.close()) {
-            r = errorDeSistema(tmp.error() ? tmp.error() : EIO);
-            return {};
-        }
-        ::utimensat(AT_FDCWD, QFile::encodeName(tmp.path()).constData(), tiempos, AT_SYMLINK_NOFOLLOW);
+        tiempos = {st.st_atim, st.st_mtim};
+        ::futimens(tmp.handle(), tiempos.data());
+    } else {
+        tiempos = {timespec{0, UTIME_OMIT}, timespec{0, UTIME_OMIT}};
     }
+#else
+    Q_UNUSED(tiempos);
 #endif
     return tmp;
 }
@@ -164,11 +168,18 @@ bv::safefiles::TempFile copiaTemporal(const QString &origen, const QString &dest
 ResultadoFichero copiar(const QString &origen, const QString &destino, bool reemplazar)
 {
     ResultadoFichero r;
-    bv::safefiles::TempFile tmp = copiaTemporal(origen, destino, r);
-    if (tmp.path().isEmpty()) return r;
+    Tiempos tiempos{};
+    bv::safefiles::TempFile tmp = copiaTemporal(origen, destino, r, tiempos);
+    if (!tmp.isOpen()) return r;
     // closed before it is renamed (a share may refuse to rename a file that is open)
-    if (reemplazar ? tmp.place(destino) : tmp.placeNew(destino)) return r;
-    return errorDeSistema(tmp.error() ? tmp.error() : EIO);
+    if (!(reemplazar ? tmp.place(destino) : tmp.placeNew(destino))) return errorDeSistema(tmp.error() ? tmp.error() : EIO);
+#ifdef Q_OS_UNIX
+    // and its times given again: a share may stamp a file written through a handle with the time
+    // that handle was closed, which it may do after the close has returned here (though before
+    // the file could be renamed)
+    ::utimensat(AT_FDCWD, QFile::encodeName(destino).constData(), tiempos.data(), AT_SYMLINK_NOFOLLOW);
+#endif
+    return r;
 }
 
 } // namespace
