@@ -556,30 +556,25 @@ bool TempFile::closeAndCheck()
 
 bool TempFile::place(const QString &target)
 {
-    if (!closeAndCheck()) return false;
-#ifdef Q_OS_UNIX
-    if (!renameFile(native(m_path), native(target))) {
-        m_error = errno;
-        return false;
-    }
-#else
-    QFile::remove(target);
-    if (!QFile::rename(m_path, target)) return false;
-#endif
-    m_placed = true;
-    discard();
-    return true;
+    return placeAt(target, true);
 }
 
 bool TempFile::placeNew(const QString &target)
 {
+    return placeAt(target, false);
+}
+
+bool TempFile::placeAt(const QString &target, bool replacing)
+{
     if (!closeAndCheck()) return false;
 #ifdef Q_OS_UNIX
-    if (!renameNoReplace(native(m_path), native(target))) {
+    const QByteArray from = native(m_path), to = native(target);
+    if (!(replacing ? renameFile(from, to) : renameNoReplace(from, to))) {
         m_error = errno;
         return false;
     }
 #else
+    if (replacing) QFile::remove(target);
     if (!QFile::rename(m_path, target)) return false;
 #endif
     m_placed = true;

@@ -103,6 +103,7 @@ public:
 private:
     friend class SetAside;
     bool closeAndCheck();
+    bool placeAt(const QString &target, bool replacing);
     static bool keepUnderNewName(const QString &path, const QString &kind, QString &kept, detail::LiveEntry &entry);
     QString m_path;
     QString m_kind;
