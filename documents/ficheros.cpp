@@ -67,29 +67,11 @@ bool soloLectura(const QString &p)
            && !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
-// Renames `de` to `a` without replacing anything at `a`: a hard link then the old name's
-// removal (fails with EEXIST when `a` exists); where links are not supported, a rename after
-// a last check.
-std::error_code renombrarSinReemplazar(const fs::path &de, const fs::path &a)
+// Renames `de` to `a` without replacing anything at `a` (fails with EEXIST when `a` exists).
+std::error_code renombrarSinReemplazar(const QString &de, const QString &a)
 {
-    std::error_code ec;
-    fs::create_hard_link(de, a, ec);
-    if (!ec) {
-        fs::remove(de, ec);
-        if (ec) {  // the old name stays: take the new one back, nothing has moved
-            std::error_code ignorado;
-            fs::remove(a, ignorado);
-        }
-        return ec;
-    }
-    if (ec == std::errc::file_exists || ec == std::errc::cross_device_link
-        || ec == std::errc::no_such_file_or_directory || ec == std::errc::no_space_on_device)
-        return ec;
-    if (fs::exists(fs::symlink_status(a)))
-        return std::make_error_code(std::errc::file_exists);
-    ec.clear();
-    fs::rename(de, a, ec);
-    return ec;
+    const int err = bv::safefiles::renameToFreeName(de, a);
+    return err ? std::error_code(err, std::generic_category()) : std::error_code();
 }
 
 // The kind of the temporaries a copy writes in its target folder (see bv::safefiles).
@@ -237,7 +219,7 @@ ResultadoFichero moverFichero(const QString &origen, const QString &destino, boo
     if (reemplazar)
         fs::rename(ruta(origen), ruta(destino), ec);
     else
-        ec = renombrarSinReemplazar(ruta(origen), ruta(destino));
+        ec = renombrarSinReemplazar(origen, destino);
     if (!ec) return {};
     if (ec != std::errc::cross_device_link) return deCodigo(ec);
 
@@ -259,7 +241,7 @@ ResultadoFichero renombrarFichero(const QString &origen, const QString &destino)
 {
     if (!existe(origen)) return noExiste();
     if (!QFileInfo(QFileInfo(destino).absolutePath()).isDir()) return sinCarpeta();
-    const std::error_code ec = renombrarSinReemplazar(ruta(origen), ruta(destino));
+    const std::error_code ec = renombrarSinReemplazar(origen, destino);
     return ec ? deCodigo(ec) : ResultadoFichero();
 }
 

@@ -291,10 +291,14 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // a file system that cannot say it: a second name, made only where none stands, then the
-    // first one goes; without links, looked at first
+    // first one goes (where it cannot, the second goes back: nothing has moved); without links,
+    // looked at first
     if (::link(from.constData(), to.constData()) == 0) {
-        removeFile(from);
-        return true;
+        if (removeFile(from)) return true;
+        const int err = errno;
+        ::unlink(to.constData());
+        errno = err;
+        return false;
     }
     if (errno == EEXIST) return false;
     struct stat st {};
@@ -674,6 +678,16 @@ QStringList leftovers(const QString &folder, const QString &kind)
     Q_UNUSED(kind);
 #endif
     return found;
+}
+
+int renameToFreeName(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    return renameNoReplace(native(from), native(to)) ? 0 : errno;
+#else
+    if (QFileInfo::exists(to)) return EEXIST;
+    return QFile::rename(from, to) ? 0 : EIO;
+#endif
 }
 
 bool renameOverOwn(const QString &from, const QString &path)

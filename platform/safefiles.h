@@ -122,6 +122,10 @@ int sweep(const QString &folder, const QString &kind);
 // The temporaries of `kind` in `folder` that this user made on this computer and no living run
 // holds: what sweep() would remove.
 QStringList leftovers(const QString &folder, const QString &kind);
+// Moves `from` to `to` only where nothing stands at `to` (EEXIST otherwise), in one step where
+// the file system can say it; else by a second name made only where none stands, the first one
+// then removed (where it cannot be, nothing has moved). 0 when moved, else the system's error.
+int renameToFreeName(const QString &from, const QString &to);
 // Puts `from` at `path` in one step, over what stands there only when that is a regular file of
 // this user's own; where nothing does, in its place. False (and nothing moved) otherwise.
 bool renameOverOwn(const QString &from, const QString &path);
