@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -149,49 +150,129 @@ void forgetDeadEntries(int dirfd)
     ::closedir(dir);
 }
 
-// The folder of this user's living temporaries on this computer (see detail::LiveEntry): on a
-// local disk, whatever the folders the temporaries are in, so that no handle on a share is kept
-// open to hold them; the same for every run of this user (not taken from the environment, which
-// a scheduled run does not share). Empty where no such folder of this user's own can be had.
+// This user's living temporaries on this computer are registered (see detail::LiveEntry) in
+// folders of this user's own in /tmp: on the local disk, whatever the folders the temporaries are
+// in, so that no handle on a share is kept open to hold them; and the same for every run of this
+// user, from the desktop or from cron (not taken from the environment, which a scheduled run does
+// not share). Their names are not known in advance ('.bv-temporales-<uid>-XXXXXX', made new), and
+// a folder counts only for what it is: a real folder, not a link, of this user's, that no one
+// else may write in. So another user can neither take the register's name first nor slip a
+// folder of theirs in, and /tmp's sticky bit keeps them from renaming or removing ours. Two runs
+// that start at once may each make one: every sweep looks in all of them.
+const QByteArray &registryBase()
+{
+    static const QByteArray base("/tmp");
+    return base;
+}
+
+QByteArray registryPrefix()
+{
+    return ".bv-temporales-" + QByteArray::number(::geteuid());
+}
+
+// Whether /tmp keeps what this user makes in it from other users: a folder of root's or this
+// user's that others may not write in, or whose sticky bit keeps them from renaming or removing
+// what is not theirs.
+bool registryBaseIsSafe()
+{
+    struct stat st {};
+    if (::stat(registryBase().constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX);
+}
+
+// Whether the folder open at `fd` is a register of this user's: a real folder of this user's
+// that no one else may write in.
+bool ownRegister(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Every register folder of this user's in /tmp, by its path; with `forget`, the entries that no
+// run holds any more are first cleared from each.
+QList<QByteArray> registerFolders(bool forget = false)
+{
+    QList<QByteArray> found;
+    if (!registryBaseIsSafe()) return found;
+    DIR *dir = ::opendir(registryBase().constData());
+    if (!dir) return found;
+    const QByteArray prefix = registryPrefix();
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        // (the name without a random part is what earlier versions made)
+        if (!name.startsWith(prefix) || (name.size() > prefix.size() && name.at(prefix.size()) != '-')) continue;
+        const QByteArray path = registryBase() + '/' + name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (ownRegister(fd)) {
+            if (forget) forgetDeadEntries(fd);
+            found << path;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The register folder this process makes its entries in: one of this user's found in /tmp, or a
+// new one. Empty where no such folder can be had (then no sweep takes anything).
 const QByteArray &registryFolder()
 {
     static const QByteArray folder = [] {
-        for (const QByteArray &base : {QByteArray("/tmp"), QFile::encodeName(QDir::tempPath())}) {
-            const QByteArray f = base + "/.bv-temporales-" + QByteArray::number(::geteuid());
-            ::mkdir(f.constData(), 0700);
-            const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat st {};
-            const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
-            if (own) forgetDeadEntries(fd);
-            ::close(fd);
-            if (own) return f;
-        }
-        return QByteArray();
+        const QList<QByteArray> found = registerFolders(true);
+        if (!found.isEmpty()) return found.constFirst();
+        if (!registryBaseIsSafe()) return QByteArray();
+        QByteArray made = registryBase() + '/' + registryPrefix() + "-XXXXXX";
+        if (!::mkdtemp(made.data())) return QByteArray();
+        const int fd = ::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool own = fd >= 0 && ownRegister(fd);
+        if (fd >= 0) ::close(fd);
+        return own ? made : QByteArray();
     }();
     return folder;
 }
 
-// The entry of the temporary named `fileName`.
+// The entry of the temporary named `fileName` in this process's register.
 QByteArray entryPath(const QString &fileName)
 {
     return registryFolder() + '/' + QFile::encodeName(fileName);
 }
 
-// Whether the temporary named `fileName` is held by a living run: its entry is held. Where it is
-// not, `stale` is its entry, opened and locked (the caller removes it after the temporary), or -1
-// where there is none.
-bool entryHeld(const QString &fileName, int &stale)
+// An entry of a temporary that no run holds: open and locked, so that it can be removed once its
+// temporary is gone.
+struct StaleEntry
 {
-    stale = -1;
-    const QByteArray path = entryPath(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno != ENOENT;  // what cannot be looked at is left alone
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return true;
+    QByteArray path;
+    int fd = -1;
+};
+
+// Whether the temporary named `fileName` is held by a living run: its entry is held in one of
+// `registers`. Where it is not, `stale` holds its entries, opened and locked (the caller removes
+// them after the temporary, and closes them); it is empty where there is none.
+bool entryHeld(const QString &fileName, const QList<QByteArray> &registers, QList<StaleEntry> &stale)
+{
+    stale.clear();
+    const auto drop = [&] {
+        for (const StaleEntry &e : std::as_const(stale)) ::close(e.fd);
+        stale.clear();
+    };
+    for (const QByteArray &folder : registers) {
+        const QByteArray path = folder + '/' + QFile::encodeName(fileName);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;
+            drop();
+            return true;  // what cannot be looked at is left alone
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            drop();
+            return true;
+        }
+        stale.append({path, fd});
     }
-    stale = fd;
     return false;
 }
 
@@ -631,6 +712,9 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
     if (registryFolder().isEmpty()) return;
     const QRegularExpression ours = temporaryName(kind);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // the registers as they stand once the folder was listed: the entry of every temporary found
+    // there was made before it, in a register that was made before it too
+    const QList<QByteArray> registers = registerFolders();
     for (const QString &n : names) {
         const QRegularExpressionMatch m = ours.match(n);
         if (!m.hasMatch()) continue;
@@ -644,9 +728,9 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
         // a regular file of this user's
         struct stat st {};
         if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !ownStat(st, folder)) continue;
-        int stale = -1;
-        if (entryHeld(n, stale)) continue;
-        if (stale < 0) {
+        QList<StaleEntry> stale;
+        if (entryHeld(n, registers, stale)) continue;
+        if (stale.isEmpty()) {
             // no entry: a run that could not make one holds the file's own lock while it is open
             const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) continue;
@@ -655,9 +739,9 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
             if (!free) continue;
         }
         const bool gone = stillAt(name, st.st_dev, st.st_ino) && found(path, name);
-        if (stale >= 0) {
-            if (gone) ::unlink(entryPath(n).constData());
-            ::close(stale);
+        for (const StaleEntry &e : std::as_const(stale)) {
+            if (gone) ::unlink(e.path.constData());
+            ::close(e.fd);
         }
     }
 }

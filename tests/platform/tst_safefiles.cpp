@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "capacidades.h"
@@ -14,6 +15,11 @@
 #include "sysnames.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +50,7 @@ struct Holder
     explicit Holder(const QString &folder, bool closed = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("BV_SAFEFILES_SCENARIO"));
         env.insert(QStringLiteral("BV_SAFEFILES_CHILD"), folder);
         if (closed) env.insert(QStringLiteral("BV_SAFEFILES_CLOSED"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
@@ -101,6 +108,101 @@ private:
     bool m_lowered = false;
     QList<int> m_fds;
 };
+
+// A test run again as a child in a mount namespace of its own, where /tmp is a new empty folder
+// open to everyone (as /tmp is), started as cron starts a run: without TMPDIR nor
+// XDG_RUNTIME_DIR. It works in a folder of that /tmp; it dies with the test, and what it mounted
+// and made with it.
+struct Scenario
+{
+    int exitCode = -1;
+    QStringList lines;  // what it said
+    QString output;     // all it printed, for a failure
+};
+Scenario runScenario(const QString &scenario, const QString &row = QString())
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TMPDIR"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("BV_SAFEFILES_SCENARIO"), scenario);
+    env.insert(QStringLiteral("BV_SAFEFILES_ROW"), row);
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("bvtmp", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            ::_exit(77);
+    });
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    Scenario s;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(10000);
+        s.output = QStringLiteral("(no acabó en un minuto)");
+        return s;
+    }
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    s.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    s.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    s.output = out + QString::fromLocal8Bit(child.readAllStandardError());
+    return s;
+}
+
+void say(const QString &line)
+{
+    fprintf(stdout, "%s\n", qPrintable(line));
+    fflush(stdout);
+}
+
+bool giveToNobody(const QByteArray &path)
+{
+    return ::lchown(path.constData(), 65534, 65534) == 0;
+}
+
+// In its own /tmp, another user (nobody) takes first what `row` names: "old" the register's name
+// of earlier versions, "link" a link at that name to a folder of theirs, "alike" folders named as
+// the register's, which hold entries named as the killed runs' temporaries, held. Three runs that
+// make a temporary in `folder` are killed; then this process, as the next run, sweeps the folder.
+int registerScenario(const QString &folder, const QString &row)
+{
+    const QByteArray old = "/tmp/.bv-temporales-" + QByteArray::number(::geteuid());
+    QList<QByteArray> alike;
+    if (row == QLatin1String("old")) {
+        if (::mkdir(old.constData(), 0777) != 0 || ::chmod(old.constData(), 0777) != 0 || !giveToNobody(old)) return 2;
+    } else if (row == QLatin1String("link")) {
+        if (::mkdir("/tmp/de-nadie", 0700) != 0 || !giveToNobody("/tmp/de-nadie")
+            || ::symlink("/tmp/de-nadie", old.constData()) != 0 || !giveToNobody(old))
+            return 2;
+    } else {
+        alike = {old + "-a1B2c3", old + "-zzzzzz", old + "-000000"};
+        for (const QByteArray &f : std::as_const(alike))
+            if (::mkdir(f.constData(), 0700) != 0 || !giveToNobody(f)) return 2;
+    }
+    QStringList left;
+    for (int i = 0; i < 3; ++i) {
+        Holder run(folder, true);
+        if (run.path.isEmpty()) return 3;
+        run.kill();
+        if (!QFileInfo::exists(run.path)) return 4;  // the kill left nothing
+        left << run.path;
+    }
+    QList<int> held;
+    for (const QByteArray &f : std::as_const(alike)) {
+        for (const QString &path : std::as_const(left)) {
+            const QByteArray entry = f + '/' + QFile::encodeName(QFileInfo(path).fileName());
+            const int fd = ::open(entry.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || !giveToNobody(entry) || ::flock(fd, LOCK_EX) != 0) return 5;
+            held << fd;
+        }
+    }
+    say(QStringLiteral("barridos %1").arg(sweep(folder, QStringLiteral("parcial"))));
+    for (const QString &path : std::as_const(left))
+        if (QFileInfo::exists(path)) say(QStringLiteral("queda ") + path);
+    for (int fd : std::as_const(held)) ::close(fd);
+    return 0;
+}
 
 bool makeFifo(const QString &path)
 {
@@ -288,6 +390,26 @@ private slots:
         QCOMPARE(leftovers(dir.path(), QStringLiteral("parcial")), QStringList{holder.path});
         QCOMPARE(sweep(dir.path(), QStringLiteral("parcial")), 1);
         QVERIFY(!QFileInfo::exists(holder.path));
+    }
+
+    // The register that keeps a run's temporaries from another run's sweep is this user's alone:
+    // whatever another user makes in /tmp first, runs started as cron starts them (no TMPDIR) that
+    // were killed leave temporaries that the next run removes.
+    void aKilledRunsTemporariesGoWhateverAnotherUserMadeFirst_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("a folder at the register's old name") << "old";
+        QTest::newRow("a link at the register's old name") << "link";
+        QTest::newRow("folders named as the register's, holding entries") << "alike";
+    }
+    void aKilledRunsTemporariesGoWhateverAnotherUserMadeFirst()
+    {
+        QFETCH(QString, row);
+        if (::geteuid() != 0) QSKIP("hace falta ser root para hacer archivos de otro usuario y un /tmp propio");
+        const Scenario s = runScenario(QStringLiteral("registro"), row);
+        if (s.exitCode == 77) QSKIP("este equipo no deja tener un /tmp propio");
+        QVERIFY2(s.exitCode == 0, qPrintable(QStringLiteral("salida %1: %2").arg(s.exitCode).arg(s.output)));
+        QCOMPARE(s.lines.join(QStringLiteral(" | ")), QStringLiteral("barridos 3"));
     }
 
     // A temporary whose name no longer holds it (removed, or replaced by another file) is neither
@@ -855,6 +977,10 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QString scenario = qEnvironmentVariable("BV_SAFEFILES_SCENARIO");
+    const QString work = QStringLiteral("/tmp/prueba");
+    if (scenario == QLatin1String("registro"))
+        return QDir().mkpath(work) ? registerScenario(work, qEnvironmentVariable("BV_SAFEFILES_ROW")) : 2;
     const QString childFolder = qEnvironmentVariable("BV_SAFEFILES_CHILD");
     if (!childFolder.isEmpty()) return runChild(childFolder);
     // another run's sweep: how many it removed
