@@ -20,6 +20,7 @@
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -276,25 +277,48 @@ bool entryHeld(const QString &fileName, const QList<QByteArray> &registers, QLis
     return false;
 }
 
-// The owner that what this program makes on each disk shows, learned from files made there.
+// The owner that what this program makes on each disk shows, learned from files made there. A
+// disk is known by its device number only while the mounts stay as they were: the system gives a
+// new mount the number of one that is gone (a share unmounted and another folder mounted, say), so
+// what was learned is forgotten once anything was mounted or unmounted since.
 struct Owners
 {
     QMutex mutex;
     QHash<unsigned long long, uid_t> byDisk;
+    int mounts = -1;  // this process's table of mounts, which tells when it changes
+    pid_t reader = 0;  // the process that opened it (a child has a table of its own)
 };
 Owners &owners()
 {
     static Owners o;
     return o;
 }
+// Forgets what was learned where the mounts changed since it was (with the mutex held): the table
+// of mounts marks a change for whoever has it open, until it is polled. (Where it cannot be read,
+// a disk is known by its number for the process's life.)
+void forgetOnNewMounts(Owners &o)
+{
+    if (o.reader != ::getpid()) {
+        if (o.mounts >= 0) ::close(o.mounts);
+        o.mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        o.reader = ::getpid();
+        o.byDisk.clear();
+    }
+    if (o.mounts < 0) return;
+    struct pollfd table {o.mounts, POLLPRI, 0};
+    const int polled = ::poll(&table, 1, 0);
+    if (polled < 0 || (polled > 0 && (table.revents & (POLLPRI | POLLERR)))) o.byDisk.clear();
+}
 void learnOwner(dev_t disk, uid_t uid)
 {
     QMutexLocker lock(&owners().mutex);
+    forgetOnNewMounts(owners());
     owners().byDisk.insert(disk, uid);
 }
 bool knownOwner(dev_t disk, uid_t &uid)
 {
     QMutexLocker lock(&owners().mutex);
+    forgetOnNewMounts(owners());
     const auto it = owners().byDisk.constFind(disk);
     if (it == owners().byDisk.cend()) return false;
     uid = *it;

@@ -204,6 +204,68 @@ int registerScenario(const QString &folder, const QString &row)
     return 0;
 }
 
+dev_t deviceOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+// A share on which every file shows nobody is mounted on a folder, and what this program makes
+// there is learned to show nobody; it is unmounted, and a folder open to everyone (as /tmp is)
+// mounted in its place takes the device number it had. There nobody's log and nobody's leftover
+// are looked at.
+int mountsScenario(const QString &folder)
+{
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty()) {
+        say(QStringLiteral("falta bindfs"));
+        return 77;
+    }
+    const QString source = folder + QStringLiteral("/origen"), at = folder + QStringLiteral("/montaje");
+    if (!QDir().mkpath(source) || !QDir().mkpath(at)) return 2;
+    const QByteArray atName = QFile::encodeName(at);
+    dev_t gone = 0;
+    for (int attempt = 0; attempt < 20 && !gone; ++attempt) {
+        QProcess share;
+        share.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        share.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        share.start(bindfs, {QStringLiteral("-f"), QStringLiteral("--force-user=nobody"), source, at});
+        QDeadlineTimer mounted(10000);
+        while (deviceOf(at) == deviceOf(folder) && !mounted.hasExpired()) QThread::msleep(10);
+        const dev_t shared = deviceOf(at);
+        if (shared == deviceOf(folder)) return 3;
+        {
+            TempFile made(at, QStringLiteral("Copias.txt"), QStringLiteral("prueba"));
+            struct stat st {};
+            if (!made.isOpen() || ::lstat(QFile::encodeName(made.path()).constData(), &st) != 0 || st.st_uid != 65534)
+                return 4;
+        }
+        if (::umount2(atName.constData(), 0) != 0 || !share.waitForFinished(10000)) return 5;
+        if (::mount("bvcarpeta", atName.constData(), "tmpfs", 0, "mode=1777") != 0) return 6;
+        if (deviceOf(at) == shared) gone = shared;
+        else if (::umount2(atName.constData(), 0) != 0) return 7;
+    }
+    if (!gone) {
+        say(QStringLiteral("ningún montaje tomó el número del anterior"));
+        return 78;
+    }
+    const QString log = at + QStringLiteral("/Copias.txt");
+    const QString leftover = at + QStringLiteral("/.Comun.bak-") + computerPart() + QStringLiteral("-a1B2c3.parcial");
+    if (!bv::test::writeFile(log, "de nadie\n") || !giveToNobody(QFile::encodeName(log))
+        || !bv::test::writeFile(leftover, "x") || !giveToNobody(QFile::encodeName(leftover)))
+        return 8;
+    {
+        QFile f;
+        say(QStringLiteral("registro %1").arg(int(openLogForAppending(log, f))));
+        if (f.isOpen()) f.write("nuestro\n");
+    }
+    say(QStringLiteral("de ") + otherOwner(log));
+    say(QStringLiteral("barridos %1").arg(sweep(at, QStringLiteral("parcial"))));
+    say(QString::fromLocal8Bit(bv::test::readFile(log)).trimmed());
+    ::umount2(atName.constData(), MNT_DETACH);
+    return 0;
+}
+
 bool makeFifo(const QString &path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
@@ -410,6 +472,21 @@ private slots:
         if (s.exitCode == 77) QSKIP("este equipo no deja tener un /tmp propio");
         QVERIFY2(s.exitCode == 0, qPrintable(QStringLiteral("salida %1: %2").arg(s.exitCode).arg(s.output)));
         QCOMPARE(s.lines.join(QStringLiteral(" | ")), QStringLiteral("barridos 3"));
+    }
+
+    // What this program's files show on a disk is learned again once another disk is mounted in
+    // its place with the same device number: there another user's log is not appended to, and
+    // their leftover is not swept.
+    void theOwnerIsLearnedAgainOnANewMount()
+    {
+        if (::geteuid() != 0) QSKIP("hace falta ser root para montar");
+        const Scenario s = runScenario(QStringLiteral("montajes"));
+        if (s.exitCode == 77) QSKIP(qPrintable(QStringLiteral("no se puede montar aquí: ") + s.output));
+        if (s.exitCode == 78) QSKIP(qPrintable(s.output));
+        QVERIFY2(s.exitCode == 0, qPrintable(QStringLiteral("salida %1: %2").arg(s.exitCode).arg(s.output)));
+        const QStringList expected = {QStringLiteral("registro %1").arg(int(ReadState::Foreign)), QStringLiteral("de nobody"),
+                                      QStringLiteral("barridos 0"), QStringLiteral("de nadie")};
+        QCOMPARE(s.lines.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
     }
 
     // A temporary whose name no longer holds it (removed, or replaced by another file) is neither
@@ -981,6 +1058,7 @@ int main(int argc, char **argv)
     const QString work = QStringLiteral("/tmp/prueba");
     if (scenario == QLatin1String("registro"))
         return QDir().mkpath(work) ? registerScenario(work, qEnvironmentVariable("BV_SAFEFILES_ROW")) : 2;
+    if (scenario == QLatin1String("montajes")) return mountsScenario(work);
     const QString childFolder = qEnvironmentVariable("BV_SAFEFILES_CHILD");
     if (!childFolder.isEmpty()) return runChild(childFolder);
     // another run's sweep: how many it removed
