@@ -22,6 +22,9 @@
 #include <optional>
 
 #include <linux/capability.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +272,97 @@ private slots:
             QCOMPARE(LeerIni(QStringLiteral("Copias"), QStringLiteral("FechaNomina"), fechas),
                      hoy.toString(QStringLiteral("dd/MM/yyyy")));
         }
+    }
+
+    // Two installations of this user back up into one folder: the run cron starts (its bare
+    // environment) beside a run started from the desktop (a temporary folder and a runtime
+    // folder of its own), stopped while its copy stands there under a temporary name. The
+    // scheduled run leaves that temporary alone; both end well, every copy beside a record that
+    // matches it, and nothing is left under a temporary name.
+    void aScheduledRunBesideADesktopRun()
+    {
+        HerramientaTest t;
+        bv::Clock::reset();  // the program runs on the real clock
+        const QStringList bases = {QStringLiteral("Brivane"), QStringLiteral("Comun"), QStringLiteral("BvCon1")};
+        for (const QString &b : bases)
+            t.base(b, 20000);
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        bv::db::engine().closeAll();
+        const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
+        QVERIFY(QFile::copy(bv::test::builtProgram("dazivoreza"), programa));
+        QVERIFY(bv::copias::programarTarea(QStringLiteral("22:30:00")).ok);
+        const QString orden = t.ordenDeLaTarea();
+        const QString copias = t.copias.path();
+
+        // the other installation: a fixed folder of its own, with the same databases and the
+        // same backup folder
+        QTemporaryDir suyos;
+        const QString otraFija = suyos.filePath(QStringLiteral("dedazire"));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), bv::paths::fixedFolder(), otraFija}), 0);
+        QProcessEnvironment escritorio = QProcessEnvironment::systemEnvironment();
+        escritorio.insert(QStringLiteral("DEDAZIRE_DIR"), otraFija);
+        for (const char *v : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+            const QString propia = suyos.filePath(QString::fromLatin1(v));
+            QVERIFY(QDir().mkpath(propia));
+            QVERIFY(QFile::setPermissions(propia, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            escritorio.insert(QString::fromLatin1(v), propia);
+        }
+
+        const int avisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(avisos >= 0);
+        const auto cerrar = qScopeGuard([&] { ::close(avisos); });
+        QVERIFY(::inotify_add_watch(avisos, QFile::encodeName(copias).constData(), IN_CREATE) >= 0);
+        QProcess desdeElEscritorio;
+        desdeElEscritorio.setProcessEnvironment(escritorio);
+        desdeElEscritorio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desdeElEscritorio.start(programa, {QStringLiteral("--programada")});
+        QVERIFY(desdeElEscritorio.waitForStarted());
+        const pid_t suyo = pid_t(desdeElEscritorio.processId());
+        const auto seguir = qScopeGuard([&] { ::kill(suyo, SIGCONT); });
+        // stopped while a database's copy stands under a temporary name
+        const auto aMedias = [&] {
+            return QDir(copias).entryList({QStringLiteral(".*.bak-*.parcial")}, QDir::Files | QDir::Hidden);
+        };
+        QDeadlineTimer plazo(120000);
+        QStringList suyas;
+        while (suyas.isEmpty() && !plazo.hasExpired() && desdeElEscritorio.state() == QProcess::Running) {
+            bool parcial = false;
+            pollfd p{avisos, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            alignas(inotify_event) char buf[4096];
+            const ssize_t n = ::read(avisos, buf, sizeof buf);
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                if (e->len && QByteArray(e->name).contains(".bak-") && QByteArray(e->name).endsWith(".parcial"))
+                    parcial = true;
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+            if (!parcial)
+                continue;
+            QCOMPARE(::kill(suyo, SIGSTOP), 0);
+            suyas = aMedias();
+            if (suyas.isEmpty())  // placed before it stopped: the next one
+                QCOMPARE(::kill(suyo, SIGCONT), 0);
+        }
+        QVERIFY2(!suyas.isEmpty(), "no se ha parado con ninguna copia a medias");
+
+        QString salida;
+        QCOMPARE(ejecutar(orden, &salida), 0);
+        for (const QString &s : suyas)
+            QVERIFY2(QFileInfo::exists(copias + QLatin1Char('/') + s), qPrintable(s));
+
+        QCOMPARE(::kill(suyo, SIGCONT), 0);
+        QVERIFY(desdeElEscritorio.waitForFinished(180000));
+        QCOMPARE(desdeElEscritorio.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(desdeElEscritorio.exitCode(), 0);
+        for (const QString &b : bases) {
+            const QString copia = copias + QLatin1Char('/') + b + QStringLiteral(".bak");
+            QVERIFY2(bv::db::verifyChecksum(copia), qPrintable(copia));
+        }
+        const QStringList ocultos = QDir(copias).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                        .filter(QRegularExpression(QStringLiteral("^\\.")));
+        QCOMPARE(ocultos.join(QStringLiteral(" | ")), QString());
     }
 };
 
