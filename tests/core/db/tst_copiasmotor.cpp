@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -834,6 +836,52 @@ private slots:
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
 #endif
     }
+
+#ifdef Q_OS_UNIX
+    // A copy that cannot be written says the system's reason, as the other failures do (a full
+    // disk is said only where the system says so), and leaves nothing behind.
+    void aCopyThatCannotBeWrittenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder nobody may write to") << "readonly";
+        QTest::newRow("a file larger than this process may write") << "toolarge";
+    }
+    void aCopyThatCannotBeWrittenSaysWhy()
+    {
+        QFETCH(QString, how);
+        const QString folder = fx->dir.filePath("copias"), copy = folder + "/Brivane_C.bak";
+        QVERIFY(QDir().mkpath(folder));
+        bv::test::Montaje readOnly;
+        int reason = EFBIG;
+        struct rlimit limit {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t allowed = limit.rlim_cur;
+        void (*onTooLarge)(int) = SIG_DFL;
+        const auto giveBack = qScopeGuard([&] {
+            limit.rlim_cur = allowed;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, onTooLarge);
+        });
+        if (how == "readonly") {
+            if (!readOnly.readOnly(folder)) QSKIP(readOnly.reason().constData());
+            reason = readOnly.refusedAsReadOnlyFileSystem() ? EROFS : EACCES;
+        } else {
+            // a database holds pages of 4 KiB at least, and more than one
+            QVERIFY(QFileInfo(brivaneFile()).size() > 4096);
+            onTooLarge = ::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 4096;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        try {
+            bv::db::engine().backup(server, "Brivane", copy);
+            QFAIL("the backup was called made");
+        } catch (const BvError &e) {
+            QCOMPARE(e.descripcion(), QStringLiteral("No se puede escribir la copia '%1' [%2].").arg(copy, qt_error_string(reason)));
+        }
+        readOnly.release();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+#endif
 
 #ifdef Q_OS_UNIX
     // Two runs placing a copy of one database in one folder at once (two installations, two
