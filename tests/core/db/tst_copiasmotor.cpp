@@ -8,6 +8,7 @@
 #include "sumacontrol.h"
 #include "basedanada.h"
 #include "capacidades.h"
+#include "compartido.h"
 #include "ficheros.h"
 #include "montajes.h"
 
@@ -889,25 +890,36 @@ private slots:
     // the other run places its pair whole over it, and the later one is killed before its copy
     // took its name, or just after, its record still under its temporary name. The next run's
     // sweep leaves a whole pair: a copy that took its name gets back its own record, which the
-    // restore accepts; else the other run's pair stands.
+    // restore accepts; else the other run's pair stands. On a local folder and on a share that
+    // shows every file as nobody's.
     void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord_data()
     {
+        QTest::addColumn<int>("share");  // a bv::test::Compartido::Tipo; -1 a local folder
         QTest::addColumn<bool>("previous");  // whether a pair stood there before both runs
         QTest::addColumn<bool>("copyPlaced");  // killed once its copy took its name, else just before
         QTest::addColumn<QStringList>("restored");
         const QStringList killedRuns = {"001", "002"}, otherRuns = {"001", "002", "003"};
-        QTest::newRow("over a previous pair, killed once its copy took its name") << true << true << killedRuns;
-        QTest::newRow("the first copy, killed once its copy took its name") << false << true << killedRuns;
-        QTest::newRow("over a previous pair, killed before its copy took its name") << true << false << otherRuns;
-        QTest::newRow("the first copy, killed before its copy took its name") << false << false << otherRuns;
+        QTest::newRow("over a previous pair, killed once its copy took its name") << -1 << true << true << killedRuns;
+        QTest::newRow("the first copy, killed once its copy took its name") << -1 << false << true << killedRuns;
+        QTest::newRow("over a previous pair, killed before its copy took its name") << -1 << true << false << otherRuns;
+        QTest::newRow("the first copy, killed before its copy took its name") << -1 << false << false << otherRuns;
+        const int nobody = int(bv::test::Compartido::Nobody);
+        QTest::newRow("share showing nobody, killed once its copy took its name") << nobody << true << true << killedRuns;
+        QTest::newRow("share showing nobody, killed before its copy took its name") << nobody << true << false << otherRuns;
     }
     void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord()
     {
+        QFETCH(int, share);
         QFETCH(bool, previous);
         QFETCH(bool, copyPlaced);
         QFETCH(QStringList, restored);
-        const QString copy = fx->dir.path() + "/Brivane_C.bak";
-        if (previous) goodCopy();
+        std::optional<bv::test::Compartido> shared;
+        if (share >= 0) {
+            shared.emplace(bv::test::Compartido::Tipo(share));
+            if (!shared->listo()) QSKIP(shared->porQue().constData());
+        }
+        const QString folder = shared ? shared->ruta() : fx->dir.path(), copy = folder + "/Brivane_C.bak";
+        if (previous) bv::db::engine().backup(server, "Brivane", copy);
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
         {
             StoppingRun later([&] { bv::db::engine().backup(server, "Brivane", copy); });
@@ -920,8 +932,8 @@ private slots:
             }
             QVERIFY(later.kill());
         }
-        bv::db::sweepBackups(fx->dir.path());  // as the next run starts
-        QCOMPARE(QDir(fx->dir.path()).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
+        bv::db::sweepBackups(folder);  // as the next run starts
+        QCOMPARE(QDir(folder).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
         try {
             QCOMPARE(bv::db::engine().restore(server, "Copia", copy), bv::db::CopyCheck::Checksum);
         } catch (const BvError &e) {
