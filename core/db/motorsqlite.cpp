@@ -1100,12 +1100,17 @@ void SqliteEngine::clearTranslationCache()
 
 namespace {
 
-// Writes what the connection's main file holds to the disk.
-bool syncFile(sqlite3 *db)
+// Writes what the connection's main file holds to the disk; else `error` is the system's reason
+// (0 where it gave none).
+bool syncFile(sqlite3 *db, int *error = nullptr)
 {
+    if (error) *error = 0;
     sqlite3_file *f = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return false;
-    return f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK;
+    errno = 0;
+    if (f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK) return true;
+    if (error) *error = errno;
+    return false;
 }
 
 // The journal mode of a connection's main database, lower case ("delete", "wal"...).
@@ -1165,7 +1170,9 @@ void copyPages(sqlite3 *from, sqlite3 *to, const Progress &progress, int busyLim
 #endif
     )
         raise(ErrSentencia, QStringLiteral("No hay espacio suficiente en el disco para escribir la copia '%1'.").arg(file));
-    raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+    // the system's reason, where it gave one
+    raise(ErrSentencia, err ? QStringLiteral("No se puede escribir la copia '%1' [%2].").arg(file, qt_error_string(err))
+                            : QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
 }
 
 // Copies the main file of `from` into `out` in large blocks, synced once, and gives the
@@ -1602,7 +1609,7 @@ void SqliteEngine::backup(const ConnectionString &cs, const QString &database, c
             exec(to, QStringLiteral("PRAGMA synchronous = OFF"));
             exec(to, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
             copyPages(from, to, progress);
-            if (!syncFile(to)) raise(ErrSentencia, QStringLiteral("No se puede escribir la copia '%1'.").arg(file));
+            if (int err = 0; !syncFile(to, &err)) raiseCopyWrite(file, err);
             registerSqliteFunctions(to, QString());
             problems = structureProblems(to);
             sqlite3_close(to);

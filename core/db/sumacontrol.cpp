@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cerrno>
 #include <zlib.h>
 
@@ -267,7 +268,23 @@ bool previousCopy(const QString &backup)
     return fi.isFile() && !fi.isSymLink() && safefiles::otherOwner(backup).isEmpty();
 }
 
+std::function<void(PlacingStep)> &placingObserver()
+{
+    static std::function<void(PlacingStep)> observer;
+    return observer;
+}
+
+void reached(PlacingStep step)
+{
+    if (placingObserver()) placingObserver()(step);
+}
+
 } // namespace
+
+void setPlacingObserver(std::function<void(PlacingStep)> observer)
+{
+    placingObserver() = std::move(observer);
+}
 
 Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why,
                    int *error)
@@ -306,6 +323,7 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
         }
         return notPlaced(0);
     }
+    reached(PlacingStep::Marked);
     if (!copy.place(backup)) {
         const int placing = copy.error();
         record.discard();
@@ -322,6 +340,7 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
                                      .arg(old));
         return Placed::NotPlaced;
     }
+    reached(PlacingStep::CopyPlaced);
     previous.remove();
     // over the mark: where this fails the mark stays, and the copy is one without its record
     if (!record.place(old)) {
@@ -337,22 +356,35 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
 
 void sweepBackups(const QString &folder)
 {
-    // A run killed while it replaced a copy left the previous record aside, and the mark in its
-    // place: where that record still matches the copy beside the mark, it is put back.
+    // A run killed while it replaced a copy left its records under temporary names: the previous
+    // one it held aside, and its new one where it was killed once its copy had its name. Where the
+    // record's name holds no record of the copy beside it (the run's mark, nothing, or the record
+    // another run placed there over the mark before this run's copy replaced that run's), a left
+    // record that matches the copy is put there. Any other record at the name stays.
+    QHash<QString, std::optional<Checksum>> copies;  // each copy's checksum, read once
     for (const QString &aside : safefiles::leftovers(folder, backupTempKind())) {
         const QString stem = safefiles::stemOf(aside, backupTempKind());
         if (!stem.endsWith(QLatin1String(".crc"), Qt::CaseInsensitive)) continue;
         const QString backup = folder + QLatin1Char('/') + stem.chopped(4);
-        Checksum ignored, kept;
+        Checksum atNameSum, kept;
         QString why;
-        const Record atName = examineRecord(backup, ignored, why);
-        if ((atName != Record::Mark && atName != Record::None) || readRecordFile(aside, backup, kept, why) != Record::Valid
-            || !safefiles::otherOwner(backup).isEmpty() || QFileInfo(backup).size() != kept.size)
+        const Record atName = examineRecord(backup, atNameSum, why);
+        if (atName == Record::Unusable || readRecordFile(aside, backup, kept, why) != Record::Valid
+            || !safefiles::otherOwner(backup).isEmpty() || QFileInfo(backup).size() != kept.size
+            || (atName == Record::Valid && atNameSum == kept))
             continue;
-        try {
-            if (fileChecksum(backup) == kept) safefiles::renameOverOwn(aside, checksumFile(backup));
-        } catch (const BvError &) {
+        auto known = copies.find(backup);
+        if (known == copies.end()) {
+            std::optional<Checksum> now;
+            try {
+                now = fileChecksum(backup);
+            } catch (const BvError &) {
+            }
+            known = copies.insert(backup, now);
         }
+        const std::optional<Checksum> &now = *known;
+        if (now && *now == kept && !(atName == Record::Valid && atNameSum == *now))
+            safefiles::renameOverOwn(aside, checksumFile(backup));
     }
     safefiles::sweep(folder, backupTempKind());
 }

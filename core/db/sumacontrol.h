@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace bv::db {
@@ -67,7 +68,10 @@ enum class Placed {
 // the record over the mark. Where the copy cannot be placed, the old record is put back and the
 // previous pair stays whole. A run killed halfway leaves the previous pair, the new one, or a
 // copy beside the mark (restored as one without a record, its structure checked); sweepBackups()
-// puts back a previous record that still matches its copy.
+// puts back a previous record that still matches its copy. Two runs placing the same copy at once
+// each take the name from the other's mark: one killed once its copy had its name may leave that
+// copy beside the other run's record, its own still under its temporary name, which
+// sweepBackups() puts in place.
 // - NotPlaced: nothing changed. `why` names what stands in the way: at the record's name (a
 //   folder, another user's file...) or at the backup's; with no `why` where the disk itself
 //   failed, `error` the system's reason. "Se conserva la copia anterior." is said only where a
@@ -76,9 +80,20 @@ enum class Placed {
 Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why = nullptr,
                    int *error = nullptr);
 
+// The steps of placeBackup() after which a run may be stopped or killed.
+enum class PlacingStep {
+    Marked,     // the mark holds the record's name, the old record aside
+    CopyPlaced  // the new copy has its name; its record is still under its temporary name
+};
+// For tests: `observer` is called at each step of placeBackup(), so that a test can stop or kill
+// the run there. None by default.
+void setPlacingObserver(std::function<void(PlacingStep)> observer);
+
 // Removes what killed runs left in `folder` (safefiles::sweep() of backupTempKind()), first putting
-// back a previous record that a run killed while replacing its copy left aside, where it still
-// matches that copy.
+// in place a record that a run killed while replacing its copy left under a temporary name (the
+// previous one it held aside, or its new one) where it matches the copy and the record's name
+// holds no record of that copy: the run's mark, nothing, or another run's record that the copy
+// replaced.
 void sweepBackups(const QString &folder);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,

@@ -8,6 +8,7 @@
 #include "sumacontrol.h"
 #include "basedanada.h"
 #include "capacidades.h"
+#include "compartido.h"
 #include "ficheros.h"
 #include "montajes.h"
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -23,6 +25,7 @@
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +108,59 @@ bool killedInChild(const std::function<void()> &work)
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
+
+// A backup run in a child process that stops itself at each step of placing its copy
+// (bv::db::PlacingStep), so that the test acts while it stands there; then it goes on, or is
+// killed by its pid with no chance to tidy up.
+class StoppingRun
+{
+public:
+    explicit StoppingRun(const std::function<void()> &work)
+    {
+        bv::db::engine().closeAll();
+        m_pid = fork();
+        if (m_pid == 0) {
+            bv::db::setPlacingObserver([](bv::db::PlacingStep) { ::raise(SIGSTOP); });
+            try {
+                work();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+    }
+    StoppingRun(const StoppingRun &) = delete;
+    StoppingRun &operator=(const StoppingRun &) = delete;
+    ~StoppingRun() { kill(); }
+
+    // Whether it stopped at its next step (waited for a bounded while); false when it ended.
+    bool stopped()
+    {
+        int status = 0;
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000; QThread::msleep(20)) {
+            if (!t.isValid()) t.start();
+            const pid_t got = waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+            if (got == m_pid && WIFSTOPPED(status)) return true;
+            if (got == m_pid || got < 0) {
+                m_pid = -1;
+                return false;
+            }
+        }
+        return false;
+    }
+    void resume() { ::kill(m_pid, SIGCONT); }
+    // Kills it; true when it ended so.
+    bool kill()
+    {
+        if (m_pid <= 0) return false;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        const bool killed = waitpid(std::exchange(m_pid, -1), &status, 0) > 0 && WIFSIGNALED(status);
+        return killed;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 #endif
 
 } // namespace
@@ -781,6 +837,111 @@ private slots:
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), (QStringList{"001", "002"}));
 #endif
     }
+
+#ifdef Q_OS_UNIX
+    // A copy that cannot be written says the system's reason, as the other failures do (a full
+    // disk is said only where the system says so), and leaves nothing behind.
+    void aCopyThatCannotBeWrittenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder nobody may write to") << "readonly";
+        QTest::newRow("a file larger than this process may write") << "toolarge";
+    }
+    void aCopyThatCannotBeWrittenSaysWhy()
+    {
+        QFETCH(QString, how);
+        const QString folder = fx->dir.filePath("copias"), copy = folder + "/Brivane_C.bak";
+        QVERIFY(QDir().mkpath(folder));
+        bv::test::Montaje readOnly;
+        int reason = EFBIG;
+        struct rlimit limit {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t allowed = limit.rlim_cur;
+        void (*onTooLarge)(int) = SIG_DFL;
+        const auto giveBack = qScopeGuard([&] {
+            limit.rlim_cur = allowed;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, onTooLarge);
+        });
+        if (how == "readonly") {
+            if (!readOnly.readOnly(folder)) QSKIP(readOnly.reason().constData());
+            reason = readOnly.refusedAsReadOnlyFileSystem() ? EROFS : EACCES;
+        } else {
+            // a database holds pages of 4 KiB at least, and more than one
+            QVERIFY(QFileInfo(brivaneFile()).size() > 4096);
+            onTooLarge = ::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 4096;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        try {
+            bv::db::engine().backup(server, "Brivane", copy);
+            QFAIL("the backup was called made");
+        } catch (const BvError &e) {
+            QCOMPARE(e.descripcion(), QStringLiteral("No se puede escribir la copia '%1' [%2].").arg(copy, qt_error_string(reason)));
+        }
+        readOnly.release();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+#endif
+
+#ifdef Q_OS_UNIX
+    // Two runs placing a copy of one database in one folder at once (two installations, two
+    // computers' nightly tasks on a shared folder): the later one's mark takes the record's name,
+    // the other run places its pair whole over it, and the later one is killed before its copy
+    // took its name, or just after, its record still under its temporary name. The next run's
+    // sweep leaves a whole pair: a copy that took its name gets back its own record, which the
+    // restore accepts; else the other run's pair stands. On a local folder and on a share that
+    // shows every file as nobody's.
+    void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord_data()
+    {
+        QTest::addColumn<int>("share");  // a bv::test::Compartido::Tipo; -1 a local folder
+        QTest::addColumn<bool>("previous");  // whether a pair stood there before both runs
+        QTest::addColumn<bool>("copyPlaced");  // killed once its copy took its name, else just before
+        QTest::addColumn<QStringList>("restored");
+        const QStringList killedRuns = {"001", "002"}, otherRuns = {"001", "002", "003"};
+        QTest::newRow("over a previous pair, killed once its copy took its name") << -1 << true << true << killedRuns;
+        QTest::newRow("the first copy, killed once its copy took its name") << -1 << false << true << killedRuns;
+        QTest::newRow("over a previous pair, killed before its copy took its name") << -1 << true << false << otherRuns;
+        QTest::newRow("the first copy, killed before its copy took its name") << -1 << false << false << otherRuns;
+        const int nobody = int(bv::test::Compartido::Nobody);
+        QTest::newRow("share showing nobody, killed once its copy took its name") << nobody << true << true << killedRuns;
+        QTest::newRow("share showing nobody, killed before its copy took its name") << nobody << true << false << otherRuns;
+    }
+    void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord()
+    {
+        QFETCH(int, share);
+        QFETCH(bool, previous);
+        QFETCH(bool, copyPlaced);
+        QFETCH(QStringList, restored);
+        std::optional<bv::test::Compartido> shared;
+        if (share >= 0) {
+            shared.emplace(bv::test::Compartido::Tipo(share));
+            if (!shared->listo()) QSKIP(shared->porQue().constData());
+        }
+        const QString folder = shared ? shared->ruta() : fx->dir.path(), copy = folder + "/Brivane_C.bak";
+        if (previous) bv::db::engine().backup(server, "Brivane", copy);
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+        {
+            StoppingRun later([&] { bv::db::engine().backup(server, "Brivane", copy); });
+            QVERIFY(later.stopped());  // its copy made, its mark holding the record's name
+            EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('003', 'Luis')", brivane);
+            bv::db::engine().backup(server, "Brivane", copy);  // the other run, whole
+            if (copyPlaced) {
+                later.resume();
+                QVERIFY(later.stopped());
+            }
+            QVERIFY(later.kill());
+        }
+        bv::db::sweepBackups(folder);  // as the next run starts
+        QCOMPARE(QDir(folder).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
+        try {
+            QCOMPARE(bv::db::engine().restore(server, "Copia", copy), bv::db::CopyCheck::Checksum);
+        } catch (const BvError &e) {
+            QFAIL(qPrintable(e.descripcion()));
+        }
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), restored);
+    }
+#endif
 
 #ifdef Q_OS_UNIX
     // Every live database file holds the users table (or its neighbours' data): however it came
