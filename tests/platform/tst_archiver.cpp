@@ -18,8 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -462,6 +466,45 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QVERIFY2(error.contains(QDir::toNativeSeparators(disk + "/CopCT.zip'")), qPrintable(error));
         QCOMPARE(got->section('|', 1), QString());
+    }
+
+    // The small disk's piece of a test runs beside the test's other threads: a lock that another
+    // thread holds as the disk is mounted is the piece's once that thread lets it go, and the
+    // archive is written as on any disk.
+    void smallDiskBesideOtherThreads()
+    {
+        const QString disk = path("small-threads");
+        std::mutex lock;
+        std::mutex state;
+        std::condition_variable changed;
+        bool held = false, entered = false;
+        std::thread other([&] {
+            std::unique_lock<std::mutex> l(lock);
+            std::unique_lock<std::mutex> s(state);
+            held = true;
+            changed.notify_all();
+            // until the piece runs (not for ever: the test goes on to say what it saw)
+            changed.wait_for(s, std::chrono::seconds(20), [&] { return entered; });
+        });
+        {
+            std::unique_lock<std::mutex> s(state);
+            changed.wait(s, [&] { return held; });
+        }
+        const auto got = bv::test::onSmallDisk(disk, 1024 * 1024, [&] {
+            {
+                std::lock_guard<std::mutex> s(state);
+                entered = true;
+                changed.notify_all();
+            }
+            std::lock_guard<std::mutex> l(lock);
+            const Result w = writeZip(disk + "/CopCT.zip", m_files);
+            return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
+        });
+        other.join();
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QCOMPARE(*got, QStringLiteral("escrito|CopCT.zip"));
+        QCOMPARE(entriesOf(disk), QStringList());  // the disk gone with its piece
     }
 
     // Small files are held in the archive's buffer until an entry is closed: a disk that is full,
