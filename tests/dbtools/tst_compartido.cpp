@@ -27,6 +27,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -274,8 +275,8 @@ private slots:
         QVERIFY(sh.waitForStarted());
         // until a temporary of the copies appears: then the tool is killed at once
         QDeadlineTimer plazo(120000);
-        bool parcial = false;
-        while (!parcial && !plazo.hasExpired() && sh.state() == QProcess::Running) {
+        QStringList parciales;  // the temporaries seen
+        while (parciales.isEmpty() && !plazo.hasExpired() && sh.state() == QProcess::Running) {
             pollfd p{avisos, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
@@ -284,16 +285,20 @@ private slots:
             for (ssize_t i = 0; i < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
                 if (e->len && QByteArray(e->name).endsWith(".parcial"))
-                    parcial = true;
+                    parciales << QFile::decodeName(e->name);
                 i += ssize_t(sizeof(inotify_event) + e->len);
             }
         }
-        QVERIFY2(parcial, "no se ha visto ninguna copia a medias");
+        QVERIFY2(!parciales.isEmpty(), "no se ha visto ninguna copia a medias");
         const pid_t herramienta = procesoDe(pid_t(sh.processId()), programa);
         QVERIFY(herramienta > 0);
         QCOMPARE(::kill(herramienta, SIGKILL), 0);
         QVERIFY(sh.waitForFinished(60000));
         QVERIFY(!QFileInfo::exists(copias + QStringLiteral("/Comun.bak")));  // killed before its end
+        // what the killed run was writing stands, on the share, until the next run
+        const QStringList dejados = ocultos(copias);
+        QVERIFY2(std::any_of(parciales.cbegin(), parciales.cend(), [&](const QString &p) { return dejados.contains(p); }),
+                 qPrintable(parciales.join(QStringLiteral(", ")) + QStringLiteral(" / ") + dejados.join(QStringLiteral(", "))));
 
         QProcess siguiente;
         HerramientaTest::iniciarComoCron(siguiente, orden);
