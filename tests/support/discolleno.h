@@ -3,13 +3,16 @@
 // mount is the test's own (montajespropios.h): nothing outside the test and what it starts sees
 // it, and it goes with the test however the test ends. The piece runs in the test's own process,
 // beside the test's other threads and whatever locks they hold (a copy of the process made by
-// fork would have none of those threads, and could wait for their locks forever).
+// fork would have none of those threads, and could wait for their locks forever). A disk with
+// blocks kept for root: onDiskKeptForRoot.
 
 #include "montajespropios.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -23,7 +26,8 @@ namespace bv::test {
 // Runs `body` with a RAM disk of `bytes` on `folder` (made empty, and as it was again once
 // `body` has returned) and returns the text it returned; nothing when this process cannot
 // mount one where only it sees it (not root: the caller skips). With `files` above 0 the disk
-// holds at most that many files and folders (its root included).
+// holds at most that many files and folders (its root included). With `bytes` 0 the disk has no
+// limit and reports no size, free space 0 of 0, as a share that does not know them.
 inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, const std::function<QString()> &body,
                                           int files = 0)
 {
@@ -49,6 +53,55 @@ inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, c
     Q_UNUSED(bytes);
     Q_UNUSED(body);
     Q_UNUSED(files);
+    return std::nullopt;
+#endif
+}
+
+// Runs `body` with a disk of `bytes` on `folder` on which half the blocks are kept for root, as
+// a system's disk keeps some (an ext2 image beside the folder, mounted through a loop device):
+// root may write there once ordinary users have nothing free. Nothing where this process cannot
+// have one (not root, no mkfs.ext2, no loop device).
+inline std::optional<QString> onDiskKeptForRoot(const QString &folder, qint64 bytes,
+                                                 const std::function<QString()> &body)
+{
+#ifdef Q_OS_LINUX
+    if (!montajesPropios)
+        return std::nullopt;
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext2"),
+                                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"), {QStringLiteral("/usr/bin"),
+                                                                                  QStringLiteral("/bin")});
+    if (mkfs.isEmpty() || mount.isEmpty())
+        return std::nullopt;
+    QDir().mkpath(folder);
+    const QString image = QDir(folder).absolutePath() + QStringLiteral(".ext2");
+    struct Quitar
+    {
+        const QString &image;
+        ~Quitar() { QFile::remove(image); }
+    } quitar{image};
+    {
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(bytes))
+            return std::nullopt;
+    }
+    if (QProcess::execute(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("50"),
+                                 QStringLiteral("-b"), QStringLiteral("1024"), image})
+            != 0
+        // (the loop device goes once the disk is unmounted)
+        || QProcess::execute(mount, {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) != 0)
+        return std::nullopt;
+    const QByteArray where = QFile::encodeName(QDir(folder).absolutePath());
+    struct Desmontar
+    {
+        const QByteArray &where;
+        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
+    } desmontar{where};
+    return body();
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(bytes);
+    Q_UNUSED(body);
     return std::nullopt;
 #endif
 }
