@@ -27,7 +27,6 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -145,6 +144,15 @@ class TstCompartido : public QObject
             }
         }
         return out;
+    }
+    // Whether `pid` is stopped (by a signal).
+    static bool detenido(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray linea = stat.readAll();
+        return linea.mid(linea.lastIndexOf(')') + 2, 1) == "T";
     }
     // When `pid` started (field 22 of its stat), empty once it has gone (or is a zombie).
     static QByteArray inicioDe(pid_t pid)
@@ -273,32 +281,44 @@ private slots:
         QProcess sh;
         HerramientaTest::iniciarComoCron(sh, orden);
         QVERIFY(sh.waitForStarted());
-        // until a temporary of the copies appears: then the tool is killed at once
+        // At each temporary of the copies that appears the tool is stopped at once, and killed if
+        // a temporary of its stands on the share; else it goes on, to the next one.
         QDeadlineTimer plazo(120000);
-        QStringList parciales;  // the temporaries seen
-        while (parciales.isEmpty() && !plazo.hasExpired() && sh.state() == QProcess::Running) {
+        QStringList dejados;  // the temporaries on the share as it was killed
+        pid_t herramienta = 0;
+        while (dejados.isEmpty() && !plazo.hasExpired() && !sh.waitForFinished(0)) {
+            if (herramienta <= 0)
+                herramienta = procesoDe(pid_t(sh.processId()), programa);
             pollfd p{avisos, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
+            bool parcial = false;
             alignas(inotify_event) char buf[4096];
             const ssize_t n = ::read(avisos, buf, sizeof buf);
             for (ssize_t i = 0; i < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
                 if (e->len && QByteArray(e->name).endsWith(".parcial"))
-                    parciales << QFile::decodeName(e->name);
+                    parcial = true;
                 i += ssize_t(sizeof(inotify_event) + e->len);
             }
+            if (!parcial || herramienta <= 0 || ::kill(herramienta, SIGSTOP) != 0)
+                continue;
+            for (QDeadlineTimer parado(30000); !detenido(herramienta) && !parado.hasExpired();)
+                QThread::msleep(1);
+            for (const QString &o : ocultos(copias))
+                if (o.endsWith(QLatin1String(".parcial")))
+                    dejados << o;
+            if (dejados.isEmpty())
+                ::kill(herramienta, SIGCONT);
         }
-        QVERIFY2(!parciales.isEmpty(), "no se ha visto ninguna copia a medias");
-        const pid_t herramienta = procesoDe(pid_t(sh.processId()), programa);
-        QVERIFY(herramienta > 0);
+        QVERIFY2(!dejados.isEmpty(), "no se ha visto ninguna copia a medias");
         QCOMPARE(::kill(herramienta, SIGKILL), 0);
         QVERIFY(sh.waitForFinished(60000));
         QVERIFY(!QFileInfo::exists(copias + QStringLiteral("/Comun.bak")));  // killed before its end
         // what the killed run was writing stands, on the share, until the next run
-        const QStringList dejados = ocultos(copias);
-        QVERIFY2(std::any_of(parciales.cbegin(), parciales.cend(), [&](const QString &p) { return dejados.contains(p); }),
-                 qPrintable(parciales.join(QStringLiteral(", ")) + QStringLiteral(" / ") + dejados.join(QStringLiteral(", "))));
+        const QStringList quedan = ocultos(copias);
+        for (const QString &d : dejados)
+            QVERIFY2(quedan.contains(d), qPrintable(d + QStringLiteral(" / ") + quedan.join(QStringLiteral(", "))));
 
         QProcess siguiente;
         HerramientaTest::iniciarComoCron(siguiente, orden);
