@@ -102,17 +102,19 @@ private:
 #endif
 };
 
-// Free bytes for an unprivileged writer on the disk of `folder`; -1 when unknown. Asked of the
+// Free bytes for an unprivileged writer on the disk of `folder` (not the blocks kept for root,
+// which a run as root would otherwise fill); -1 when unknown: a disk that reports no size (a
+// share that does not know its free space says 0 of 0) gives no figure to go by. Asked of the
 // file system itself, so it also works where the folder's disk is not in the mount table.
 qint64 freeBytes(const QString &folder)
 {
 #ifdef Q_OS_UNIX
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(folder).constData(), &st) == 0)
-        return qint64(st.f_bavail) * qint64(st.f_frsize);
+        return st.f_blocks > 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
 #endif
     const QStorageInfo info(folder);
-    return info.isValid() ? info.bytesAvailable() : -1;
+    return info.isValid() && info.bytesTotal() > 0 ? info.bytesAvailable() : -1;
 }
 
 // Paths as messages show them: an archive being written by the name it will have.
@@ -658,6 +660,15 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
         return failure(QStringLiteral("No se puede crear la carpeta '%1'.").arg(display(targetFolder)));
     const QString root = QDir(targetFolder).canonicalPath();
     const qint64 archiveSize = QFileInfo(archivePath).size();
+    auto noSpaceText = [&]() {
+        return QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.")
+            .arg(display(archivePath), display(root));
+    };
+    // A disk that gives its free space and has nothing free, or less than the space to keep free,
+    // refuses before anything is written there (the work folder's lock takes room too); where it
+    // gives no figure, the writes tell.
+    if (const qint64 avail = freeBytes(root); avail == 0 || (avail > 0 && avail < options.reserveBytes))
+        return failure(noSpaceText());
 
     // staging folder inside the target: same disk, so the final renames are atomic. It is held
     // by a lock while this run lives; what a killed run left there goes first, so its space is
@@ -701,10 +712,6 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
     qint64 total = 0;
     int lastErrno = 0;
 
-    auto noSpaceText = [&]() {
-        return QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.")
-            .arg(display(archivePath), display(root));
-    };
     auto refused = [&](const QString &what, const QString &name) {
         return QStringLiteral("El fichero comprimido '%1' contiene %2 (%3): no se ha descomprimido nada.")
             .arg(display(archivePath), what, name);
@@ -768,9 +775,9 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
                 return QStringLiteral("El contenido de '%1' es desproporcionado para su tamaño: no "
                                       "se ha descomprimido nada.")
                     .arg(display(archivePath));
-            // (a share that knows no free space says 0: then the writes tell)
+            // (where the disk gives no figure, the writes tell)
             const qint64 avail = freeBytes(root);
-            if (avail > 0 && avail < size + options.reserveBytes)
+            if (avail >= 0 && avail < size + options.reserveBytes)
                 return noSpaceText();
         }
         Staged s;

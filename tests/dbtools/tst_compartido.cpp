@@ -25,7 +25,10 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace bv::sqltools;
@@ -117,6 +120,64 @@ class TstCompartido : public QObject
         if (!QFile::copy(bv::test::builtProgram("dazivoreza"), programa) || !bv::copias::programarTarea(QStringLiteral("22:30:00")).ok)
             return {};
         return t.ordenDeLaTarea();
+    }
+
+    // The processes that `raiz` and its descendants are now, with when each started (a number
+    // taken again by another process is not theirs).
+    static QList<QPair<pid_t, QByteArray>> arbolDe(pid_t raiz)
+    {
+        QList<QPair<pid_t, QByteArray>> out;
+        QList<pid_t> pendientes{raiz};
+        while (!pendientes.isEmpty()) {
+            const pid_t p = pendientes.takeFirst();
+            const QByteArray inicio = inicioDe(p);
+            if (inicio.isEmpty())
+                continue;
+            out.append({p, inicio});
+            for (const QString &hilo : QDir(QStringLiteral("/proc/%1/task").arg(p)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile hijos(QStringLiteral("/proc/%1/task/%2/children").arg(p).arg(hilo));
+                if (hijos.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray &h : hijos.readAll().simplified().split(' '))
+                        if (h.toInt() > 0)
+                            pendientes << pid_t(h.toInt());
+                }
+            }
+        }
+        return out;
+    }
+    // Whether `pid` is stopped (by a signal).
+    static bool detenido(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray linea = stat.readAll();
+        return linea.mid(linea.lastIndexOf(')') + 2, 1) == "T";
+    }
+    // When `pid` started (field 22 of its stat), empty once it has gone (or is a zombie).
+    static QByteArray inicioDe(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray linea = stat.readAll();
+        const QList<QByteArray> campos = linea.mid(linea.lastIndexOf(')') + 2).split(' ');
+        return campos.size() > 19 && campos.at(0) != "Z" ? campos.at(19) : QByteArray();
+    }
+    // The mount points in this process's view at or under `carpeta`.
+    static QStringList montajesEn(const QString &carpeta)
+    {
+        QStringList out;
+        QFile info(QStringLiteral("/proc/self/mountinfo"));
+        if (!info.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(no se puede leer /proc/self/mountinfo)")};
+        const QByteArray dentro = QFile::encodeName(carpeta);
+        for (const QByteArray &linea : info.readAll().split('\n')) {
+            const QList<QByteArray> campos = linea.split(' ');
+            if (campos.size() > 4 && (campos.at(4) == dentro || campos.at(4).startsWith(dentro + '/')))
+                out << QFile::decodeName(QByteArray(campos.at(4)).replace("\\040", " "));
+        }
+        return out;
     }
 
 private slots:
@@ -220,13 +281,18 @@ private slots:
         QProcess sh;
         HerramientaTest::iniciarComoCron(sh, orden);
         QVERIFY(sh.waitForStarted());
-        // until a temporary of the copies appears: then the tool is killed at once
+        // At each temporary of the copies that appears the tool is stopped at once, and killed if
+        // a temporary of its stands on the share; else it goes on, to the next one.
         QDeadlineTimer plazo(120000);
-        bool parcial = false;
-        while (!parcial && !plazo.hasExpired() && sh.state() == QProcess::Running) {
+        QStringList dejados;  // the temporaries on the share as it was killed
+        pid_t herramienta = 0;
+        while (dejados.isEmpty() && !plazo.hasExpired() && !sh.waitForFinished(0)) {
+            if (herramienta <= 0)
+                herramienta = procesoDe(pid_t(sh.processId()), programa);
             pollfd p{avisos, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
+            bool parcial = false;
             alignas(inotify_event) char buf[4096];
             const ssize_t n = ::read(avisos, buf, sizeof buf);
             for (ssize_t i = 0; i < n;) {
@@ -235,13 +301,24 @@ private slots:
                     parcial = true;
                 i += ssize_t(sizeof(inotify_event) + e->len);
             }
+            if (!parcial || herramienta <= 0 || ::kill(herramienta, SIGSTOP) != 0)
+                continue;
+            for (QDeadlineTimer parado(30000); !detenido(herramienta) && !parado.hasExpired();)
+                QThread::msleep(1);
+            for (const QString &o : ocultos(copias))
+                if (o.endsWith(QLatin1String(".parcial")))
+                    dejados << o;
+            if (dejados.isEmpty())
+                ::kill(herramienta, SIGCONT);
         }
-        QVERIFY2(parcial, "no se ha visto ninguna copia a medias");
-        const pid_t herramienta = procesoDe(pid_t(sh.processId()), programa);
-        QVERIFY(herramienta > 0);
+        QVERIFY2(!dejados.isEmpty(), "no se ha visto ninguna copia a medias");
         QCOMPARE(::kill(herramienta, SIGKILL), 0);
         QVERIFY(sh.waitForFinished(60000));
         QVERIFY(!QFileInfo::exists(copias + QStringLiteral("/Comun.bak")));  // killed before its end
+        // what the killed run was writing stands, on the share, until the next run
+        const QStringList quedan = ocultos(copias);
+        for (const QString &d : dejados)
+            QVERIFY2(quedan.contains(d), qPrintable(d + QStringLiteral(" / ") + quedan.join(QStringLiteral(", "))));
 
         QProcess siguiente;
         HerramientaTest::iniciarComoCron(siguiente, orden);
@@ -316,6 +393,91 @@ private slots:
             static const QRegularExpression motivo(QStringLiteral("Brivane\\.bak[^\\n]*\\[[^\\]\\n]+\\]"));
             QVERIFY2(motivo.match(dicho).hasMatch(), qPrintable(dicho));
         }
+    }
+
+    // A test killed in the middle, as a time limit kills it (it alone, or with all it started,
+    // as ctest does): nothing it mounted stays (dead, on a folder no one could then remove), and
+    // the server and the FUSE daemons it started go with it. The test runs this same program
+    // again, in the role of the test killed, told so by its environment.
+    void aKilledTestLeavesNoMount_data()
+    {
+        QTest::addColumn<int>("compartido");
+        QTest::addColumn<bool>("conLoQueInicio");
+        QTest::newRow("SMB share, the test alone killed") << int(Compartido::Smb) << false;
+        QTest::newRow("SMB share, killed with what it started") << int(Compartido::Smb) << true;
+        QTest::newRow("share showing nobody, the test alone killed") << int(Compartido::Nobody) << false;
+        QTest::newRow("share showing nobody, killed with what it started") << int(Compartido::Nobody) << true;
+    }
+    void aKilledTestLeavesNoMount()
+    {
+        QFETCH(int, compartido);
+        QFETCH(bool, conLoQueInicio);
+        if (qEnvironmentVariableIsSet("BV_PRUEBA_MATADA")) {
+            // the test to be killed: its share up, it waits (a while at most)
+            Compartido c{Compartido::Tipo(compartido)};
+            if (!c.listo())
+                QSKIP(c.porQue().constData());
+            std::fputs("LISTO\n", stdout);
+            std::fflush(stdout);
+            QThread::sleep(120);
+            QFAIL("nadie ha matado la prueba");
+        }
+        if (::geteuid() != 0)
+            QSKIP("hace falta ser root para servir y montar una carpeta compartida");
+        QTemporaryDir raiz(QDir::tempPath() + QStringLiteral("/bv-matada-XXXXXX"));
+        QVERIFY(raiz.isValid());
+        const QString carpeta = QFileInfo(raiz.path()).canonicalFilePath();
+        QProcess prueba;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("TMPDIR"), carpeta);
+        entorno.insert(QStringLiteral("BV_PRUEBA_MATADA"), QStringLiteral("1"));
+        prueba.setProcessEnvironment(entorno);
+        prueba.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        prueba.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("aKilledTestLeavesNoMount:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(prueba.waitForStarted(30000));
+        QByteArray dicho;
+        QDeadlineTimer plazo(90000);
+        while (!dicho.contains("LISTO\n") && prueba.state() == QProcess::Running && !plazo.hasExpired()) {
+            prueba.waitForReadyRead(200);
+            dicho += prueba.readAllStandardOutput();
+        }
+        if (!dicho.contains("LISTO\n")) {
+            prueba.kill();
+            prueba.waitForFinished(30000);
+            dicho += prueba.readAllStandardOutput();
+            if (dicho.contains("SKIP"))
+                QSKIP(qPrintable(QString::fromUtf8(dicho.mid(dicho.indexOf("SKIP")).split('\n').value(0))));
+            QFAIL(dicho.constData());
+        }
+        const QList<QPair<pid_t, QByteArray>> suyos = arbolDe(pid_t(prueba.processId()));
+        QVERIFY2(suyos.size() > 1, "la prueba no ha iniciado nada");
+        if (conLoQueInicio) {
+            for (const auto &p : suyos)
+                ::kill(p.first, SIGKILL);
+        } else {
+            ::kill(suyos.first().first, SIGKILL);
+        }
+        QVERIFY(prueba.waitForFinished(30000));
+        // what it started ends within a while
+        QStringList quedan;
+        for (QDeadlineTimer fin(30000);; QThread::msleep(50)) {
+            quedan.clear();
+            for (const auto &p : suyos)
+                if (inicioDe(p.first) == p.second)
+                    quedan << QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.first)).symLinkTarget();
+            if (quedan.isEmpty() || fin.hasExpired())
+                break;
+        }
+        for (const auto &p : suyos)  // (not left running should the test fail)
+            if (inicioDe(p.first) == p.second)
+                ::kill(p.first, SIGKILL);
+        const QStringList montados = montajesEn(carpeta);
+        for (const QString &m : montados)  // (nor left mounted)
+            ::umount2(QFile::encodeName(m).constData(), MNT_DETACH);
+        QVERIFY2(quedan.isEmpty(), qPrintable(QStringLiteral("siguen vivos: ") + quedan.join(QStringLiteral(", "))));
+        QVERIFY2(montados.isEmpty(), qPrintable(QStringLiteral("siguen montados: ") + montados.join(QStringLiteral(", "))));
+        QVERIFY2(QDir(carpeta).removeRecursively(), qPrintable(carpeta));
     }
 };
 

@@ -18,10 +18,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -462,6 +467,45 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QVERIFY2(error.contains(QDir::toNativeSeparators(disk + "/CopCT.zip'")), qPrintable(error));
         QCOMPARE(got->section('|', 1), QString());
+    }
+
+    // The small disk's piece of a test runs beside the test's other threads: a lock that another
+    // thread holds as the disk is mounted is the piece's once that thread lets it go, and the
+    // archive is written as on any disk.
+    void smallDiskBesideOtherThreads()
+    {
+        const QString disk = path("small-threads");
+        std::mutex lock;
+        std::mutex state;
+        std::condition_variable changed;
+        bool held = false, entered = false;
+        std::thread other([&] {
+            std::unique_lock<std::mutex> l(lock);
+            std::unique_lock<std::mutex> s(state);
+            held = true;
+            changed.notify_all();
+            // until the piece runs (not for ever: the test goes on to say what it saw)
+            changed.wait_for(s, std::chrono::seconds(20), [&] { return entered; });
+        });
+        {
+            std::unique_lock<std::mutex> s(state);
+            changed.wait(s, [&] { return held; });
+        }
+        const auto got = bv::test::onSmallDisk(disk, 1024 * 1024, [&] {
+            {
+                std::lock_guard<std::mutex> s(state);
+                entered = true;
+                changed.notify_all();
+            }
+            std::lock_guard<std::mutex> l(lock);
+            const Result w = writeZip(disk + "/CopCT.zip", m_files);
+            return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
+        });
+        other.join();
+        if (!got)
+            QSKIP("this machine mounts no small disk for a test");
+        QCOMPARE(*got, QStringLiteral("escrito|CopCT.zip"));
+        QCOMPARE(entriesOf(disk), QStringList());  // the disk gone with its piece
     }
 
     // Small files are held in the archive's buffer until an entry is closed: a disk that is full,
@@ -907,6 +951,61 @@ private slots:
             QSKIP("this machine mounts no small disk for a test");
         QVERIFY2(got->startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QCOMPARE(got->section('|', 1), QString());
+    }
+
+    // The refusal before anything is written goes by the space an ordinary user may still use,
+    // where the disk gives that figure: a local disk with nothing free refuses the package, and
+    // so does a disk whose only free blocks are those kept for root, who could write there (the
+    // installer runs as root). A disk that gives no figure (0 of 0, as a share that does not know
+    // its free space) is written to: the writes tell.
+    void freeSpaceBeforeExtracting_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<qint64>("reserve");  // the space to keep free
+        QTest::addColumn<bool>("refused");
+        const qint64 usual = ExtractOptions().reserveBytes;
+        QTest::newRow("nothing free") << "full" << usual << true;
+        QTest::newRow("nothing free, nothing to keep free") << "full" << qint64(0) << true;
+        QTest::newRow("free only for root, nothing to keep free") << "root" << qint64(0) << true;
+        QTest::newRow("no figure") << "unknown" << usual << false;
+    }
+    void freeSpaceBeforeExtracting()
+    {
+        QFETCH(QString, disk);
+        QFETCH(qint64, reserve);
+        QFETCH(bool, refused);
+        const QString zip = path("figure-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + ".zip");
+        makeArchive(zip, {{"LEEME.txt", AE_IFREG, noise(3000), {}}, {"datos/Diario-1.dat", AE_IFREG, noise(5000), {}}});
+        const QString folder = path("figure-disk-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QString out = folder + "/destino";
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        o.reserveBytes = reserve;
+        auto run = [&]() -> QString {
+            // the target made first, then every block an ordinary user may use taken
+            if (!QDir().mkpath(out))
+                return QStringLiteral("(sin carpeta de destino)");
+            struct statvfs st {};
+            if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+                return QStringLiteral("(sin cifras del disco)");
+            if (st.f_blocks > 0 && !writeFile(folder + "/relleno", QByteArray(qsizetype(st.f_bavail * st.f_frsize), 'r')))
+                return QStringLiteral("(no se ha llenado el disco)");
+            if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0 || st.f_bavail != 0
+                || (disk == "root" && st.f_bfree * st.f_frsize < 64 * 1024))
+                return QStringLiteral("(el disco no ha quedado como se quería)");
+            const Result x = extract(zip, out, o);
+            return (x.ok ? QStringLiteral("descomprimido") : x.error) + '|' + entriesOf(out).join(',');
+        };
+        const auto got = disk == "root"      ? bv::test::onDiskKeptForRoot(folder, 2 * 1024 * 1024, run)
+                         : disk == "unknown" ? bv::test::onSmallDisk(folder, 0, run)
+                                             : bv::test::onSmallDisk(folder, 128 * 1024, run);
+        if (!got)
+            QSKIP("this machine mounts no such disk for a test");
+        if (refused)
+            QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.|")
+                               .arg(QDir::toNativeSeparators(zip), QDir::toNativeSeparators(out)));
+        else
+            QCOMPARE(*got, QStringLiteral("descomprimido|LEEME.txt,datos"));
     }
 
     // A package is placed whole or not at all: every placement is checked before the first

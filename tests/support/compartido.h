@@ -7,7 +7,9 @@
 //   give EINVAL, no hard links, 0 bytes free, every file shows the mounting user;
 // - Nobody: a bindfs map on which every file and folder shows `nobody`, as a share that maps
 //   every user to one account does: the rename flags give EINVAL, links work.
-// Everything it started is stopped and unmounted when it goes, also when the test failed.
+// Everything it started is stopped and unmounted when it goes, also when the test failed; a test
+// killed in the middle takes its mounts with it (montajespropios.h), and what it started ends
+// with it.
 // `listo()` is false, `porQue()` saying why, where this machine cannot run it (not root, no
 // /dev/fuse, a program missing, the mount not coming up): the test skips.
 //
@@ -26,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include "montajespropios.h"
 
 #include <dirent.h>
 #include <fcntl.h>

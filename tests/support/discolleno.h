@@ -1,77 +1,107 @@
 #pragma once
-// A disk that fills up: runs a piece of a test in a child process that sees a small RAM disk
-// mounted on a folder (in a mount namespace of its own, so nothing outside the child sees it).
+// A disk that fills up: a piece of a test runs with a small RAM disk mounted on a folder. The
+// mount is the test's own (montajespropios.h): nothing outside the test and what it starts sees
+// it, and it goes with the test however the test ends. The piece runs in the test's own process,
+// beside the test's other threads and whatever locks they hold (a copy of the process made by
+// fork would have none of those threads, and could wait for their locks forever). A disk with
+// blocks kept for root: onDiskKeptForRoot.
+
+#include "montajespropios.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 namespace bv::test {
 
-// Runs `body` with a RAM disk of `bytes` on `folder` (made empty) and returns the text it
-// returned; nothing when this machine lets no process mount one (the caller skips). With
-// `files` above 0 the disk holds at most that many files and folders (its root included).
+// Runs `body` with a RAM disk of `bytes` on `folder` (made empty, and as it was again once
+// `body` has returned) and returns the text it returned; nothing when this process cannot
+// mount one where only it sees it (not root: the caller skips). With `files` above 0 the disk
+// holds at most that many files and folders (its root included). With `bytes` 0 the disk has no
+// limit and reports no size, free space 0 of 0, as a share that does not know them.
 inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, const std::function<QString()> &body,
                                           int files = 0)
 {
 #ifdef Q_OS_LINUX
-    QDir().mkpath(folder);
-    const QString result = folder + QStringLiteral(".resultado");
-    QFile::remove(result);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWNS) != 0) {
-            // without the right to mount: a namespace of our own where we have it
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                ::_exit(77);
-            auto put = [](const char *file, const QByteArray &text) {
-                const int fd = ::open(file, O_WRONLY);
-                const bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-                if (fd >= 0)
-                    ::close(fd);
-                return ok;
-            };
-            put("/proc/self/setgroups", "deny");
-            if (!put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
-                || !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-                ::_exit(77);
-        }
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        QByteArray options = "size=" + QByteArray::number(bytes);
-        if (files > 0)
-            options += ",nr_inodes=" + QByteArray::number(files);
-        if (::mount("bvdisco", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
-            ::_exit(77);
-        const QByteArray text = body().toUtf8();
-        QFile out(result);
-        const bool written = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.flush();
-        ::_exit(written ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+    if (!montajesPropios)
         return std::nullopt;
-    QFile in(result);
-    if (WEXITSTATUS(status) != 0 || !in.open(QIODevice::ReadOnly))
-        return QStringLiteral("(el proceso de la prueba falló)");
-    return QString::fromUtf8(in.readAll());
+    QDir().mkpath(folder);
+    const QByteArray where = QFile::encodeName(QDir(folder).absolutePath());
+    QByteArray options = "size=" + QByteArray::number(bytes);
+    if (files > 0)
+        options += ",nr_inodes=" + QByteArray::number(files);
+    if (::mount("bvdisco", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
+        return std::nullopt;
+    struct Desmontar
+    {
+        const QByteArray &where;
+        // (lazily: a file the body left open does not keep the disk in the folder's place)
+        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
+    } desmontar{where};
+    return body();
 #else
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
     Q_UNUSED(body);
     Q_UNUSED(files);
+    return std::nullopt;
+#endif
+}
+
+// Runs `body` with a disk of `bytes` on `folder` on which half the blocks are kept for root, as
+// a system's disk keeps some (an ext2 image beside the folder, mounted through a loop device):
+// root may write there once ordinary users have nothing free. Nothing where this process cannot
+// have one (not root, no mkfs.ext2, no loop device).
+inline std::optional<QString> onDiskKeptForRoot(const QString &folder, qint64 bytes,
+                                                 const std::function<QString()> &body)
+{
+#ifdef Q_OS_LINUX
+    if (!montajesPropios)
+        return std::nullopt;
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext2"),
+                                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"), {QStringLiteral("/usr/bin"),
+                                                                                  QStringLiteral("/bin")});
+    if (mkfs.isEmpty() || mount.isEmpty())
+        return std::nullopt;
+    QDir().mkpath(folder);
+    const QString image = QDir(folder).absolutePath() + QStringLiteral(".ext2");
+    struct Quitar
+    {
+        const QString &image;
+        ~Quitar() { QFile::remove(image); }
+    } quitar{image};
+    {
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(bytes))
+            return std::nullopt;
+    }
+    if (QProcess::execute(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("50"),
+                                 QStringLiteral("-b"), QStringLiteral("1024"), image})
+            != 0
+        // (the loop device goes once the disk is unmounted)
+        || QProcess::execute(mount, {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) != 0)
+        return std::nullopt;
+    const QByteArray where = QFile::encodeName(QDir(folder).absolutePath());
+    struct Desmontar
+    {
+        const QByteArray &where;
+        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
+    } desmontar{where};
+    return body();
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(bytes);
+    Q_UNUSED(body);
     return std::nullopt;
 #endif
 }

@@ -1,12 +1,15 @@
 #pragma once
 // A folder nobody may write to for tests, also root, who ignores the permission bits: root
 // mounts it over itself read-only. A folder shown in another's place, as a mount does. `reason`
-// says why a test cannot have it. (A disk that fills up: discolleno.h.)
+// says why a test cannot have it. (A disk that fills up: discolleno.h.) The mounts are the
+// test's own, gone with it however it ends (montajespropios.h).
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include "montajespropios.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
