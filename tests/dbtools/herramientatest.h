@@ -15,10 +15,18 @@
 #include "herramienta.h"
 #include "paths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 struct HerramientaTest
@@ -125,6 +133,61 @@ struct HerramientaTest
         }
         return {};
     }
+    // Whether `pid` is stopped (by a signal).
+    static bool detenido(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray linea = stat.readAll();
+        return linea.mid(linea.lastIndexOf(')') + 2, 1) == "T";
+    }
+
+    // Stops the run that `proceso` gives (0 while it is not known yet) at a moment when a
+    // temporary of it, named as `patron` says, stands in `carpeta`: at each such name that
+    // appears where the folder's files are seen as they are made (`vista`: the folder itself, or
+    // where a share keeps them) it is stopped, and let go on where none stands once it has
+    // stopped. The temporaries that stand then; none where the run ended (`acabado`), or two
+    // minutes passed, first.
+    static QStringList pararConTemporal(const QString &carpeta, const QString &vista, const QString &patron,
+                                        const std::function<pid_t()> &proceso, const std::function<bool()> &acabado)
+    {
+        const int avisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (avisos < 0)
+            return {};
+        const auto cerrar = qScopeGuard([&] { ::close(avisos); });
+        if (::inotify_add_watch(avisos, QFile::encodeName(vista).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+            return {};
+        const QRegularExpression nombre(QRegularExpression::wildcardToRegularExpression(patron));
+        QDeadlineTimer plazo(120000);
+        pid_t pid = 0;
+        while (!plazo.hasExpired() && !acabado()) {
+            if (pid <= 0)
+                pid = proceso();
+            pollfd p{avisos, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            bool aparecido = false;
+            alignas(inotify_event) char buf[4096];
+            const ssize_t n = ::read(avisos, buf, sizeof buf);
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                if (e->len && nombre.match(QString::fromLocal8Bit(e->name)).hasMatch())
+                    aparecido = true;
+                i += ssize_t(sizeof(inotify_event) + e->len);
+            }
+            if (!aparecido || pid <= 0 || ::kill(pid, SIGSTOP) != 0)
+                continue;
+            for (QDeadlineTimer parado(30000); !detenido(pid) && !parado.hasExpired();)
+                QThread::msleep(1);
+            const QStringList estan = QDir(carpeta).entryList({patron}, QDir::Files | QDir::Hidden | QDir::System);
+            if (!estan.isEmpty())
+                return estan;
+            ::kill(pid, SIGCONT);  // placed before it stopped: the next one
+        }
+        return {};
+    }
+
     // Starts the shell that runs `orden` as cron does: its bare environment, its shell.
     static void iniciarComoCron(QProcess &sh, const QString &orden)
     {

@@ -145,15 +145,6 @@ class TstCompartido : public QObject
         }
         return out;
     }
-    // Whether `pid` is stopped (by a signal).
-    static bool detenido(pid_t pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray linea = stat.readAll();
-        return linea.mid(linea.lastIndexOf(')') + 2, 1) == "T";
-    }
     // When `pid` started (field 22 of its stat), empty once it has gone (or is a zombie).
     static QByteArray inicioDe(pid_t pid)
     {
@@ -272,45 +263,15 @@ private slots:
         QVERIFY2(!orden.isEmpty(), qPrintable(t.cron.text()));
         const QString programa = t.instalacion.filePath(QStringLiteral("dazivoreza"));
 
-        // The files the run makes are seen where the share keeps them, as they are made.
-        const QString detras = c.local() + QStringLiteral("/CopiasSQL");
-        const int avisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        QVERIFY(avisos >= 0);
-        const auto cerrar = qScopeGuard([&] { ::close(avisos); });
-        QVERIFY(::inotify_add_watch(avisos, QFile::encodeName(detras).constData(), IN_CREATE | IN_MOVED_TO) >= 0);
         QProcess sh;
         HerramientaTest::iniciarComoCron(sh, orden);
         QVERIFY(sh.waitForStarted());
-        // At each temporary of the copies that appears the tool is stopped at once, and killed if
-        // a temporary of its stands on the share; else it goes on, to the next one.
-        QDeadlineTimer plazo(120000);
-        QStringList dejados;  // the temporaries on the share as it was killed
+        // Stopped while a temporary of the copies stands on the share (seen where the share keeps
+        // its files, as they are made), and then killed.
         pid_t herramienta = 0;
-        while (dejados.isEmpty() && !plazo.hasExpired() && !sh.waitForFinished(0)) {
-            if (herramienta <= 0)
-                herramienta = procesoDe(pid_t(sh.processId()), programa);
-            pollfd p{avisos, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            bool parcial = false;
-            alignas(inotify_event) char buf[4096];
-            const ssize_t n = ::read(avisos, buf, sizeof buf);
-            for (ssize_t i = 0; i < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
-                if (e->len && QByteArray(e->name).endsWith(".parcial"))
-                    parcial = true;
-                i += ssize_t(sizeof(inotify_event) + e->len);
-            }
-            if (!parcial || herramienta <= 0 || ::kill(herramienta, SIGSTOP) != 0)
-                continue;
-            for (QDeadlineTimer parado(30000); !detenido(herramienta) && !parado.hasExpired();)
-                QThread::msleep(1);
-            for (const QString &o : ocultos(copias))
-                if (o.endsWith(QLatin1String(".parcial")))
-                    dejados << o;
-            if (dejados.isEmpty())
-                ::kill(herramienta, SIGCONT);
-        }
+        const QStringList dejados = HerramientaTest::pararConTemporal(
+            copias, c.local() + QStringLiteral("/CopiasSQL"), QStringLiteral(".*.parcial"),
+            [&] { return herramienta = procesoDe(pid_t(sh.processId()), programa); }, [&] { return sh.waitForFinished(0); });
         QVERIFY2(!dejados.isEmpty(), "no se ha visto ninguna copia a medias");
         QCOMPARE(::kill(herramienta, SIGKILL), 0);
         QVERIFY(sh.waitForFinished(60000));

@@ -22,9 +22,6 @@
 #include <optional>
 
 #include <linux/capability.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,10 +305,6 @@ private slots:
             escritorio.insert(QString::fromLatin1(v), propia);
         }
 
-        const int avisos = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        QVERIFY(avisos >= 0);
-        const auto cerrar = qScopeGuard([&] { ::close(avisos); });
-        QVERIFY(::inotify_add_watch(avisos, QFile::encodeName(copias).constData(), IN_CREATE) >= 0);
         QProcess desdeElEscritorio;
         desdeElEscritorio.setProcessEnvironment(escritorio);
         desdeElEscritorio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -320,31 +313,9 @@ private slots:
         const pid_t suyo = pid_t(desdeElEscritorio.processId());
         const auto seguir = qScopeGuard([&] { ::kill(suyo, SIGCONT); });
         // stopped while a database's copy stands under a temporary name
-        const auto aMedias = [&] {
-            return QDir(copias).entryList({QStringLiteral(".*.bak-*.parcial")}, QDir::Files | QDir::Hidden);
-        };
-        QDeadlineTimer plazo(120000);
-        QStringList suyas;
-        while (suyas.isEmpty() && !plazo.hasExpired() && desdeElEscritorio.state() == QProcess::Running) {
-            bool parcial = false;
-            pollfd p{avisos, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            alignas(inotify_event) char buf[4096];
-            const ssize_t n = ::read(avisos, buf, sizeof buf);
-            for (ssize_t i = 0; i < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
-                if (e->len && QByteArray(e->name).contains(".bak-") && QByteArray(e->name).endsWith(".parcial"))
-                    parcial = true;
-                i += ssize_t(sizeof(inotify_event) + e->len);
-            }
-            if (!parcial)
-                continue;
-            QCOMPARE(::kill(suyo, SIGSTOP), 0);
-            suyas = aMedias();
-            if (suyas.isEmpty())  // placed before it stopped: the next one
-                QCOMPARE(::kill(suyo, SIGCONT), 0);
-        }
+        const QStringList suyas = HerramientaTest::pararConTemporal(
+            copias, copias, QStringLiteral(".*.bak-*.parcial"), [&] { return suyo; },
+            [&] { return desdeElEscritorio.state() != QProcess::Running; });
         QVERIFY2(!suyas.isEmpty(), "no se ha parado con ninguna copia a medias");
 
         QString salida;
