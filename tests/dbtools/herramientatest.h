@@ -25,6 +25,7 @@
 #include <functional>
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -159,6 +160,17 @@ struct HerramientaTest
         if (::inotify_add_watch(avisos, QFile::encodeName(vista).constData(), IN_CREATE | IN_MOVED_TO) < 0)
             return {};
         const QRegularExpression nombre(QRegularExpression::wildcardToRegularExpression(patron));
+        // Where it may (root), the watcher runs before anything else on the computer, so that a
+        // loaded machine does not let the temporary take its name before the run is stopped.
+        const int politica = ::sched_getscheduler(0);
+        sched_param antes{};
+        ::sched_getparam(0, &antes);
+        const sched_param primero{10};
+        const bool adelantado = ::sched_setscheduler(0, SCHED_FIFO, &primero) == 0;
+        const auto devolver = qScopeGuard([&] {
+            if (adelantado)
+                ::sched_setscheduler(0, politica, &antes);
+        });
         QDeadlineTimer plazo(120000);
         pid_t pid = 0;
         while (!plazo.hasExpired() && !acabado()) {

@@ -315,7 +315,7 @@ private slots:
         // stopped while a database's copy stands under a temporary name
         const QStringList suyas = HerramientaTest::pararConTemporal(
             copias, copias, QStringLiteral(".*.bak-*.parcial"), [&] { return suyo; },
-            [&] { return desdeElEscritorio.state() != QProcess::Running; });
+            [&] { return desdeElEscritorio.waitForFinished(0); });
         QVERIFY2(!suyas.isEmpty(), "no se ha parado con ninguna copia a medias");
 
         QString salida;
