@@ -23,6 +23,22 @@
 
 namespace bv::test {
 
+#ifdef Q_OS_LINUX
+namespace detalle {
+// Runs `body` with a disk mounted at `where`, and unmounts it once `body` has returned (lazily: a
+// file the body left open does not keep the disk in the folder's place).
+inline QString mientrasMontado(const QByteArray &where, const std::function<QString()> &body)
+{
+    struct Desmontar
+    {
+        const QByteArray &where;
+        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
+    } desmontar{where};
+    return body();
+}
+} // namespace detalle
+#endif
+
 // Runs `body` with a RAM disk of `bytes` on `folder` (made empty, and as it was again once
 // `body` has returned) and returns the text it returned; nothing when this process cannot
 // mount one where only it sees it (not root: the caller skips). With `files` above 0 the disk
@@ -41,13 +57,7 @@ inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, c
         options += ",nr_inodes=" + QByteArray::number(files);
     if (::mount("bvdisco", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
         return std::nullopt;
-    struct Desmontar
-    {
-        const QByteArray &where;
-        // (lazily: a file the body left open does not keep the disk in the folder's place)
-        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
-    } desmontar{where};
-    return body();
+    return detalle::mientrasMontado(where, body);
 #else
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
@@ -91,13 +101,7 @@ inline std::optional<QString> onDiskKeptForRoot(const QString &folder, qint64 by
         // (the loop device goes once the disk is unmounted)
         || QProcess::execute(mount, {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}) != 0)
         return std::nullopt;
-    const QByteArray where = QFile::encodeName(QDir(folder).absolutePath());
-    struct Desmontar
-    {
-        const QByteArray &where;
-        ~Desmontar() { ::umount2(where.constData(), MNT_DETACH); }
-    } desmontar{where};
-    return body();
+    return detalle::mientrasMontado(QFile::encodeName(QDir(folder).absolutePath()), body);
 #else
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
