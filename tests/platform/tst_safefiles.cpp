@@ -54,7 +54,7 @@ struct Holder
         env.insert(QStringLiteral("BV_SAFEFILES_CHILD"), folder);
         if (closed) env.insert(QStringLiteral("BV_SAFEFILES_CLOSED"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.start(QStringLiteral("/proc/self/exe"), {});  // (also where its path is hidden)
         if (child.waitForReadyRead(10000)) path = QString::fromLocal8Bit(child.readLine().trimmed());
     }
     ~Holder()
@@ -135,8 +135,14 @@ Scenario runScenario(const QString &scenario, const QString &row = QString())
             ::_exit(77);
     });
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    // (through the process's own link: the program itself may stand in the /tmp that the new one
+    // hides)
+    child.start(QStringLiteral("/proc/self/exe"), {});
     Scenario s;
+    if (!child.waitForStarted(10000)) {
+        s.output = QStringLiteral("(no se pudo iniciar: %1)").arg(child.errorString());
+        return s;
+    }
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished(10000);
