@@ -133,7 +133,8 @@ bool renameOverOwn(const QString &from, const QString &path);
 // Whether what stands at `path` itself (a link is not followed) is this user's own: it shows the
 // owner that what this program makes in its folder shows. That is this user on a local disk;
 // on a share that shows every file as one owner's (a mapped network share), that owner. Learned
-// once per disk from a file made there. False when nothing stands there.
+// once per disk from a file made there, and again once anything was mounted or unmounted. False
+// when nothing stands there.
 bool ownedHere(const QString &path);
 
 // Whether this user can write in `folder`: a file of its own is made there and removed, and
