@@ -217,13 +217,15 @@ QList<QByteArray> registerFolders(bool forget = false)
     return found;
 }
 
-// The register folder this process makes its entries in: one of this user's found in /tmp, or a
-// new one. Empty where no such folder can be had (then no sweep takes anything).
+// The register folder this process makes its entries in: one of this user's found in /tmp (not
+// one at the name earlier versions made, which is only looked in), or a new one. Empty where no
+// such folder can be had (then no sweep takes anything).
 const QByteArray &registryFolder()
 {
     static const QByteArray folder = [] {
-        const QList<QByteArray> found = registerFolders(true);
-        if (!found.isEmpty()) return found.constFirst();
+        const QByteArray earlier = registryBase() + '/' + registryPrefix();
+        for (const QByteArray &f : registerFolders(true))
+            if (f != earlier) return f;
         if (!registryBaseIsSafe()) return QByteArray();
         QByteArray made = registryBase() + '/' + registryPrefix() + "-XXXXXX";
         if (!::mkdtemp(made.data())) return QByteArray();
