@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <utility>
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -738,9 +739,10 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
     if (registryFolder().isEmpty()) return;
     const QRegularExpression ours = temporaryName(kind);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    // the registers as they stand once the folder was listed: the entry of every temporary found
-    // there was made before it, in a register that was made before it too
-    const QList<QByteArray> registers = registerFolders();
+    // the registers, looked for at the first temporary found (most sweeps find none) and so once
+    // the folder was listed: the entry of every temporary found there was made before it, in a
+    // register that was made before it too
+    std::optional<QList<QByteArray>> registers;
     for (const QString &n : names) {
         const QRegularExpressionMatch m = ours.match(n);
         if (!m.hasMatch()) continue;
@@ -754,8 +756,9 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
         // a regular file of this user's
         struct stat st {};
         if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !ownStat(st, folder)) continue;
+        if (!registers) registers = registerFolders();
         QList<StaleEntry> stale;
-        if (entryHeld(n, registers, stale)) continue;
+        if (entryHeld(n, *registers, stale)) continue;
         if (stale.isEmpty()) {
             // no entry: a run that could not make one holds the file's own lock while it is open
             const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
