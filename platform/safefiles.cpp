@@ -161,11 +161,7 @@ void forgetDeadEntries(int dirfd)
 // else may write in. So another user can neither take the register's name first nor slip a
 // folder of theirs in, and /tmp's sticky bit keeps them from renaming or removing ours. Two runs
 // that start at once may each make one: every sweep looks in all of them.
-const QByteArray &registryBase()
-{
-    static const QByteArray base("/tmp");
-    return base;
-}
+const char kRegistryBase[] = "/tmp";
 
 QByteArray registryPrefix()
 {
@@ -178,7 +174,7 @@ QByteArray registryPrefix()
 bool registryBaseIsSafe()
 {
     struct stat st {};
-    if (::stat(registryBase().constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(kRegistryBase, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX);
 }
@@ -197,14 +193,14 @@ QList<QByteArray> registerFolders(bool forget = false)
 {
     QList<QByteArray> found;
     if (!registryBaseIsSafe()) return found;
-    DIR *dir = ::opendir(registryBase().constData());
+    DIR *dir = ::opendir(kRegistryBase);
     if (!dir) return found;
     const QByteArray prefix = registryPrefix();
     while (const dirent *d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
         // (the name without a random part is what earlier versions made)
         if (!name.startsWith(prefix) || (name.size() > prefix.size() && name.at(prefix.size()) != '-')) continue;
-        const QByteArray path = registryBase() + '/' + name;
+        const QByteArray path = QByteArray(kRegistryBase) + '/' + name;
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         if (ownRegister(fd)) {
@@ -224,11 +220,11 @@ QList<QByteArray> registerFolders(bool forget = false)
 const QByteArray &registryFolder()
 {
     static const QByteArray folder = [] {
-        const QByteArray earlier = registryBase() + '/' + registryPrefix();
+        const QByteArray earlier = QByteArray(kRegistryBase) + '/' + registryPrefix();
         for (const QByteArray &f : registerFolders(true))
             if (f != earlier) return f;
         if (!registryBaseIsSafe()) return QByteArray();
-        QByteArray made = registryBase() + '/' + registryPrefix() + "-XXXXXX";
+        QByteArray made = QByteArray(kRegistryBase) + '/' + registryPrefix() + "-XXXXXX";
         if (!::mkdtemp(made.data())) return QByteArray();
         const int fd = ::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const bool own = fd >= 0 && ownRegister(fd);

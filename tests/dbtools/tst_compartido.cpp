@@ -23,8 +23,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <csignal>
