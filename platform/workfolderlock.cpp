@@ -1,17 +1,13 @@
 #include "workfolderlock.h"
 
+#include "safefiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace bv {
 
@@ -22,33 +18,51 @@ QString nativo(const QString &ruta)
     return QDir::toNativeSeparators(ruta);
 }
 
+QString razonDelSistema(int err)
+{
+    return err != 0 ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(err))) : QString();
+}
+
+// What stands at the lock's name and is no lock of this user's to judge: "'X.lock' es un enlace",
+// "'X.lock' es un archivo de otro usuario (pepe)"...
+QString inTheWay(const QString &lock, int err)
+{
+    const QString kind = safefiles::kindText(lock);
+    const QString whose = safefiles::otherUserText(lock);
+    if (!whose.isEmpty() || (!kind.isEmpty() && kind != QStringLiteral("un archivo")))
+        return QStringLiteral("'%1' es %2").arg(nativo(lock), kind) + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
+    return QStringLiteral("no se puede leer el fichero %1").arg(nativo(lock)) + razonDelSistema(err);
+}
+
 } // namespace
 
 WorkFolderLock::WorkFolderLock(const QString &folder)
     : m_folder(QDir::cleanPath(folder)),
       m_lockPath(m_folder + QStringLiteral(".lock")),
-      m_lock(std::make_unique<QLockFile>(m_lockPath))
+      m_lock(m_lockPath)
 {
-    m_lock->setStaleLockTime(0);  // stale only when its process is gone
-    if (m_lock->tryLock(0)) {
+    switch (m_lock.tryLock()) {
+    case RunLock::State::Taken:
         m_result = Result::Taken;
         return;
-    }
-    if (m_lock->error() == QLockFile::LockFailedError) {
+    case RunLock::State::Held:
         m_result = Result::InUse;
-        QString app;
-        m_lock->getLockInfo(&m_holderPid, &m_holderHost, &app);
+        m_holderPid = m_lock.holderPid();
+        m_holderHost = m_lock.holderHost();
+        return;
+    case RunLock::State::InTheWay:
+        m_result = Result::CannotCreate;
+        m_failure = Failure::Other;
+        m_reason = inTheWay(m_lockPath, m_lock.error());
+        return;
+    case RunLock::State::Failed:
+        m_result = Result::CannotCreate;
+        diagnose(m_lock.error());
         return;
     }
-    m_result = Result::CannotCreate;
-    diagnose();
 }
 
-WorkFolderLock::~WorkFolderLock()
-{
-    if (m_result == Result::Taken)
-        m_lock->unlock();
-}
+WorkFolderLock::~WorkFolderLock() = default;
 
 bool WorkFolderLock::heldOnThisComputer() const
 {
@@ -56,8 +70,9 @@ bool WorkFolderLock::heldOnThisComputer() const
            && (m_holderHost.isEmpty() || m_holderHost == QSysInfo::machineHostName());
 }
 
-// The lock file could not be made: find out why, in the words of the folder that holds it.
-void WorkFolderLock::diagnose()
+// The lock file could not be made (the system said `err`): why, in the words of the folder that
+// holds it.
+void WorkFolderLock::diagnose(int err)
 {
     const QString padre = QFileInfo(m_lockPath).absolutePath();
     const QFileInfo infoPadre(padre);
@@ -66,18 +81,6 @@ void WorkFolderLock::diagnose()
         m_reason = QStringLiteral("la carpeta %1 no existe").arg(nativo(padre));
         return;
     }
-    int err = 0;
-#ifdef Q_OS_UNIX
-    // Repeat the creation to learn the system's reason.
-    const QByteArray nombre = QFile::encodeName(m_lockPath);
-    const int fd = ::open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(nombre.constData());
-    } else {
-        err = errno;
-    }
-#endif
     switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -100,9 +103,7 @@ void WorkFolderLock::diagnose()
         break;
     default:
         m_failure = Failure::Other;
-        m_reason = QStringLiteral("no se puede crear el fichero %1").arg(nativo(m_lockPath));
-        if (err != 0)
-            m_reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+        m_reason = QStringLiteral("no se puede crear el fichero %1").arg(nativo(m_lockPath)) + razonDelSistema(err);
         break;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // An exclusive lock on a work folder, held while one run (a backup, a restore) uses it.
 // The lock is the file "<folder>.lock" beside the folder, so the folder itself can be emptied
-// or removed while the lock is held. A lock left by a process that has ended is taken over.
+// or removed while the lock is held. It holds only while a living run holds it (bv::RunLock): a
+// lock left by a run that was killed, at any instant, or by a computer that lost power, is
+// taken over.
 //
 //     bv::WorkFolderLock lock(folder);
 //     if (!lock.taken()) {
@@ -15,12 +17,12 @@
 //   InUse        another holder has it (another process, or another lock object of this one);
 //                holderHost()/heldOnThisComputer() say where, holderPid() which process;
 //   CannotCreate the lock file could not be made: `failure()` says why (missing folder, no
-//                permission, disk full, other), `reason()` in a Spanish clause.
+//                permission, disk full, other: among them something at the lock's name that is
+//                no lock of this user's, such as a link), `reason()` in a Spanish clause.
+
+#include "runlock.h"
 
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 namespace bv {
 
@@ -30,7 +32,8 @@ public:
     enum class Result { Taken, InUse, CannotCreate };
     enum class Failure { None, MissingFolder, NoPermission, DiskFull, Other };
 
-    // Tries once, without waiting. `folder` need not exist; the folder that holds it must.
+    // Tries once, without waiting for a living holder (judging a lock that no run may hold takes
+    // up to RunLock::kWriting). `folder` need not exist; the folder that holds it must.
     explicit WorkFolderLock(const QString &folder);
     ~WorkFolderLock();
     WorkFolderLock(const WorkFolderLock &) = delete;
@@ -59,11 +62,11 @@ public:
     QString failureText() const;
 
 private:
-    void diagnose();
+    void diagnose(int err);
 
     QString m_folder;
     QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    RunLock m_lock;
     Result m_result = Result::CannotCreate;
     Failure m_failure = Failure::None;
     QString m_reason;

@@ -85,6 +85,11 @@ private slots:
             << QStringList{"****** COPIA NO TERMINADA: La carpeta de trabajo ",
                            " en uso por otra copia o recuperación en curso en este equipo."}
             << "Ficheros creados";
+        // What a run killed at any instant (or a computer that lost power) left at the work
+        // folder's lock, with no living run holding it: the night's backup is made.
+        for (const char *dejada : {"dejada vacia", "dejada vacia antigua", "dejada viva"})
+            QTest::newRow(QByteArray("a lock no living run holds: ").append(dejada).constData())
+                << dejada << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"} << "no copiados";
         QTest::newRow("the server cannot be reached")
             << "sin servidor" << 2
             << QStringList{" No se puede conectar con el servidor SQL OTRA\\MAQUINA: ",
@@ -142,11 +147,23 @@ private slots:
             abierta.emplace(QStringLiteral("dazivoreza"));
             QVERIFY(abierta->tryStart());
         }
+        const QString equipo = bv::paths::fixedFolder() + QLatin1Char('/') + NombreEquipoUsuario(false).toUpper();
         if (caso == QLatin1String("ocupada")) {
-            const QString equipo = bv::paths::fixedFolder() + QLatin1Char('/') + NombreEquipoUsuario(false).toUpper();
             QVERIFY(QDir().mkpath(equipo));
             suCopia.emplace(equipo + QStringLiteral("/CopSQL"));
             QVERIFY(suCopia->taken());
+        }
+        if (caso.startsWith(QLatin1String("dejada"))) {
+            QVERIFY(QDir().mkpath(equipo));
+            QFile dejada(equipo + QStringLiteral("/CopSQL.lock"));
+            QVERIFY(dejada.open(QIODevice::WriteOnly));
+            if (caso == QLatin1String("dejada viva"))  // this process: alive, and holding nothing
+                dejada.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                             + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                             + QSysInfo::machineHostName().toUtf8() + '\n');
+            QVERIFY(dejada.flush());
+            if (caso == QLatin1String("dejada vacia antigua"))
+                QVERIFY(dejada.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         }
 
         QString salida;

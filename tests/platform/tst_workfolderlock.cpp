@@ -1,11 +1,21 @@
-// The work-folder lock: one holder at a time, across processes; a lock left by a process that
-// ended is taken over; a lock that cannot be made says why and is never mistaken for one in use.
+// The work-folder lock: one holder at a time, across processes; a lock that no living run holds
+// (left by a process that ended, or by one killed before it could write in it) is taken over; a
+// lock that cannot be made says why and is never mistaken for one in use.
 #include <QtTest>
 
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "compartido.h"
+#include "runlock.h"
 #include "workfolderlock.h"
+
+#include <atomic>
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using bv::WorkFolderLock;
 
@@ -17,6 +27,63 @@ static int runChild(const QString &folder)
     fflush(stdout);
     QThread::sleep(60);
     return 0;
+}
+
+// Run as a child: a living process that holds no lock.
+static int runIdle()
+{
+    fputs("idle\n", stdout);
+    fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+// A child process of this test (`mode`: "hold" a folder's lock, or stay "idle"), started and
+// ready; killed with the fixture.
+struct Child
+{
+    QProcess process;
+    Child(const QString &mode, const QString &folder = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(mode == QLatin1String("hold") ? QStringLiteral("BV_WFL_CHILD") : QStringLiteral("BV_WFL_IDLE"),
+                   mode == QLatin1String("hold") ? folder : QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGCONT);
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    QByteArray firstLine()
+    {
+        return process.waitForReadyRead(10000) ? process.readLine().trimmed() : QByteArray("(nada)");
+    }
+};
+
+// A lock file's lines as a run writes them: process, program, computer, the computer's and
+// the boot's ids.
+static QByteArray lockLines(qint64 pid, const QString &program, const QByteArray &boot = QSysInfo::bootUniqueId())
+{
+    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
+           + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
+}
+
+static bool writeFile(const QString &path, const QByteArray &data, int ageSeconds = 0)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush()
+           && (ageSeconds == 0
+               || f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+}
+
+static QString thisProgram()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 class TstWorkFolderLock : public QObject
@@ -72,6 +139,183 @@ private slots:
         QVERIFY(after.taken());
     }
 
+    // A living run stopped while it holds the lock (by a debugger, a suspended session, a
+    // loaded machine) still holds it, however long it has stood.
+    void aStoppedRunStillHoldsIt()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("CopSQL"));
+        Child run(QStringLiteral("hold"), folder);
+        QCOMPARE(run.firstLine(), QByteArray("held"));
+        QCOMPARE(::kill(pid_t(run.process.processId()), SIGSTOP), 0);
+        for (int look = 0; look < 2; ++look) {
+            WorkFolderLock second(folder);
+            QCOMPARE(second.result(), WorkFolderLock::Result::InUse);
+            QCOMPARE(second.holderPid(), run.process.processId());
+            QVERIFY(second.failureText().contains(QStringLiteral("en uso")));
+            if (look == 0)
+                QThread::msleep(bv::RunLock::kWriting.count() + 500);
+        }
+    }
+
+    // What a run killed at any instant, or a computer that lost power, can leave at the lock's
+    // name, with no living run holding it: the next run takes the folder.
+    void aLockNoLivingRunHoldsIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("empty, as a kill between making it and writing it leaves it") << "empty";
+        QTest::newRow("empty, an hour old") << "empty old";
+        QTest::newRow("written up to the middle of a line") << "cut";
+        QTest::newRow("naming a boot that is over") << "other boot";
+        QTest::newRow("naming a living process of this program that does not hold it") << "same program";
+        QTest::newRow("naming a living process of another program") << "other program";
+    }
+    void aLockNoLivingRunHoldsIsTakenOver()
+    {
+        QFETCH(QString, left);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("CopSQL"));
+        const QString lockFile = folder + QStringLiteral(".lock");
+        std::optional<Child> idle;
+        QProcess sleeper;
+        const auto endSleeper = qScopeGuard([&] {
+            sleeper.kill();
+            sleeper.waitForFinished(10000);
+        });
+        QByteArray lines;
+        if (left == QLatin1String("cut")) {
+            lines = QByteArray::number(qint64(::getpid())) + "\ntst_wor";
+        } else if (left == QLatin1String("other boot")) {
+            lines = lockLines(::getpid(), thisProgram(), "a1b2c3d4-0000-4000-8000-000000000000");
+        } else if (left == QLatin1String("same program")) {
+            idle.emplace(QStringLiteral("idle"));  // as a killed run's number given to another run
+            QCOMPARE(idle->firstLine(), QByteArray("idle"));
+            lines = lockLines(idle->process.processId(), thisProgram());
+        } else if (left == QLatin1String("other program")) {
+            sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(sleeper.waitForStarted());
+            lines = lockLines(sleeper.processId(), QStringLiteral("sleep"));
+        }
+        QVERIFY(writeFile(lockFile, lines, left == QLatin1String("empty old") ? 3600 : 0));
+
+        QElapsedTimer took;
+        took.start();
+        WorkFolderLock lock(folder);
+        QVERIFY2(lock.taken(), qPrintable(lock.failureText()));
+        QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+        QFile now(lockFile);
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readLine().trimmed(), QByteArray::number(qint64(::getpid())));
+        WorkFolderLock second(folder);
+        QCOMPARE(second.result(), WorkFolderLock::Result::InUse);
+    }
+
+    // A lock file that no run holds is removed only while it is still the one judged: another
+    // run that took the name meanwhile keeps its lock.
+    void aLockTakenWhileJudgedIsLeftToItsRun()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("CopSQL"));
+        const QString lockFile = folder + QStringLiteral(".lock");
+        QVERIFY(writeFile(lockFile, {}));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lockFile).constData(), IN_OPEN) >= 0);
+        std::optional<WorkFolderLock> theirs;
+        // once the empty file is opened to be judged, another run finds it and takes the name
+        std::thread other([&] {
+            char events[4096];
+            if (::read(watch, events, sizeof events) > 0 && QFile::remove(lockFile))
+                theirs.emplace(folder);
+        });
+        std::optional<WorkFolderLock> mine;
+        mine.emplace(folder);
+        other.join();
+        ::close(watch);
+        QVERIFY(theirs && theirs->taken());
+        QCOMPARE(mine->result(), WorkFolderLock::Result::InUse);
+        QCOMPARE(mine->holderPid(), QCoreApplication::applicationPid());
+        struct stat held {};
+        QCOMPARE(::stat(QFile::encodeName(lockFile).constData(), &held), 0);
+        mine.reset();  // (a lock not taken removes nothing)
+        struct stat still {};
+        QCOMPARE(::stat(QFile::encodeName(lockFile).constData(), &still), 0);
+        QCOMPARE(still.st_ino, held.st_ino);
+    }
+
+    // What stands at the lock's name and is no lock of this user's is left as it is, and said.
+    void whatIsNoLockOfOursStays_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");  // %1: the lock's name
+        QTest::newRow("a link to an empty file") << "link" << QStringLiteral("'%1' es un enlace");
+        QTest::newRow("a folder") << "folder" << QStringLiteral("'%1' es una carpeta");
+        QTest::newRow("another user's empty file") << "foreign"
+                                                   << QStringLiteral("'%1' es un archivo de otro usuario (nobody)");
+    }
+    void whatIsNoLockOfOursStays()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("CopSQL"));
+        const QString lockFile = folder + QStringLiteral(".lock");
+        const QString target = dir.filePath(QStringLiteral("destino"));
+        if (what == QLatin1String("link")) {
+            QVERIFY(writeFile(target, {}));
+            QVERIFY(QFile::link(target, lockFile));
+        } else if (what == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(lockFile));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("solo root puede dejar aquí un fichero de otro usuario");
+            QVERIFY(writeFile(lockFile, {}));
+            QCOMPARE(::chown(QFile::encodeName(lockFile).constData(), 65534, 65534), 0);
+        }
+        WorkFolderLock lock(folder);
+        QCOMPARE(lock.result(), WorkFolderLock::Result::CannotCreate);
+        QCOMPARE(lock.reason(), reason.arg(QDir::toNativeSeparators(lockFile)));
+        QVERIFY(!lock.failureText().contains(QStringLiteral("en uso")));
+        const QFileInfo stays(lockFile);
+        QCOMPARE(stays.isSymLink(), what == QLatin1String("link"));
+        QVERIFY(what == QLatin1String("folder") ? stays.isDir() : QFileInfo::exists(lockFile));
+        if (what == QLatin1String("link"))
+            QVERIFY(QFileInfo::exists(target));
+    }
+
+    // On a network share (one that keeps an open file from being removed, one that shows every
+    // file as another user's): a held lock refuses a second holder, is let go whole, and one that
+    // no living run holds is taken over.
+    void onAShare_data()
+    {
+        bv::test::Compartido::filas();
+    }
+    void onAShare()
+    {
+        QFETCH(int, compartido);
+        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        const QString folder = share.ruta() + QStringLiteral("/CopSQL");
+        const QString lockFile = folder + QStringLiteral(".lock");
+        {
+            WorkFolderLock first(folder);
+            QVERIFY2(first.taken(), qPrintable(first.failureText()));
+            WorkFolderLock second(folder);
+            QCOMPARE(second.result(), WorkFolderLock::Result::InUse);
+            QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
+        }
+        QVERIFY(!QFileInfo::exists(lockFile));
+        for (const QByteArray &left : {QByteArray(), lockLines(999999999, QStringLiteral("sh"))}) {
+            QVERIFY(writeFile(lockFile, left));
+            {
+                WorkFolderLock next(folder);
+                QVERIFY2(next.taken(), qPrintable(next.failureText()));
+            }
+            QVERIFY(!QFileInfo::exists(lockFile));
+        }
+    }
+
     void lockThatCannotBeMadeSaysWhy_data()
     {
         QTest::addColumn<QString>("folder");  // relative to a temporary folder unless absolute
@@ -121,6 +365,8 @@ int main(int argc, char **argv)
     const QString childFolder = qEnvironmentVariable("BV_WFL_CHILD");
     if (!childFolder.isEmpty())
         return runChild(childFolder);
+    if (qEnvironmentVariableIsSet("BV_WFL_IDLE"))
+        return runIdle();
     TstWorkFolderLock t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -90,6 +90,7 @@ private slots:
     void nadaQueCopiar_data();
     void nadaQueCopiar();
     void otraCopiaEnCurso();
+    void copiaMatadaNoBloquea_data();
     void copiaMatadaNoBloquea();
     void sinCarpetaDeTrabajo_data();
     void sinCarpetaDeTrabajo();
@@ -472,20 +473,40 @@ void TstCopiaAsistente::otraCopiaEnCurso()
     QVERIFY(bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {}).correcta);
 }
 
+void TstCopiaAsistente::copiaMatadaNoBloquea_data()
+{
+    // What a run that was killed, at any instant, leaves at its lock's name: no living run holds it.
+    QTest::addColumn<QString>("dejado");
+    QTest::newRow("naming a process that is gone") << "muerto";
+    QTest::newRow("empty, as a kill between making it and writing it leaves it") << "vacio";
+    QTest::newRow("empty, an hour old") << "vacio antiguo";
+    QTest::newRow("naming a living process of this program that does not hold it") << "vivo";
+}
+
 void TstCopiaAsistente::copiaMatadaNoBloquea()
 {
-    // A run that was killed leaves its lock behind, naming a process that is gone.
-    QProcess sh;
-    sh.start("sh", {"-c", "echo $$"});
-    QVERIFY(sh.waitForFinished());
-    const QByteArray pid = sh.readAllStandardOutput().trimmed();
-    QVERIFY(!pid.isEmpty());
+    QFETCH(QString, dejado);
+    QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());  // this process holds no lock
+    QByteArray programa = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    if (dejado == "muerto") {
+        QProcess sh;
+        sh.start("sh", {"-c", "echo $$"});
+        QVERIFY(sh.waitForFinished());
+        pid = sh.readAllStandardOutput().trimmed();
+        programa = "sh";
+        QVERIFY(!pid.isEmpty());
+    }
     QFile lock(QDir::cleanPath(appState().CarpetaTrabajo) + ".lock");
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(pid + "\nsh\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    if (!dejado.startsWith("vacio"))
+        lock.write(pid + "\n" + programa + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QVERIFY(lock.flush());
+    if (dejado == "vacio antiguo")
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     lock.close();
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
     QVERIFY2(r.correcta, qPrintable(r.mensaje));
+    QVERIFY(!lock.exists());  // let go with the copy
 }
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo_data()

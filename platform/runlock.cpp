@@ -1,0 +1,369 @@
+#include "runlock.h"
+
+#include "safefiles.h"
+
+#include <QFile>
+#include <QList>
+#include <QSysInfo>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QLockFile>
+#endif
+
+namespace bv {
+
+RunLock::RunLock(const QString &path) : m_path(path) {}
+
+RunLock::~RunLock()
+{
+    unlock();
+}
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// How many times a run makes the file again when another run took its name in the meantime.
+constexpr int kRounds = 8;
+
+// The run a lock file names.
+struct Holder
+{
+    qint64 pid = 0;
+    QString host;
+    QByteArray machine, boot;  // this computer's and this boot's ids, where written
+};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file `judged` still stands as it was: the same file, neither written nor cut.
+bool unchanged(const struct stat &now, const struct stat &judged)
+{
+    return sameFile(now, judged) && now.st_size == judged.st_size && now.st_mtim.tv_sec == judged.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == judged.st_mtim.tv_nsec;
+}
+
+// The native lock: 0 when taken, EWOULDBLOCK while another handle holds it, another error
+// where the file system keeps no such locks.
+int tryNativeLock(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// The name of this process's program file, as QLockFile writes it.
+QByteArray programName()
+{
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
+    if (n <= 0) return {};
+    target.truncate(n);
+    if (target.endsWith(" (deleted)")) target.chop(10);
+    return target.mid(target.lastIndexOf('/') + 1);
+}
+
+QByteArray contents()
+{
+    return QByteArray::number(qint64(::getpid())) + '\n' + programName() + '\n'
+           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+           + QSysInfo::bootUniqueId() + '\n';
+}
+
+// The run the file open at `fd` names: its process, program and computer lines whole, at least.
+std::optional<Holder> readHolder(int fd)
+{
+    QByteArray data(4096, '\0');
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    data.truncate(got);
+    QList<QByteArray> lines = data.split('\n');
+    if (!lines.isEmpty()) lines.removeLast();  // what follows the last end of line: nothing, or a line not written whole
+    if (lines.size() < 3) return std::nullopt;
+    Holder h;
+    bool ok = false;
+    h.pid = lines.at(0).toLongLong(&ok);
+    if (!ok || h.pid <= 0) return std::nullopt;
+    h.host = QString::fromUtf8(lines.at(2));
+    if (lines.size() > 3) h.machine = lines.at(3);
+    if (lines.size() > 4) h.boot = lines.at(4);
+    return h;
+}
+
+bool onThisComputer(const Holder &h)
+{
+    if (!h.machine.isEmpty()) {
+        const QByteArray ours = QSysInfo::machineUniqueId();
+        if (!ours.isEmpty()) return h.machine == ours;
+    }
+    return h.host.isEmpty() || h.host == QSysInfo::machineHostName();
+}
+
+// Whether the run `h` names is certainly over: a process of this computer that is gone, or one
+// of a boot that has ended.
+bool holderGone(const Holder &h)
+{
+    if (!onThisComputer(h)) return false;
+    if (!h.boot.isEmpty() && h.boot != QSysInfo::bootUniqueId()) return true;
+    if (h.pid > std::numeric_limits<pid_t>::max()) return true;
+    return ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH;
+}
+
+enum class Watched { Stood, Gone, Changed };
+
+// Watches the name for kWriting while the file `judged` stands there as it was: whether it
+// did, went, or was written or replaced meanwhile.
+Watched watchFor(const QByteArray &name, const struct stat &judged)
+{
+    const auto end = steady_clock::now() + RunLock::kWriting;
+    for (;;) {
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0) return errno == ENOENT ? Watched::Gone : Watched::Changed;
+        if (!sameFile(now, judged)) return Watched::Gone;
+        if (!unchanged(now, judged)) return Watched::Changed;
+        if (steady_clock::now() >= end) return Watched::Stood;
+        QThread::msleep(25);
+    }
+}
+
+struct Closing
+{
+    int fd;
+    ~Closing()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Removes the file `file` (open at `fd`, whose native lock this run holds) from the name,
+// where the name still holds it as it was, and lets the handle go. A share that does not remove
+// a file while it is open (EBUSY) has it removed once closed, after checking the name again.
+// 0 when it is gone from the name (or the name holds another file), else the system's error.
+int removeHeld(const QByteArray &name, int &fd, const struct stat &file)
+{
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || !unchanged(now, file)) {
+        ::close(fd);
+        fd = -1;
+        return 0;
+    }
+    const int removed = ::unlink(name.constData()) == 0 ? 0 : errno;
+    ::close(fd);
+    fd = -1;
+    if (removed != EBUSY) return removed == ENOENT ? 0 : removed;
+    if (::lstat(name.constData(), &now) != 0 || !unchanged(now, file)) return 0;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+} // namespace
+
+bool RunLock::isLocked() const
+{
+    return m_fd >= 0;
+}
+
+RunLock::State RunLock::tryLock()
+{
+    if (m_fd >= 0) return State::Taken;
+    m_holderPid = 0;
+    m_holderHost.clear();
+    m_error = 0;
+    const QByteArray name = QFile::encodeName(m_path);
+    for (int round = 0; round < kRounds; ++round) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd >= 0) {
+            switch (hold(fd)) {
+            case Made::Held:
+                return State::Taken;
+            case Made::Failed:
+                return State::Failed;
+            case Made::Lost:
+                continue;
+            }
+        }
+        if (errno != EEXIST) {
+            m_error = errno;
+            return State::Failed;
+        }
+        switch (judge()) {
+        case Verdict::Gone:
+            continue;
+        case Verdict::Held:
+            return State::Held;
+        case Verdict::InTheWay:
+            return State::InTheWay;
+        case Verdict::Failed:
+            return State::Failed;
+        }
+    }
+    return State::Held;  // taken again each time: other runs are using it
+}
+
+// The file just made at the name, open at `fd`: held once the native lock is taken and the name
+// still holds it (a run that found it empty a moment ago may have removed it), then written.
+RunLock::Made RunLock::hold(int fd)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const int native = tryNativeLock(fd);
+    struct stat mine {}, atName {};
+    if (native == EWOULDBLOCK || ::fstat(fd, &mine) != 0 || ::lstat(name.constData(), &atName) != 0
+        || !sameFile(mine, atName)) {
+        ::close(fd);  // (one held by another run is that run's to remove)
+        if (native == EWOULDBLOCK) QThread::msleep(20);
+        return Made::Lost;
+    }
+    const QByteArray data = contents();
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_error = n < 0 ? errno : ENOSPC;
+            int handle = fd;
+            struct stat now {};
+            if (::fstat(handle, &now) == 0)
+                removeHeld(name, handle, now);  // still ours: held, and checked above
+            else
+                ::close(handle);
+            return Made::Failed;
+        }
+        written += n;
+    }
+    ::fdatasync(fd);  // where the disk cannot say it, the lock still holds
+    m_fd = fd;
+    return Made::Held;
+}
+
+// What stands at the name, which could not be made: held by a living run, or stale and removed
+// (Gone: try again), or not this user's lock to judge.
+RunLock::Verdict RunLock::judge()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return Verdict::Gone;
+        m_error = errno;
+        return Verdict::InTheWay;  // a link (ELOOP), or a file this user may not read
+    }
+    Closing closing{fd};
+    struct stat judged {};
+    if (::fstat(fd, &judged) != 0) {
+        m_error = errno;
+        return Verdict::Failed;
+    }
+    if (!S_ISREG(judged.st_mode)) return Verdict::InTheWay;
+    const std::optional<Holder> named = readHolder(fd);
+    if (named) {
+        m_holderPid = named->pid;
+        m_holderHost = named->host;
+    }
+
+    // An empty file, or one that names nobody, may be a living run's between making it and
+    // writing it: it is left alone (not even its native lock tried, which that run is about to
+    // take) for as long as that takes.
+    if (!named) {
+        switch (watchFor(name, judged)) {
+        case Watched::Gone:
+        case Watched::Changed:
+            return Verdict::Gone;  // judged again
+        case Watched::Stood:
+            break;
+        }
+    }
+    const int native = tryNativeLock(fd);
+    if (native == EWOULDBLOCK) return Verdict::Held;
+    if (named && !holderGone(*named)) {
+        // where the disk keeps no native locks, the process it names may hold it
+        if (native != 0) return Verdict::Held;
+        // Not held by the living process it names: that process's number was a killed run's,
+        // or it runs on a computer whose locks this disk does not show. Held here, it is watched
+        // once more: a run of a program that lets its lock go before removing it removes it now.
+        switch (watchFor(name, judged)) {
+        case Watched::Gone:
+        case Watched::Changed:
+            return Verdict::Gone;
+        case Watched::Stood:
+            break;
+        }
+    }
+
+    // Stale. Removed only while it is this user's own, and still the file judged: what took its
+    // name meanwhile is judged afresh. (Others remove such a file only while holding it, as this
+    // run now does, and its holder removes it before letting it go: nobody can put another file
+    // at the name between the check and the removal.)
+    if (!safefiles::ownedHere(m_path)) return Verdict::InTheWay;
+    if (const int err = removeHeld(name, closing.fd, judged); err != 0) {
+        m_error = err;
+        return Verdict::Failed;
+    }
+    m_holderPid = 0;
+    m_holderHost.clear();
+    return Verdict::Gone;
+}
+
+void RunLock::unlock()
+{
+    if (m_fd < 0) return;
+    // removed while held, so that nobody judges it stale in between (on a share that keeps an
+    // open file, once closed: a run that finds it then watches it go)
+    struct stat mine {};
+    if (::fstat(m_fd, &mine) == 0) {
+        removeHeld(QFile::encodeName(m_path), m_fd, mine);
+    } else {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+#else
+
+bool RunLock::isLocked() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+RunLock::State RunLock::tryLock()
+{
+    if (isLocked()) return State::Taken;
+    m_lock = std::make_unique<QLockFile>(m_path);
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) return State::Taken;
+    if (m_lock->error() == QLockFile::LockFailedError) {
+        QString app;
+        m_lock->getLockInfo(&m_holderPid, &m_holderHost, &app);
+        return State::Held;
+    }
+    m_error = EIO;
+    return State::Failed;
+}
+
+void RunLock::unlock()
+{
+    if (m_lock) m_lock->unlock();
+}
+
+#endif
+
+} // namespace bv

@@ -1,0 +1,88 @@
+#pragma once
+// A lock file that holds only while a living run holds it: the file a work folder's lock and a
+// program's single instance are made of.
+//
+// The file is made exclusively (never through a link) and held by a native lock on its open
+// handle for as long as its run holds it; it names its run as QLockFile writes it (process,
+// program, computer, the computer's and the boot's ids), so that a program locking the same
+// file with QLockFile reads it as well.
+//
+// A lock file that stands without a living run holding it is stale, and taken over:
+//   - one naming a process of this computer that is gone, or a boot that is over, at once;
+//   - one that is empty or names nobody (a run killed, or a computer that lost power, between
+//     making it and writing in it), once it has stood so for longer than a living run needs to
+//     write its details (kWriting);
+//   - one naming a process that lives but does not hold it (a killed run's number given to
+//     another process, or a run of another computer that cannot hold it on this disk), once it
+//     has stood unheld that long.
+// A native lock held on it (by any process, where the file system keeps such locks across
+// computers, by one of another computer too) always means it is in use.
+// A stale lock is removed only while it is still the file that was judged, a regular file of
+// this user's own (safefiles::ownedHere()), and while this run holds it. A run that makes the
+// lock checks, once it holds it, that its name still holds the file it made.
+//
+//     bv::RunLock lock(path);
+//     switch (lock.tryLock()) { case bv::RunLock::State::Taken: ...; case Held: ...; ... }
+
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <memory>
+
+class QLockFile;
+
+namespace bv {
+
+class RunLock
+{
+public:
+    // Taken   this object holds it;
+    // Held    a living run does (holderPid()/holderHost() say which, where its file says);
+    // InTheWay what stands at the name is no lock of this user's to judge: a link, a folder or
+    //         another special file, another user's file that no run holds, one that cannot be read;
+    // Failed  it could not be made or removed: error() is the system's reason.
+    enum class State { Taken, Held, InTheWay, Failed };
+
+    // How long a lock file may stand naming nobody, or not held by the process it names, before
+    // it is taken for one a run left: far more than a living run needs to write its details.
+    static constexpr std::chrono::milliseconds kWriting{2000};
+
+    explicit RunLock(const QString &path);
+    ~RunLock();
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+
+    // Tries once, without waiting for a living holder; judging a file that names nobody, or a
+    // holder that does not hold it, takes up to kWriting.
+    State tryLock();
+    // Removes the file (while still holding it, and only while its name still holds it) and
+    // lets it go.
+    void unlock();
+    bool isLocked() const;
+
+    const QString &path() const { return m_path; }
+    // Held: the process and computer the file names (0 and empty while it names nobody yet).
+    qint64 holderPid() const { return m_holderPid; }
+    QString holderHost() const { return m_holderHost; }
+    // Failed: the system's error number.
+    int error() const { return m_error; }
+
+private:
+    enum class Verdict { Held, Gone, InTheWay, Failed };
+    enum class Made { Held, Lost, Failed };
+    Verdict judge();
+    Made hold(int fd);
+
+    QString m_path;
+    qint64 m_holderPid = 0;
+    QString m_holderHost;
+    int m_error = 0;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;  // the file this run made, held
+#else
+    std::unique_ptr<QLockFile> m_lock;
+#endif
+};
+
+} // namespace bv
