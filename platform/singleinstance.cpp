@@ -38,17 +38,14 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
-    if (m_lock)
-        m_lock->unlock();
 }
 
 bool SingleInstance::tryStart()
 {
     if (m_first)
         return true;
-    auto lock = std::make_unique<QLockFile>(m_lockPath);
-    lock->setStaleLockTime(0);  // a lock is stale only when its process is gone
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<RunLock>(m_lockPath);
+    if (lock->tryLock() != RunLock::State::Taken)
         return false;
     m_lock = std::move(lock);
     m_first = true;

@@ -1,10 +1,12 @@
 #pragma once
 // One running copy of a program per workstation. The first start holds a lock file in the
-// fixed folder and listens on a local socket; a later start finds the lock taken, asks the
+// fixed folder (a RunLock: a copy killed at any instant leaves none that stops the next start)
+// and listens on a local socket; a later start finds the lock taken, asks the
 // first to show itself and ends. Also the lock every running manager holds in its
 // installation folder, which the self-updater checks before replacing the manager.
 
-#include <QLockFile>
+#include "runlock.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -44,7 +46,7 @@ private:
 
     QString m_lockPath;
     QString m_serverName;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<RunLock> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_first = false;
 };

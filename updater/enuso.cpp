@@ -3,7 +3,6 @@
 #include "singleinstance.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace bv {
 
@@ -13,13 +12,8 @@ bool programaBloqueado(const QString &key)
         return false;
     // Same lock path as the running program's own SingleInstance.
     const QString path = SingleInstance(key).lockFilePath();
-    QLockFile lock(path);
-    lock.setStaleLockTime(0);  // a lock is stale only when its process is gone
-    if (lock.tryLock(0)) {
-        lock.unlock();
-        return false;
-    }
-    return lock.error() == QLockFile::LockFailedError;
+    RunLock lock(path);
+    return lock.tryLock() == RunLock::State::Held;  // (one taken goes with `lock`)
 }
 
 } // namespace bv

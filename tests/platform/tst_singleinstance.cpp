@@ -1,5 +1,5 @@
 // The instance layer: one copy per fixed folder; a later start asks the first to show itself,
-// also from another process; a lock left by a dead process does not block the next start.
+// also from another process; a lock that no living copy holds does not block the next start.
 #include <QtTest>
 
 #include <QProcess>
@@ -88,16 +88,31 @@ private slots:
         QTRY_COMPARE(shown.count(), 1);
     }
 
-    void lockOfDeadProcessIsTakenOver()
+    // A copy that crashed, or was killed at any instant, leaves its lock file behind with no
+    // living copy holding it: the next start is the first.
+    void lockNoLivingCopyHoldsIsTakenOver_data()
     {
+        QTest::addColumn<QByteArray>("lines");
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        QTest::newRow("naming a process that is gone") << "999999999\nprog\n" + host + "\n";
+        QTest::newRow("empty, as a kill between making it and writing it leaves it") << QByteArray();
+        // this very process: alive, of this program, and not holding it
+        QTest::newRow("naming a living process of this program that does not hold it")
+            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                   + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' + host + '\n';
+    }
+    void lockNoLivingCopyHoldsIsTakenOver()
+    {
+        QFETCH(QByteArray, lines);
         QTemporaryDir dir;
-        // A copy that crashed leaves its lock file behind: one naming a process that is gone.
         QFile f(dir.filePath(QStringLiteral("prog.lock")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("999999999\nprog\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        f.write(lines);
         f.close();
         bv::SingleInstance si(QStringLiteral("prog"), dir.path());
         QVERIFY(si.tryStart());
+        bv::SingleInstance second(QStringLiteral("prog"), dir.path());
+        QVERIFY(!second.tryStart());
     }
 };
 

@@ -91,6 +91,29 @@ private slots:
         QCOMPARE(readFile(exe), QByteArray("old"));
     }
 
+    // A manager killed at any instant leaves no lock that the self-updater takes for a running
+    // one: neither an empty one (killed as it made it) nor one naming a living process that
+    // does not hold it.
+    void aLockNoLivingManagerHoldsIsFree_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("naming a living process of this program")
+            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                   + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                   + QSysInfo::machineHostName().toUtf8() + '\n';
+    }
+    void aLockNoLivingManagerHoldsIsFree()
+    {
+        QFETCH(QByteArray, lines);
+        QTemporaryDir inst;
+        const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
+        QVERIFY(writeFile(exe, "old"));
+        QVERIFY(writeFile(m_fixed.filePath(QStringLiteral("rovevuzu.lock")), lines));
+        QVERIFY(!FicheroEnUso(exe));
+        QCOMPARE(readFile(exe), QByteArray("old"));
+    }
+
     void sequence_data()
     {
         QTest::addColumn<bool>("staged");
