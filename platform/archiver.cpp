@@ -690,7 +690,13 @@ Result extract(const QString &archivePath, const QString &targetFolder, const Ex
     const QString staging = root + QLatin1Char('/') + stagingPrefix
                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const WorkFolderLock stagingLock(staging);  // goes after the folder: declared before its cleanup
-    if (!stagingLock.taken() || !QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (stagingLock.failure() == WorkFolderLock::Failure::DiskFull)
+        return failure(noSpaceText());
+    if (!stagingLock.taken())
+        return failure(QStringLiteral("No se puede escribir en la carpeta '%1'").arg(display(root))
+                       + (stagingLock.reason().isEmpty() ? QString() : QStringLiteral(": ") + stagingLock.reason())
+                       + QLatin1Char('.'));
+    if (!QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return failure(QStringLiteral("No se puede escribir en la carpeta '%1'.").arg(display(root)));
     struct Cleanup
     {

@@ -1136,6 +1136,7 @@ private slots:
         QTest::newRow("killed run") << "killed" << true;
         QTest::newRow("left without a lock") << "bare" << true;
         QTest::newRow("lock left without its folder") << "lock" << true;
+        QTest::newRow("killed between making its lock and writing it") << "empty lock" << true;
         QTest::newRow("run under way") << "running" << false;
     }
     void killedRunsStagingSwept()
@@ -1157,6 +1158,8 @@ private slots:
             QCOMPARE(::waitpid(child, &status, 0), child);
             QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             QVERIFY(QFile::exists(staging + ".lock"));
+        } else if (left == "empty lock") {
+            QVERIFY(writeFile(staging + ".lock", {}));
         } else if (left == "running") {
             held.emplace(staging);
             QVERIFY(held->taken());
@@ -1212,6 +1215,49 @@ private slots:
         QVERIFY(t.elapsed() < 10000);  // the FIFO is not waited on
         QCOMPARE(entriesOf(out).filter(QStringLiteral(".bvdescomprimiendo")), before);
         QCOMPARE(readFile(other + "/0"), QByteArray("de otro"));
+    }
+
+    // Where the run's own staging folder cannot be held, the extraction says why, as a work
+    // folder's lock does: a disk with no room for the lock's file, a folder mounted read-only.
+    void stagingLockThatCannotBeMadeSaysWhy_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("message");  // %1 the archive, %2 the target
+        QTest::newRow("no file more fits on the disk")
+            << "full" << QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.");
+        QTest::newRow("read-only") << "readonly"
+                                   << QStringLiteral("No se puede escribir en la carpeta '%2': la carpeta %2 es de solo lectura.");
+    }
+    void stagingLockThatCannotBeMadeSaysWhy()
+    {
+        QFETCH(QString, disk);
+        QFETCH(QString, message);
+        const QString zip = path("CopCT-staging-" + disk + ".zip");
+        if (!QFile::exists(zip))
+            QVERIFY(writeZip(zip, m_files).ok);
+        const QString folder = path("staging-lock-" + disk);
+        const QString out = folder + "/destino";
+        ExtractOptions o;
+        o.layout = Layout::Tree;
+        o.reserveBytes = 0;
+        auto run = [&]() -> QString {
+            if (!QDir().mkpath(out))
+                return QStringLiteral("(sin carpeta de destino)");
+            const Result x = extract(zip, out, o);
+            return (x.ok ? QStringLiteral("descomprimido") : x.error) + '|' + entriesOf(out).join(',');
+        };
+        std::optional<QString> got;
+        bv::test::Montaje mount;
+        if (disk == "full") {
+            // room for the disk's own folder and the target only
+            got = bv::test::onSmallDisk(folder, 1024 * 1024, run, 2);
+        } else if (QDir().mkpath(out) && mount.readOnly(out)) {
+            got = run();
+        }
+        if (!got)
+            QSKIP(disk == "full" ? "this machine mounts no such disk for a test" : mount.reason().constData());
+        message.replace(QStringLiteral("%1"), QDir::toNativeSeparators(zip)).replace(QStringLiteral("%2"), QDir::toNativeSeparators(out));
+        QCOMPARE(*got, message + '|');
     }
 };
 
