@@ -279,11 +279,22 @@ void reached(PlacingStep step)
     if (placingObserver()) placingObserver()(step);
 }
 
+std::function<void(const QString &)> &sweepObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
 } // namespace
 
 void setPlacingObserver(std::function<void(PlacingStep)> observer)
 {
     placingObserver() = std::move(observer);
+}
+
+void setSweepObserver(std::function<void(const QString &backup)> observer)
+{
+    sweepObserver() = std::move(observer);
 }
 
 Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why,
@@ -381,6 +392,7 @@ void sweepBackups(const QString &folder)
             } catch (const BvError &) {
             }
             known = copies.insert(backup, now);
+            if (sweepObserver()) sweepObserver()(backup);
         }
         const std::optional<Checksum> &now = *known;
         if (now && *now == kept && !(atName == Record::Valid && atNameSum == *now))
