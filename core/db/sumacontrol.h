@@ -98,7 +98,8 @@ void setSweepObserver(std::function<void(const QString &backup)> observer);
 // in place a record that a run killed while replacing its copy left under a temporary name (the
 // previous one it held aside, or its new one) where it matches the copy and the record's name
 // holds no record of that copy: the run's mark, nothing, or another run's record that the copy
-// replaced.
+// replaced. It is put there only while the copy and what stands at the record's name are still
+// the files judged: a run that places its own pair meanwhile keeps it.
 void sweepBackups(const QString &folder);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,
