@@ -183,6 +183,16 @@ class TstCopiasMotor : public QObject
         return copy;
     }
 
+    // The folder where a row's runs place their copies: the fixture's (`share` -1), or a share of
+    // that bv::test::Compartido::Tipo, mounted in `shared` for the test's life; empty where this
+    // machine cannot mount it (`shared` says why).
+    QString runsFolder(int share, std::optional<bv::test::Compartido> &shared)
+    {
+        if (share < 0) return fx->dir.path();
+        shared.emplace(bv::test::Compartido::Tipo(share));
+        return shared->listo() ? shared->ruta() : QString();
+    }
+
 private slots:
     void init()
     {
@@ -916,11 +926,8 @@ private slots:
         QFETCH(bool, copyPlaced);
         QFETCH(QStringList, restored);
         std::optional<bv::test::Compartido> shared;
-        if (share >= 0) {
-            shared.emplace(bv::test::Compartido::Tipo(share));
-            if (!shared->listo()) QSKIP(shared->porQue().constData());
-        }
-        const QString folder = shared ? shared->ruta() : fx->dir.path(), copy = folder + "/Brivane_C.bak";
+        const QString folder = runsFolder(share, shared), copy = folder + "/Brivane_C.bak";
+        if (folder.isEmpty()) QSKIP(shared->porQue().constData());
         if (previous) bv::db::engine().backup(server, "Brivane", copy);
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
         {
@@ -965,11 +972,8 @@ private slots:
         QFETCH(int, share);
         QFETCH(QString, atName);
         std::optional<bv::test::Compartido> shared;
-        if (share >= 0) {
-            shared.emplace(bv::test::Compartido::Tipo(share));
-            if (!shared->listo()) QSKIP(shared->porQue().constData());
-        }
-        const QString folder = shared ? shared->ruta() : fx->dir.path(), copy = folder + "/Brivane_C.bak";
+        const QString folder = runsFolder(share, shared), copy = folder + "/Brivane_C.bak";
+        if (folder.isEmpty()) QSKIP(shared->porQue().constData());
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
         {
             StoppingRun killed([&] { bv::db::engine().backup(server, "Brivane", copy); });
