@@ -862,6 +862,24 @@ ReadState stateOf(const QString &path)
 #endif
 }
 
+std::optional<Identity> identityOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) {
+        if (errno == ENOENT) return Identity{};
+        return std::nullopt;
+    }
+    const auto ns = [](const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return Identity{true, st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+#else
+    const QFileInfo fi(path);
+    if (!fi.exists()) return Identity{};
+    return Identity{true, 0, 0, fi.size(), fi.lastModified().toMSecsSinceEpoch() * 1000000,
+                    fi.metadataChangeTime().toMSecsSinceEpoch() * 1000000};
+#endif
+}
+
 ReadState openForReading(const QString &path, QFile &file)
 {
     const ReadState before = stateOf(path);

@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 class QFile;
 
 namespace bv::safefiles {
@@ -166,6 +168,22 @@ ReadState openLogForAppending(const QString &path, QFile &file);
 ReadState openOwnForReading(const QString &path, QFile &file);
 // What stands at `path`, without opening it: Ok for a regular file (through a link too).
 ReadState stateOf(const QString &path);
+
+// Which file stood at a name and how it was then, to tell later whether the name still holds it
+// unchanged: the file itself (its disk and number), its size, and when it was last written and
+// last changed, to the nanosecond. `exists` is false where nothing stood there.
+struct Identity
+{
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0;
+    qint64 size = 0;
+    qint64 written = 0, changed = 0;  // nanoseconds since the epoch
+    bool operator==(const Identity &) const = default;
+};
+// The identity of the file at `path` (through a link too, as openForReading() reads it); none
+// where it cannot be told (the folder cannot be searched...).
+std::optional<Identity> identityOf(const QString &path);
+
 // The Spanish clause for a NotRegular `path`: "'X' no es un archivo normal: es una tubería
 // (FIFO)" (a folder, a device, a socket, a link...).
 QString notRegularText(const QString &path);

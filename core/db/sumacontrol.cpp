@@ -279,11 +279,22 @@ void reached(PlacingStep step)
     if (placingObserver()) placingObserver()(step);
 }
 
+std::function<void(const QString &)> &sweepObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
 } // namespace
 
 void setPlacingObserver(std::function<void(PlacingStep)> observer)
 {
     placingObserver() = std::move(observer);
+}
+
+void setSweepObserver(std::function<void(const QString &backup)> observer)
+{
+    sweepObserver() = std::move(observer);
 }
 
 Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::TempFile &record, QString *why,
@@ -361,30 +372,49 @@ void sweepBackups(const QString &folder)
     // record's name holds no record of the copy beside it (the run's mark, nothing, or the record
     // another run placed there over the mark before this run's copy replaced that run's), a left
     // record that matches the copy is put there. Any other record at the name stays.
-    QHash<QString, std::optional<Checksum>> copies;  // each copy's checksum, read once
+    //
+    // Reading the copy takes seconds for a large one, and meanwhile a living run may place its own
+    // pair there: the left record is put in place only while the copy and what stands at the
+    // record's name are still the files judged, looked at before they were read and again just
+    // before the rename. What stays open is the instant between that last look and the rename: a
+    // run that places its copy and then its record within it would lose its record so (one whose
+    // mark alone comes in it places its pair over the record put there). Exchanging the names and
+    // putting back what came out would leave such an instant too, and shares cannot exchange.
+    // Where nothing stood at the name, the record is put there only while nothing does
+    // (renameOverOwn()).
+    struct Read
+    {
+        safefiles::Identity copy;  // the copy read
+        std::optional<Checksum> sum;
+    };
+    QHash<QString, Read> copies;  // each copy's checksum, read again only where the copy changed
     for (const QString &aside : safefiles::leftovers(folder, backupTempKind())) {
         const QString stem = safefiles::stemOf(aside, backupTempKind());
         if (!stem.endsWith(QLatin1String(".crc"), Qt::CaseInsensitive)) continue;
-        const QString backup = folder + QLatin1Char('/') + stem.chopped(4);
+        const QString backup = folder + QLatin1Char('/') + stem.chopped(4), record = checksumFile(backup);
+        const std::optional<safefiles::Identity> copyJudged = safefiles::identityOf(backup),
+                                                 recordJudged = safefiles::identityOf(record);
         Checksum atNameSum, kept;
         QString why;
         const Record atName = examineRecord(backup, atNameSum, why);
-        if (atName == Record::Unusable || readRecordFile(aside, backup, kept, why) != Record::Valid
-            || !safefiles::otherOwner(backup).isEmpty() || QFileInfo(backup).size() != kept.size
-            || (atName == Record::Valid && atNameSum == kept))
+        if (!copyJudged || !recordJudged || atName == Record::Unusable
+            || readRecordFile(aside, backup, kept, why) != Record::Valid || !safefiles::otherOwner(backup).isEmpty()
+            || copyJudged->size != kept.size || (atName == Record::Valid && atNameSum == kept))
             continue;
         auto known = copies.find(backup);
-        if (known == copies.end()) {
+        if (known == copies.end() || known->copy != *copyJudged) {
             std::optional<Checksum> now;
             try {
                 now = fileChecksum(backup);
             } catch (const BvError &) {
             }
-            known = copies.insert(backup, now);
+            known = copies.insert(backup, {*copyJudged, now});
+            if (sweepObserver()) sweepObserver()(backup);
         }
-        const std::optional<Checksum> &now = *known;
-        if (now && *now == kept && !(atName == Record::Valid && atNameSum == *now))
-            safefiles::renameOverOwn(aside, checksumFile(backup));
+        const std::optional<Checksum> &now = known->sum;
+        if (now && *now == kept && !(atName == Record::Valid && atNameSum == *now)
+            && safefiles::identityOf(backup) == copyJudged && safefiles::identityOf(record) == recordJudged)
+            safefiles::renameOverOwn(aside, record);
     }
     safefiles::sweep(folder, backupTempKind());
 }

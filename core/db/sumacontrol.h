@@ -89,11 +89,17 @@ enum class PlacingStep {
 // the run there. None by default.
 void setPlacingObserver(std::function<void(PlacingStep)> observer);
 
+// For tests: `observer` is called with a copy's name once a sweep (sweepBackups()) has read that
+// copy to judge a record left beside it, before it acts, so that a test can act meanwhile. None
+// by default.
+void setSweepObserver(std::function<void(const QString &backup)> observer);
+
 // Removes what killed runs left in `folder` (safefiles::sweep() of backupTempKind()), first putting
 // in place a record that a run killed while replacing its copy left under a temporary name (the
 // previous one it held aside, or its new one) where it matches the copy and the record's name
 // holds no record of that copy: the run's mark, nothing, or another run's record that the copy
-// replaced.
+// replaced. It is put there only while the copy and what stands at the record's name are still
+// the files judged: a run that places its own pair meanwhile keeps it.
 void sweepBackups(const QString &folder);
 
 // Compares `backup` with its record before a restore. True when it had one and it matches,

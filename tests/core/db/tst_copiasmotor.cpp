@@ -183,6 +183,16 @@ class TstCopiasMotor : public QObject
         return copy;
     }
 
+    // The folder where a row's runs place their copies: the fixture's (`share` -1), or a share of
+    // that bv::test::Compartido::Tipo, mounted in `shared` for the test's life; empty where this
+    // machine cannot mount it (`shared` says why).
+    QString runsFolder(int share, std::optional<bv::test::Compartido> &shared)
+    {
+        if (share < 0) return fx->dir.path();
+        shared.emplace(bv::test::Compartido::Tipo(share));
+        return shared->listo() ? shared->ruta() : QString();
+    }
+
 private slots:
     void init()
     {
@@ -890,8 +900,8 @@ private slots:
     // the other run places its pair whole over it, and the later one is killed before its copy
     // took its name, or just after, its record still under its temporary name. The next run's
     // sweep leaves a whole pair: a copy that took its name gets back its own record, which the
-    // restore accepts; else the other run's pair stands. On a local folder and on a share that
-    // shows every file as nobody's.
+    // restore accepts; else the other run's pair stands. On a local folder, on a share that shows
+    // every file as nobody's and on an SMB share.
     void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord_data()
     {
         QTest::addColumn<int>("share");  // a bv::test::Compartido::Tipo; -1 a local folder
@@ -906,6 +916,8 @@ private slots:
         const int nobody = int(bv::test::Compartido::Nobody);
         QTest::newRow("share showing nobody, killed once its copy took its name") << nobody << true << true << killedRuns;
         QTest::newRow("share showing nobody, killed before its copy took its name") << nobody << true << false << otherRuns;
+        QTest::newRow("SMB share, killed once its copy took its name")
+            << int(bv::test::Compartido::Smb) << true << true << killedRuns;
     }
     void aRunKilledAsItPlacesItsCopyBesideAnotherRunsRecord()
     {
@@ -914,11 +926,8 @@ private slots:
         QFETCH(bool, copyPlaced);
         QFETCH(QStringList, restored);
         std::optional<bv::test::Compartido> shared;
-        if (share >= 0) {
-            shared.emplace(bv::test::Compartido::Tipo(share));
-            if (!shared->listo()) QSKIP(shared->porQue().constData());
-        }
-        const QString folder = shared ? shared->ruta() : fx->dir.path(), copy = folder + "/Brivane_C.bak";
+        const QString folder = runsFolder(share, shared), copy = folder + "/Brivane_C.bak";
+        if (folder.isEmpty()) QSKIP(shared->porQue().constData());
         if (previous) bv::db::engine().backup(server, "Brivane", copy);
         EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
         {
@@ -940,6 +949,71 @@ private slots:
             QFAIL(qPrintable(e.descripcion()));
         }
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), restored);
+    }
+
+    // A run killed once its copy took its name left its record under a temporary name. The next
+    // run's sweep judges what stands at the record's name and reads the copy (seconds for a large
+    // one); meanwhile a living run places its own copy of the database there with its record. That
+    // pair stays whole: the killed run's record is not put beside the living run's copy. What stood
+    // at the record's name: the killed run's mark, another run's record that the killed run's copy
+    // replaced, or nothing (the mark removed by hand).
+    void aPairPlacedWhileTheSweepReadsTheCopyStaysWhole_data()
+    {
+        QTest::addColumn<int>("share");  // a bv::test::Compartido::Tipo; -1 a local folder
+        QTest::addColumn<QString>("atName");
+        QTest::newRow("the killed run's mark at the record's name") << -1 << "mark";
+        QTest::newRow("another run's record at the record's name") << -1 << "record";
+        QTest::newRow("nothing at the record's name") << -1 << "nothing";
+        QTest::newRow("share showing nobody, another run's record at the record's name")
+            << int(bv::test::Compartido::Nobody) << "record";
+    }
+    void aPairPlacedWhileTheSweepReadsTheCopyStaysWhole()
+    {
+        QFETCH(int, share);
+        QFETCH(QString, atName);
+        std::optional<bv::test::Compartido> shared;
+        const QString folder = runsFolder(share, shared), copy = folder + "/Brivane_C.bak";
+        if (folder.isEmpty()) QSKIP(shared->porQue().constData());
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+        {
+            StoppingRun killed([&] { bv::db::engine().backup(server, "Brivane", copy); });
+            QVERIFY(killed.stopped());  // its copy made, its mark holding the record's name
+            EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('003', 'Luis')", brivane);
+            if (atName == "record") bv::db::engine().backup(server, "Brivane", copy);  // another run, whole
+            killed.resume();
+            QVERIFY(killed.stopped());  // its copy has its name, its record still under a temporary name
+            QVERIFY(killed.kill());
+        }
+        if (atName == "nothing") QVERIFY(QFile::remove(bv::db::checksumFile(copy)));
+
+        // the living run's copy, written whole before the sweep starts
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('004', 'Eva')", brivane);
+        const QString made = fx->dir.path() + "/vivo/Brivane_C.bak";
+        QVERIFY(QDir().mkpath(QFileInfo(made).path()));
+        bv::db::engine().backup(server, "Brivane", made);
+        const bv::db::Checksum living = bv::db::fileChecksum(made);
+        QString read;
+        std::optional<bv::db::Placed> placed;
+        bv::db::setSweepObserver([&](const QString &backup) {
+            if (placed) return;
+            read = backup;
+            bv::safefiles::TempFile mine(folder, "Brivane_C.bak", bv::db::backupTempKind());
+            bv::safefiles::TempFile record = bv::db::prepareChecksum(copy, living);
+            placed = mine.write(readFile(made)) && mine.sync() ? bv::db::placeBackup(mine, copy, record)
+                                                                 : bv::db::Placed::NotPlaced;
+        });
+        const auto noObserver = qScopeGuard([] { bv::db::setSweepObserver({}); });
+        bv::db::sweepBackups(folder);  // as the next run starts
+        QCOMPARE(read, copy);
+        QCOMPARE(placed, std::optional(bv::db::Placed::Whole));
+        QCOMPARE(QDir(folder).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
+        try {
+            QCOMPARE(bv::db::engine().restore(server, "Copia", copy), bv::db::CopyCheck::Checksum);
+        } catch (const BvError &e) {
+            QFAIL(qPrintable(e.descripcion()));
+        }
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")),
+                 (QStringList{"001", "002", "003", "004"}));
     }
 #endif
 
