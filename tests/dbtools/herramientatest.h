@@ -240,6 +240,20 @@ struct HerramientaTest
         RetenidaAlColocar(const RetenidaAlColocar &) = delete;
         RetenidaAlColocar &operator=(const RetenidaAlColocar &) = delete;
 
+        // Whether the run started is traced by this thread, the one that started it (the system
+        // may forbid it, or another tracer have it: then nothing holds it).
+        bool seguida() const
+        {
+            QFile estado(QStringLiteral("/proc/%1/status").arg(pid()));
+            if (pid() <= 0 || !estado.open(QIODevice::ReadOnly))
+                return false;
+            for (QByteArray linea; !(linea = estado.readLine()).isEmpty();) {
+                if (linea.startsWith("TracerPid:"))
+                    return linea.mid(10).trimmed() == QByteArray::number(::gettid());
+            }
+            return false;
+        }
+
         // Lets the run go on until it is about to rename a temporary in `carpeta` named as
         // `patron`, and holds it there: that temporary's file name. Empty where the run ended, or
         // two minutes passed (then it is killed), first.
@@ -268,6 +282,8 @@ struct HerramientaTest
         {
             if (pid() <= 0)
                 return;
+            if (m_estado == Estado::Corre && m_proceso.state() == QProcess::Running && !seguida())
+                m_estado = Estado::Acabada;  // not traced: nothing holds it
             if (m_estado == Estado::Corre) {
                 const Plazo plazo(pid(), std::chrono::seconds(120));
                 esperarParada();  // (the start: its first stop)

@@ -313,6 +313,8 @@ private slots:
         desdeElEscritorio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         desdeElEscritorio.start(programa, {QStringLiteral("--programada")});
         QVERIFY(desdeElEscritorio.waitForStarted());
+        if (!retenida.seguida())
+            QSKIP("no se puede seguir el programa (ptrace) para pararlo al colocar su copia");
         const QString suya = retenida.retener(copias, QStringLiteral(".*.bak-*.parcial"));
         QVERIFY2(!suya.isEmpty(), "no se ha parado al colocar ninguna copia");
         const QString temporal = copias + QLatin1Char('/') + suya;
