@@ -61,7 +61,7 @@ inline bool montajesPropiosOSinDisco()
     if (montajesPropios)
         return true;
     nada(::geteuid() != 0 ? "hace falta ser root para montar el disco en el propio proceso de la prueba"
-                              : "la prueba no tiene montajes propios en los que montar el disco");
+                          : "la prueba no tiene montajes propios en los que montar el disco");
     return false;
 }
 // Runs `body` with a disk mounted at `where`, and unmounts it once `body` has returned (lazily: a
@@ -81,8 +81,8 @@ inline QString mientrasMontado(const QByteArray &where, const std::function<QStr
 // Runs `body` with a RAM disk of `bytes` on `folder` (made empty, and as it was again once
 // `body` has returned) and returns the text it returned; nothing when this process cannot
 // mount one where only it sees it (not root: the caller skips, saying sinDisco()). With `files`
-// above 0 the disk holds at most that many files and folders (its root included). With `bytes` 0 the disk has no
-// limit and reports no size, free space 0 of 0, as a share that does not know them.
+// above 0 the disk holds at most that many files and folders (its root included). With `bytes` 0
+// the disk has no limit and reports no size, free space 0 of 0, as a share that does not know them.
 inline std::optional<QString> onSmallDisk(const QString &folder, qint64 bytes, const std::function<QString()> &body,
                                           int files = 0)
 {
