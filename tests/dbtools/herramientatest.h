@@ -22,12 +22,21 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct HerramientaTest
@@ -199,6 +208,204 @@ struct HerramientaTest
         }
         return {};
     }
+
+    // Whether the process `pid` has a handle open on the file `path`.
+    static bool abiertoPor(pid_t pid, const QString &path)
+    {
+        const QByteArray buscado = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char destino[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), destino, sizeof destino);
+            if (n > 0 && QByteArray(destino, int(n)) == buscado)
+                return true;
+        }
+        return false;
+    }
+
+    // A run of a program held, traced, as it is about to put a temporary of its own in its place:
+    // caught as its main thread enters the rename of that temporary. The temporary is closed then
+    // (placing closes it first) and still under its name, so nothing but the run's entry among
+    // the living temporaries keeps it from another run's sweep. Made before the process starts
+    // (it is traced from its first instruction, so nothing of it runs unseen); once it goes, the
+    // run is let go on, and a run left traced dies with the test.
+    class RetenidaAlColocar
+    {
+    public:
+        explicit RetenidaAlColocar(QProcess &p) : m_proceso(p)
+        {
+            p.setChildProcessModifier([] { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); });
+        }
+        ~RetenidaAlColocar() { soltar(); }
+        RetenidaAlColocar(const RetenidaAlColocar &) = delete;
+        RetenidaAlColocar &operator=(const RetenidaAlColocar &) = delete;
+
+        // Whether the run started is traced by this thread, the one that started it (the system
+        // may forbid it, or another tracer have it: then nothing holds it).
+        bool seguida() const
+        {
+            QFile estado(QStringLiteral("/proc/%1/status").arg(pid()));
+            if (pid() <= 0 || !estado.open(QIODevice::ReadOnly))
+                return false;
+            for (QByteArray linea; !(linea = estado.readLine()).isEmpty();) {
+                if (linea.startsWith("TracerPid:"))
+                    return linea.mid(10).trimmed() == QByteArray::number(::gettid());
+            }
+            return false;
+        }
+
+        // Lets the run go on until it is about to rename a temporary in `carpeta` named as
+        // `patron`, and holds it there: that temporary's file name. Empty where the run ended, or
+        // two minutes passed (then it is killed), first.
+        QString retener(const QString &carpeta, const QString &patron)
+        {
+            if (pid() <= 0)
+                return {};
+            const QRegularExpression nombre(QRegularExpression::wildcardToRegularExpression(patron));
+            const QString dentro = QDir(carpeta).absolutePath();
+            const Plazo plazo(pid(), std::chrono::seconds(120));
+            while (m_estado != Estado::Acabada) {
+                if (m_estado == Estado::Parada) {
+                    if (pararSiRenombra(dentro, nombre))
+                        return QFileInfo(m_renombrado).fileName();
+                    if (::ptrace(PTRACE_SYSCALL, pid(), nullptr, reinterpret_cast<void *>(intptr_t(m_senal))) != 0)
+                        return {};
+                    m_estado = Estado::Corre;
+                }
+                esperarParada();
+            }
+            return {};
+        }
+
+        // Lets the run go on, untraced: a rename it was held at is made.
+        void soltar()
+        {
+            if (pid() <= 0)
+                return;
+            if (m_estado == Estado::Corre && m_proceso.state() == QProcess::Running && !seguida())
+                m_estado = Estado::Acabada;  // not traced: nothing holds it
+            if (m_estado == Estado::Corre) {
+                const Plazo plazo(pid(), std::chrono::seconds(120));
+                esperarParada();  // (the start: its first stop)
+            }
+            if (m_estado == Estado::Parada)
+                ::ptrace(PTRACE_DETACH, pid(), nullptr, reinterpret_cast<void *>(intptr_t(m_senal)));
+            m_estado = Estado::Acabada;
+        }
+
+    private:
+        enum class Estado { Corre, Parada, Acabada };
+
+        // Kills the run once `tiempo` has passed, unless gone first: a wait for the traced run
+        // never outlasts it.
+        class Plazo
+        {
+        public:
+            Plazo(pid_t pid, std::chrono::seconds tiempo)
+                : m_vigia([this, pid, tiempo] {
+                      std::unique_lock<std::mutex> l(m_m);
+                      if (!m_cv.wait_for(l, tiempo, [this] { return m_fin; }))
+                          ::kill(pid, SIGKILL);
+                  })
+            {
+            }
+            ~Plazo()
+            {
+                {
+                    const std::lock_guard<std::mutex> l(m_m);
+                    m_fin = true;
+                }
+                m_cv.notify_one();
+                m_vigia.join();
+            }
+
+        private:
+            std::mutex m_m;
+            std::condition_variable m_cv;
+            bool m_fin = false;
+            std::thread m_vigia;
+        };
+
+        pid_t pid() const { return pid_t(m_proceso.processId()); }
+
+        // Waits for the run's next stop (its end is left to be reaped by QProcess).
+        void esperarParada()
+        {
+            siginfo_t si{};
+            int rc;
+            do {
+                rc = ::waitid(P_PID, id_t(pid()), &si, WEXITED | WSTOPPED | WNOWAIT | __WALL);
+            } while (rc != 0 && errno == EINTR);
+            if (rc != 0 || si.si_code != CLD_TRAPPED) {
+                m_estado = Estado::Acabada;
+                return;
+            }
+            int status = 0;
+            ::waitpid(pid(), &status, __WALL);
+            m_estado = Estado::Parada;
+            m_senal = 0;
+            if (!m_opciones) {
+                // the start: the stop after its program was loaded
+                m_opciones = true;
+                ::ptrace(PTRACE_SETOPTIONS, pid(), nullptr,
+                         reinterpret_cast<void *>(intptr_t(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)));
+            } else if (WSTOPSIG(status) != (SIGTRAP | 0x80) && (status >> 16) == 0) {
+                m_senal = WSTOPSIG(status);  // a signal for the run: handed on
+            }
+        }
+
+        // Whether the run, stopped, is entering the rename of a temporary named as `nombre` in
+        // `dentro` (then it is kept there).
+        bool pararSiRenombra(const QString &dentro, const QRegularExpression &nombre)
+        {
+            __ptrace_syscall_info info{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid(), reinterpret_cast<void *>(sizeof info), &info) <= 0
+                || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+                return false;
+            quint64 origen = 0;
+#ifdef SYS_rename
+            if (info.entry.nr == SYS_rename)
+                origen = info.entry.args[0];
+#endif
+            if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2)
+                origen = info.entry.args[1];
+            if (!origen)
+                return false;
+            const QString ruta = QFile::decodeName(cadena(origen));
+            const QFileInfo fi(ruta);
+            if (fi.absolutePath() != dentro || !nombre.match(fi.fileName()).hasMatch())
+                return false;
+            m_renombrado = ruta;
+            return true;
+        }
+
+        // The text at `donde` in the run's memory.
+        QByteArray cadena(quint64 donde) const
+        {
+            QByteArray texto;
+            while (texto.size() < 4096) {
+                char trozo[256];
+                // never across the end of a page of its memory
+                iovec aqui{trozo, size_t(sizeof trozo - donde % sizeof trozo)};
+                iovec alli{reinterpret_cast<void *>(donde), aqui.iov_len};
+                const ssize_t n = ::process_vm_readv(pid(), &aqui, 1, &alli, 1, 0);
+                if (n <= 0)
+                    return {};
+                const auto *fin = static_cast<const char *>(std::memchr(trozo, 0, size_t(n)));
+                texto.append(trozo, fin ? int(fin - trozo) : int(n));
+                if (fin)
+                    return texto;
+                donde += quint64(n);
+            }
+            return {};
+        }
+
+        QProcess &m_proceso;
+        Estado m_estado = Estado::Corre;
+        bool m_opciones = false;
+        int m_senal = 0;
+        QString m_renombrado;
+    };
 
     // Starts the shell that runs `orden` as cron does: its bare environment, its shell.
     static void iniciarComoCron(QProcess &sh, const QString &orden)

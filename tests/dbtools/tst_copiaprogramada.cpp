@@ -290,9 +290,11 @@ private slots:
 
     // Two installations of this user back up into one folder: the run cron starts (its bare
     // environment) beside a run started from the desktop (a temporary folder and a runtime
-    // folder of its own), stopped while its copy stands there under a temporary name. The
-    // scheduled run leaves that temporary alone; both end well, every copy beside a record that
-    // matches it, and nothing is left under a temporary name.
+    // folder of its own), held as it is about to put its copy in its place: the copy closed and
+    // still under its temporary name, kept from the scheduled run's sweep by nothing but its
+    // entry among this user's living temporaries, which both runs must find. The scheduled run
+    // leaves that temporary alone; both end well, every copy beside a record that matches it,
+    // and nothing is left under a temporary name.
     void aScheduledRunBesideADesktopRun()
     {
         HerramientaTest t;
@@ -323,24 +325,24 @@ private slots:
         }
 
         QProcess desdeElEscritorio;
+        HerramientaTest::RetenidaAlColocar retenida(desdeElEscritorio);
         desdeElEscritorio.setProcessEnvironment(escritorio);
         desdeElEscritorio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         desdeElEscritorio.start(programa, {QStringLiteral("--programada")});
         QVERIFY(desdeElEscritorio.waitForStarted());
-        const pid_t suyo = pid_t(desdeElEscritorio.processId());
-        const auto seguir = qScopeGuard([&] { ::kill(suyo, SIGCONT); });
-        // stopped while a database's copy stands under a temporary name
-        const QStringList suyas = HerramientaTest::pararConTemporal(
-            copias, copias, QStringLiteral(".*.bak-*.parcial"), [&] { return suyo; },
-            [&] { return desdeElEscritorio.waitForFinished(0); });
-        QVERIFY2(!suyas.isEmpty(), "no se ha parado con ninguna copia a medias");
+        if (!retenida.seguida())
+            QSKIP("no se puede seguir el programa (ptrace) para pararlo al colocar su copia");
+        const QString suya = retenida.retener(copias, QStringLiteral(".*.bak-*.parcial"));
+        QVERIFY2(!suya.isEmpty(), "no se ha parado al colocar ninguna copia");
+        const QString temporal = copias + QLatin1Char('/') + suya;
+        QVERIFY2(QFileInfo(temporal).isFile(), qPrintable(suya));
+        QVERIFY2(!HerramientaTest::abiertoPor(pid_t(desdeElEscritorio.processId()), temporal), qPrintable(suya));
 
         QString salida;
         QCOMPARE(ejecutar(orden, &salida), 0);
-        for (const QString &s : suyas)
-            QVERIFY2(QFileInfo::exists(copias + QLatin1Char('/') + s), qPrintable(s));
+        QVERIFY2(QFileInfo::exists(temporal), qPrintable(suya + QStringLiteral(" se ha barrido")));
 
-        QCOMPARE(::kill(suyo, SIGCONT), 0);
+        retenida.soltar();
         QVERIFY(desdeElEscritorio.waitForFinished(180000));
         QCOMPARE(desdeElEscritorio.exitStatus(), QProcess::NormalExit);
         QCOMPARE(desdeElEscritorio.exitCode(), 0);

@@ -576,7 +576,7 @@ private slots:
                    + (QFileInfo::exists(lleno + QStringLiteral("/Brivane.bak")) ? QStringLiteral(" (colocada)") : QString());
         });
         if (!dicho)
-            QSKIP("a small disk cannot be mounted here");
+            QSKIP(bv::test::sinDisco());
         QCOMPARE(*dicho, QStringLiteral("El disco de la carpeta %1 está lleno: no cabe la copia Brivane.bak.").arg(lleno));
     }
 

@@ -222,7 +222,7 @@ void TstComunGes::discoLleno()
             return lo;
         },
         sinFichas ? 8 : 0);
-    if (!got) QSKIP("this machine cannot mount a small disk for the test");
+    if (!got) QSKIP(bv::test::sinDisco());
     QCOMPARE(*got, QStringLiteral("61\nDisco lleno"));
     QCOMPARE(leer(m_origen + '/' + nombre).size(), sinFichas ? 10 : 256 * 1024);
 }

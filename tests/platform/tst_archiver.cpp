@@ -462,7 +462,7 @@ private slots:
             return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
         });
         if (!got)
-            QSKIP("this machine mounts no small disk for a test");
+            QSKIP(bv::test::sinDisco());
         const QString error = got->section('|', 0, 0);
         QVERIFY2(error.startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QVERIFY2(error.contains(QDir::toNativeSeparators(disk + "/CopCT.zip'")), qPrintable(error));
@@ -503,7 +503,7 @@ private slots:
         });
         other.join();
         if (!got)
-            QSKIP("this machine mounts no small disk for a test");
+            QSKIP(bv::test::sinDisco());
         QCOMPARE(*got, QStringLiteral("escrito|CopCT.zip"));
         QCOMPARE(entriesOf(disk), QStringList());  // the disk gone with its piece
     }
@@ -538,7 +538,7 @@ private slots:
             return (w.ok ? QStringLiteral("escrito") : w.error) + '|' + entriesOf(disk).join(',');
         });
         if (!got)
-            QSKIP("this machine mounts no small disk for a test");
+            QSKIP(bv::test::sinDisco());
         QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para crear el fichero comprimido '%1'.|relleno")
                            .arg(QDir::toNativeSeparators(disk + "/CopCT.zip")));
     }
@@ -948,7 +948,7 @@ private slots:
         };
         const auto got = smallDisk ? bv::test::onSmallDisk(out, 512 * 1024, run) : std::optional<QString>(run());
         if (!got)
-            QSKIP("this machine mounts no small disk for a test");
+            QSKIP(bv::test::sinDisco());
         QVERIFY2(got->startsWith(QStringLiteral("No hay espacio suficiente en el disco")), qPrintable(*got));
         QCOMPARE(got->section('|', 1), QString());
     }
@@ -1000,7 +1000,7 @@ private slots:
                          : disk == "unknown" ? bv::test::onSmallDisk(folder, 0, run)
                                              : bv::test::onSmallDisk(folder, 128 * 1024, run);
         if (!got)
-            QSKIP("this machine mounts no such disk for a test");
+            QSKIP(bv::test::sinDisco());
         if (refused)
             QCOMPARE(*got, QStringLiteral("No hay espacio suficiente en el disco para descomprimir '%1' en '%2'.|")
                                .arg(QDir::toNativeSeparators(zip), QDir::toNativeSeparators(out)));
@@ -1064,7 +1064,7 @@ private slots:
         const auto got = kind == "disk" ? bv::test::onSmallDisk(out + "/" + name, 1024 * 1024, run)
                                         : std::optional<QString>(run());
         if (!got)
-            QSKIP("this machine mounts no small disk for a test");
+            QSKIP(bv::test::sinDisco());
         QVERIFY2(got->section('|', 0, 0).contains(message), qPrintable(*got));
         QCOMPARE(got->section('|', 1, 1), QString());
         QCOMPARE(got->section('|', 2, 2), QStringLiteral("antiguo"));
