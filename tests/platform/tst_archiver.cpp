@@ -1255,7 +1255,7 @@ private slots:
             got = run();
         }
         if (!got)
-            QSKIP(disk == "full" ? "this machine mounts no such disk for a test" : mount.reason().constData());
+            QSKIP(disk == "full" ? bv::test::sinDisco() : mount.reason().constData());
         message.replace(QStringLiteral("%1"), QDir::toNativeSeparators(zip)).replace(QStringLiteral("%2"), QDir::toNativeSeparators(out));
         QCOMPARE(*got, message + '|');
     }
