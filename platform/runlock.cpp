@@ -160,26 +160,21 @@ struct Closing
 // Removes the file `file` (open at `fd`, whose native lock this run holds) from the name,
 // where the name still holds it as it was, and lets the handle go. A share that does not remove
 // a file while it is open (EBUSY) has it removed once closed, the name checked again before each
-// try: the share may go on holding it for a moment after the close (its release reaches the
-// server later). 0 when it is gone from the name (or the name holds another file), else the
-// system's error.
+// try (safefiles::unlessBusy()). 0 when it is gone from the name (or the name holds another
+// file), else the system's error.
 int removeHeld(const QByteArray &name, int &fd, const struct stat &file)
 {
-    int wait = 0;
-    for (int waited = 0;; waited += wait, wait = qBound(2, wait * 2, 250)) {
+    const bool gone = safefiles::unlessBusy([&] {
         struct stat now {};
-        if (::lstat(name.constData(), &now) != 0 || !unchanged(now, file) || ::unlink(name.constData()) == 0) {
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-            return 0;
-        }
+        const bool done = ::lstat(name.constData(), &now) != 0 || !unchanged(now, file)
+                          || ::unlink(name.constData()) == 0 || errno == ENOENT;
         const int err = errno;
         if (fd >= 0) ::close(fd);
         fd = -1;
-        if (err == ENOENT) return 0;
-        if (err != EBUSY || waited >= 2000) return err;
-        ::usleep(useconds_t(wait) * 1000);
-    }
+        errno = err;
+        return done;
+    });
+    return gone ? 0 : errno;
 }
 
 } // namespace

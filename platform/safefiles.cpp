@@ -363,10 +363,8 @@ QString noun(mode_t mode)
     return QStringLiteral("un archivo");
 }
 
-// Runs `call`, a rename or removal of a file that this program may have closed just before, again
-// while it fails with EBUSY, for about two seconds at most: a share may still hold such a file
-// for a moment after close() returned (the release reaches its server later). errno is the last
-// failure's.
+} // namespace
+
 bool unlessBusy(const std::function<bool()> &call)
 {
     int wait = 2;
@@ -377,6 +375,8 @@ bool unlessBusy(const std::function<bool()> &call)
         errno = EBUSY;
     }
 }
+
+namespace {
 
 bool renameFile(const QByteArray &from, const QByteArray &to)
 {

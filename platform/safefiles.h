@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -128,6 +129,11 @@ QStringList leftovers(const QString &folder, const QString &kind);
 // the file system can say it; else by a second name made only where none stands, the first one
 // then removed (where it cannot be, nothing has moved). 0 when moved, else the system's error.
 int renameToFreeName(const QString &from, const QString &to);
+// Runs `call`, a rename or removal of a file that this program may have closed just before, again
+// while it fails with EBUSY, for about two seconds at most: a share may still hold such a file
+// for a moment after close() returned (the release reaches its server later). errno is the last
+// failure's.
+bool unlessBusy(const std::function<bool()> &call);
 // Puts `from` at `path` in one step, over what stands there only when that is a regular file of
 // this user's own; where nothing does, in its place. False (and nothing moved) otherwise.
 bool renameOverOwn(const QString &from, const QString &path);

@@ -27,10 +27,12 @@ QString razonDelSistema(int err)
 // "'X.lock' es un archivo de otro usuario (pepe)"...
 QString inTheWay(const QString &lock, int err)
 {
-    const QString kind = safefiles::kindText(lock);
-    const QString whose = safefiles::otherUserText(lock);
-    if (!whose.isEmpty() || (!kind.isEmpty() && kind != QStringLiteral("un archivo")))
-        return QStringLiteral("'%1' es %2").arg(nativo(lock), kind) + (whose.isEmpty() ? QString() : QLatin1Char(' ') + whose);
+    // a folder, or another user's file (safefiles::inTheWayText()); else a link or a special file
+    // of this user's, or a file that cannot be read
+    if (const QString text = safefiles::inTheWayText(lock); !text.isEmpty())
+        return text;
+    if (const QString kind = safefiles::kindText(lock); !kind.isEmpty() && kind != QStringLiteral("un archivo"))
+        return QStringLiteral("'%1' es %2").arg(nativo(lock), kind);
     return QStringLiteral("no se puede leer el fichero %1").arg(nativo(lock)) + razonDelSistema(err);
 }
 
