@@ -7,6 +7,7 @@
 
 #include "basedanada.h"
 #include "casapropia.h"
+#include "cerrojodejado.h"
 #include "herramientatest.h"
 
 #include "cp1252.h"
@@ -155,15 +156,12 @@ private slots:
         }
         if (caso.startsWith(QLatin1String("dejada"))) {
             QVERIFY(QDir().mkpath(equipo));
-            QFile dejada(equipo + QStringLiteral("/CopSQL.lock"));
-            QVERIFY(dejada.open(QIODevice::WriteOnly));
-            if (caso == QLatin1String("dejada viva"))  // this process: alive, and holding nothing
-                dejada.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                             + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-                             + QSysInfo::machineHostName().toUtf8() + '\n');
-            QVERIFY(dejada.flush());
-            if (caso == QLatin1String("dejada vacia antigua"))
-                QVERIFY(dejada.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            // (the living process: this one, which holds nothing)
+            QVERIFY(bv::test::dejarCerrojo(equipo + QStringLiteral("/CopSQL.lock"),
+                                           caso == QLatin1String("dejada viva")
+                                               ? bv::test::lineasDeCerrojo(QCoreApplication::applicationPid())
+                                               : QByteArray(),
+                                           caso == QLatin1String("dejada vacia antigua") ? 3600 : 0));
         }
 
         QString salida;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "cerrojodejado.h"
 #include "singleinstance.h"
 
 // Run as a child: try to start; print "first" or "second" and whether the request was delivered.
@@ -98,8 +99,7 @@ private slots:
         QTest::newRow("empty, as a kill between making it and writing it leaves it") << QByteArray();
         // this very process: alive, of this program, and not holding it
         QTest::newRow("naming a living process of this program that does not hold it")
-            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                   + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' + host + '\n';
+            << bv::test::lineasDeCerrojo(QCoreApplication::applicationPid());
     }
     void lockNoLivingCopyHoldsIsTakenOver()
     {

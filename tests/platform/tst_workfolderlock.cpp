@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "cerrojodejado.h"
 #include "compartido.h"
 #include "runlock.h"
 #include "workfolderlock.h"
@@ -64,27 +65,6 @@ struct Child
         return process.waitForReadyRead(10000) ? process.readLine().trimmed() : QByteArray("(nada)");
     }
 };
-
-// A lock file's lines as a run writes them: process, program, computer, the computer's and
-// the boot's ids.
-static QByteArray lockLines(qint64 pid, const QString &program, const QByteArray &boot = QSysInfo::bootUniqueId())
-{
-    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
-           + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
-}
-
-static bool writeFile(const QString &path, const QByteArray &data, int ageSeconds = 0)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush()
-           && (ageSeconds == 0
-               || f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
-}
-
-static QString thisProgram()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
 
 class TstWorkFolderLock : public QObject
 {
@@ -186,17 +166,17 @@ private slots:
         if (left == QLatin1String("cut")) {
             lines = QByteArray::number(qint64(::getpid())) + "\ntst_wor";
         } else if (left == QLatin1String("other boot")) {
-            lines = lockLines(::getpid(), thisProgram(), "a1b2c3d4-0000-4000-8000-000000000000");
+            lines = bv::test::lineasDeCerrojo(::getpid(), bv::test::estePrograma(), "a1b2c3d4-0000-4000-8000-000000000000");
         } else if (left == QLatin1String("same program")) {
             idle.emplace(QStringLiteral("idle"));  // as a killed run's number given to another run
             QCOMPARE(idle->firstLine(), QByteArray("idle"));
-            lines = lockLines(idle->process.processId(), thisProgram());
+            lines = bv::test::lineasDeCerrojo(idle->process.processId());
         } else if (left == QLatin1String("other program")) {
             sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
             QVERIFY(sleeper.waitForStarted());
-            lines = lockLines(sleeper.processId(), QStringLiteral("sleep"));
+            lines = bv::test::lineasDeCerrojo(sleeper.processId(), QStringLiteral("sleep"));
         }
-        QVERIFY(writeFile(lockFile, lines, left == QLatin1String("empty old") ? 3600 : 0));
+        QVERIFY(bv::test::dejarCerrojo(lockFile, lines, left == QLatin1String("empty old") ? 3600 : 0));
 
         QElapsedTimer took;
         took.start();
@@ -217,7 +197,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("CopSQL"));
         const QString lockFile = folder + QStringLiteral(".lock");
-        QVERIFY(writeFile(lockFile, {}));
+        QVERIFY(bv::test::dejarCerrojo(lockFile, {}));
         const int watch = ::inotify_init1(IN_CLOEXEC);
         QVERIFY(watch >= 0);
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lockFile).constData(), IN_OPEN) >= 0);
@@ -262,14 +242,14 @@ private slots:
         const QString lockFile = folder + QStringLiteral(".lock");
         const QString target = dir.filePath(QStringLiteral("destino"));
         if (what == QLatin1String("link")) {
-            QVERIFY(writeFile(target, {}));
+            QVERIFY(bv::test::dejarCerrojo(target, {}));
             QVERIFY(QFile::link(target, lockFile));
         } else if (what == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lockFile));
         } else {
             if (::geteuid() != 0)
                 QSKIP("solo root puede dejar aquí un fichero de otro usuario");
-            QVERIFY(writeFile(lockFile, {}));
+            QVERIFY(bv::test::dejarCerrojo(lockFile, {}));
             QCOMPARE(::chown(QFile::encodeName(lockFile).constData(), 65534, 65534), 0);
         }
         WorkFolderLock lock(folder);
@@ -306,8 +286,8 @@ private slots:
             QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
         }
         QVERIFY(!QFileInfo::exists(lockFile));
-        for (const QByteArray &left : {QByteArray(), lockLines(999999999, QStringLiteral("sh"))}) {
-            QVERIFY(writeFile(lockFile, left));
+        for (const QByteArray &left : {QByteArray(), bv::test::lineasDeCerrojo(999999999, QStringLiteral("sh"))}) {
+            QVERIFY(bv::test::dejarCerrojo(lockFile, left));
             {
                 WorkFolderLock next(folder);
                 QVERIFY2(next.taken(), qPrintable(next.failureText()));

@@ -5,6 +5,7 @@
 #include "enuso.h"
 #include "form1.h"
 #include "singleinstance.h"
+#include "cerrojodejado.h"
 #include "ficheros.h"
 #include "montajes.h"
 
@@ -99,9 +100,7 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("naming a living process of this program")
-            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                   + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-                   + QSysInfo::machineHostName().toUtf8() + '\n';
+            << bv::test::lineasDeCerrojo(QCoreApplication::applicationPid());
     }
     void aLockNoLivingManagerHoldsIsFree()
     {
@@ -109,7 +108,7 @@ private slots:
         QTemporaryDir inst;
         const QString exe = inst.filePath(QStringLiteral("rovevuzu.exe"));
         QVERIFY(writeFile(exe, "old"));
-        QVERIFY(writeFile(m_fixed.filePath(QStringLiteral("rovevuzu.lock")), lines));
+        QVERIFY(bv::test::dejarCerrojo(m_fixed.filePath(QStringLiteral("rovevuzu.lock")), lines));
         QVERIFY(!FicheroEnUso(exe));
         QCOMPARE(readFile(exe), QByteArray("old"));
     }

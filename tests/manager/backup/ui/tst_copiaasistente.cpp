@@ -15,6 +15,7 @@
 
 
 #include "basedanada.h"
+#include "cerrojodejado.h"
 #include "capacidades.h"
 #include "copiastestdb.h"
 #include "montajes.h"
@@ -486,27 +487,22 @@ void TstCopiaAsistente::copiaMatadaNoBloquea_data()
 void TstCopiaAsistente::copiaMatadaNoBloquea()
 {
     QFETCH(QString, dejado);
-    QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());  // this process holds no lock
-    QByteArray programa = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    QByteArray lineas;
     if (dejado == "muerto") {
         QProcess sh;
         sh.start("sh", {"-c", "echo $$"});
         QVERIFY(sh.waitForFinished());
-        pid = sh.readAllStandardOutput().trimmed();
-        programa = "sh";
+        const QByteArray pid = sh.readAllStandardOutput().trimmed();
         QVERIFY(!pid.isEmpty());
+        lineas = bv::test::lineasDeCerrojo(pid.toLongLong(), "sh");
+    } else if (dejado == "vivo") {
+        lineas = bv::test::lineasDeCerrojo(QCoreApplication::applicationPid());  // this process holds no lock
     }
-    QFile lock(QDir::cleanPath(appState().CarpetaTrabajo) + ".lock");
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    if (!dejado.startsWith("vacio"))
-        lock.write(pid + "\n" + programa + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    QVERIFY(lock.flush());
-    if (dejado == "vacio antiguo")
-        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    lock.close();
+    const QString lock = QDir::cleanPath(appState().CarpetaTrabajo) + ".lock";
+    QVERIFY(bv::test::dejarCerrojo(lock, lineas, dejado == "vacio antiguo" ? 3600 : 0));
     const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion("C", "T", {"1"}), {});
     QVERIFY2(r.correcta, qPrintable(r.mensaje));
-    QVERIFY(!lock.exists());  // let go with the copy
+    QVERIFY(!QFileInfo::exists(lock));  // let go with the copy
 }
 
 void TstCopiaAsistente::sinCarpetaDeTrabajo_data()
