@@ -2,14 +2,16 @@
 
 #include "cp1252.h"
 #include "paths.h"
+#include "runlock.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -20,6 +22,11 @@ namespace bv::profile {
 namespace {
 
 std::function<bool(const QString &)> g_beforeCommit;
+
+// How long a writer waits for another writer's lock.
+constexpr std::chrono::milliseconds kLockWait{5000};
+// How long a lock left by a writer of another computer counts as held: far more than a write takes.
+constexpr std::chrono::seconds kWriteHold{10};
 
 struct Line
 {
@@ -272,10 +279,22 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     const QFileInfo folder(info.absolutePath());
     if (!folder.isWritable() || !(folder.permissions() & anyWrite))
         return fail(QStringLiteral("folder cannot be written (the file would be rewritten in place)"));
-    QLockFile lock(file + QStringLiteral(".lck"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
+    // Writers take turns through a lock file beside the settings file, held only while a living
+    // writer holds it: one a killed writer left is taken over within the wait, also on a share
+    // that will not remove an open file. Another computer's lock holds for as long as a write
+    // there can take.
+    RunLock lock(file + QStringLiteral(".lck"), kWriteHold);
+    switch (lock.tryLock(kLockWait)) {
+    case RunLock::State::Taken:
+        break;
+    case RunLock::State::Held:
         return fail(QStringLiteral("lock not obtained"));
+    case RunLock::State::InTheWay:
+    case RunLock::State::Failed:
+        return fail(QStringLiteral("lock cannot be made: %1")
+                        .arg(lock.error() != 0 ? QString::fromLocal8Bit(std::strerror(lock.error()))
+                                               : QStringLiteral("something else stands at its name")));
+    }
 
     Document doc;
     if (!load(file, doc, error))

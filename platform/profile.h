@@ -9,7 +9,9 @@
 // sections or keys wins. A rewrite changes only the line concerned: comments, order, unknown
 // lines and each line's ending (CRLF or LF) stay as they were; new lines take the file's ending
 // (CRLF for a new file). Writes replace the file atomically, so a crash or a full disk leaves
-// the old file in place, and are serialised between processes by a lock file beside it; a
+// the old file in place, and are serialised between processes by a lock file beside it (held
+// only while a living writer holds it: one a killed writer left delays a write by at most a few
+// seconds, also on a share that will not remove an open file); a
 // file whose folder cannot be written is not rewritten in place: the write fails. The
 // workstation's settings file, new or this user's, is written readable and writable by its
 // owner only; any other file keeps its mode.

@@ -15,14 +15,16 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #else
+#include <QDeadlineTimer>
 #include <QLockFile>
 #endif
 
 namespace bv {
 
-RunLock::RunLock(const QString &path) : m_path(path) {}
+RunLock::RunLock(const QString &path, std::chrono::seconds othersHold) : m_path(path), m_othersHold(othersHold) {}
 
 RunLock::~RunLock()
 {
@@ -37,6 +39,8 @@ using std::chrono::steady_clock;
 
 // How many times a run makes the file again when another run took its name in the meantime.
 constexpr int kRounds = 8;
+// How often a run waiting for a held lock judges it afresh.
+constexpr std::chrono::milliseconds kJudgeAgain{250};
 
 // The run a lock file names.
 struct Holder
@@ -131,6 +135,15 @@ bool holderGone(const Holder &h)
     return ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH;
 }
 
+// Whether the file `judged` was written less than `hold` ago (or, by a clock ahead of this
+// computer's, later than now).
+bool writtenWithin(const struct stat &judged, std::chrono::seconds hold)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - judged.st_mtim.tv_sec < hold.count();
+}
+
 enum class Watched { Stood, Gone, Changed };
 
 // Watches the name for kWriting while the file `judged` stands there as it was: whether it
@@ -221,6 +234,31 @@ RunLock::State RunLock::tryLock()
     return State::Held;  // taken again each time: other runs are using it
 }
 
+RunLock::Seen RunLock::seen(const struct ::stat &st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
+{
+    const auto end = steady_clock::now() + wait;
+    const QByteArray name = QFile::encodeName(m_path);
+    for (;;) {
+        const State state = tryLock();
+        if (state != State::Held) return state;
+        const Seen held = m_seen;
+        const auto again = steady_clock::now() + kJudgeAgain;
+        for (;;) {
+            if (steady_clock::now() >= end) return State::Held;
+            QThread::msleep(5);
+            struct stat now {};
+            if (::lstat(name.constData(), &now) != 0) break;
+            if (!(seen(now) == held) || steady_clock::now() >= again) break;
+        }
+    }
+}
+
 // The file just made at the name, open at `fd`: held once the native lock is taken and the name
 // still holds it (a run that found it empty a moment ago may have removed it), then written.
 RunLock::Made RunLock::hold(int fd)
@@ -273,6 +311,7 @@ RunLock::Verdict RunLock::judge()
         m_error = errno;
         return Verdict::Failed;
     }
+    m_seen = seen(judged);
     if (!S_ISREG(judged.st_mode)) return Verdict::InTheWay;
     const std::optional<Holder> named = readHolder(fd);
     if (named) {
@@ -294,12 +333,20 @@ RunLock::Verdict RunLock::judge()
     }
     const int native = tryNativeLock(fd);
     if (native == EWOULDBLOCK) return Verdict::Held;
-    if (named && !holderGone(*named)) {
+    if (named && !onThisComputer(*named)) {
+        // Another computer's: this disk may not carry its native lock here, and its process
+        // cannot be looked at. Held for as long as a run there can need it; older, a leftover of
+        // a computer that stopped.
+        if (writtenWithin(judged, m_othersHold)) return Verdict::Held;
+    } else if (named && !holderGone(*named)) {
         // where the disk keeps no native locks, the process it names may hold it
         if (native != 0) return Verdict::Held;
         // Not held by the living process it names: that process's number was a killed run's,
-        // or it runs on a computer whose locks this disk does not show. Held here, it is watched
-        // once more: a run of a program that lets its lock go before removing it removes it now.
+        // or its run has let it go and is about to remove it. It is watched once more, let go
+        // meanwhile (a share that will not remove an open file would keep that run from
+        // removing it), then held again while it is still the file judged.
+        ::close(closing.fd);
+        closing.fd = -1;
         switch (watchFor(name, judged)) {
         case Watched::Gone:
         case Watched::Changed:
@@ -307,6 +354,15 @@ RunLock::Verdict RunLock::judge()
         case Watched::Stood:
             break;
         }
+        closing.fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (closing.fd < 0) {
+            if (errno == ENOENT) return Verdict::Gone;
+            m_error = errno;
+            return Verdict::InTheWay;
+        }
+        struct stat again {};
+        if (::fstat(closing.fd, &again) != 0 || !unchanged(again, judged)) return Verdict::Gone;  // judged afresh
+        if (tryNativeLock(closing.fd) == EWOULDBLOCK) return Verdict::Held;
     }
 
     // Stale. Removed only while it is this user's own, and still the file judged: what took its
@@ -357,6 +413,16 @@ RunLock::State RunLock::tryLock()
     }
     m_error = EIO;
     return State::Failed;
+}
+
+RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
+{
+    QDeadlineTimer end(wait);
+    for (;;) {
+        const State state = tryLock();
+        if (state != State::Held || end.hasExpired()) return state;
+        QThread::msleep(20);
+    }
 }
 
 void RunLock::unlock()

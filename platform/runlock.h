@@ -12,9 +12,12 @@
 //   - one that is empty or names nobody (a run killed, or a computer that lost power, between
 //     making it and writing in it), once it has stood so for longer than a living run needs to
 //     write its details (kWriting);
-//   - one naming a process that lives but does not hold it (a killed run's number given to
-//     another process, or a run of another computer that cannot hold it on this disk), once it
-//     has stood unheld that long.
+//   - one naming a process of this computer that lives but does not hold it (a killed run's
+//     number given to another process), once it has stood unheld that long;
+//   - one naming another computer, once it is older than the longest a run of that computer can
+//     hold it (othersHold): many shares (FUSE ones, SMB without byte-range locks, NFS with local
+//     locks) do not carry a native lock from one computer to another, so neither its native lock
+//     nor its process says anything of that computer's run.
 // A native lock held on it (by any process, where the file system keeps such locks across
 // computers, by one of another computer too) always means it is in use.
 // A stale lock is removed only while it is still the file that was judged, a regular file of
@@ -31,6 +34,7 @@
 #include <memory>
 
 class QLockFile;
+struct stat;
 
 namespace bv {
 
@@ -47,8 +51,11 @@ public:
     // How long a lock file may stand naming nobody, or not held by the process it names, before
     // it is taken for one a run left: far more than a living run needs to write its details.
     static constexpr std::chrono::milliseconds kWriting{2000};
+    // How long a lock file naming another computer counts as held, from the time it was written:
+    // the longest a run or an extraction can take.
+    static constexpr std::chrono::seconds kOthersHold{24 * 60 * 60};
 
-    explicit RunLock(const QString &path);
+    explicit RunLock(const QString &path, std::chrono::seconds othersHold = kOthersHold);
     ~RunLock();
     RunLock(const RunLock &) = delete;
     RunLock &operator=(const RunLock &) = delete;
@@ -56,6 +63,10 @@ public:
     // Tries once, without waiting for a living holder; judging a file that names nobody, or a
     // holder that does not hold it, takes up to kWriting.
     State tryLock();
+    // Tries for up to `wait` while a living run holds it. Meanwhile it looks only at the name,
+    // for the holder's file to go or change (opening it would keep its run from removing it on a
+    // share that will not remove an open file), and judges it afresh now and then.
+    State tryLock(std::chrono::milliseconds wait);
     // Removes the file (while still holding it, and only while its name still holds it) and
     // lets it go.
     void unlock();
@@ -75,6 +86,15 @@ private:
     Made hold(int fd);
 
     QString m_path;
+    std::chrono::seconds m_othersHold;
+    // the file last judged: the device and node it is, its size and when it was written
+    struct Seen
+    {
+        quint64 dev = 0, ino = 0;
+        qint64 size = -1, written = 0;
+        bool operator==(const Seen &) const = default;
+    } m_seen;
+    static Seen seen(const struct ::stat &st);
     qint64 m_holderPid = 0;
     QString m_holderHost;
     int m_error = 0;

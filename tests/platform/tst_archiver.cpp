@@ -2,6 +2,7 @@
 
 #include "archiver.h"
 #include "capacidades.h"
+#include "cerrojodejado.h"
 #include "discolleno.h"
 #include "ficheros.h"
 #include "montajes.h"
@@ -1138,6 +1139,9 @@ private slots:
         QTest::newRow("lock left without its folder") << "lock" << true;
         QTest::newRow("killed between making its lock and writing it") << "empty lock" << true;
         QTest::newRow("run under way") << "running" << false;
+        // (a share may not show another computer's native lock: its time tells)
+        QTest::newRow("another computer's run, begun a moment ago") << "other computer" << false;
+        QTest::newRow("another computer's run, begun two days ago") << "other computer, old" << true;
     }
     void killedRunsStagingSwept()
     {
@@ -1163,6 +1167,9 @@ private slots:
         } else if (left == "running") {
             held.emplace(staging);
             QVERIFY(held->taken());
+        } else if (left.startsWith("other computer")) {
+            QVERIFY(bv::test::dejarCerrojo(staging + ".lock", bv::test::lineasDeOtroEquipo(),
+                                           left.endsWith("old") ? 2 * 86400 : 0));
         }
         const QString zip = path("CopCT-swept.zip");
         if (!QFile::exists(zip))

@@ -1,12 +1,17 @@
 #include "cp1252.h"
 #include "profile.h"
+#include "cerrojodejado.h"
+#include "compartido.h"
 #include "ficheros.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -17,6 +22,51 @@ using bv::test::readFile;
 using bv::test::writeFile;
 
 using namespace bv;
+
+// A writer of a settings file in a process of its own, started; killed, if still running, with
+// the fixture.
+struct Writer
+{
+    enum Mode { One, Many, Hold };
+    static constexpr int kMany = 15;
+    QProcess process;
+    Writer(const QString &file, const QString &key, Mode mode = One)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BV_PROFILE_CHILD"),
+                   QStringList{mode == Hold ? "hold" : mode == Many ? "many" : "one", file, key}.join('\n'));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~Writer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // Whether it wrote, and ended well.
+    bool finished()
+    {
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+    // Whether it holds the lock, waiting to be killed.
+    bool holding()
+    {
+        QDeadlineTimer wait(30000);
+        while (!m_out.contains("holding\n") && process.waitForReadyRead(int(wait.remainingTime())))
+            m_out += process.readAll();
+        return m_out.contains("holding\n");
+    }
+    QByteArray said()
+    {
+        m_out += process.readAll();
+        return "the writer said: " + m_out;
+    }
+    QByteArray m_out;
+};
 
 class TstProfile : public QObject
 {
@@ -353,7 +403,121 @@ private slots:
         QCOMPARE(bv::test::modeOf(file), after);
     }
 #endif
+
+    // Writers of one settings file, each a new process, as the workstations of a firm write the
+    // shared settings file in the installation folder on the server's share: each write lands and
+    // nothing is left beside the file, also after a writer killed while it held the lock and one
+    // killed as it made it; two writing at once lose no key.
+    void writersOneAfterAnother_data()
+    {
+        QTest::addColumn<int>("compartido");  // -1: a local folder
+        QTest::newRow("local folder") << -1;
+        QTest::newRow("SMB share") << int(bv::test::Compartido::Smb);
+        QTest::newRow("share showing nobody") << int(bv::test::Compartido::Nobody);
+    }
+    void writersOneAfterAnother()
+    {
+        QFETCH(int, compartido);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        QString folder = dir.path();
+        if (compartido >= 0) {
+            share.emplace(bv::test::Compartido::Tipo(compartido));
+            if (!share->listo())
+                QSKIP(share->porQue().constData());
+            folder = share->ruta();
+        }
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        // (a writer killed in the middle of its write leaves its new file where it made it: on a
+        // share, where no file is made without a name, beside the settings file)
+        QStringList standing{QStringLiteral("VurUdo.ini")};
+        auto inFolder = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+
+        for (int i = 0; i < 4; ++i) {
+            Writer w(file, QStringLiteral("Uno%1").arg(i));
+            QVERIFY2(w.finished(), w.said().constData());
+            QCOMPARE(read("Confi", QStringLiteral("Uno%1").arg(i), file), QStringLiteral("v"));
+            QCOMPARE(inFolder(), standing);
+        }
+
+        {
+            // killed while it holds the lock, its new file written and not yet in place
+            Writer killed(file, QStringLiteral("Nunca"), Writer::Hold);
+            QVERIFY2(killed.holding(), killed.said().constData());
+            QVERIFY(QFileInfo::exists(file + QStringLiteral(".lck")));
+            killed.process.kill();
+            QVERIFY(killed.process.waitForFinished(10000));
+            standing = inFolder();
+            standing.removeOne(QStringLiteral("VurUdo.ini.lck"));
+        }
+        {
+            Writer w(file, QStringLiteral("TrasMatado"));
+            QVERIFY2(w.finished(), w.said().constData());
+        }
+        QCOMPARE(read("Confi", QStringLiteral("TrasMatado"), file), QStringLiteral("v"));
+        QVERIFY(!profile::readString("Confi", QStringLiteral("Nunca"), file).found);
+        QCOMPARE(inFolder(), standing);
+
+        // killed as it made its lock, before it could write in it; an hour ago
+        QVERIFY(bv::test::dejarCerrojo(file + QStringLiteral(".lck"), {}, 3600));
+        {
+            Writer w(file, QStringLiteral("TrasVacio"));
+            QVERIFY2(w.finished(), w.said().constData());
+        }
+        QCOMPARE(read("Confi", QStringLiteral("TrasVacio"), file), QStringLiteral("v"));
+        QCOMPARE(inFolder(), standing);
+
+        {
+            Writer a(file, QStringLiteral("A"), Writer::Many);
+            Writer b(file, QStringLiteral("B"), Writer::Many);
+            QVERIFY2(a.finished(), a.said().constData());
+            QVERIFY2(b.finished(), b.said().constData());
+        }
+        for (int i = 0; i < Writer::kMany; ++i) {
+            QCOMPARE(read("Confi", QStringLiteral("A%1").arg(i), file), QStringLiteral("v"));
+            QCOMPARE(read("Confi", QStringLiteral("B%1").arg(i), file), QStringLiteral("v"));
+        }
+        QCOMPARE(inFolder(), standing);
+    }
 };
 
-QTEST_GUILESS_MAIN(TstProfile)
+// Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
+// kMany keys named after it one after another ("many"), or ("hold") says so once it holds the
+// lock with its new file written, and waits there to be killed.
+static int runWriter(const QString &spec)
+{
+    const QStringList parts = spec.split(QLatin1Char('\n'));
+    if (parts.size() != 3)
+        return 2;
+    const QString &mode = parts[0], &file = parts[1], &key = parts[2];
+    if (mode == QLatin1String("hold")) {
+        profile::setBeforeCommitHook([](const QString &) {
+            std::fputs("holding\n", stdout);
+            std::fflush(stdout);
+            QThread::sleep(60);
+            return false;
+        });
+    }
+    const int count = mode == QLatin1String("many") ? Writer::kMany : 1;
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        if (!profile::writeString("Confi", count > 1 ? key + QString::number(i) : key, "v", file, &error)) {
+            std::fprintf(stdout, "failed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::fputs("written\n", stdout);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("BV_PROFILE_CHILD"))
+        return runWriter(qEnvironmentVariable("BV_PROFILE_CHILD"));
+    TstProfile t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_profile.moc"

@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 
 #include "cerrojodejado.h"
+#include "ficheros.h"
 #include "compartido.h"
 #include "runlock.h"
 #include "workfolderlock.h"
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -292,6 +294,57 @@ private slots:
                 WorkFolderLock next(folder);
                 QVERIFY2(next.taken(), qPrintable(next.failureText()));
             }
+            QVERIFY(!QFileInfo::exists(lockFile));
+        }
+    }
+
+    // Another computer's run cannot be seen from here, nor, on many shares, its native lock: its
+    // lock holds for as long as a run can take, and only older is it a leftover of a computer
+    // that stopped. Also on a share that carries no native lock between computers.
+    void anotherComputersLock_data()
+    {
+        QTest::addColumn<int>("compartido");  // -1: a local folder
+        QTest::addColumn<int>("age");          // seconds since it was written
+        QTest::addColumn<bool>("held");
+        QTest::newRow("written a moment ago") << -1 << 0 << true;
+        QTest::newRow("written an hour ago") << -1 << 3600 << true;
+        QTest::newRow("written two days ago") << -1 << 2 * 86400 << false;
+        QTest::newRow("SMB share, written a moment ago") << int(bv::test::Compartido::Smb) << 0 << true;
+        QTest::newRow("SMB share, written two days ago") << int(bv::test::Compartido::Smb) << 2 * 86400 << false;
+    }
+    void anotherComputersLock()
+    {
+        QFETCH(int, compartido);
+        QFETCH(int, age);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        QString base = dir.path();
+        if (compartido >= 0) {
+            share.emplace(bv::test::Compartido::Tipo(compartido));
+            if (!share->listo())
+                QSKIP(share->porQue().constData());
+            base = share->ruta();
+        }
+        const QString folder = base + QStringLiteral("/CopSQL");
+        const QString lockFile = folder + QStringLiteral(".lock");
+        const QByteArray lines = bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"));
+        QVERIFY(bv::test::dejarCerrojo(lockFile, lines, age));
+
+        std::optional<WorkFolderLock> lock(std::in_place, folder);
+        if (held) {
+            QCOMPARE(lock->result(), WorkFolderLock::Result::InUse);
+            QVERIFY(!lock->heldOnThisComputer());
+            QCOMPARE(lock->holderHost(), QStringLiteral("OTROPC"));
+            QCOMPARE(lock->failureText(),
+                     QStringLiteral("La carpeta de trabajo %1 está en uso por otra copia o recuperación en curso "
+                                    "en el equipo OTROPC.")
+                         .arg(QDir::toNativeSeparators(folder)));
+            lock.reset();
+            QCOMPARE(bv::test::readFile(lockFile), lines);  // that computer's, as it was
+        } else {
+            QVERIFY2(lock->taken(), qPrintable(lock->failureText()));
+            lock.reset();
             QVERIFY(!QFileInfo::exists(lockFile));
         }
     }

@@ -5,6 +5,7 @@
 //
 //     QVERIFY(bv::test::dejarCerrojo(carpeta + ".lock", {}, 3600));  // empty, an hour old
 //     QVERIFY(bv::test::dejarCerrojo(carpeta + ".lock", bv::test::lineasDeCerrojo(pid)));
+//     QVERIFY(bv::test::dejarCerrojo(carpeta + ".lock", bv::test::lineasDeOtroEquipo(), 2 * 86400));
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,6 +14,10 @@
 #include <QFileInfo>
 #include <QString>
 #include <QSysInfo>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace bv::test {
 
@@ -31,13 +36,29 @@ inline QByteArray lineasDeCerrojo(qint64 pid, const QString &programa = esteProg
            + QSysInfo::machineUniqueId() + '\n' + arranque + '\n';
 }
 
+// The lines a run with process `pid` on another computer, `equipo`, writes in its lock.
+inline QByteArray lineasDeOtroEquipo(const QString &equipo = QStringLiteral("OTROPC"), qint64 pid = 4242)
+{
+    return QByteArray::number(pid) + '\n' + estePrograma().toUtf8() + '\n' + equipo.toUtf8() + '\n'
+           + QByteArray("0123456789abcdef0123456789abcdef\n") + QByteArray("fedcba98-7654-3210-fedc-ba9876543210\n");
+}
+
 // Writes `lineas` at `ruta` as a lock left `antiguedad` seconds ago.
+// (its times are set once it is closed, both: a share may stamp a file as it closes it, and
+// take neither time where one is left out)
 inline bool dejarCerrojo(const QString &ruta, const QByteArray &lineas, int antiguedad = 0)
 {
-    QFile f(ruta);
-    return f.open(QIODevice::WriteOnly) && f.write(lineas) == lineas.size() && f.flush()
-           && (antiguedad == 0
-               || f.setFileTime(QDateTime::currentDateTime().addSecs(-antiguedad), QFileDevice::FileModificationTime));
+    {
+        QFile f(ruta);
+        if (!f.open(QIODevice::WriteOnly) || f.write(lineas) != lineas.size() || !f.flush())
+            return false;
+    }
+    if (antiguedad == 0)
+        return true;
+    struct timespec veces[2] {};
+    veces[0].tv_sec = veces[1].tv_sec = ::time(nullptr) - antiguedad;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), veces, 0) == 0
+           && QFileInfo(ruta).lastModified().secsTo(QDateTime::currentDateTime()) >= antiguedad - 60;
 }
 
 } // namespace bv::test
