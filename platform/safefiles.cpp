@@ -1477,17 +1477,18 @@ public:
 
 private:
     // The names in the folder open at `fd` (at `path`); false, with `first` naming it, when they
-    // cannot all be read.
+    // cannot all be read. Each reading opens the folder anew ("." of `fd`: the same folder, no
+    // link followed, no mount entered): a network file system may give nothing when a listing
+    // already read to its end is rewound (a FUSE mount of an SMB share does).
     bool names(int fd, const QString &path, QList<QByteArray> &out)
     {
-        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
         if (!dir) {
             fail(Emptied::Why::Unlisted, path, errno);
             if (own >= 0) ::close(own);
             return false;
         }
-        ::rewinddir(dir);
         for (;;) {
             errno = 0;
             const dirent *d = ::readdir(dir);

@@ -9,6 +9,7 @@
 #include "casapropia.h"
 #include "compartido.h"
 #include "herramientatest.h"
+#include "montajes.h"
 
 #include "bverror.h"
 #include "cp1252.h"
@@ -236,6 +237,64 @@ private slots:
             for (const char *k : {"FechaNomina", "FechaOsi", "FechaContabilidad", "FechaFactura", "FechaRenta"})
                 QCOMPARE(fecha(QString::fromLatin1(k)), noche.toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(ocultos(copias).join(QStringLiteral(" | ")), QString());
+        }
+    }
+
+    // Three nights of the scheduled run with the workstation's fixed folder on the share, and so
+    // the work folder <fixed folder>/PC1/CopSQL: each night the work folder is emptied of what
+    // the night before left in it, and every database gets its copy.
+    void threeNightsWithTheWorkFolderOnTheShare_data() { Compartido::filas(); }
+    void threeNightsWithTheWorkFolderOnTheShare()
+    {
+        QFETCH(int, compartido);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo())
+            QSKIP(c.porQue().constData());
+        HerramientaTest t;
+        const QString fija = c.ruta() + QStringLiteral("/dedazire");
+        // the embedded instance's files stay on this computer's disk, as a server keeps its own
+        bv::test::Montaje instancia;
+        QVERIFY2(instancia.bind(t.db.dir.filePath(QStringLiteral("sql")), fija + QStringLiteral("/sql")),
+                 instancia.reason().constData());
+        // the backup settings made here and put there as they stand
+        t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
+        QVERIFY(QFile::copy(bv::paths::fixedFolder() + QStringLiteral("/Copias.ini"), fija + QStringLiteral("/Copias.ini")));
+        const QByteArray fijaAntes = qgetenv("DEDAZIRE_DIR");
+        qputenv("DEDAZIRE_DIR", QFile::encodeName(fija));
+        // nothing left open on the share as it goes
+        const auto vuelta = qScopeGuard([&] {
+            bv::db::engine().closeAll();
+            qputenv("DEDAZIRE_DIR", fijaAntes);
+        });
+        const QStringList bases = {QStringLiteral("Brivane"), QStringLiteral("Comun")};
+        for (const QString &b : bases)
+            t.base(b);
+        bv::process::setOpener(QStringLiteral("/bin/true"));
+        const auto abridor = qScopeGuard([] { bv::process::setOpener(QStringLiteral("xdg-open")); });
+
+        QHash<QString, bv::db::Checksum> anoche;
+        const QList<QDate> noches = {QDate(2011, 6, 20), QDate(2011, 6, 21), QDate(2011, 6, 22)};
+        for (int n = 0; n < noches.size(); ++n) {
+            const QDate noche = noches.at(n);
+            for (const QString &b : bases)
+                EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'noche %1')").arg(100 + n),
+                            DbFixture::db(b));
+            bv::db::engine().closeAll();
+            bv::Clock::setFixed(QDateTime(noche, QTime(22, 30)));
+            t.dialogos.clear();
+            CopiaProgramadaSinVentana();
+
+            const QString cuando = QStringLiteral("noche %1 (%2)\n").arg(n + 1).arg(noche.toString(Qt::ISODate))
+                                   + resumenDe({t.copias.path(), fija}, noche);
+            QVERIFY2(codigoSalida() == SalidaCorrecta, qPrintable(cuando));
+            QVERIFY2(SqlToolState().CarpetaTrabajo.startsWith(fija + QLatin1Char('/')), qPrintable(SqlToolState().CarpetaTrabajo));
+            for (const QString &b : bases) {
+                const QString copia = t.copias.filePath(b + QStringLiteral(".bak"));
+                QVERIFY2(sinPareja(copia).isEmpty(), qPrintable(sinPareja(copia) + QLatin1Char('\n') + cuando));
+                const bv::db::Checksum suma = bv::db::fileChecksum(copia);
+                QVERIFY2(!anoche.contains(copia) || !(anoche.value(copia) == suma), qPrintable(copia + QStringLiteral(": la de otra noche")));
+                anoche.insert(copia, suma);
+            }
         }
     }
 

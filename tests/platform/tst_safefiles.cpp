@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "capacidades.h"
+#include "compartido.h"
 #include "ficheros.h"
 #include "montajes.h"
 #include "safefiles.h"
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using namespace bv::safefiles;
+using bv::test::Compartido;
 
 namespace {
 
@@ -68,6 +70,21 @@ struct Holder
         child.waitForFinished(10000);
     }
 };
+
+// What stands at `folder` afterwards: "<link>", "<none>", "<file>", or what it holds (its
+// subfolders too), sorted.
+QStringList standing(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    if (fi.isSymLink()) return {QStringLiteral("<link>")};
+    if (!fi.exists()) return {QStringLiteral("<none>")};
+    if (!fi.isDir()) return {QStringLiteral("<file>")};
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next().mid(folder.size() + 1);
+    found.sort();
+    return found;
+}
 
 QString computerPart()
 {
@@ -757,17 +774,7 @@ private slots:
         QCOMPARE(r.text(), text.isEmpty() ? QString() : text.arg(work));
         QCOMPARE(r.ok(), text.isEmpty());
 
-        QStringList found;
-        const QFileInfo fi(work);
-        if (fi.isSymLink()) found << QStringLiteral("<link>");
-        else if (!fi.exists()) found << QStringLiteral("<none>");
-        else if (!fi.isDir()) found << QStringLiteral("<file>");
-        else {
-            QDirIterator it(work, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext()) found << it.next().mid(work.size() + 1);
-            found.sort();
-        }
-        QCOMPARE(found, left);
+        QCOMPARE(standing(work), left);
         QCOMPARE(bv::test::readFile(other + QStringLiteral("/documento.txt")), QByteArray("de otro"));
         if (what == QLatin1String("fifo") || what == QLatin1String("file")) QFile::remove(work);
         if (what == QLatin1String("foreign")) QVERIFY(::chown(QFile::encodeName(work).constData(), 0, 0) == 0);
@@ -797,6 +804,40 @@ private slots:
         QCOMPARE(r.why, Emptied::Why::Unlisted);
         QCOMPARE(r.text(), QStringLiteral("no se puede leer la carpeta %1 [%2]").arg(work, qt_error_string(EMFILE)));
         QCOMPARE(bv::test::readFile(work + QStringLiteral("/a.bak")), QByteArray("a"));
+    }
+
+    // A work folder on a network share is emptied as on a local disk, also where its entries are
+    // first looked through for a read-only one before any goes.
+    void emptyingOnAShare_data()
+    {
+        QTest::addColumn<int>("compartido");
+        QTest::addColumn<int>("mode");  // 0 files, 1 everything, 2 the folder too
+        QTest::addColumn<bool>("keepReadOnly");
+        QTest::addColumn<QStringList>("left");
+        const std::pair<Compartido::Tipo, const char *> shares[] = {{Compartido::Smb, "SMB share"},
+                                                                    {Compartido::Nobody, "share showing nobody"}};
+        for (const auto &[share, name] : shares) {
+            QTest::addRow("%s, files only, read-only kept", name) << int(share) << 0 << true << QStringList{"sub", "sub/b.bak"};
+            QTest::addRow("%s, everything, read-only kept", name) << int(share) << 1 << true << QStringList{};
+            QTest::addRow("%s, the folder too, read-only kept", name) << int(share) << 2 << true << QStringList{"<none>"};
+            QTest::addRow("%s, the folder too, read-only forced", name) << int(share) << 2 << false << QStringList{"<none>"};
+        }
+    }
+    void emptyingOnAShare()
+    {
+        QFETCH(int, compartido);
+        QFETCH(int, mode);
+        QFETCH(bool, keepReadOnly);
+        QFETCH(QStringList, left);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo()) QSKIP(c.porQue().constData());
+        const QString work = c.ruta() + QStringLiteral("/CopSQL");
+        QVERIFY(bv::test::writeFile(work + QStringLiteral("/a.bak"), "a"));
+        QVERIFY(bv::test::writeFile(work + QStringLiteral("/sub/b.bak"), "b"));
+        const Emptied r = mode == 2 ? removeFolder(work, keepReadOnly)
+                                    : emptyFolder(work, mode == 0 ? Emptying::Files : Emptying::Everything, keepReadOnly);
+        QCOMPARE(r.text(), QString());
+        QCOMPARE(standing(work), left);
     }
 
     // A folder made in a place others may write to, or one that stands there already, is taken

@@ -1,7 +1,8 @@
 // The copy wizard's archive made in a folder of a network share (compartido.h): an SMB share that
 // refuses to rename or remove an open file and says it has no free space, and a share on which
 // every file shows one other owner. The archive is made, also over the one made before, and a
-// copy that cannot be made says why; nothing is left under a temporary name.
+// copy that cannot be made says why; nothing is left under a temporary name. The wizards' work
+// folder under an installation folder on the share is emptied each time it is taken.
 
 #include "appstate.h"
 #include "archiver.h"
@@ -11,11 +12,16 @@
 #include "copiasprogramas.h"
 #include "dialogs.h"
 #include "ficini.h"
+#include "controles.h"
+#include "frmasisrec.h"
+#include "paths.h"
 
 #include "compartido.h"
 #include "copiastestdb.h"
 #include "ficheros.h"
 
+#include <QProcess>
+#include <QTreeWidget>
 #include <QtTest>
 
 using bv::test::Compartido;
@@ -95,6 +101,58 @@ private slots:
             QCOMPARE(todo(destino).join(QStringLiteral(" | ")), QStringLiteral("CopCT.zip"));
             QCOMPARE(fechas(), QStringLiteral("14/03/2012|14/03/2012"));
         }
+    }
+
+    // The installation on the share, and this workstation not the server's computer: the work
+    // folder of the copies and restores is <installation>/PUESTO1/zoRazU, on the share. A copy
+    // made over what a run cut short left there, and a copy chosen twice in the restore wizard
+    // (unpacked again over the first time's files): each time the folder is emptied first.
+    void theWorkFolderOnTheShare_data() { Compartido::filas(); }
+    void theWorkFolderOnTheShare()
+    {
+        QFETCH(int, compartido);
+        Compartido c{Compartido::Tipo(compartido)};
+        if (!c.listo())
+            QSKIP(c.porQue().constData());
+        const QString instalacion = c.ruta() + QStringLiteral("/gestor");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), m_db->install, instalacion}), 0);
+        bv::paths::setInstallFolder(instalacion);
+        appState().RutaInstalacion = instalacion;
+        appState().NomEquipo = QStringLiteral("PUESTO1");
+        const QString trabajo = instalacion + QStringLiteral("/PUESTO1/zoRazU");
+        QCOMPARE(bv::copias::PrepararCarpetaTrabajo(), trabajo);
+
+        // what a copy cut short left there
+        QVERIFY(bv::test::writeFile(trabajo + QStringLiteral("/EmpC-1.bak"), "a medias"));
+        QVERIFY(bv::test::writeFile(trabajo + QStringLiteral("/CopCT.lst"), "a medias"));
+        const bv::copias::ResultadoCopia r = bv::copias::EjecutarCopia(peticion(m_db->destino), {});
+        QVERIFY2(r.correcta, qPrintable(r.mensaje));
+        QCOMPARE(appState().CarpetaTrabajo, trabajo);
+        QCOMPARE(todo(trabajo), QStringList());
+        QVERIFY(leido(m_db->destino + QStringLiteral("CopCT.zip")).contains(QStringLiteral("EmpC-1.bak")));
+
+        FrmAsisRec f;
+        f.show();
+        f.Txtdes->setText(m_db->destino);
+        f.CmdSig->click();
+        QCOMPARE(f.pagina(), 2);
+        for (int vez = 1; vez <= 2; ++vez) {
+            if (vez == 2)
+                f.CmdAnt->click();
+            QCOMPARE(f.LstVdes->topLevelItemCount(), 1);
+            f.LstVdes->setCurrentItem(f.LstVdes->topLevelItem(0));
+            m_dialogs->clear();
+            f.CmdSig->click();
+            QVERIFY2(f.pagina() == 3, qPrintable(QStringLiteral("vez %1: ").arg(vez) + m_dialogs->texts().join(QLatin1Char('\n'))));
+            QStringList ficheros;
+            for (int i = 0; i < f.LstVrec->topLevelItemCount(); ++i)
+                ficheros << f.LstVrec->topLevelItem(i)->text(5);
+            QVERIFY2(ficheros.contains(QStringLiteral("EmpC-1")), qPrintable(ficheros.join(QLatin1Char(' '))));
+            QVERIFY(todo(trabajo).contains(QStringLiteral("EmpC-1.bak")));
+        }
+        // closed: its files go with it
+        f.Cmdsal->click();
+        QCOMPARE(todo(trabajo), QStringList());
     }
 
     // A folder at the archive's name, or the server gone as the archive is about to be written:
