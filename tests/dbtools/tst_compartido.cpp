@@ -256,6 +256,11 @@ private slots:
         bv::test::Montaje instancia;
         QVERIFY2(instancia.bind(t.db.dir.filePath(QStringLiteral("sql")), fija + QStringLiteral("/sql")),
                  instancia.reason().constData());
+        // the installation's data folder, where each night notes its dates, on the share too
+        const QString datos = bv::paths::installFolder() + QStringLiteral("/datos");
+        QVERIFY(QDir().mkpath(c.ruta() + QStringLiteral("/datos")));
+        bv::test::Montaje datosCompartidos;
+        QVERIFY2(datosCompartidos.bind(c.ruta() + QStringLiteral("/datos"), datos), datosCompartidos.reason().constData());
         // the backup settings made here and put there as they stand
         t.ajustes(QStringLiteral("S"), QStringLiteral("N"));
         QVERIFY(QFile::copy(bv::paths::fixedFolder() + QStringLiteral("/Copias.ini"), fija + QStringLiteral("/Copias.ini")));
@@ -288,6 +293,10 @@ private slots:
                                    + resumenDe({t.copias.path(), fija}, noche);
             QVERIFY2(codigoSalida() == SalidaCorrecta, qPrintable(cuando));
             QVERIFY2(SqlToolState().CarpetaTrabajo.startsWith(fija + QLatin1Char('/')), qPrintable(SqlToolState().CarpetaTrabajo));
+            // the night's dates noted in the installation's data folder, nothing left beside them
+            for (const bv::MessageRequest &m : std::as_const(t.dialogos.messages))
+                QVERIFY2(!m.prompt.contains(QStringLiteral("fechas")), qPrintable(m.prompt + QLatin1Char('\n') + cuando));
+            QCOMPARE(QDir(datos).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Copias.ini")});
             for (const QString &b : bases) {
                 const QString copia = t.copias.filePath(b + QStringLiteral(".bak"));
                 QVERIFY2(sinPareja(copia).isEmpty(), qPrintable(sinPareja(copia) + QLatin1Char('\n') + cuando));
