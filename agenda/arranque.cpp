@@ -21,6 +21,8 @@ std::unique_ptr<bv::SingleInstance> &instanciaActual()
     return instance;
 }
 
+int g_codigoSalida = 0;
+
 BvError subindice()
 {
     return BvError(9, QStringLiteral("VaZov"), QStringLiteral("Subíndice fuera del intervalo"));
@@ -112,12 +114,27 @@ bool Main(const QString &linea, const std::function<void()> &mostrar)
         return true;
     };
 
+    g_codigoSalida = 0;
     auto &inst = instanciaActual();
     inst = std::make_unique<bv::SingleInstance>(QStringLiteral("vazov"));
-    if (!inst->tryStart()) {
+    switch (inst->start()) {
+    case bv::SingleInstance::Start::First:
+        break;
+    case bv::SingleInstance::Start::Running:
         inst->askToShow();
         inst.reset();
         return false;
+    case bv::SingleInstance::Start::CannotLock: {
+        // Not another agenda: the start cannot go on, and says why.
+        bv::StandardRequest request;
+        request.text = inst->failureText();
+        request.flags = 16;
+        request.title = QString::fromLatin1(kTituloPrograma);
+        bv::dialogs().standardBox(request);
+        inst.reset();
+        g_codigoSalida = 1;
+        return false;
+    }
     }
 
     AgendaState.CadenaConexion = ConnectionPrefix(QStringLiteral("S")) + kCatalogo;
@@ -140,6 +157,11 @@ SingleInstance *instancia()
 void liberarInstancia()
 {
     instanciaActual().reset();
+}
+
+int codigoSalidaArranque()
+{
+    return g_codigoSalida;
 }
 
 } // namespace bv::agenda

@@ -67,7 +67,8 @@ QString carpetaDiaNoUsable(const QString &dia, const QString &porque);
 enum CodigoSalida {
     SalidaCorrecta = 0,    // every database backed up (or nothing was asked of the tool)
     SalidaConFallos = 1,   // a run left some database without its copy, or an error ended it
-    SalidaNoIniciada = 2,  // a scheduled start made no run (settings, no screen, automatic run off)
+    SalidaNoIniciada = 2,  // a scheduled start made no run (settings, no screen, automatic run off,
+                           // no single-instance lock)
 };
 int codigoSalida();
 void setCodigoSalida(int codigo);
@@ -80,7 +81,9 @@ bool MostrarConfiguracion();
 // The program's entry. False when the program should end at once, with codigoSalida();
 // otherwise the shell and the working window are shown. A second start ends at once, except
 // the scheduled start of the backup tool: it makes its backup without a window (the work
-// folder's lock keeps it apart from a run of the open copy) and ends.
+// folder's lock keeps it apart from a run of the open copy) and ends. A start whose
+// single-instance lock cannot be made says why and fails (SalidaConFallos); the scheduled start
+// makes no run and says why in its log (SalidaNoIniciada).
 bool IniciarHerramienta(Herramienta h, bool programada);
 // The scheduled run without a window (see IniciarHerramienta); sets codigoSalida().
 void CopiaProgramadaSinVentana();

@@ -5,6 +5,7 @@
 #include "mensajes.h"
 #include "frmcopiassql.h"
 #include "frmrecuperasql.h"
+#include "frmresumen.h"
 #include "herramienta.h"
 #include "nombres.h"
 #include "singleinstance.h"
@@ -44,6 +45,24 @@ void anotarSinCopia(const QString &porque)
     const QDateTime ahora = Clock::now();
     AnotarMensajesDesatendidos(carpetaLogDesatendido(ahora.date()), ahora, true);
     setCodigoSalida(SalidaNoIniciada);
+}
+
+// A scheduled start whose single-instance lock cannot be made (`porque`) makes no run: why goes
+// into its own log, which the scheduler's output names, and the exit code says so.
+void programadaSinCerrojo(const QString &porque)
+{
+    setHerramienta(Herramienta::Copias);
+    setDesatendido(true);
+    setCodigoSalida(SalidaNoIniciada);
+    SqlToolState().NomEquipo = NombreEquipoUsuario(false).toUpper();
+    MostrarMensaje(porque, 16);
+    if (!LeerConfiguracionCopias())
+        return;  // the log is written, with why
+    MostrarMensaje(QStringLiteral("****** COPIA PROGRAMADA NO REALIZADA. *****"), 16);
+    const QDateTime ahora = Clock::now();
+    if (const QString resumen = AnotarMensajesDesatendidos(carpetaLogDesatendido(ahora.date()), ahora, true);
+        !resumen.isEmpty())
+        AnunciarResumen(resumen);
 }
 
 } // namespace
@@ -251,11 +270,25 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     setHerramienta(h);
     g_instancia = std::make_unique<SingleInstance>(
         h == Herramienta::Copias ? QStringLiteral("dazivoreza") : QStringLiteral("bvrecuperasql"));
-    if (!g_instancia->tryStart()) {
+    switch (g_instancia->start()) {
+    case SingleInstance::Start::First:
+        break;
+    case SingleInstance::Start::Running:
         g_instancia.reset();
         if (programada && h == Herramienta::Copias)
             CopiaProgramadaSinVentana();
         return false;  // another copy runs: end at once
+    case SingleInstance::Start::CannotLock: {
+        const QString porque = g_instancia->failureText();
+        g_instancia.reset();
+        if (programada && h == Herramienta::Copias) {
+            programadaSinCerrojo(porque);
+        } else {
+            MostrarMensaje(porque, 16);
+            setCodigoSalida(SalidaConFallos);
+        }
+        return false;
+    }
     }
     setDesatendido(programada);
     // A scheduled start has made no backup until a run ends.

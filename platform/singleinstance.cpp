@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "paths.h"
+#include "workfolderlock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -40,13 +41,22 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-bool SingleInstance::tryStart()
+SingleInstance::Start SingleInstance::start()
 {
     if (m_first)
-        return true;
+        return Start::First;
+    m_reason.clear();
     auto lock = std::make_unique<RunLock>(m_lockPath);
-    if (lock->tryLock() != RunLock::State::Taken)
-        return false;
+    switch (const RunLock::State state = lock->tryLock()) {
+    case RunLock::State::Taken:
+        break;
+    case RunLock::State::Held:
+        return Start::Running;
+    case RunLock::State::InTheWay:
+    case RunLock::State::Failed:
+        m_reason = lockFailureReason(m_lockPath, state, lock->error());
+        return Start::CannotLock;
+    }
     m_lock = std::move(lock);
     m_first = true;
 
@@ -58,7 +68,14 @@ bool SingleInstance::tryStart()
     else
         qWarning("SingleInstance: cannot listen on %s: %s", qPrintable(m_serverName),
                  qPrintable(m_server->errorString()));
-    return true;
+    return Start::First;
+}
+
+QString SingleInstance::failureText() const
+{
+    if (m_reason.isEmpty())
+        return {};
+    return QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: %1.").arg(m_reason);
 }
 
 void SingleInstance::onNewConnection()

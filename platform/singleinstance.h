@@ -2,7 +2,8 @@
 // One running copy of a program per workstation. The first start holds a lock file in the
 // fixed folder (a RunLock: a copy killed at any instant leaves none that stops the next start)
 // and listens on a local socket; a later start finds the lock taken, asks the
-// first to show itself and ends. Also the lock every running manager holds in its
+// first to show itself and ends. A start that cannot make the lock (a folder at its name, a
+// full disk) is told apart from one that finds a living copy: the program says why and fails. Also the lock every running manager holds in its
 // installation folder, which the self-updater checks before replacing the manager.
 
 #include "runlock.h"
@@ -26,9 +27,22 @@ public:
                             QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first one: it now holds the lock and listens.
-    bool tryStart();
+    enum class Start {
+        First,       // this process now holds the lock and listens
+        Running,     // a living copy holds it: askToShow() brings it forward
+        CannotLock,  // the lock file cannot be made: reason() says why
+    };
+    Start start();
+    // True when this process is the first one (start() gives First).
+    bool tryStart() { return start() == Start::First; }
     bool isFirst() const { return m_first; }
+
+    // CannotLock: why, a Spanish clause in the words of a work folder's lock (lockFailureReason()):
+    // "'X/rovevuzu.lock' es una carpeta", "el disco de la carpeta X está lleno"...; else empty.
+    QString reason() const { return m_reason; }
+    // CannotLock: the sentence for the user, "No se puede comprobar si el programa ya está
+    // abierto en este equipo: <reason>."; else empty.
+    QString failureText() const;
 
     // From a later start: asks the running copy to show itself. True when the request was
     // delivered (false when no running copy answers in time).
@@ -49,6 +63,7 @@ private:
     std::unique_ptr<RunLock> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_first = false;
+    QString m_reason;
 };
 
 

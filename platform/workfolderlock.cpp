@@ -36,14 +36,55 @@ QString inTheWay(const QString &lock, int err)
     return QStringLiteral("no se puede leer el fichero %1").arg(nativo(lock)) + razonDelSistema(err);
 }
 
+// The lock file could not be made (the system said `err`): why, in the words of the folder that
+// holds it.
+QString diagnose(const QString &lockPath, int err, WorkFolderLock::Failure &failure)
+{
+    const QString padre = QFileInfo(lockPath).absolutePath();
+    const QFileInfo infoPadre(padre);
+    if (!infoPadre.exists() || !infoPadre.isDir()) {
+        failure = WorkFolderLock::Failure::MissingFolder;
+        return QStringLiteral("la carpeta %1 no existe").arg(nativo(padre));
+    }
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        failure = WorkFolderLock::Failure::MissingFolder;
+        return QStringLiteral("la carpeta %1 no existe").arg(nativo(padre));
+    case EACCES:
+    case EPERM:
+        failure = WorkFolderLock::Failure::NoPermission;
+        return QStringLiteral("no hay permiso para escribir en la carpeta %1").arg(nativo(padre));
+    case EROFS:
+        failure = WorkFolderLock::Failure::NoPermission;
+        return QStringLiteral("la carpeta %1 es de solo lectura").arg(nativo(padre));
+    case ENOSPC:
+    case EDQUOT:
+        failure = WorkFolderLock::Failure::DiskFull;
+        return QStringLiteral("el disco de la carpeta %1 está lleno").arg(nativo(padre));
+    default:
+        failure = WorkFolderLock::Failure::Other;
+        return QStringLiteral("no se puede crear el fichero %1").arg(nativo(lockPath)) + razonDelSistema(err);
+    }
+}
+
 } // namespace
+
+QString lockFailureReason(const QString &lockPath, RunLock::State state, int err, WorkFolderLock::Failure *failure)
+{
+    WorkFolderLock::Failure cual = WorkFolderLock::Failure::Other;
+    const QString reason = state == RunLock::State::InTheWay ? inTheWay(lockPath, err) : diagnose(lockPath, err, cual);
+    if (failure)
+        *failure = cual;
+    return reason;
+}
 
 WorkFolderLock::WorkFolderLock(const QString &folder)
     : m_folder(QDir::cleanPath(folder)),
       m_lockPath(m_folder + QStringLiteral(".lock")),
       m_lock(m_lockPath)
 {
-    switch (m_lock.tryLock()) {
+    switch (const RunLock::State state = m_lock.tryLock()) {
     case RunLock::State::Taken:
         m_result = Result::Taken;
         return;
@@ -53,13 +94,9 @@ WorkFolderLock::WorkFolderLock(const QString &folder)
         m_holderHost = m_lock.holderHost();
         return;
     case RunLock::State::InTheWay:
-        m_result = Result::CannotCreate;
-        m_failure = Failure::Other;
-        m_reason = inTheWay(m_lockPath, m_lock.error());
-        return;
     case RunLock::State::Failed:
         m_result = Result::CannotCreate;
-        diagnose(m_lock.error());
+        m_reason = lockFailureReason(m_lockPath, state, m_lock.error(), &m_failure);
         return;
     }
 }
@@ -70,44 +107,6 @@ bool WorkFolderLock::heldOnThisComputer() const
 {
     return m_result == Result::InUse
            && (m_holderHost.isEmpty() || m_holderHost == QSysInfo::machineHostName());
-}
-
-// The lock file could not be made (the system said `err`): why, in the words of the folder that
-// holds it.
-void WorkFolderLock::diagnose(int err)
-{
-    const QString padre = QFileInfo(m_lockPath).absolutePath();
-    const QFileInfo infoPadre(padre);
-    if (!infoPadre.exists() || !infoPadre.isDir()) {
-        m_failure = Failure::MissingFolder;
-        m_reason = QStringLiteral("la carpeta %1 no existe").arg(nativo(padre));
-        return;
-    }
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        m_failure = Failure::MissingFolder;
-        m_reason = QStringLiteral("la carpeta %1 no existe").arg(nativo(padre));
-        break;
-    case EACCES:
-    case EPERM:
-        m_failure = Failure::NoPermission;
-        m_reason = QStringLiteral("no hay permiso para escribir en la carpeta %1").arg(nativo(padre));
-        break;
-    case EROFS:
-        m_failure = Failure::NoPermission;
-        m_reason = QStringLiteral("la carpeta %1 es de solo lectura").arg(nativo(padre));
-        break;
-    case ENOSPC:
-    case EDQUOT:
-        m_failure = Failure::DiskFull;
-        m_reason = QStringLiteral("el disco de la carpeta %1 está lleno").arg(nativo(padre));
-        break;
-    default:
-        m_failure = Failure::Other;
-        m_reason = QStringLiteral("no se puede crear el fichero %1").arg(nativo(m_lockPath)) + razonDelSistema(err);
-        break;
-    }
 }
 
 QString WorkFolderLock::failureText() const

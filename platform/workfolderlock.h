@@ -62,8 +62,6 @@ public:
     QString failureText() const;
 
 private:
-    void diagnose(int err);
-
     QString m_folder;
     QString m_lockPath;
     RunLock m_lock;
@@ -73,5 +71,14 @@ private:
     QString m_holderHost;
     qint64 m_holderPid = 0;
 };
+
+// Why the lock file `lockPath` cannot be made, where a RunLock on it gave `state` (InTheWay, or
+// Failed with `err` its error()): a Spanish clause in the words of a work folder's lock, naming
+// what stands at the lock's name or the folder that holds it: "'X.lock' es una carpeta", "la
+// carpeta X no existe", "no hay permiso para escribir en la carpeta X", "el disco de la carpeta X
+// está lleno"... `failure`, when given, gets which case it is. Also the words of a program's
+// single-instance lock (SingleInstance).
+QString lockFailureReason(const QString &lockPath, RunLock::State state, int err,
+                          WorkFolderLock::Failure *failure = nullptr);
 
 } // namespace bv

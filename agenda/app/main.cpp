@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         principal->mostrarAlArrancar(bv::agenda::modoDeArranque());
     });
     if (!seguir || !principal)
-        return 0;
+        return bv::agenda::codigoSalidaArranque();
 
     if (bv::SingleInstance *inst = bv::agenda::instancia())
         QObject::connect(inst, &bv::SingleInstance::showRequested, principal, &Frmini1::restaurar);

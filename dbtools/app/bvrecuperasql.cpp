@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     bv::setDefaultMessageTitle(QStringLiteral("Copias"));
 
     if (!bv::sqltools::IniciarHerramienta(bv::sqltools::Herramienta::Recupera, false))
-        return 0;
+        return bv::sqltools::codigoSalida();
     QObject::connect(bv::sqltools::Frmini1::actual(), &QObject::destroyed, &app, &QApplication::quit);
     const int codigo = app.exec();
     bv::sqltools::liberarInstancia();

@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     bv::instalarCopias();
     bv::instalarRecuperacion();
     if (!Main())
-        return 0;
+        return bv::codigoSalidaArranque();
     // The main window deletes itself when it closes: that ends the program.
     QObject::connect(Frmini1::instance(), &QObject::destroyed, &app, &QApplication::quit);
     return app.exec();

@@ -22,6 +22,13 @@
 
 namespace {
 bv::SingleInstance *g_instance = nullptr;
+int g_codigoSalida = 0;
+
+// A start that cannot go on: why, in the message box, as a caught error of the start is shown.
+void informarNoIniciado(const QString &descripcion)
+{
+    MostrarMensaje(QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\n") + descripcion, 16);
+}
 
 // The login at start; false when it failed or was cancelled.
 bool login()
@@ -46,6 +53,17 @@ bv::SingleInstance *bv::managerInstance()
     return g_instance;
 }
 
+void bv::releaseManagerInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+int bv::codigoSalidaArranque()
+{
+    return g_codigoSalida;
+}
+
 void bv::mostrarPrincipal(Frmini1 *main)
 {
     // Readied for the launcher before anything makes its native window (setting the state
@@ -63,11 +81,21 @@ namespace {
 // Steps 1 to 15 of the start; errors reach the caller.
 bool arrancar()
 {
-    // 1. One manager per workstation: a later start shows the running one and ends.
+    // 1. One manager per workstation: a later start shows the running one and ends; a start
+    // that cannot make the lock says why and fails.
     if (!g_instance) {
         g_instance = new bv::SingleInstance(QStringLiteral("rovevuzu"), {}, qApp);
-        if (!g_instance->tryStart()) {
+        switch (g_instance->start()) {
+        case bv::SingleInstance::Start::First:
+            break;
+        case bv::SingleInstance::Start::Running:
             g_instance->askToShow();
+            bv::releaseManagerInstance();
+            return false;
+        case bv::SingleInstance::Start::CannotLock:
+            g_codigoSalida = 1;
+            informarNoIniciado(g_instance->failureText());
+            bv::releaseManagerInstance();
             return false;
         }
         QObject::connect(g_instance, &bv::SingleInstance::showRequested, qApp, [] {
@@ -134,15 +162,15 @@ bool arrancar()
 
 bool Main()
 {
+    g_codigoSalida = 0;
     try {
         return arrancar();
     } catch (const BvError &e) {
         // Before any window can show it, an error would end the program without a word.
-        QString texto = QStringLiteral("No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\n")
-            + e.descripcion();
+        QString texto = e.descripcion();
         if (!e.ayuda().isEmpty())
             texto += QStringLiteral(" [") + e.ayuda() + QLatin1Char(']');
-        MostrarMensaje(texto, 16);
+        informarNoIniciado(texto);
     }
     return false;
 }

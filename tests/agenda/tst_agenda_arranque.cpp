@@ -1,8 +1,9 @@
-// The agenda's start-up: launch line, computer-name filter, the task table and the start-up
-// routine's error handling.
+// The agenda's start-up: launch line, computer-name filter, the task table, the start-up
+// routine's error handling and its one-copy lock.
 
 #include "agendatestdb.h"
 #include "dialogs.h"
+#include "paths.h"
 #include "singleinstance.h"
 
 class TstAgendaArranque : public QObject
@@ -152,6 +153,30 @@ private slots:
         bool mostrado = false;
         QVERIFY(!Main(QStringLiteral("001|S|") + db.servidor(), [&] { mostrado = true; }));
         QVERIFY(spy.wait(10000) || spy.count() == 1);
+        QVERIFY(!mostrado);
+        QVERIFY(!bv::agenda::instancia());
+        QVERIFY(!ProbarColumna(QStringLiteral("tareas"), QStringLiteral("id"), db.cadena()));
+        QVERIFY(dlg.standards.isEmpty());
+        QCOMPARE(bv::agenda::codigoSalidaArranque(), 0);
+    }
+
+    // A folder at the lock's name is no agenda running: the start says so, opens nothing and
+    // fails.
+    void lockThatCannotBeMadeIsSaid()
+    {
+        AgendaTestDb db(false);
+        bv::ScriptedDialogs dlg;
+        const QString cerrojo = bv::paths::fixedFolder() + QStringLiteral("/vazov.lock");
+        QVERIFY(QDir().mkdir(cerrojo));
+        bool mostrado = false;
+        QVERIFY(!Main(QStringLiteral("001|S|") + db.servidor(), [&] { mostrado = true; }));
+        QCOMPARE(dlg.standards.size(), 1);
+        QCOMPARE(dlg.standards.first().text,
+                 QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: '%1' es una carpeta.")
+                     .arg(cerrojo));
+        QCOMPARE(dlg.standards.first().flags, 16);
+        QCOMPARE(dlg.standards.first().title, QStringLiteral("VaZov"));
+        QCOMPARE(bv::agenda::codigoSalidaArranque(), 1);
         QVERIFY(!mostrado);
         QVERIFY(!bv::agenda::instancia());
         QVERIFY(!ProbarColumna(QStringLiteral("tareas"), QStringLiteral("id"), db.cadena()));

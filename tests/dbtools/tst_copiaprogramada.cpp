@@ -1,7 +1,7 @@
 // The scheduled backup as the scheduler runs it: the task is saved into the crontab stand-in,
 // and its line is run by the shell, with cron's bare environment, starting the real backup
 // tool. Every night ends with a log of its own and an exit code that says how it went, also
-// when the tool is already open on the computer.
+// when the tool is already open on the computer, or its one-copy lock cannot be made.
 #include <QtTest>
 #include "rutasprueba.h"
 
@@ -81,6 +81,14 @@ private slots:
         // The copy of the tool open on the computer waits for its user: the night's backup is made all the same.
         QTest::newRow("the tool is open")
             << "abierta" << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"} << "no copiados";
+        // Something at the tool's one-copy lock is no open copy: the night makes no run, and
+        // its log says why.
+        QTest::newRow("a folder at the tool's lock")
+            << "cerrojo" << 2
+            << QStringList{" No se puede comprobar si el programa ya está abierto en este equipo: '",
+                           "/dazivoreza.lock' es una carpeta.\r\n",
+                           " ****** COPIA PROGRAMADA NO REALIZADA. *****\r\n"}
+            << "Ficheros creados";
         QTest::newRow("the open tool is making its own run")
             << "ocupada" << 1
             << QStringList{"****** COPIA NO TERMINADA: La carpeta de trabajo ",
@@ -148,6 +156,8 @@ private slots:
             abierta.emplace(QStringLiteral("dazivoreza"));
             QVERIFY(abierta->tryStart());
         }
+        if (caso == QLatin1String("cerrojo"))
+            QVERIFY(QDir().mkdir(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza.lock")));
         const QString equipo = bv::paths::fixedFolder() + QLatin1Char('/') + NombreEquipoUsuario(false).toUpper();
         if (caso == QLatin1String("ocupada")) {
             QVERIFY(QDir().mkpath(equipo));

@@ -382,6 +382,33 @@ private slots:
         liberarInstancia();
     }
 
+    // A folder at the lock's name is no copy of the program running: started by hand, either
+    // tool says so, opens nothing and fails.
+    void lockThatCannotBeMadeIsSaid_data()
+    {
+        QTest::addColumn<Herramienta>("h");
+        QTest::addColumn<QString>("programa");
+        QTest::newRow("backup tool") << Herramienta::Copias << "dazivoreza";
+        QTest::newRow("restore tool") << Herramienta::Recupera << "bvrecuperasql";
+    }
+    void lockThatCannotBeMadeIsSaid()
+    {
+        QFETCH(Herramienta, h);
+        QFETCH(QString, programa);
+        HerramientaTest t(h);
+        t.ajustes(QStringLiteral("N"));
+        const QString cerrojo = bv::paths::fixedFolder() + QLatin1Char('/') + programa + QStringLiteral(".lock");
+        QVERIFY(QDir().mkdir(cerrojo));
+        setCodigoSalida(SalidaCorrecta);
+        QVERIFY(!IniciarHerramienta(h, false));
+        QVERIFY(!Frmini1::actual());
+        QCOMPARE(t.dialogos.texts(),
+                 QStringList{QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: "
+                                            "'%1' es una carpeta.").arg(cerrojo)});
+        QCOMPARE(t.dialogos.messages.first().flags, 16);
+        QCOMPARE(codigoSalida(), int(SalidaConFallos));
+    }
+
     // Closing the program while it backs up or restores (the shell's own button, the tray
     // menu, Esc of the restore window) lets the run end whole and say how it went; then the
     // program closes as asked.

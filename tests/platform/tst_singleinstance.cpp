@@ -1,11 +1,13 @@
 // The instance layer: one copy per fixed folder; a later start asks the first to show itself,
-// also from another process; a lock that no living copy holds does not block the next start.
+// also from another process; a lock that no living copy holds does not block the next start; a
+// lock that cannot be made is no copy running, and says why.
 #include <QtTest>
 
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "cerrojodejado.h"
+#include "discolleno.h"
 #include "singleinstance.h"
 
 // Run as a child: try to start; print "first" or "second" and whether the request was delivered.
@@ -33,8 +35,9 @@ private slots:
         QSignalSpy shown(&first, &bv::SingleInstance::showRequested);
 
         bv::SingleInstance second(QStringLiteral("prog"), dir.path());
-        QVERIFY(!second.tryStart());
+        QCOMPARE(second.start(), bv::SingleInstance::Start::Running);
         QVERIFY(!second.isFirst());
+        QCOMPARE(second.failureText(), QString());
         QVERIFY(second.askToShow());
         QTRY_COMPARE(shown.count(), 1);
     }
@@ -113,6 +116,70 @@ private slots:
         QVERIFY(si.tryStart());
         bv::SingleInstance second(QStringLiteral("prog"), dir.path());
         QVERIFY(!second.tryStart());
+    }
+
+    // What keeps the lock from being made is no running copy: the start says why, in the words
+    // of a work folder's lock; once it is gone, the next start is the first.
+    void lockThatCannotBeMadeSaysWhy_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");  // %1 the lock file, %2 its folder
+        QTest::newRow("a folder at its name") << "carpeta" << "'%1' es una carpeta";
+        QTest::newRow("a link at its name") << "enlace" << "'%1' es un enlace";
+        QTest::newRow("a full disk") << "disco lleno" << "el disco de la carpeta %2 está lleno";
+    }
+    void lockThatCannotBeMadeSaysWhy()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("fija"));
+        const QString lock = folder + QStringLiteral("/prog.lock");
+        QVERIFY(QDir().mkpath(folder));
+        // what stands in the way, and how it goes
+        std::function<bool()> put, remove;
+        if (what == QLatin1String("carpeta")) {
+            put = [&] { return QDir().mkdir(lock); };
+            remove = [&] { return QDir().rmdir(lock); };
+        } else if (what == QLatin1String("enlace")) {
+            put = [&] { return QFile::link(dir.filePath(QStringLiteral("nada")), lock); };
+            remove = [&] { return QFile::remove(lock); };
+        } else {
+            const QString filler = folder + QStringLiteral("/relleno");
+            put = [filler] {
+                QFile f(filler);
+                if (!f.open(QIODevice::WriteOnly))
+                    return false;
+                const QByteArray block(4096, 'x');
+                while (f.write(block) == block.size() && f.flush()) {
+                }
+                return true;
+            };
+            remove = [filler] { return QFile::remove(filler); };
+        }
+        const auto run = [&]() -> QString {
+            if (!put())
+                return QStringLiteral("no se ha podido preparar el caso");
+            bv::SingleInstance si(QStringLiteral("prog"), folder);
+            const bv::SingleInstance::Start got = si.start();
+            if (got != bv::SingleInstance::Start::CannotLock)
+                return QStringLiteral("start() = %1").arg(int(got));
+            if (si.isFirst() || si.askToShow(300))
+                return QStringLiteral("se tiene por la primera, o hay otra que responde");
+            const QString text = si.failureText();
+            if (!remove())
+                return QStringLiteral("no se ha podido quitar lo que estorba");
+            if (!si.tryStart())
+                return QStringLiteral("quitado lo que estorba, no es la primera: ") + si.failureText();
+            return text;
+        };
+        const std::optional<QString> got = what == QLatin1String("disco lleno")
+                                               ? bv::test::onSmallDisk(folder, 64 * 1024, run)
+                                               : std::optional<QString>(run());
+        if (!got)
+            QSKIP(bv::test::sinDisco());
+        QCOMPARE(*got, QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: %1.")
+                           .arg(reason.replace(QLatin1String("%1"), lock).replace(QLatin1String("%2"), folder)));
     }
 };
 

@@ -1,7 +1,8 @@
 // The whole start-up on a temporary installation: a cancelled login ends the manager without
 // showing the main window; an unreachable server with login at start reports the provider's
 // message, offers the settings and ends without a crash; a plain start attaches the shipped
-// databases and creates ConfMail.
+// databases and creates ConfMail. Only a running manager ends a start quietly: a lock that
+// cannot be made is said, and the start fails.
 #include <QtTest>
 
 #include "controles.h"
@@ -12,6 +13,7 @@
 #include "mmain.h"
 #include "scrambler.h"
 #include "shelltestdb.h"
+#include "singleinstance.h"
 
 class TstMmain : public QObject
 {
@@ -106,6 +108,48 @@ private slots:
                  qPrintable(d.messages[0].prompt));
         QVERIFY2(d.messages[0].prompt.contains(QDir::toNativeSeparators(file)), qPrintable(d.messages[0].prompt));
         QCOMPARE(m_launcher, 0);
+    }
+
+    // The manager's one-copy lock: a running manager is brought forward and the start ends
+    // quietly; a folder at the lock's name is no manager running: the start says so and fails.
+    void instanceLock_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("message");  // %1 the lock file
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("a running manager") << true << QString() << 0;
+        QTest::newRow("a folder at its name")
+            << false
+            << "No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\nNo se puede comprobar si el programa ya "
+               "está abierto en este equipo: '%1' es una carpeta."
+            << 1;
+    }
+    void instanceLock()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        bv::releaseManagerInstance();  // a start of an earlier test took it
+        const QString lock = db->fixed + "/rovevuzu.lock";
+        std::optional<bv::SingleInstance> first;
+        std::optional<QSignalSpy> shown;
+        if (running) {
+            first.emplace(QStringLiteral("rovevuzu"));
+            QVERIFY(first->tryStart());
+            shown.emplace(&*first, &bv::SingleInstance::showRequested);
+        } else {
+            QVERIFY(QDir().mkdir(lock));
+        }
+        bv::ScriptedDialogs d;
+        QVERIFY(!Main());
+        QCOMPARE(d.texts(), message.isEmpty() ? QStringList() : QStringList{message.arg(lock)});
+        if (!message.isEmpty())
+            QCOMPARE(d.messages[0].flags, 16);
+        QCOMPARE(bv::codigoSalidaArranque(), exitCode);
+        QVERIFY(!Frmini1::instance(false));
+        QCOMPARE(m_launcher, 0);
+        if (running)
+            QTRY_COMPARE(shown->count(), 1);
     }
 
     void plainStartAttachesAndShows()
