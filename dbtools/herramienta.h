@@ -82,11 +82,12 @@ bool MostrarConfiguracion();
 // otherwise the shell and the working window are shown. A second start ends at once, except
 // the scheduled start of the backup tool: it makes its backup without a window (the work
 // folder's lock keeps it apart from a run of the open copy) and ends. A start whose
-// single-instance lock cannot be made says why and fails (SalidaConFallos); the scheduled start
-// makes no run and says why in its log (SalidaNoIniciada).
+// single-instance lock cannot be made says why and fails (SalidaConFallos); so does the scheduled
+// start, in its log, after making its backup without a window as beside an open copy.
 bool IniciarHerramienta(Herramienta h, bool programada);
-// The scheduled run without a window (see IniciarHerramienta); sets codigoSalida().
-void CopiaProgramadaSinVentana();
+// The scheduled run without a window (see IniciarHerramienta); sets codigoSalida(). `sinCerrojo`:
+// why the single-instance lock could not be made, first in the log.
+void CopiaProgramadaSinVentana(const QString &sinCerrojo = {});
 // Releases the single-instance lock (tests, end of program).
 void liberarInstancia();
 // Load and check the settings, test the connection, prepare the work folder. False only in

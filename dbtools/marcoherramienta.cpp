@@ -47,24 +47,6 @@ void anotarSinCopia(const QString &porque)
     setCodigoSalida(SalidaNoIniciada);
 }
 
-// A scheduled start whose single-instance lock cannot be made (`porque`) makes no run: why goes
-// into its own log, which the scheduler's output names, and the exit code says so.
-void programadaSinCerrojo(const QString &porque)
-{
-    setHerramienta(Herramienta::Copias);
-    setDesatendido(true);
-    setCodigoSalida(SalidaNoIniciada);
-    SqlToolState().NomEquipo = NombreEquipoUsuario(false).toUpper();
-    MostrarMensaje(porque, 16);
-    if (!LeerConfiguracionCopias())
-        return;  // the log is written, with why
-    MostrarMensaje(QStringLiteral("****** COPIA PROGRAMADA NO REALIZADA. *****"), 16);
-    const QDateTime ahora = Clock::now();
-    if (const QString resumen = AnotarMensajesDesatendidos(carpetaLogDesatendido(ahora.date()), ahora, true);
-        !resumen.isEmpty())
-        AnunciarResumen(resumen);
-}
-
 } // namespace
 
 TrabajoEnCurso::TrabajoEnCurso()
@@ -282,7 +264,7 @@ bool IniciarHerramienta(Herramienta h, bool programada)
         const QString porque = g_instancia->failureText();
         g_instancia.reset();
         if (programada && h == Herramienta::Copias) {
-            programadaSinCerrojo(porque);
+            CopiaProgramadaSinVentana(porque);
         } else {
             MostrarMensaje(porque, 16);
             setCodigoSalida(SalidaConFallos);
@@ -321,22 +303,33 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     return true;
 }
 
-void CopiaProgramadaSinVentana()
+void CopiaProgramadaSinVentana(const QString &sinCerrojo)
 {
     setHerramienta(Herramienta::Copias);
     setDesatendido(true);
     setCodigoSalida(SalidaNoIniciada);
     SqlToolState().NomEquipo = NombreEquipoUsuario(false).toUpper();
+    if (!sinCerrojo.isEmpty())
+        MostrarMensaje(sinCerrojo, 16);  // first in the log
     if (!CargarConfiguracionCopias())
         return;  // the reason is in the log
     if (SqlToolState().CopiasAuto != QLatin1String("S")) {
-        anotarSinCopia(QStringLiteral("el programa de copias ya está abierto en este equipo"));
+        if (sinCerrojo.isEmpty()) {
+            anotarSinCopia(QStringLiteral("el programa de copias ya está abierto en este equipo"));
+            return;
+        }
+        MostrarMensaje(QStringLiteral("****** COPIA PROGRAMADA NO REALIZADA. *****"), 16);
+        const QDateTime ahora = Clock::now();
+        if (const QString resumen = AnotarMensajesDesatendidos(carpetaLogDesatendido(ahora.date()), ahora, true);
+            !resumen.isEmpty())
+            AnunciarResumen(resumen);
         return;
     }
     FrmCopiasSQL copia;  // never shown
     copia.Timer->stop();
     const bool ok = copia.RealizarCopias();
-    setCodigoSalida(ok && copia.copiaCompleta() ? SalidaCorrecta : SalidaConFallos);
+    // (a lock that could not be made is a failure to see to, whatever the copies)
+    setCodigoSalida(ok && copia.copiaCompleta() && sinCerrojo.isEmpty() ? SalidaCorrecta : SalidaConFallos);
     AnotarMensajesDesatendidos(copia.carpetaResumen(), Clock::now());
     copia.MostrarResumen(copia.carpetaResumen(), true);
 }

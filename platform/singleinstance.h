@@ -3,8 +3,9 @@
 // fixed folder (a RunLock: a copy killed at any instant leaves none that stops the next start)
 // and listens on a local socket; a later start finds the lock taken, asks the
 // first to show itself and ends. A start that cannot make the lock (a folder at its name, a
-// full disk) is told apart from one that finds a living copy: the program says why and fails. Also the lock every running manager holds in its
-// installation folder, which the self-updater checks before replacing the manager.
+// full disk) is told apart from one that finds a living copy: the program says why and fails.
+// Also the lock every running manager holds in its installation folder, which the self-updater
+// checks before replacing the manager.
 
 #include "runlock.h"
 

@@ -81,14 +81,14 @@ private slots:
         // The copy of the tool open on the computer waits for its user: the night's backup is made all the same.
         QTest::newRow("the tool is open")
             << "abierta" << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"} << "no copiados";
-        // Something at the tool's one-copy lock is no open copy: the night makes no run, and
-        // its log says why.
+        // Something at the tool's one-copy lock is no open copy: the night's backup is made as
+        // beside an open copy, and the run fails, its log saying why.
         QTest::newRow("a folder at the tool's lock")
-            << "cerrojo" << 2
+            << "cerrojo" << 1
             << QStringList{" No se puede comprobar si el programa ya está abierto en este equipo: '",
                            "/dazivoreza.lock' es una carpeta.\r\n",
-                           " ****** COPIA PROGRAMADA NO REALIZADA. *****\r\n"}
-            << "Ficheros creados";
+                           "         2 Ficheros creados correctamente.\r\n"}
+            << "no copiados";
         QTest::newRow("the open tool is making its own run")
             << "ocupada" << 1
             << QStringList{"****** COPIA NO TERMINADA: La carpeta de trabajo ",
@@ -188,7 +188,7 @@ private slots:
             QVERIFY2(resumen.contains(e), qPrintable(resumen));
         if (!noEnElResumen.isEmpty())
             QVERIFY2(!resumen.contains(noEnElResumen), qPrintable(resumen));
-        const bool copiada = codigo == 0;
+        const bool copiada = codigo == 0 || caso == QLatin1String("cerrojo");
         QCOMPARE(QFileInfo(carpeta + QStringLiteral("/Brivane.bak")).isFile(),
                  copiada || caso == QLatin1String("rota") || caso == QLatin1String("pagina"));
         if (caso == QLatin1String("pagina")) {
