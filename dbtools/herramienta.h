@@ -86,7 +86,7 @@ bool MostrarConfiguracion();
 // start, in its log, after making its backup without a window as beside an open copy.
 bool IniciarHerramienta(Herramienta h, bool programada);
 // The scheduled run without a window (see IniciarHerramienta); sets codigoSalida(). `sinCerrojo`:
-// why the single-instance lock could not be made, first in the log.
+// why the single-instance lock could not be made, said in the log.
 void CopiaProgramadaSinVentana(const QString &sinCerrojo = {});
 // Releases the single-instance lock (tests, end of program).
 void liberarInstancia();

@@ -310,7 +310,7 @@ void CopiaProgramadaSinVentana(const QString &sinCerrojo)
     setCodigoSalida(SalidaNoIniciada);
     SqlToolState().NomEquipo = NombreEquipoUsuario(false).toUpper();
     if (!sinCerrojo.isEmpty())
-        MostrarMensaje(sinCerrojo, 16);  // first in the log
+        MostrarMensaje(sinCerrojo, 16);  // in the log
     if (!CargarConfiguracionCopias())
         return;  // the reason is in the log
     if (SqlToolState().CopiasAuto != QLatin1String("S")) {
