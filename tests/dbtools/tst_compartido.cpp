@@ -78,6 +78,19 @@ class TstCompartido : public QObject
         return {};
     }
 
+    // Night `n` of the scheduled run, on `noche`: each database gets a row of tonight's first,
+    // so that tonight's copies differ from last night's.
+    static void unaNoche(HerramientaTest &t, const QStringList &bases, int n, const QDate &noche)
+    {
+        for (const QString &b : bases)
+            EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'noche %1')").arg(100 + n),
+                        DbFixture::db(b));
+        bv::db::engine().closeAll();
+        bv::Clock::setFixed(QDateTime(noche, QTime(22, 30)));
+        t.dialogos.clear();
+        CopiaProgramadaSinVentana();
+    }
+
     // The day's summaries wherever the run wrote them: the backup folder, or the fixed folder.
     static QString resumenDe(const QStringList &carpetas, const QDate &dia)
     {
@@ -212,14 +225,7 @@ private slots:
                                      QDate(2011, 6, 27)};
         for (int n = 0; n < noches.size(); ++n) {
             const QDate noche = noches.at(n);
-            // tonight's copies differ from last night's
-            for (const QString &b : bases)
-                EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'noche %1')").arg(100 + n),
-                            DbFixture::db(b));
-            bv::db::engine().closeAll();
-            bv::Clock::setFixed(QDateTime(noche, QTime(22, 30)));
-            t.dialogos.clear();
-            CopiaProgramadaSinVentana();
+            unaNoche(t, bases, n, noche);
 
             const QString dia = copDir == QLatin1String("S") ? copias + QLatin1Char('/') + NombreDiaSemana(noche) : copias;
             const QString cuando = QStringLiteral("noche %1 (%2)\n").arg(n + 1).arg(noche.toString(Qt::ISODate))
@@ -281,13 +287,7 @@ private slots:
         const QList<QDate> noches = {QDate(2011, 6, 20), QDate(2011, 6, 21), QDate(2011, 6, 22)};
         for (int n = 0; n < noches.size(); ++n) {
             const QDate noche = noches.at(n);
-            for (const QString &b : bases)
-                EjecutarSql(QStringLiteral("INSERT INTO datos (id, texto) VALUES (%1, 'noche %1')").arg(100 + n),
-                            DbFixture::db(b));
-            bv::db::engine().closeAll();
-            bv::Clock::setFixed(QDateTime(noche, QTime(22, 30)));
-            t.dialogos.clear();
-            CopiaProgramadaSinVentana();
+            unaNoche(t, bases, n, noche);
 
             const QString cuando = QStringLiteral("noche %1 (%2)\n").arg(n + 1).arg(noche.toString(Qt::ISODate))
                                    + resumenDe({t.copias.path(), fija}, noche);

@@ -420,13 +420,9 @@ private slots:
         QFETCH(int, compartido);
         QTemporaryDir dir;
         std::optional<bv::test::Compartido> share;
-        QString folder = dir.path();
-        if (compartido >= 0) {
-            share.emplace(bv::test::Compartido::Tipo(compartido));
-            if (!share->listo())
-                QSKIP(share->porQue().constData());
-            folder = share->ruta();
-        }
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
         const QString file = folder + QStringLiteral("/VurUdo.ini");
         // (a writer killed in the middle of its write leaves its new file where it made it: on a
         // share, where no file is made without a name, beside the settings file)

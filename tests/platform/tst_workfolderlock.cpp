@@ -319,13 +319,9 @@ private slots:
         QFETCH(bool, held);
         QTemporaryDir dir;
         std::optional<bv::test::Compartido> share;
-        QString base = dir.path();
-        if (compartido >= 0) {
-            share.emplace(bv::test::Compartido::Tipo(compartido));
-            if (!share->listo())
-                QSKIP(share->porQue().constData());
-            base = share->ruta();
-        }
+        const QString base = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (base.isEmpty())
+            QSKIP(share->porQue().constData());
         const QString folder = base + QStringLiteral("/CopSQL");
         const QString lockFile = folder + QStringLiteral(".lock");
         const QByteArray lines = bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"));

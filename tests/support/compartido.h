@@ -46,6 +46,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace bv::test {
@@ -61,6 +62,17 @@ public:
         QTest::addColumn<int>("compartido");
         QTest::newRow("SMB share") << int(Smb);
         QTest::newRow("share showing nobody") << int(Nobody);
+    }
+
+    // Where a row of a table with local and shared rows works: the temporary folder `dir`
+    // (`tipo` < 0) or a share of type `tipo`, started in `compartido` for as long as it lives.
+    // Empty where the share cannot be had: `compartido->porQue()` says why.
+    static QString carpetaDeLaFila(int tipo, const QTemporaryDir &dir, std::optional<Compartido> &compartido)
+    {
+        if (tipo < 0)
+            return dir.path();
+        compartido.emplace(Tipo(tipo));
+        return compartido->listo() ? compartido->ruta() : QString();
     }
 
     explicit Compartido(Tipo tipo)
