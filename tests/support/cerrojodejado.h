@@ -10,11 +10,15 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QSysInfo>
+#include <QThread>
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,14 +48,22 @@ inline QByteArray lineasDeOtroEquipo(const QString &equipo = QStringLiteral("OTR
 }
 
 // Writes `lineas` at `ruta` as a lock left `antiguedad` seconds ago.
-// (its times are set once it is closed, both: a share may stamp a file as it closes it, and
-// take neither time where one is left out)
+// (Written under another name and put at its own once the share has let it go: a share may stamp
+// a file as its server closes it, a moment after the close, and will not rename a file it still
+// holds. Its times are set then, both: a share may take neither where one is left out.)
 inline bool dejarCerrojo(const QString &ruta, const QByteArray &lineas, int antiguedad = 0)
 {
+    const QString nuevo = ruta + QStringLiteral(".nuevo");
     {
-        QFile f(ruta);
+        QFile f(nuevo);
         if (!f.open(QIODevice::WriteOnly) || f.write(lineas) != lineas.size() || !f.flush())
             return false;
+    }
+    QDeadlineTimer plazo(10000);
+    while (::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(ruta).constData()) != 0) {
+        if (errno != EBUSY || plazo.hasExpired())
+            return false;
+        QThread::msleep(20);
     }
     if (antiguedad == 0)
         return true;
