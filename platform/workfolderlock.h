@@ -2,8 +2,9 @@
 // An exclusive lock on a work folder, held while one run (a backup, a restore) uses it.
 // The lock is the file "<folder>.lock" beside the folder, so the folder itself can be emptied
 // or removed while the lock is held. It holds only while a living run holds it (bv::RunLock): a
-// lock left by a run that was killed, at any instant, or by a computer that lost power, is
-// taken over.
+// lock left by a run of this computer that was killed, at any instant, or that lost power, is
+// taken over; one naming another computer, whose run cannot be seen from here, once it is a day
+// old.
 //
 //     bv::WorkFolderLock lock(folder);
 //     if (!lock.taken()) {
