@@ -482,9 +482,9 @@ private slots:
 // Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
 // kMany keys named after it one after another ("many"), or ("hold") says so once it holds the
 // lock with its new file written, and waits there to be killed.
-static int runWriter(const QString &spec)
+static int runWriter(const QString &what)
 {
-    const QStringList parts = spec.split(QLatin1Char('\n'));
+    const QStringList parts = what.split(QLatin1Char('\n'));
     if (parts.size() != 3)
         return 2;
     const QString &mode = parts[0], &file = parts[1], &key = parts[2];
