@@ -234,27 +234,21 @@ RunLock::State RunLock::tryLock()
     return State::Held;  // taken again each time: other runs are using it
 }
 
-RunLock::Seen RunLock::seen(const struct ::stat &st)
-{
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
 {
     const auto end = steady_clock::now() + wait;
     const QByteArray name = QFile::encodeName(m_path);
     for (;;) {
         const State state = tryLock();
-        if (state != State::Held) return state;
-        const Seen held = m_seen;
+        if (state != State::Held || steady_clock::now() >= end) return state;
+        struct stat held {};
+        if (::lstat(name.constData(), &held) != 0) continue;  // gone already
         const auto again = steady_clock::now() + kJudgeAgain;
         for (;;) {
             if (steady_clock::now() >= end) return State::Held;
             QThread::msleep(5);
             struct stat now {};
-            if (::lstat(name.constData(), &now) != 0) break;
-            if (!(seen(now) == held) || steady_clock::now() >= again) break;
+            if (::lstat(name.constData(), &now) != 0 || !unchanged(now, held) || steady_clock::now() >= again) break;
         }
     }
 }
@@ -311,7 +305,6 @@ RunLock::Verdict RunLock::judge()
         m_error = errno;
         return Verdict::Failed;
     }
-    m_seen = seen(judged);
     if (!S_ISREG(judged.st_mode)) return Verdict::InTheWay;
     const std::optional<Holder> named = readHolder(fd);
     if (named) {

@@ -34,7 +34,6 @@
 #include <memory>
 
 class QLockFile;
-struct stat;
 
 namespace bv {
 
@@ -87,14 +86,6 @@ private:
 
     QString m_path;
     std::chrono::seconds m_othersHold;
-    // the file last judged: the device and node it is, its size and when it was written
-    struct Seen
-    {
-        quint64 dev = 0, ino = 0;
-        qint64 size = -1, written = 0;
-        bool operator==(const Seen &) const = default;
-    } m_seen;
-    static Seen seen(const struct ::stat &st);
     qint64 m_holderPid = 0;
     QString m_holderHost;
     int m_error = 0;
