@@ -28,14 +28,20 @@ BvError subindice()
     return BvError(9, QStringLiteral("VaZov"), QStringLiteral("Subíndice fuera del intervalo"));
 }
 
+// `texto` in the standard message box of the start-up, with the icon of `flags`.
+void avisarArranque(const QString &texto, int flags)
+{
+    bv::StandardRequest request;
+    request.text = texto;
+    request.flags = flags;
+    request.title = QString::fromLatin1(kTituloPrograma);
+    bv::dialogs().standardBox(request);
+}
+
 // A start-up step's error, with the server it was started on.
 void informarArranque(const BvError &e)
 {
-    bv::StandardRequest request;
-    request.text = e.descripcion() + QLatin1Char(' ') + AgendaState.NomServidor;
-    request.flags = 0;
-    request.title = QString::fromLatin1(kTituloPrograma);
-    bv::dialogs().standardBox(request);
+    avisarArranque(e.descripcion() + QLatin1Char(' ') + AgendaState.NomServidor, 0);
 }
 
 // The user's name as the main database keeps it (the launch line carries only the code);
@@ -126,11 +132,7 @@ bool Main(const QString &linea, const std::function<void()> &mostrar)
         return false;
     case bv::SingleInstance::Start::CannotLock: {
         // Not another agenda: the start cannot go on, and says why.
-        bv::StandardRequest request;
-        request.text = inst->failureText();
-        request.flags = 16;
-        request.title = QString::fromLatin1(kTituloPrograma);
-        bv::dialogs().standardBox(request);
+        avisarArranque(inst->failureText(), 16);
         inst.reset();
         g_codigoSalida = 1;
         return false;
