@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 
 #include "cerrojodejado.h"
-#include "ficheros.h"
 #include "compartido.h"
+#include "ficheros.h"
 #include "runlock.h"
 #include "workfolderlock.h"
 
 #include <atomic>
-#include <optional>
 #include <csignal>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>

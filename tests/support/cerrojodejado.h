@@ -10,14 +10,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QSysInfo>
-#include <QThread>
 
-#include <cerrno>
+#include "safefiles.h"
+
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -59,12 +58,10 @@ inline bool dejarCerrojo(const QString &ruta, const QByteArray &lineas, int anti
         if (!f.open(QIODevice::WriteOnly) || f.write(lineas) != lineas.size() || !f.flush())
             return false;
     }
-    QDeadlineTimer plazo(10000);
-    while (::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(ruta).constData()) != 0) {
-        if (errno != EBUSY || plazo.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
+    if (!bv::safefiles::unlessBusy([&] {
+            return ::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(ruta).constData()) == 0;
+        }))
+        return false;
     if (antiguedad == 0)
         return true;
     struct timespec veces[2] {};
