@@ -202,6 +202,7 @@ RunLock::State RunLock::tryLock()
     if (m_fd >= 0) return State::Taken;
     m_holderPid = 0;
     m_holderHost.clear();
+    m_heldHere = true;
     m_error = 0;
     const QByteArray name = QFile::encodeName(m_path);
     for (int round = 0; round < kRounds; ++round) {
@@ -310,6 +311,7 @@ RunLock::Verdict RunLock::judge()
     if (named) {
         m_holderPid = named->pid;
         m_holderHost = named->host;
+        m_heldHere = onThisComputer(*named);
     }
 
     // An empty file, or one that names nobody, may be a living run's between making it and
@@ -369,6 +371,7 @@ RunLock::Verdict RunLock::judge()
     }
     m_holderPid = 0;
     m_holderHost.clear();
+    m_heldHere = true;
     return Verdict::Gone;
 }
 
@@ -396,12 +399,14 @@ bool RunLock::isLocked() const
 RunLock::State RunLock::tryLock()
 {
     if (isLocked()) return State::Taken;
+    m_heldHere = true;
     m_lock = std::make_unique<QLockFile>(m_path);
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) return State::Taken;
     if (m_lock->error() == QLockFile::LockFailedError) {
         QString app;
         m_lock->getLockInfo(&m_holderPid, &m_holderHost, &app);
+        m_heldHere = m_holderHost.isEmpty() || m_holderHost == QSysInfo::machineHostName();
         return State::Held;
     }
     m_error = EIO;

@@ -75,6 +75,10 @@ public:
     // Held: the process and computer the file names (0 and empty while it names nobody yet).
     qint64 holderPid() const { return m_holderPid; }
     QString holderHost() const { return m_holderHost; }
+    // Held: whether the run that holds it is of this computer (by the computer's id where the
+    // file has it, else by its name; so too while the file names nobody yet). A computer
+    // reinstalled under the same name is another computer to its earlier locks.
+    bool heldHere() const { return m_heldHere; }
     // Failed: the system's error number.
     int error() const { return m_error; }
 
@@ -88,6 +92,7 @@ private:
     std::chrono::seconds m_othersHold;
     qint64 m_holderPid = 0;
     QString m_holderHost;
+    bool m_heldHere = true;
     int m_error = 0;
 #ifdef Q_OS_UNIX
     int m_fd = -1;  // the file this run made, held
