@@ -83,7 +83,9 @@ bool MostrarConfiguracion();
 // the scheduled start of the backup tool: it makes its backup without a window (the work
 // folder's lock keeps it apart from a run of the open copy) and ends. A start whose
 // single-instance lock cannot be made says why and fails (SalidaConFallos); so does the scheduled
-// start, in its log, after making its backup without a window as beside an open copy.
+// start, in its log, after making its backup without a window as beside an open copy. A start
+// whose lock a copy of another computer holds is a second start to the scheduled backup; started
+// by hand, it says so and fails (SalidaConFallos).
 bool IniciarHerramienta(Herramienta h, bool programada);
 // The scheduled run without a window (see IniciarHerramienta); sets codigoSalida(). `sinCerrojo`:
 // why the single-instance lock could not be made, said in the log.

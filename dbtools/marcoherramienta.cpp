@@ -260,6 +260,18 @@ bool IniciarHerramienta(Herramienta h, bool programada)
         if (programada && h == Herramienta::Copias)
             CopiaProgramadaSinVentana();
         return false;  // another copy runs: end at once
+    case SingleInstance::Start::OpenElsewhere: {
+        // A copy of another computer: it cannot be brought forward from here.
+        const QString porque = g_instancia->failureText();
+        g_instancia.reset();
+        if (programada && h == Herramienta::Copias) {
+            CopiaProgramadaSinVentana();  // as beside an open copy
+        } else {
+            MostrarMensaje(porque, 16);
+            setCodigoSalida(SalidaConFallos);
+        }
+        return false;
+    }
     case SingleInstance::Start::CannotLock: {
         const QString porque = g_instancia->failureText();
         g_instancia.reset();

@@ -3,6 +3,7 @@
 // whose settings are wrong (written into the summary log, never waiting).
 #include <QtTest>
 
+#include "cerrojodejado.h"
 #include "herramientatest.h"
 
 #include "frmcopiassql.h"
@@ -382,29 +383,43 @@ private slots:
         liberarInstancia();
     }
 
-    // A folder at the lock's name is no copy of the program running: started by hand, either
-    // tool says so, opens nothing and fails.
+    // A folder at the lock's name is no copy of the program running, and a copy open on another
+    // computer (its lock written a moment ago on a shared home) cannot be brought forward from
+    // here: started by hand, either tool says so, opens nothing and fails.
     void lockThatCannotBeMadeIsSaid_data()
     {
         QTest::addColumn<Herramienta>("h");
         QTest::addColumn<QString>("programa");
-        QTest::newRow("backup tool") << Herramienta::Copias << "dazivoreza";
-        QTest::newRow("restore tool") << Herramienta::Recupera << "bvrecuperasql";
+        QTest::addColumn<bool>("otroEquipo");
+        QTest::addColumn<QString>("texto");  // %1 the lock file
+        const QString carpeta =
+            QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: '%1' es una carpeta.");
+        const QString abierto = QStringLiteral("El programa ya está abierto en el equipo OTROPC (lo indica el fichero "
+                                               "%1). Si no está abierto en ese equipo, borre ese fichero.");
+        QTest::newRow("backup tool, a folder") << Herramienta::Copias << "dazivoreza" << false << carpeta;
+        QTest::newRow("restore tool, a folder") << Herramienta::Recupera << "bvrecuperasql" << false << carpeta;
+        QTest::newRow("backup tool, open on another computer")
+            << Herramienta::Copias << "dazivoreza" << true << abierto;
+        QTest::newRow("restore tool, open on another computer")
+            << Herramienta::Recupera << "bvrecuperasql" << true << abierto;
     }
     void lockThatCannotBeMadeIsSaid()
     {
         QFETCH(Herramienta, h);
         QFETCH(QString, programa);
+        QFETCH(bool, otroEquipo);
+        QFETCH(QString, texto);
         HerramientaTest t(h);
         t.ajustes(QStringLiteral("N"));
         const QString cerrojo = bv::paths::fixedFolder() + QLatin1Char('/') + programa + QStringLiteral(".lock");
-        QVERIFY(QDir().mkdir(cerrojo));
+        if (otroEquipo)
+            QVERIFY(bv::test::dejarCerrojo(cerrojo, bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        else
+            QVERIFY(QDir().mkdir(cerrojo));
         setCodigoSalida(SalidaCorrecta);
         QVERIFY(!IniciarHerramienta(h, false));
         QVERIFY(!Frmini1::actual());
-        QCOMPARE(t.dialogos.texts(),
-                 QStringList{QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: "
-                                            "'%1' es una carpeta.").arg(cerrojo)});
+        QCOMPARE(t.dialogos.texts(), QStringList{texto.arg(cerrojo)});
         QCOMPARE(t.dialogos.messages.first().flags, 16);
         QCOMPARE(codigoSalida(), int(SalidaConFallos));
     }
