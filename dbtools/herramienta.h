@@ -88,8 +88,9 @@ bool MostrarConfiguracion();
 // by hand, it says so and fails (SalidaConFallos).
 bool IniciarHerramienta(Herramienta h, bool programada);
 // The scheduled run without a window (see IniciarHerramienta); sets codigoSalida(). `sinCerrojo`:
-// why the single-instance lock could not be made, said in the log.
-void CopiaProgramadaSinVentana(const QString &sinCerrojo = {});
+// why the single-instance lock could not be made, said in the log. `abiertaEn`: the other
+// computer the open copy is on (empty: this one).
+void CopiaProgramadaSinVentana(const QString &sinCerrojo = {}, const QString &abiertaEn = {});
 // Releases the single-instance lock (tests, end of program).
 void liberarInstancia();
 // Load and check the settings, test the connection, prepare the work folder. False only in

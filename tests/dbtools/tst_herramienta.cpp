@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace bv::sqltools;
 
@@ -381,6 +382,41 @@ private slots:
         marco->mnuCerrar->trigger();
         QTRY_VERIFY(marco.isNull());
         liberarInstancia();
+    }
+
+    // The scheduled start beside a copy of the backup tool that is open, on this computer or on
+    // another one (its lock written a moment ago on a shared home), with the automatic run off:
+    // the open copy waits for its user, and the log says where it is open.
+    void scheduledStartBesideAnOpenCopyWithTheAutomaticRunOff_data()
+    {
+        QTest::addColumn<bool>("otroEquipo");
+        QTest::addColumn<QString>("donde");
+        QTest::newRow("open on this computer") << false << "en este equipo";
+        QTest::newRow("open on another computer") << true << "en el equipo OTROPC";
+    }
+    void scheduledStartBesideAnOpenCopyWithTheAutomaticRunOff()
+    {
+        QFETCH(bool, otroEquipo);
+        QFETCH(QString, donde);
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"), QStringLiteral("S"));
+        std::optional<bv::SingleInstance> abierta;
+        if (otroEquipo) {
+            QVERIFY(bv::test::dejarCerrojo(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza.lock"),
+                                           bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        } else {
+            abierta.emplace(QStringLiteral("dazivoreza"));
+            QVERIFY(abierta->tryStart());
+        }
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, true));
+        QVERIFY(!Frmini1::actual());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString log = QString::fromLatin1(
+            HerramientaTest::bytes(t.copias.filePath(QStringLiteral("MARTES/Copias21611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("no está marcado) y el programa de copias ya está abierto %1: no se han "
+                                             "realizado las copias.").arg(donde)),
+                 qPrintable(log));
+        QCOMPARE(codigoSalida(), int(SalidaNoIniciada));
     }
 
     // A folder at the lock's name is no copy of the program running, and a copy open on another
