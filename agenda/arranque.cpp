@@ -130,8 +130,9 @@ bool Main(const QString &linea, const std::function<void()> &mostrar)
         inst->askToShow();
         inst.reset();
         return false;
-    case bv::SingleInstance::Start::CannotLock: {
-        // Not another agenda: the start cannot go on, and says why.
+    case bv::SingleInstance::Start::CannotLock:
+    case bv::SingleInstance::Start::OpenElsewhere: {
+        // Not another agenda of this computer: the start cannot go on, and says why.
         avisarArranque(inst->failureText(), 16);
         inst.reset();
         g_codigoSalida = 1;

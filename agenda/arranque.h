@@ -39,11 +39,11 @@ void LeerLineaComandos(const QString &linea);
 void CrearTablaTareas();
 
 // The start-up. Ends at once (returning false) when another agenda already runs on this
-// workstation (after asking it to show itself), when its single-instance lock cannot be made
-// (saying why in the standard message box) or on error 87; otherwise reads the line,
-// prepares the table and calls `mostrar` to open the windows, reporting an error of each step
-// in the standard message box and going on with the next. Returns true when the program
-// should enter its event loop.
+// workstation (after asking it to show itself), when its single-instance lock cannot be made or
+// an agenda of another computer holds it (saying why in the standard message box) or on error
+// 87; otherwise reads the line, prepares the table and calls `mostrar` to open the windows,
+// reporting an error of each step in the standard message box and going on with the next.
+// Returns true when the program should enter its event loop.
 bool Main(const QString &linea, const std::function<void()> &mostrar);
 
 namespace bv::agenda {
@@ -53,6 +53,6 @@ SingleInstance *instancia();
 // Releases the lock (tests, and the end of the program).
 void liberarInstancia();
 // The exit code of a process whose Main returned false: 1 when the single-instance lock cannot be
-// made (the message said why); else 0.
+// made, or an agenda of another computer holds it (the message said why); else 0.
 int codigoSalidaArranque();
 } // namespace bv::agenda

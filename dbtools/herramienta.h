@@ -83,11 +83,14 @@ bool MostrarConfiguracion();
 // the scheduled start of the backup tool: it makes its backup without a window (the work
 // folder's lock keeps it apart from a run of the open copy) and ends. A start whose
 // single-instance lock cannot be made says why and fails (SalidaConFallos); so does the scheduled
-// start, in its log, after making its backup without a window as beside an open copy.
+// start, in its log, after making its backup without a window as beside an open copy. A start
+// whose lock a copy of another computer holds is a second start to the scheduled backup; started
+// by hand, it says so and fails (SalidaConFallos).
 bool IniciarHerramienta(Herramienta h, bool programada);
 // The scheduled run without a window (see IniciarHerramienta); sets codigoSalida(). `sinCerrojo`:
-// why the single-instance lock could not be made, said in the log.
-void CopiaProgramadaSinVentana(const QString &sinCerrojo = {});
+// why the single-instance lock could not be made, said in the log. `abiertaEn`: the other
+// computer the open copy is on (empty: this one).
+void CopiaProgramadaSinVentana(const QString &sinCerrojo = {}, const QString &abiertaEn = {});
 // Releases the single-instance lock (tests, end of program).
 void liberarInstancia();
 // Load and check the settings, test the connection, prepare the work folder. False only in

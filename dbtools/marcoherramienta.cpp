@@ -260,6 +260,19 @@ bool IniciarHerramienta(Herramienta h, bool programada)
         if (programada && h == Herramienta::Copias)
             CopiaProgramadaSinVentana();
         return false;  // another copy runs: end at once
+    case SingleInstance::Start::OpenElsewhere: {
+        // A copy of another computer: it cannot be brought forward from here.
+        const QString porque = g_instancia->failureText();
+        const QString equipo = g_instancia->holderHost();
+        g_instancia.reset();
+        if (programada && h == Herramienta::Copias) {
+            CopiaProgramadaSinVentana({}, equipo);  // as beside an open copy
+        } else {
+            MostrarMensaje(porque, 16);
+            setCodigoSalida(SalidaConFallos);
+        }
+        return false;
+    }
     case SingleInstance::Start::CannotLock: {
         const QString porque = g_instancia->failureText();
         g_instancia.reset();
@@ -303,7 +316,7 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     return true;
 }
 
-void CopiaProgramadaSinVentana(const QString &sinCerrojo)
+void CopiaProgramadaSinVentana(const QString &sinCerrojo, const QString &abiertaEn)
 {
     setHerramienta(Herramienta::Copias);
     setDesatendido(true);
@@ -315,7 +328,9 @@ void CopiaProgramadaSinVentana(const QString &sinCerrojo)
         return;  // the reason is in the log
     if (SqlToolState().CopiasAuto != QLatin1String("S")) {
         if (sinCerrojo.isEmpty()) {
-            anotarSinCopia(QStringLiteral("el programa de copias ya está abierto en este equipo"));
+            const QString donde = abiertaEn.isEmpty() ? QStringLiteral("en este equipo")
+                                                      : QStringLiteral("en el equipo %1").arg(abiertaEn);
+            anotarSinCopia(QStringLiteral("el programa de copias ya está abierto ") + donde);
             return;
         }
         MostrarMensaje(QStringLiteral("****** COPIA PROGRAMADA NO REALIZADA. *****"), 16);

@@ -46,12 +46,18 @@ SingleInstance::Start SingleInstance::start()
     if (m_first)
         return Start::First;
     m_reason.clear();
+    m_holderHost.clear();
+    m_elsewhere = false;
     auto lock = std::make_unique<RunLock>(m_lockPath);
     switch (const RunLock::State state = lock->tryLock()) {
     case RunLock::State::Taken:
         break;
     case RunLock::State::Held:
-        return Start::Running;
+        if (lock->heldHere())
+            return Start::Running;
+        m_elsewhere = true;
+        m_holderHost = lock->holderHost();
+        return Start::OpenElsewhere;
     case RunLock::State::InTheWay:
     case RunLock::State::Failed:
         m_reason = lockFailureReason(m_lockPath, state, lock->error());
@@ -73,6 +79,10 @@ SingleInstance::Start SingleInstance::start()
 
 QString SingleInstance::failureText() const
 {
+    if (m_elsewhere)
+        return QStringLiteral("El programa ya está abierto en el equipo %1 (lo indica el fichero %2). Si no está "
+                              "abierto en ese equipo, borre ese fichero.")
+            .arg(m_holderHost, QDir::toNativeSeparators(m_lockPath));
     if (m_reason.isEmpty())
         return {};
     return QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: %1.").arg(m_reason);

@@ -4,6 +4,9 @@
 // and listens on a local socket; a later start finds the lock taken, asks the
 // first to show itself and ends. A start that cannot make the lock (a folder at its name, a
 // full disk) is told apart from one that finds a living copy: the program says why and fails.
+// So is one whose lock is held by a copy of another computer (a fixed folder on a share, or a
+// home kept on a server): that copy cannot be brought forward from here, and the program says
+// where it is open and fails.
 // Also the lock every running manager holds in its installation folder, which the self-updater
 // checks before replacing the manager.
 
@@ -29,9 +32,10 @@ public:
     ~SingleInstance() override;
 
     enum class Start {
-        First,       // this process now holds the lock and listens
-        Running,     // a living copy holds it: askToShow() brings it forward
-        CannotLock,  // the lock file cannot be made: reason() says why
+        First,          // this process now holds the lock and listens
+        Running,        // a living copy of this computer holds it: askToShow() brings it forward
+        CannotLock,     // the lock file cannot be made: reason() says why
+        OpenElsewhere,  // a copy of another computer holds it: holderHost() names that computer
     };
     Start start();
     // True when this process is the first one (start() gives First).
@@ -41,8 +45,12 @@ public:
     // CannotLock: why, a Spanish clause in the words of a work folder's lock (lockFailureReason()):
     // "'X/rovevuzu.lock' es una carpeta", "el disco de la carpeta X está lleno"...; else empty.
     QString reason() const { return m_reason; }
-    // CannotLock: the sentence for the user, "No se puede comprobar si el programa ya está
-    // abierto en este equipo: <reason>."; else empty.
+    // OpenElsewhere: the name of the computer the lock names.
+    QString holderHost() const { return m_holderHost; }
+    // The sentence for the user; else empty. CannotLock: "No se puede comprobar si el programa ya
+    // está abierto en este equipo: <reason>."; OpenElsewhere: "El programa ya está abierto en el
+    // equipo <host> (lo indica el fichero <lock>). Si no está abierto en ese equipo, borre ese
+    // fichero."
     QString failureText() const;
 
     // From a later start: asks the running copy to show itself. True when the request was
@@ -64,7 +72,9 @@ private:
     std::unique_ptr<RunLock> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_first = false;
+    bool m_elsewhere = false;
     QString m_reason;
+    QString m_holderHost;
 };
 
 

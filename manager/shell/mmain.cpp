@@ -82,7 +82,7 @@ namespace {
 bool arrancar()
 {
     // 1. One manager per workstation: a later start shows the running one and ends; a start
-    // that cannot make the lock says why and fails.
+    // that cannot make the lock, or finds a manager open on another computer, says why and fails.
     if (!g_instance) {
         g_instance = new bv::SingleInstance(QStringLiteral("rovevuzu"), {}, qApp);
         switch (g_instance->start()) {
@@ -93,6 +93,7 @@ bool arrancar()
             bv::releaseManagerInstance();
             return false;
         case bv::SingleInstance::Start::CannotLock:
+        case bv::SingleInstance::Start::OpenElsewhere:
             g_codigoSalida = 1;
             informarNoIniciado(g_instance->failureText());
             bv::releaseManagerInstance();

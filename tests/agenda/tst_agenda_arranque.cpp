@@ -2,6 +2,7 @@
 // routine's error handling and its one-copy lock.
 
 #include "agendatestdb.h"
+#include "cerrojodejado.h"
 #include "dialogs.h"
 #include "paths.h"
 #include "singleinstance.h"
@@ -160,20 +161,35 @@ private slots:
         QCOMPARE(bv::agenda::codigoSalidaArranque(), 0);
     }
 
-    // A folder at the lock's name is no agenda running: the start says so, opens nothing and
-    // fails.
+    // A folder at the lock's name is no agenda running, and an agenda open on another computer
+    // (its lock written a moment ago on a shared home) cannot be brought forward from here: the
+    // start says so, opens nothing and fails.
+    void lockThatCannotBeMadeIsSaid_data()
+    {
+        QTest::addColumn<bool>("otroEquipo");
+        QTest::addColumn<QString>("texto");  // %1 the lock file
+        QTest::newRow("a folder at its name")
+            << false << "No se puede comprobar si el programa ya está abierto en este equipo: '%1' es una carpeta.";
+        QTest::newRow("an agenda open on another computer")
+            << true
+            << "El programa ya está abierto en el equipo OTROPC (lo indica el fichero %1). Si no está abierto en ese "
+               "equipo, borre ese fichero.";
+    }
     void lockThatCannotBeMadeIsSaid()
     {
+        QFETCH(bool, otroEquipo);
+        QFETCH(QString, texto);
         AgendaTestDb db(false);
         bv::ScriptedDialogs dlg;
         const QString cerrojo = bv::paths::fixedFolder() + QStringLiteral("/vazov.lock");
-        QVERIFY(QDir().mkdir(cerrojo));
+        if (otroEquipo)
+            QVERIFY(bv::test::dejarCerrojo(cerrojo, bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        else
+            QVERIFY(QDir().mkdir(cerrojo));
         bool mostrado = false;
         QVERIFY(!Main(QStringLiteral("001|S|") + db.servidor(), [&] { mostrado = true; }));
         QCOMPARE(dlg.standards.size(), 1);
-        QCOMPARE(dlg.standards.first().text,
-                 QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: '%1' es una carpeta.")
-                     .arg(cerrojo));
+        QCOMPARE(dlg.standards.first().text, texto.arg(cerrojo));
         QCOMPARE(dlg.standards.first().flags, 16);
         QCOMPARE(dlg.standards.first().title, QStringLiteral("VaZov"));
         QCOMPARE(bv::agenda::codigoSalidaArranque(), 1);

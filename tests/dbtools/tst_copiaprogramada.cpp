@@ -81,6 +81,10 @@ private slots:
         // The copy of the tool open on the computer waits for its user: the night's backup is made all the same.
         QTest::newRow("the tool is open")
             << "abierta" << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"} << "no copiados";
+        // So too where it is open on another computer, by its lock on a shared home.
+        QTest::newRow("the tool is open on another computer")
+            << "abierta en otro equipo" << 0 << QStringList{"         2 Ficheros creados correctamente.\r\n"}
+            << "no copiados";
         // Something at the tool's one-copy lock is no open copy: the night's backup is made as
         // beside an open copy, and the run fails, its log saying why.
         QTest::newRow("a folder at the tool's lock")
@@ -156,6 +160,9 @@ private slots:
             abierta.emplace(QStringLiteral("dazivoreza"));
             QVERIFY(abierta->tryStart());
         }
+        if (caso == QLatin1String("abierta en otro equipo"))
+            QVERIFY(bv::test::dejarCerrojo(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza.lock"),
+                                           bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
         if (caso == QLatin1String("cerrojo"))
             QVERIFY(QDir().mkdir(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza.lock")));
         const QString equipo = bv::paths::fixedFolder() + QLatin1Char('/') + NombreEquipoUsuario(false).toUpper();

@@ -3,6 +3,7 @@
 // whose settings are wrong (written into the summary log, never waiting).
 #include <QtTest>
 
+#include "cerrojodejado.h"
 #include "herramientatest.h"
 
 #include "frmcopiassql.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace bv::sqltools;
 
@@ -382,29 +384,78 @@ private slots:
         liberarInstancia();
     }
 
-    // A folder at the lock's name is no copy of the program running: started by hand, either
-    // tool says so, opens nothing and fails.
+    // The scheduled start beside a copy of the backup tool that is open, on this computer or on
+    // another one (its lock written a moment ago on a shared home), with the automatic run off:
+    // the open copy waits for its user, and the log says where it is open.
+    void scheduledStartBesideAnOpenCopyWithTheAutomaticRunOff_data()
+    {
+        QTest::addColumn<bool>("otroEquipo");
+        QTest::addColumn<QString>("donde");
+        QTest::newRow("open on this computer") << false << "en este equipo";
+        QTest::newRow("open on another computer") << true << "en el equipo OTROPC";
+    }
+    void scheduledStartBesideAnOpenCopyWithTheAutomaticRunOff()
+    {
+        QFETCH(bool, otroEquipo);
+        QFETCH(QString, donde);
+        HerramientaTest t;
+        t.ajustes(QStringLiteral("N"), QStringLiteral("S"));
+        std::optional<bv::SingleInstance> abierta;
+        if (otroEquipo) {
+            QVERIFY(bv::test::dejarCerrojo(bv::paths::fixedFolder() + QStringLiteral("/dazivoreza.lock"),
+                                           bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        } else {
+            abierta.emplace(QStringLiteral("dazivoreza"));
+            QVERIFY(abierta->tryStart());
+        }
+        QVERIFY(!IniciarHerramienta(Herramienta::Copias, true));
+        QVERIFY(!Frmini1::actual());
+        QVERIFY(t.dialogos.texts().isEmpty());
+        const QString log = QString::fromLatin1(
+            HerramientaTest::bytes(t.copias.filePath(QStringLiteral("MARTES/Copias21611.txt"))));
+        QVERIFY2(log.contains(QStringLiteral("no está marcado) y el programa de copias ya está abierto %1: no se han "
+                                             "realizado las copias.").arg(donde)),
+                 qPrintable(log));
+        QCOMPARE(codigoSalida(), int(SalidaNoIniciada));
+    }
+
+    // A folder at the lock's name is no copy of the program running, and a copy open on another
+    // computer (its lock written a moment ago on a shared home) cannot be brought forward from
+    // here: started by hand, either tool says so, opens nothing and fails.
     void lockThatCannotBeMadeIsSaid_data()
     {
         QTest::addColumn<Herramienta>("h");
         QTest::addColumn<QString>("programa");
-        QTest::newRow("backup tool") << Herramienta::Copias << "dazivoreza";
-        QTest::newRow("restore tool") << Herramienta::Recupera << "bvrecuperasql";
+        QTest::addColumn<bool>("otroEquipo");
+        QTest::addColumn<QString>("texto");  // %1 the lock file
+        const QString carpeta =
+            QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: '%1' es una carpeta.");
+        const QString abierto = QStringLiteral("El programa ya está abierto en el equipo OTROPC (lo indica el fichero "
+                                               "%1). Si no está abierto en ese equipo, borre ese fichero.");
+        QTest::newRow("backup tool, a folder") << Herramienta::Copias << "dazivoreza" << false << carpeta;
+        QTest::newRow("restore tool, a folder") << Herramienta::Recupera << "bvrecuperasql" << false << carpeta;
+        QTest::newRow("backup tool, open on another computer")
+            << Herramienta::Copias << "dazivoreza" << true << abierto;
+        QTest::newRow("restore tool, open on another computer")
+            << Herramienta::Recupera << "bvrecuperasql" << true << abierto;
     }
     void lockThatCannotBeMadeIsSaid()
     {
         QFETCH(Herramienta, h);
         QFETCH(QString, programa);
+        QFETCH(bool, otroEquipo);
+        QFETCH(QString, texto);
         HerramientaTest t(h);
         t.ajustes(QStringLiteral("N"));
         const QString cerrojo = bv::paths::fixedFolder() + QLatin1Char('/') + programa + QStringLiteral(".lock");
-        QVERIFY(QDir().mkdir(cerrojo));
+        if (otroEquipo)
+            QVERIFY(bv::test::dejarCerrojo(cerrojo, bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        else
+            QVERIFY(QDir().mkdir(cerrojo));
         setCodigoSalida(SalidaCorrecta);
         QVERIFY(!IniciarHerramienta(h, false));
         QVERIFY(!Frmini1::actual());
-        QCOMPARE(t.dialogos.texts(),
-                 QStringList{QStringLiteral("No se puede comprobar si el programa ya está abierto en este equipo: "
-                                            "'%1' es una carpeta.").arg(cerrojo)});
+        QCOMPARE(t.dialogos.texts(), QStringList{texto.arg(cerrojo)});
         QCOMPARE(t.dialogos.messages.first().flags, 16);
         QCOMPARE(codigoSalida(), int(SalidaConFallos));
     }

@@ -1,6 +1,7 @@
 // The instance layer: one copy per fixed folder; a later start asks the first to show itself,
 // also from another process; a lock that no living copy holds does not block the next start; a
-// lock that cannot be made is no copy running, and says why.
+// lock that cannot be made is no copy running, and says why; a copy open on another computer
+// is said, naming it and its lock.
 #include <QtTest>
 
 #include <QProcess>
@@ -8,6 +9,7 @@
 
 #include "cerrojodejado.h"
 #include "discolleno.h"
+#include "ficheros.h"
 #include "singleinstance.h"
 
 // Run as a child: try to start; print "first" or "second" and whether the request was delivered.
@@ -116,6 +118,38 @@ private slots:
         QVERIFY(si.tryStart());
         bv::SingleInstance second(QStringLiteral("prog"), dir.path());
         QVERIFY(!second.tryStart());
+    }
+
+    // A lock a copy of another computer holds (a fixed folder on a share, or a home kept on a
+    // server) names a copy this start cannot bring forward: it says where that copy is open and
+    // which file says so; that file removed, the next start is the first. A computer reinstalled
+    // with its home kept (its name, another machine id) is another computer to its old lock.
+    void copyOpenOnAnotherComputerIsSaid_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("another computer, a moment ago") << "OTROPC";
+        QTest::newRow("this computer's name, another machine id") << QSysInfo::machineHostName();
+    }
+    void copyOpenOnAnotherComputerIsSaid()
+    {
+        QFETCH(QString, host);
+        if (host == QSysInfo::machineHostName() && QSysInfo::machineUniqueId().isEmpty())
+            QSKIP("este equipo no tiene identificador de máquina");
+        const QByteArray lines = bv::test::lineasDeOtroEquipo(host);
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(QStringLiteral("prog.lock"));
+        QVERIFY(bv::test::dejarCerrojo(lock, lines));
+        bv::SingleInstance si(QStringLiteral("prog"), dir.path());
+        QCOMPARE(si.start(), bv::SingleInstance::Start::OpenElsewhere);
+        QVERIFY(!si.isFirst());
+        QCOMPARE(si.holderHost(), host);
+        QCOMPARE(si.failureText(), QStringLiteral("El programa ya está abierto en el equipo %1 (lo indica el fichero "
+                                                  "%2). Si no está abierto en ese equipo, borre ese fichero.")
+                                       .arg(host, QDir::toNativeSeparators(lock)));
+        QCOMPARE(bv::test::readFile(lock), lines);
+        QVERIFY(QFile::remove(lock));
+        QCOMPARE(si.start(), bv::SingleInstance::Start::First);
+        QCOMPARE(si.failureText(), QString());
     }
 
     // What keeps the lock from being made is no running copy: the start says why, in the words

@@ -1,10 +1,12 @@
 // The whole start-up on a temporary installation: a cancelled login ends the manager without
 // showing the main window; an unreachable server with login at start reports the provider's
 // message, offers the settings and ends without a crash; a plain start attaches the shipped
-// databases and creates ConfMail. Only a running manager ends a start quietly: a lock that
-// cannot be made is said, and the start fails.
+// databases and creates ConfMail. Only a manager running on this computer ends a start quietly:
+// a lock that cannot be made, or one of a manager open on another computer, is said, and the
+// start fails.
 #include <QtTest>
 
+#include "cerrojodejado.h"
 #include "controles.h"
 #include "dialogs.h"
 #include "frmclave.h"
@@ -110,35 +112,45 @@ private slots:
         QCOMPARE(m_launcher, 0);
     }
 
-    // The manager's one-copy lock: a running manager is brought forward and the start ends
-    // quietly; a folder at the lock's name is no manager running: the start says so and fails.
+    // The manager's one-copy lock: a manager running on this computer is brought forward and
+    // the start ends quietly; a folder at the lock's name is no manager running, and one open on
+    // another computer (its lock written a moment ago on a shared home) cannot be brought
+    // forward from here: the start says so and fails.
     void instanceLock_data()
     {
-        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("what");  // what holds the lock's name
         QTest::addColumn<QString>("message");  // %1 the lock file
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("a running manager") << true << QString() << 0;
+        QTest::newRow("a running manager") << "running" << QString() << 0;
         QTest::newRow("a folder at its name")
-            << false
+            << "folder"
             << "No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\nNo se puede comprobar si el programa ya "
                "está abierto en este equipo: '%1' es una carpeta."
+            << 1;
+        QTest::newRow("a manager open on another computer")
+            << "other computer"
+            << "No se ha podido iniciar el Gestor de Aplicaciones.\r\n\r\nEl programa ya está abierto en el equipo "
+               "OTROPC (lo indica el fichero %1). Si no está abierto en ese equipo, borre ese fichero."
             << 1;
     }
     void instanceLock()
     {
-        QFETCH(bool, running);
+        QFETCH(QString, what);
         QFETCH(QString, message);
         QFETCH(int, exitCode);
         bv::releaseManagerInstance();  // a start of an earlier test took it
         const QString lock = db->fixed + "/rovevuzu.lock";
+        const bool running = what == "running";
         std::optional<bv::SingleInstance> first;
         std::optional<QSignalSpy> shown;
         if (running) {
             first.emplace(QStringLiteral("rovevuzu"));
             QVERIFY(first->tryStart());
             shown.emplace(&*first, &bv::SingleInstance::showRequested);
-        } else {
+        } else if (what == "folder") {
             QVERIFY(QDir().mkdir(lock));
+        } else {
+            QVERIFY(bv::test::dejarCerrojo(lock, bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
         }
         bv::ScriptedDialogs d;
         QVERIFY(!Main());
