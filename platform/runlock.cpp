@@ -19,10 +19,20 @@
 #include <unistd.h>
 #else
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLockFile>
 #endif
 
 namespace bv {
+
+namespace {
+std::function<void(const QString &)> g_judging;
+}
+
+void RunLock::setJudgingHook(std::function<void(const QString &)> hook)
+{
+    g_judging = std::move(hook);
+}
 
 RunLock::RunLock(const QString &path, std::chrono::seconds othersHold) : m_path(path), m_othersHold(othersHold) {}
 
@@ -146,19 +156,33 @@ bool writtenWithin(const struct stat &judged, std::chrono::seconds hold)
 
 enum class Watched { Stood, Gone, Changed };
 
-// Watches the name for kWriting while the file `judged` stands there as it was: whether it
-// did, went, or was written or replaced meanwhile.
-Watched watchFor(const QByteArray &name, const struct stat &judged)
+// Watches the name until `end` while the file `judged` stands there as it was, every `every`:
+// whether it did, went, or was written or replaced meanwhile.
+Watched watchUntil(const QByteArray &name, steady_clock::time_point end, const struct stat &judged,
+                   std::chrono::milliseconds every = std::chrono::milliseconds(5))
 {
-    const auto end = steady_clock::now() + RunLock::kWriting;
     for (;;) {
         struct stat now {};
         if (::lstat(name.constData(), &now) != 0) return errno == ENOENT ? Watched::Gone : Watched::Changed;
         if (!sameFile(now, judged)) return Watched::Gone;
         if (!unchanged(now, judged)) return Watched::Changed;
         if (steady_clock::now() >= end) return Watched::Stood;
-        QThread::msleep(25);
+        QThread::msleep(every.count());
     }
+}
+
+// As watchUntil(), from what stands at the name now (gone: nothing stands there).
+Watched watchUntil(const QByteArray &name, steady_clock::time_point end)
+{
+    struct stat first {};
+    if (::lstat(name.constData(), &first) != 0) return Watched::Gone;
+    return watchUntil(name, end, first);
+}
+
+// Watches the name for kWriting while the file `judged` stands there as it was.
+Watched watchFor(const QByteArray &name, const struct stat &judged)
+{
+    return watchUntil(name, steady_clock::now() + RunLock::kWriting, judged, std::chrono::milliseconds(25));
 }
 
 struct Closing
@@ -242,16 +266,16 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
     for (;;) {
         const State state = tryLock();
         if (state != State::Held || steady_clock::now() >= end) return state;
-        struct stat held {};
-        if (::lstat(name.constData(), &held) != 0) continue;  // gone already
-        const auto again = steady_clock::now() + kJudgeAgain;
-        for (;;) {
-            if (steady_clock::now() >= end) return State::Held;
-            QThread::msleep(5);
-            struct stat now {};
-            if (::lstat(name.constData(), &now) != 0 || !unchanged(now, held) || steady_clock::now() >= again) break;
-        }
+        // (standing as it was, it is judged afresh now and then)
+        if (watchUntil(name, std::min(end, steady_clock::now() + kJudgeAgain)) == Watched::Stood
+            && steady_clock::now() >= end)
+            return State::Held;
     }
+}
+
+bool RunLock::waitForChange(const QString &path, std::chrono::milliseconds wait)
+{
+    return watchUntil(QFile::encodeName(path), steady_clock::now() + wait) != Watched::Stood;
 }
 
 // The file just made at the name, open at `fd`: held once the native lock is taken and the name
@@ -301,8 +325,11 @@ RunLock::Verdict RunLock::judge()
         return Verdict::InTheWay;  // a link (ELOOP), or a file this user may not read
     }
     Closing closing{fd};
+    if (g_judging) g_judging(m_path);
     struct stat judged {};
     if (::fstat(fd, &judged) != 0) {
+        // gone since it was opened, where the share looks a file up by its name
+        if (errno == ENOENT || errno == ESTALE) return Verdict::Gone;
         m_error = errno;
         return Verdict::Failed;
     }
@@ -426,6 +453,19 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
 void RunLock::unlock()
 {
     if (m_lock) m_lock->unlock();
+}
+
+bool RunLock::waitForChange(const QString &path, std::chrono::milliseconds wait)
+{
+    const QFileInfo first(path);
+    if (!first.exists()) return true;
+    const QDeadlineTimer end(wait);
+    for (;;) {
+        QThread::msleep(5);
+        const QFileInfo now(path);
+        if (!now.exists() || now.size() != first.size() || now.lastModified() != first.lastModified()) return true;
+        if (end.hasExpired()) return false;
+    }
 }
 
 #endif

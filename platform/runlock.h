@@ -31,6 +31,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -81,6 +82,16 @@ public:
     bool heldHere() const { return m_heldHere; }
     // Failed: the system's error number.
     int error() const { return m_error; }
+
+    // Waits up to `wait` while a lock file stands at `path` as it stands now, looking only at
+    // the name (opening the file would keep its run from removing it on a share that will not
+    // remove an open file): true once nothing stands there (at once where nothing did), or
+    // another file or a rewritten one; false when it stood as it was all along.
+    static bool waitForChange(const QString &path, std::chrono::milliseconds wait);
+
+    // Test seam: called with the lock's path each time a lock file that stands in the way has
+    // been opened to be judged.
+    static void setJudgingHook(std::function<void(const QString &path)> hook);
 
 private:
     enum class Verdict { Held, Gone, InTheWay, Failed };

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -343,6 +344,47 @@ private slots:
             lock.reset();
             QVERIFY(!QFileInfo::exists(lockFile));
         }
+    }
+
+    // A lock that its run removes while another run judges it has gone, like any lock that went:
+    // the judging run takes it. On a share that looks a file up by its name, one removed after it
+    // was opened can no longer be looked at through that handle.
+    void lockThatGoesWhileJudged_data()
+    {
+        bv::test::Compartido::filas();
+    }
+    void lockThatGoesWhileJudged()
+    {
+        QFETCH(int, compartido);
+        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        const QString lockFile = share.ruta() + QStringLiteral("/CopSQL.lock");
+        QVERIFY(bv::test::dejarCerrojo(lockFile, bv::test::lineasDeOtroEquipo(QStringLiteral("OTROPC"))));
+        // That computer ends its run as this one looks at its lock, and this computer sees it gone
+        // (the lock's handle here no longer finds it) before it looks further.
+        const QString behind = share.local() + QStringLiteral("/CopSQL.lock");
+        QFile seen(lockFile);
+        QVERIFY(seen.open(QIODevice::ReadOnly));
+        int judged = 0;
+        bool gone = false;
+        bv::RunLock::setJudgingHook([&](const QString &) {
+            if (judged++ > 0)
+                return;
+            QFile::remove(behind);
+            QDeadlineTimer wait(30000);
+            struct stat st {};
+            while (!(gone = ::fstat(seen.handle(), &st) != 0) && !wait.hasExpired())
+                QThread::msleep(20);
+        });
+        bv::RunLock lock(lockFile);
+        const bv::RunLock::State state = lock.tryLock();
+        bv::RunLock::setJudgingHook({});
+        QCOMPARE(judged, 1);
+        QVERIFY(gone);
+        QVERIFY2(state == bv::RunLock::State::Taken, std::strerror(lock.error()));
+        lock.unlock();
+        QVERIFY(!QFileInfo::exists(lockFile));
     }
 
     void lockThatCannotBeMadeSaysWhy_data()
