@@ -3,17 +3,19 @@
 #include "cp1252.h"
 #include "paths.h"
 #include "runlock.h"
+#include "safefiles.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +29,8 @@ std::function<bool(const QString &)> g_beforeCommit;
 constexpr std::chrono::milliseconds kLockWait{5000};
 // How long a lock left by a writer of another computer counts as held: far more than a write takes.
 constexpr std::chrono::seconds kWriteHold{10};
+// The kind of the new file a write makes beside the settings file (safefiles::TempFile).
+const QString kSaving = QStringLiteral("guardando");
 
 struct Line
 {
@@ -114,27 +118,29 @@ Document split(const QString &text, bool utf8, bool bom = false)
     return doc;
 }
 
+enum class Loaded { Read, Missing, Failed };
+
 // Reads and decodes a file. A missing file is an empty document.
-bool load(const QString &file, Document &doc, QString &error)
+Loaded load(const QString &file, Document &doc, QString &error)
 {
     QFile f(file);
-    if (!f.exists()) {
-        doc = Document();
-        return true;
-    }
     if (!f.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(file)) {
+            doc = Document();
+            return Loaded::Missing;
+        }
         error = f.errorString();
-        return false;
+        return Loaded::Failed;
     }
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         error = f.errorString();
-        return false;
+        return Loaded::Failed;
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder dec(QStringDecoder::Utf8);
         doc = split(dec.decode(bytes.mid(3)), true, true);
-        return true;
+        return Loaded::Read;
     }
     // Files edited by hand may be saved as UTF-8 without a mark: such a file is read (and
     // written back) as UTF-8 when its bytes are valid UTF-8 beyond plain ASCII; any other
@@ -150,11 +156,47 @@ bool load(const QString &file, Document &doc, QString &error)
         const QString text = dec.decode(bytes);
         if (!dec.hasError()) {
             doc = split(text, true, false);
-            return true;
+            return Loaded::Read;
         }
     }
     doc = split(cp1252::decode(bytes), false);
-    return true;
+    return Loaded::Read;
+}
+
+QString lockOf(const QString &file)
+{
+    return file + QStringLiteral(".lck");
+}
+
+// Reads the file while other programs may be replacing it. On a share its name can be missing,
+// or the file no longer open, for a moment while a writer puts its new file in place (under its
+// lock): then the read waits for that writer as a waiting writer does, looking only at the lock's
+// name, and reads the file again; where no lock stands, a writer may have just finished, and the
+// file is read once more. A lock that stands as it was past the writers' wait is judged as writers
+// judge it (one a killed writer left is taken over), and the file read as it then is. A file read
+// at once costs nothing more.
+bool loadBesideWriters(const QString &file, Document &doc, QString &error)
+{
+    using std::chrono::steady_clock;
+    Loaded got = load(file, doc, error);
+    const QString lockPath = lockOf(file);
+    const auto end = steady_clock::now() + kLockWait;
+    for (bool readAgain = true; got != Loaded::Read;) {
+        if (QFileInfo::exists(lockPath)) {
+            if (!RunLock::waitForChange(lockPath,
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(end - steady_clock::now())))
+                break;
+            readAgain = true;
+        } else if (!std::exchange(readAgain, false)) {
+            return got != Loaded::Failed;
+        }
+        got = load(file, doc, error);
+    }
+    if (got == Loaded::Read)
+        return true;
+    RunLock lock(lockPath, kWriteHold);
+    lock.tryLock();
+    return load(file, doc, error) != Loaded::Failed;
 }
 
 bool fits(const Document &doc, const QString &text)
@@ -188,33 +230,74 @@ bool newOrOwn(const QString &file)
 #endif
 }
 
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+#ifdef Q_OS_UNIX
+// The user's file mask, read without changing it: another thread may be making a file meanwhile.
+mode_t userMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            bool ok = false;
+            const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                return mode_t(mask);
+        }
+    return 022;
+}
+
+// The mode the new file gets: the workstation's settings file keeps the update account's
+// password, so new, or this user's, it is its owner's only; any other keeps the old file's mode,
+// or, new, is made as the user's mask makes files.
+mode_t modeFor(const QString &file)
+{
+    if (paths::isMachineSettingsFile(file) && newOrOwn(file))
+        return 0600;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return st.st_mode & 0777;
+    return 0666 & ~userMask();
+}
+#endif
+
+// The file a write replaces: the one a link at `file` leads to (the link stays), else `file`.
+QString replaced(const QString &file)
+{
+    QFileInfo fi(file);
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth)
+        fi.setFile(fi.symLinkTarget());
+    return fi.isSymLink() ? file : fi.filePath();
+}
+
+// Writes the document to a new file beside the old one and puts it in the old one's place in one
+// step. A share that will not replace a file that a reader has open is waited on for a moment;
+// a write that fails leaves the old file whole and nothing beside it.
 bool save(const QString &file, const Document &doc, QString &error)
 {
-    QSaveFile out(file);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString();
+    const QFileInfo info(replaced(file));
+    safefiles::TempFile out(info.absolutePath(), info.fileName(), kSaving);
+    auto failed = [&] {
+        error = systemError(out.error() ? out.error() : EIO);
         return false;
-    }
-    // The workstation's settings file keeps the update account's password: new, or this user's,
-    // it is written for its owner only.
-    if (paths::isMachineSettingsFile(file) && newOrOwn(file))
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = encode(doc);
-    if (out.write(bytes) != bytes.size()) {
-        error = out.errorString();
-        out.cancelWriting();
-        return false;
-    }
+    };
+    if (!out.isOpen())
+        return failed();
+#ifdef Q_OS_UNIX
+    ::fchmod(out.handle(), modeFor(file));  // (a share may keep its own modes)
+#endif
+    if (!out.write(encode(doc)) || !out.sync())
+        return failed();
     if (g_beforeCommit && !g_beforeCommit(file)) {
         error = QStringLiteral("write abandoned");
-        out.cancelWriting();
         return false;
     }
-    if (!out.commit()) {
-        error = out.errorString();
-        return false;
-    }
+    if (!out.place(info.filePath()))
+        return failed();
     return true;
 }
 
@@ -283,7 +366,7 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     // writer holds it: one a killed writer left is taken over within the wait, also on a share
     // that will not remove an open file. Another computer's lock holds for as long as a write
     // there can take.
-    RunLock lock(file + QStringLiteral(".lck"), kWriteHold);
+    RunLock lock(lockOf(file), kWriteHold);
     switch (lock.tryLock(kLockWait)) {
     case RunLock::State::Taken:
         break;
@@ -292,12 +375,12 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     case RunLock::State::InTheWay:
     case RunLock::State::Failed:
         return fail(QStringLiteral("lock cannot be made: %1")
-                        .arg(lock.error() != 0 ? QString::fromLocal8Bit(std::strerror(lock.error()))
+                        .arg(lock.error() != 0 ? systemError(lock.error())
                                                : QStringLiteral("something else stands at its name")));
     }
 
     Document doc;
-    if (!load(file, doc, error))
+    if (load(file, doc, error) == Loaded::Failed)
         return fail(error);
     bool changed = false;
     if (!edit(doc, changed, error))
@@ -315,7 +398,7 @@ ReadResult readString(const QString &section, const QString &key, const QString 
 {
     ReadResult r;
     Document doc;
-    if (!load(file, doc, r.error)) {
+    if (!loadBesideWriters(file, doc, r.error)) {
         r.ok = false;
         return r;
     }

@@ -27,14 +27,16 @@ using namespace bv;
 // the fixture.
 struct Writer
 {
-    enum Mode { One, Many, Hold };
+    enum Mode { One, Many, Hold, Rewrite };
     static constexpr int kMany = 15;
+    static constexpr int kRewrites = 150;
     QProcess process;
     Writer(const QString &file, const QString &key, Mode mode = One)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BV_PROFILE_CHILD"),
-                   QStringList{mode == Hold ? "hold" : mode == Many ? "many" : "one", file, key}.join('\n'));
+                   QStringList{mode == Hold ? "hold" : mode == Many ? "many" : mode == Rewrite ? "rewrite" : "one", file, key}
+                       .join('\n'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(), {});
@@ -49,17 +51,19 @@ struct Writer
     // Whether it wrote, and ended well.
     bool finished()
     {
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
+        return (process.state() == QProcess::NotRunning || process.waitForFinished(60000))
+               && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
-    // Whether it holds the lock, waiting to be killed.
-    bool holding()
+    // Whether it said `what` (within a generous while).
+    bool says(const QByteArray &what)
     {
         QDeadlineTimer wait(30000);
-        while (!m_out.contains("holding\n") && process.waitForReadyRead(int(wait.remainingTime())))
+        while (!m_out.contains(what) && process.waitForReadyRead(int(wait.remainingTime())))
             m_out += process.readAll();
-        return m_out.contains("holding\n");
+        return m_out.contains(what);
     }
+    // Whether it holds the lock, waiting to be killed.
+    bool holding() { return says("holding\n"); }
     QByteArray said()
     {
         m_out += process.readAll();
@@ -79,6 +83,12 @@ class TstProfile : public QObject
     static QString read(const QString &s, const QString &k, const QString &file)
     {
         return profile::readString(s, k, file).value;
+    }
+
+    // Everything in `folder`, hidden files too.
+    static QStringList entries(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 private slots:
@@ -274,6 +284,19 @@ private slots:
         QVERIFY(!QDir(path("no")).exists());
     }
 
+    void linkedFileIsWrittenThrough()
+    {
+        // a settings file kept elsewhere and reached through a link: the link stays
+        const QString real = path(QStringLiteral("elsewhere/real.ini"));
+        QVERIFY(writeFile(real, "[S]\r\nk=old\r\n"));
+        const QString link = path(QStringLiteral("linked.ini"));
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(profile::writeString("S", "k", "new", link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), QByteArray("[S]\r\nk=new\r\n"));
+        QCOMPARE(entries(path("elsewhere")), QStringList{QStringLiteral("real.ini")});
+    }
+
     void utf8FileTakesNewTextAsUtf8()
     {
         const QString file = path(QStringLiteral("utf8.ini"));
@@ -427,9 +450,7 @@ private slots:
         // (a writer killed in the middle of its write leaves its new file where it made it: on a
         // share, where no file is made without a name, beside the settings file)
         QStringList standing{QStringLiteral("VurUdo.ini")};
-        auto inFolder = [&] {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        };
+        auto inFolder = [&] { return entries(folder); };
 
         for (int i = 0; i < 4; ++i) {
             Writer w(file, QStringLiteral("Uno%1").arg(i));
@@ -477,11 +498,99 @@ private slots:
         }
         QCOMPARE(inFolder(), standing);
     }
+
+    // The shared settings file is read by every program of every workstation while one of them
+    // replaces it: each read gives the file's value (an empty one would start the manager without
+    // asking for the user, or let a program start while the manager is locked), and each write
+    // lands, although a share may not replace a file that a reader has open at that moment.
+    // (Reads come a moment apart: a reader that never let go of the file would keep such a share
+    // from ever replacing it.)
+    void readsBesideRewrites_data()
+    {
+        writersOneAfterAnother_data();
+    }
+    void readsBesideRewrites()
+    {
+        QFETCH(int, compartido);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\nBloqueoApli=N\r\n"));
+
+        QStringList wrong;
+        int reads = 0;
+        {
+            Writer w(file, QStringLiteral("Vuelta"), Writer::Rewrite);
+            QVERIFY(w.process.waitForStarted(30000));
+            while (w.process.state() != QProcess::NotRunning || reads < 400) {
+                const profile::ReadResult r = profile::readString("Confi", "Pedusu", file);
+                ++reads;
+                if (!r.ok || r.value != QLatin1String("S"))
+                    wrong << QStringLiteral("read %1: %2").arg(reads).arg(r.ok ? "'" + r.value + "'" : r.error);
+                w.process.waitForFinished(5);  // a moment apart, as programs read
+            }
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 reads: ").arg(wrong.size()).arg(reads)
+                                                 + wrong.mid(0, 5).join(QStringLiteral("; "))));
+            QVERIFY2(w.finished(), w.said().constData());
+        }
+        QCOMPARE(read("Confi", "Vuelta", file), QString::number(Writer::kRewrites - 1));
+        QCOMPARE(read("Confi", "BloqueoApli", file), QStringLiteral("N"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
+    // A reader that has the file open as a write puts its new file in place: where the share
+    // cannot replace an open file, the write waits for the reader a while and lands once it has
+    // closed it; a reader that keeps it open past that makes the write say it failed, the old
+    // file whole and nothing left beside it. Elsewhere the write lands at once.
+    void writeBesideAnOpenFile_data()
+    {
+        QTest::addColumn<int>("compartido");  // -1: a local folder
+        QTest::addColumn<bool>("keptOpen");   // or closed a moment after the write reached it
+        QTest::addColumn<bool>("lands");
+        QTest::newRow("local folder, kept open") << -1 << true << true;
+        QTest::newRow("SMB share, open a moment") << int(bv::test::Compartido::Smb) << false << true;
+        QTest::newRow("SMB share, kept open") << int(bv::test::Compartido::Smb) << true << false;
+        QTest::newRow("share showing nobody, kept open") << int(bv::test::Compartido::Nobody) << true << true;
+    }
+    void writeBesideAnOpenFile()
+    {
+        QFETCH(int, compartido);
+        QFETCH(bool, keptOpen);
+        QFETCH(bool, lands);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        const QByteArray before = "[Confi]\r\nPedusu=S\r\n";
+        QVERIFY(writeFile(file, before));
+        {
+            QFile reader(file);
+            QVERIFY(reader.open(QIODevice::ReadOnly));
+            Writer w(file, QStringLiteral("Nueva"));
+            QVERIFY2(w.says("placing\n"), w.said().constData());
+            if (!keptOpen) {
+                QThread::msleep(200);
+                reader.close();
+            }
+            QVERIFY2(w.finished() == lands, w.said().constData());
+            if (!lands)
+                QVERIFY2(w.said().contains("failed: "), w.said().constData());
+        }
+        QCOMPARE(readFile(file), lands ? before + "Nueva=v\r\n" : before);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
 };
 
 // Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
-// kMany keys named after it one after another ("many"), or ("hold") says so once it holds the
-// lock with its new file written, and waits there to be killed.
+// kMany keys named after it one after another ("many"), or the key kRewrites times, 0 to
+// kRewrites - 1 ("rewrite"), or ("hold") says so once it holds the lock with its new file
+// written, and waits there to be killed. A writer of one key says "placing" as it puts its new
+// file in place.
 static int runWriter(const QString &what)
 {
     const QStringList parts = what.split(QLatin1Char('\n'));
@@ -495,6 +604,25 @@ static int runWriter(const QString &what)
             QThread::sleep(60);
             return false;
         });
+    } else if (mode == QLatin1String("one")) {
+        profile::setBeforeCommitHook([](const QString &) {
+            std::fputs("placing\n", stdout);
+            std::fflush(stdout);
+            return true;
+        });
+    }
+    if (mode == QLatin1String("rewrite")) {
+        // every write tried, each failure said
+        int failed = 0;
+        for (int i = 0; i < Writer::kRewrites; ++i) {
+            QString error;
+            if (!profile::writeString("Confi", key, QString::number(i), file, &error)) {
+                std::fprintf(stdout, "write %d failed: %s\n", i, qPrintable(error));
+                ++failed;
+            }
+        }
+        std::fflush(stdout);
+        return failed == 0 ? 0 : 1;
     }
     const int count = mode == QLatin1String("many") ? Writer::kMany : 1;
     for (int i = 0; i < count; ++i) {
