@@ -29,8 +29,6 @@ std::function<bool(const QString &)> g_beforeCommit;
 constexpr std::chrono::milliseconds kLockWait{5000};
 // How long a lock left by a writer of another computer counts as held: far more than a write takes.
 constexpr std::chrono::seconds kWriteHold{10};
-// How often a reader waiting for a writer judges its lock afresh.
-constexpr std::chrono::milliseconds kJudgeAgain{250};
 // The kind of the new file a write makes beside the settings file (safefiles::TempFile).
 const QString kSaving = QStringLiteral("guardando");
 
@@ -171,30 +169,21 @@ QString lockOf(const QString &file)
 }
 
 // Reads the file while other programs may be replacing it. A writer at work (its lock stands) is
-// let finish first, as a waiting writer waits: looking at the lock's name, and judging it now and
-// then; a share that cannot replace a file that a reader has open would otherwise keep it waiting,
-// and there the file's name can be missing for a moment while it puts its new file in place. A
-// file missing or that will not open is read once more (a writer may have just finished). A read
-// with no writer about looks at the lock's name once, where it looked whether the file existed.
+// let finish first, waited on as writers wait on one another: a share that cannot replace a file
+// that a reader has open would otherwise keep it waiting, and there the file's name can be missing
+// for a moment while it puts its new file in place. A file missing or that will not open is read
+// once more (a writer may have just finished). A read with no writer about looks at the lock's
+// name once, where it looked whether the file existed.
 bool loadBesideWriters(const QString &file, Document &doc, QString &error)
 {
     using namespace std::chrono;
     const QString lockPath = lockOf(file);
     const auto end = steady_clock::now() + kLockWait;
     for (bool readAgain = true;;) {
-        while (QFileInfo::exists(lockPath) && steady_clock::now() < end) {
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now());
+        if (left.count() > 0 && QFileInfo::exists(lockPath)) {
+            RunLock(lockPath, kWriteHold).waitWhileHeld(left);
             readAgain = true;
-            const auto until = std::min(end, steady_clock::now() + kJudgeAgain);
-            if (RunLock::waitForChange(lockPath, duration_cast<milliseconds>(until - steady_clock::now())))
-                continue;
-            // Standing as it was: a writer that went without removing it is taken over (and the
-            // file read under its lock); a lock that is not ours to judge is not waited on.
-            RunLock lock(lockPath, kWriteHold);
-            const RunLock::State state = lock.tryLock();
-            if (state == RunLock::State::Taken)
-                return load(file, doc, error) != Loaded::Failed;
-            if (state != RunLock::State::Held)
-                break;
         }
         const Loaded got = load(file, doc, error);
         if (got == Loaded::Read || !std::exchange(readAgain, false))

@@ -171,14 +171,6 @@ Watched watchUntil(const QByteArray &name, steady_clock::time_point end, const s
     }
 }
 
-// As watchUntil(), from what stands at the name now (gone: nothing stands there).
-Watched watchUntil(const QByteArray &name, steady_clock::time_point end)
-{
-    struct stat first {};
-    if (::lstat(name.constData(), &first) != 0) return Watched::Gone;
-    return watchUntil(name, end, first);
-}
-
 // Watches the name for kWriting while the file `judged` stands there as it was.
 Watched watchFor(const QByteArray &name, const struct stat &judged)
 {
@@ -266,16 +258,34 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
     for (;;) {
         const State state = tryLock();
         if (state != State::Held || steady_clock::now() >= end) return state;
+        struct stat held {};
+        if (::lstat(name.constData(), &held) != 0) continue;  // gone already
         // (standing as it was, it is judged afresh now and then)
-        if (watchUntil(name, std::min(end, steady_clock::now() + kJudgeAgain)) == Watched::Stood
+        if (watchUntil(name, std::min(end, steady_clock::now() + kJudgeAgain), held) == Watched::Stood
             && steady_clock::now() >= end)
             return State::Held;
     }
 }
 
-bool RunLock::waitForChange(const QString &path, std::chrono::milliseconds wait)
+bool RunLock::waitWhileHeld(std::chrono::milliseconds wait)
 {
-    return watchUntil(QFile::encodeName(path), steady_clock::now() + wait) != Watched::Stood;
+    const auto end = steady_clock::now() + wait;
+    const QByteArray name = QFile::encodeName(m_path);
+    for (;;) {
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0) return true;
+        // (standing as it was, it is judged afresh now and then)
+        if (watchUntil(name, std::min(end, steady_clock::now() + kJudgeAgain), now) != Watched::Stood) continue;
+        if (steady_clock::now() >= end) return false;
+        switch (judge()) {
+        case Verdict::Gone:
+        case Verdict::Held:
+            break;
+        case Verdict::InTheWay:
+        case Verdict::Failed:
+            return false;
+        }
+    }
 }
 
 // The file just made at the name, open at `fd`: held once the native lock is taken and the name
@@ -455,16 +465,13 @@ void RunLock::unlock()
     if (m_lock) m_lock->unlock();
 }
 
-bool RunLock::waitForChange(const QString &path, std::chrono::milliseconds wait)
+bool RunLock::waitWhileHeld(std::chrono::milliseconds wait)
 {
-    const QFileInfo first(path);
-    if (!first.exists()) return true;
     const QDeadlineTimer end(wait);
     for (;;) {
-        QThread::msleep(5);
-        const QFileInfo now(path);
-        if (!now.exists() || now.size() != first.size() || now.lastModified() != first.lastModified()) return true;
+        if (!QFileInfo::exists(m_path)) return true;
         if (end.hasExpired()) return false;
+        QThread::msleep(20);
     }
 }
 

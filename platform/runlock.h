@@ -83,11 +83,11 @@ public:
     // Failed: the system's error number.
     int error() const { return m_error; }
 
-    // Waits up to `wait` while a lock file stands at `path` as it stands now, looking only at
-    // the name (opening the file would keep its run from removing it on a share that will not
-    // remove an open file): true once nothing stands there (at once where nothing did), or
-    // another file or a rewritten one; false when it stood as it was all along.
-    static bool waitForChange(const QString &path, std::chrono::milliseconds wait);
+    // Waits up to `wait` while a living run holds it, as tryLock(wait) waits, without taking it:
+    // a reader letting a writer finish. True once nothing stands at the name (a stale lock is
+    // removed as tryLock() removes it); false when a run still holds it at the end of the wait,
+    // or what stands there is not this user's lock to judge.
+    bool waitWhileHeld(std::chrono::milliseconds wait);
 
     // Test seam: called with the lock's path each time a lock file that stands in the way has
     // been opened to be judged.

@@ -541,6 +541,33 @@ private slots:
         QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
     }
 
+    // A read beside a lock that no writer at work holds gives the file's value: one left by a
+    // writer whose computer lost power is taken away as writers take it; one that another
+    // computer's writer made a moment ago is that computer's for a while, and the read, having
+    // waited for it as writers do, reads the file as it is.
+    void readBesideALockLeftBehind_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("this computer's, before it lost power")
+            << bv::test::lineasDeCerrojo(::getpid(), bv::test::estePrograma(), "a1b2c3d4-0000-4000-8000-000000000000")
+            << false;
+        QTest::newRow("another computer's, a moment ago") << bv::test::lineasDeOtroEquipo() << true;
+    }
+    void readBesideALockLeftBehind()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, stays);
+        const QString file = path(QStringLiteral("dejado.ini"));
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        QVERIFY(bv::test::dejarCerrojo(file + QStringLiteral(".lck"), lines));
+        const profile::ReadResult r = profile::readString("Confi", "Pedusu", file);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.value, QStringLiteral("S"));
+        QCOMPARE(QFileInfo::exists(file + QStringLiteral(".lck")), stays);
+        QFile::remove(file + QStringLiteral(".lck"));
+    }
+
     // A reader that has the file open as a write puts its new file in place: where the share
     // cannot replace an open file, the write waits for the reader a while and lands once it has
     // closed it; a reader that keeps it open past that makes the write say it failed, the old
