@@ -252,7 +252,7 @@ bool IniciarHerramienta(Herramienta h, bool programada)
     setHerramienta(h);
     g_instancia = std::make_unique<SingleInstance>(
         h == Herramienta::Copias ? QStringLiteral("dazivoreza") : QStringLiteral("bvrecuperasql"));
-    switch (g_instancia->start()) {
+    switch (const SingleInstance::Start start = g_instancia->start()) {
     case SingleInstance::Start::First:
         break;
     case SingleInstance::Start::Running:
@@ -260,27 +260,18 @@ bool IniciarHerramienta(Herramienta h, bool programada)
         if (programada && h == Herramienta::Copias)
             CopiaProgramadaSinVentana();
         return false;  // another copy runs: end at once
-    case SingleInstance::Start::OpenElsewhere: {
-        // A copy of another computer: it cannot be brought forward from here.
+    case SingleInstance::Start::OpenElsewhere:  // a copy of another computer: not to be brought forward from here
+    case SingleInstance::Start::CannotLock: {
         const QString porque = g_instancia->failureText();
         const QString equipo = g_instancia->holderHost();
         g_instancia.reset();
-        if (programada && h == Herramienta::Copias) {
+        if (!(programada && h == Herramienta::Copias)) {
+            MostrarMensaje(porque, 16);
+            setCodigoSalida(SalidaConFallos);
+        } else if (start == SingleInstance::Start::OpenElsewhere) {
             CopiaProgramadaSinVentana({}, equipo);  // as beside an open copy
         } else {
-            MostrarMensaje(porque, 16);
-            setCodigoSalida(SalidaConFallos);
-        }
-        return false;
-    }
-    case SingleInstance::Start::CannotLock: {
-        const QString porque = g_instancia->failureText();
-        g_instancia.reset();
-        if (programada && h == Herramienta::Copias) {
             CopiaProgramadaSinVentana(porque);
-        } else {
-            MostrarMensaje(porque, 16);
-            setCodigoSalida(SalidaConFallos);
         }
         return false;
     }
