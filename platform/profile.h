@@ -14,7 +14,7 @@
 // seconds, also on a share that will not remove an open file); a
 // file whose folder cannot be written is not rewritten in place: the write fails. The
 // workstation's settings file, new or this user's, is written readable and writable by its
-// owner only; any other file keeps its mode.
+// owner only; any other file keeps its mode, or, new, gets the one the user's file mask gives.
 
 #include <QString>
 #include <functional>

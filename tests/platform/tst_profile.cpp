@@ -385,22 +385,33 @@ private slots:
 
 #ifdef Q_OS_UNIX
     // The workstation's settings file keeps the update account's password: each write leaves
-    // it readable by its owner only, however open it was. The installation's shared file, the
-    // other settings files and a file of another user keep their mode.
+    // it readable by its owner only, however open it was, and whatever the user's file mask. The
+    // installation's shared file, the other settings files and a file of another user keep their
+    // mode; made new, they get the one the user's file mask gives a new file.
     void machineSettingsFileIsOwnerOnly_data()
     {
         QTest::addColumn<QString>("file");  // the fixed folder is "fija"
         QTest::addColumn<int>("before");    // its mode; -1: a new file
         QTest::addColumn<bool>("anotherUsers");
         QTest::addColumn<bool>("removal");  // a section removed instead of a key written
+        QTest::addColumn<int>("mask");      // the user's file mask
         QTest::addColumn<QString>("after");
-        QTest::newRow("new") << "fija/VurUdo.ini" << -1 << false << false << "600";
-        QTest::newRow("open to all, by an earlier version") << "fija/VurUdo.ini" << 0644 << false << false << "600";
-        QTest::newRow("its name in another case") << "fija/VURUDO.INI" << 0664 << false << false << "600";
-        QTest::newRow("a section removed") << "fija/VurUdo.ini" << 0644 << false << true << "600";
-        QTest::newRow("the installation's shared file") << "inst/VurUdo.ini" << -1 << false << false << "644";
-        QTest::newRow("another settings file") << "fija/Copias.ini" << -1 << false << false << "644";
-        QTest::newRow("another user's") << "fija/VurUdo.ini" << 0644 << true << false << "644";
+        QTest::newRow("new") << "fija/VurUdo.ini" << -1 << false << false << 022 << "600";
+        QTest::newRow("new, the group's to write in") << "fija/VurUdo.ini" << -1 << false << false << 002 << "600";
+        QTest::newRow("new, nobody's but its owner's") << "fija/VurUdo.ini" << -1 << false << false << 077 << "600";
+        QTest::newRow("open to all, by an earlier version") << "fija/VurUdo.ini" << 0644 << false << false << 022 << "600";
+        QTest::newRow("its name in another case") << "fija/VURUDO.INI" << 0664 << false << false << 002 << "600";
+        QTest::newRow("a section removed") << "fija/VurUdo.ini" << 0644 << false << true << 022 << "600";
+        QTest::newRow("the installation's shared file") << "inst/VurUdo.ini" << -1 << false << false << 022 << "644";
+        QTest::newRow("the installation's shared file, the group's to write in")
+            << "inst/VurUdo.ini" << -1 << false << false << 002 << "664";
+        QTest::newRow("another settings file") << "fija/Copias.ini" << -1 << false << false << 022 << "644";
+        QTest::newRow("another settings file, the group's to write in")
+            << "fija/Copias.ini" << -1 << false << false << 002 << "664";
+        QTest::newRow("another settings file, nobody's but its owner's")
+            << "fija/Copias.ini" << -1 << false << false << 077 << "600";
+        QTest::newRow("another settings file, kept as it was") << "fija/Copias.ini" << 0640 << false << false << 077 << "640";
+        QTest::newRow("another user's") << "fija/VurUdo.ini" << 0644 << true << false << 022 << "644";
     }
     void machineSettingsFileIsOwnerOnly()
     {
@@ -408,10 +419,10 @@ private slots:
         QFETCH(int, before);
         QFETCH(bool, anotherUsers);
         QFETCH(bool, removal);
+        QFETCH(int, mask);
         QFETCH(QString, after);
         if (anotherUsers && ::geteuid() != 0)
             QSKIP("giving a file to another user needs the administrator");
-        const bv::test::UsualMask usualMask;
         QTemporaryDir dir;
         qputenv("DEDAZIRE_DIR", dir.filePath("fija").toUtf8());
         QVERIFY(QDir(dir.path()).mkdir("fija") && QDir(dir.path()).mkdir("inst"));
@@ -422,6 +433,7 @@ private slots:
             if (anotherUsers)
                 QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
         }
+        const bv::test::UsualMask usersMask(static_cast<mode_t>(mask));
         QVERIFY(removal ? profile::removeSection("Viejo", file) : profile::writeString("Actualizacion", "Clave", "x", file));
         QCOMPARE(bv::test::modeOf(file), after);
     }

@@ -29,11 +29,15 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 #ifdef Q_OS_UNIX
-// The usual mask while it lives: what is made is open to all unless made otherwise.
+// The usual mask while it lives: what is made is open to all unless made otherwise; or the
+// mask given.
 struct UsualMask
 {
-    mode_t before = ::umask(022);
+    explicit UsualMask(mode_t mask = 022) : before(::umask(mask)) {}
     ~UsualMask() { ::umask(before); }
+    UsualMask(const UsualMask &) = delete;
+    UsualMask &operator=(const UsualMask &) = delete;
+    mode_t before;
 };
 
 // The mode of a file or folder in octal, as ls shows it; "missing" when there is none.
