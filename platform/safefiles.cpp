@@ -718,22 +718,30 @@ int tryWriting(const QString &folder)
 namespace {
 
 #ifdef Q_OS_UNIX
-// .<stem>-<computer>-XXXXXX.<kind>, and SQLite's journal files beside such a file
-QRegularExpression temporaryName(const QString &kind)
+// .<stem>-<computer>-XXXXXX.<kind>, and SQLite's journal files beside such a file: made on this
+// computer, or, of the temporaries made in place of `name` only, on any computer (its part of the
+// name is captured as "computer", a journal's ending as "journal")
+QRegularExpression temporaryName(const QString &kind, const QString &name = {})
 {
-    return QRegularExpression(QStringLiteral("^\\..+-%1-[A-Za-z0-9]{6}\\.%2(-journal|-wal|-shm)?$")
-                                  .arg(QRegularExpression::escape(computerTag()), QRegularExpression::escape(kind)));
+    const QString stem = name.isEmpty() ? QStringLiteral(".+") : QRegularExpression::escape(fittingStem(name, kind));
+    const QString computer =
+        name.isEmpty() ? QRegularExpression::escape(computerTag()) : QStringLiteral("[A-Za-z0-9_-]+");
+    return QRegularExpression(
+        QStringLiteral("^\\.%1-(?<computer>%2)-[A-Za-z0-9]{6}\\.%3(?<journal>-journal|-wal|-shm)?$")
+            .arg(stem, computer, QRegularExpression::escape(kind)));
 }
 
 // Calls `found` with each temporary of `kind` in `folder` that this user made and no living run
 // holds, with no handle of it open (a share may refuse to remove a file that is open); `found`
 // says whether it removed it, and then its entry goes too. The journals are listed in `journals`.
-void eachLeftover(const QString &folder, const QString &kind, QStringList *journals,
-                  const std::function<bool(const QString &path, const QByteArray &name)> &found)
+// With `name`, only the temporaries made in place of it, of this computer and of any other: the
+// caller knows that no living run holds another computer's (see sweep()).
+void eachLeftover(const QString &folder, const QString &kind, const QString &name, QStringList *journals,
+                  const std::function<bool(const QString &path, const QByteArray &file)> &found)
 {
     // without this computer's register, a living run cannot be told from a killed one
     if (registryFolder().isEmpty()) return;
-    const QRegularExpression ours = temporaryName(kind);
+    const QRegularExpression ours = temporaryName(kind, name);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     // the registers, looked for at the first temporary found (most sweeps find none) and so once
     // the folder was listed: the entry of every temporary found there was made before it, in a
@@ -742,28 +750,30 @@ void eachLeftover(const QString &folder, const QString &kind, QStringList *journ
     for (const QString &n : names) {
         const QRegularExpressionMatch m = ours.match(n);
         if (!m.hasMatch()) continue;
-        if (!m.captured(1).isEmpty()) {
+        if (m.capturedLength(u"journal") > 0) {
             if (journals) *journals << n;
             continue;
         }
         const QString path = folder + QLatin1Char('/') + n;
         if (isLive(path)) continue;
-        const QByteArray name = native(path);
+        const QByteArray file = native(path);
         // a regular file of this user's
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !ownStat(st, folder)) continue;
-        if (!registers) registers = registerFolders();
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !ownStat(st, folder)) continue;
         QList<StaleEntry> stale;
-        if (entryHeld(n, *registers, stale)) continue;
-        if (stale.isEmpty()) {
-            // no entry: a run that could not make one holds the file's own lock while it is open
-            const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            ::close(fd);
-            if (!free) continue;
+        if (m.captured(u"computer") == computerTag()) {
+            if (!registers) registers = registerFolders();
+            if (entryHeld(n, *registers, stale)) continue;
+            if (stale.isEmpty()) {
+                // no entry: a run that could not make one holds the file's own lock while it is open
+                const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) continue;
+                const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                ::close(fd);
+                if (!free) continue;
+            }
         }
-        const bool gone = stillAt(name, st.st_dev, st.st_ino) && found(path, name);
+        const bool gone = stillAt(file, st.st_dev, st.st_ino) && found(path, file);
         for (const StaleEntry &e : std::as_const(stale)) {
             if (gone) ::unlink(e.path.constData());
             ::close(e.fd);
@@ -778,7 +788,7 @@ QStringList leftovers(const QString &folder, const QString &kind)
 {
     QStringList found;
 #ifdef Q_OS_UNIX
-    eachLeftover(folder, kind, nullptr, [&](const QString &path, const QByteArray &) {
+    eachLeftover(folder, kind, {}, nullptr, [&](const QString &path, const QByteArray &) {
         found << path;
         return false;
     });
@@ -813,13 +823,13 @@ bool renameOverOwn(const QString &from, const QString &path)
 #endif
 }
 
-int sweep(const QString &folder, const QString &kind)
+int sweep(const QString &folder, const QString &kind, const QString &name)
 {
 #ifdef Q_OS_UNIX
     int removed = 0;
     QStringList journals;
-    eachLeftover(folder, kind, &journals, [&](const QString &, const QByteArray &name) {
-        if (!removeFile(name)) return false;
+    eachLeftover(folder, kind, name, &journals, [&](const QString &, const QByteArray &file) {
+        if (!removeFile(file)) return false;
         ++removed;
         return true;
     });
@@ -837,8 +847,14 @@ int sweep(const QString &folder, const QString &kind)
 #else
     Q_UNUSED(folder);
     Q_UNUSED(kind);
+    Q_UNUSED(name);
     return 0;
 #endif
+}
+
+int sweep(const QString &folder, const QString &kind)
+{
+    return sweep(folder, kind, {});
 }
 
 QString stemOf(const QString &path, const QString &kind)

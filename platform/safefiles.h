@@ -11,7 +11,8 @@
 //   it is renamed or removed, after checking that its name still holds it; and "this user's own"
 //   means showing the owner that what this program makes in that folder shows (ownedHere()).
 // - What a killed run left there is removed by the next run of its kind (sweep()): only files
-//   of that kind, made by this user on this computer, that no living run holds.
+//   of that kind, made by this user on this computer, that no living run holds (and, by a run
+//   that holds the lock every run of its kind holds, those of other computers too).
 // - What we read there must be a regular file: a FIFO, a device or a folder is refused at once,
 //   never waited on.
 //
@@ -121,6 +122,11 @@ private:
 // temporaries of that kind that this user made and no living run holds, with any journal
 // beside them. Anything else is left as it is. Returns how many files were removed.
 int sweep(const QString &folder, const QString &kind);
+// As sweep(), of the temporaries made in place of `name` only (`.<name>-<computer>-XXXXXX.<kind>`),
+// and of those made on other computers too: for a caller that holds the lock that every run of
+// `kind` holds while its temporary lives, so that no living run of another computer (which this
+// computer cannot look at) has one there.
+int sweep(const QString &folder, const QString &kind, const QString &name);
 
 // The temporaries of `kind` in `folder` that this user made on this computer and no living run
 // holds: what sweep() would remove.

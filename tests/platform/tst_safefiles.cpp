@@ -450,6 +450,53 @@ private slots:
         QVERIFY(mine.write("sigue") && mine.place(folder + QStringLiteral("/Empresas.bak")));
     }
 
+    // A run that holds the lock every run making one file's temporaries holds sweeps that file's
+    // alone: what a killed run of this computer left, and what any other computer left (no living
+    // run there has one while the lock is held); never a living run's here, another file's,
+    // another kind's, a link or another user's file.
+    void sweepOfOneFileTakesEveryComputersLeftovers()
+    {
+        QTemporaryDir dir, elsewhere;
+        const QString folder = dir.path();
+        auto name = [&](const QString &stem, const QString &host, const QString &kind, const QString &random) {
+            return folder + QStringLiteral("/.") + stem + QLatin1Char('-') + host + QLatin1Char('-') + random
+                   + QLatin1Char('.') + kind;
+        };
+        const QString comun = QStringLiteral("Comun.bak"), kind = QStringLiteral("parcial");
+        const QString other = QStringLiteral("OTRO-EQUIPO");
+
+        Holder killed(folder);
+        QVERIFY(!killed.path.isEmpty());
+        killed.kill();
+        Holder running(folder);
+        QVERIFY(!running.path.isEmpty());
+        TempFile mine(folder, comun, kind);
+        const QStringList gone = {killed.path, name(comun, other, kind, QStringLiteral("a1B2c3"))};
+        QStringList kept = {
+            running.path,
+            mine.path(),
+            name(QStringLiteral("Nomina.bak"), computerPart(), kind, QStringLiteral("a1B2c3")),  // another file's
+            name(QStringLiteral("Nomina.bak"), other, kind, QStringLiteral("a1B2c3")),
+            name(comun, other, QStringLiteral("alinear"), QStringLiteral("a1B2c3")),              // another kind
+        };
+        for (const QString &f : gone.mid(1) + kept.mid(2)) QVERIFY(bv::test::writeFile(f, "x"));
+        const QString victim = elsewhere.filePath(QStringLiteral("ajeno"));
+        QVERIFY(bv::test::writeFile(victim, "de otro"));
+        kept << name(comun, other, kind, QStringLiteral("b2C3d4"));
+        QVERIFY(QFile::link(victim, kept.last()));
+        if (::geteuid() == 0) {
+            kept << name(comun, other, kind, QStringLiteral("c3D4e5"));
+            QVERIFY(bv::test::writeFile(kept.last(), "x"));
+            QCOMPARE(::chown(QFile::encodeName(kept.last()).constData(), 65534, 65534), 0);
+        }
+
+        QCOMPARE(sweep(folder, kind, comun), gone.size());
+        for (const QString &f : gone) QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString &f : kept) QVERIFY2(QFileInfo(f).isSymLink() || QFileInfo::exists(f), qPrintable(f));
+        QCOMPARE(bv::test::readFile(victim), QByteArray("de otro"));
+        QVERIFY(mine.write("sigue") && mine.place(folder + QLatin1Char('/') + comun));
+    }
+
     // A run closes its temporary before renaming it (a share refuses to rename a file that is
     // open): closed, it is still that run's, and no sweep takes it until the run is gone.
     void aClosedTemporaryStaysItsRuns()
