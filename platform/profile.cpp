@@ -168,21 +168,50 @@ QString lockOf(const QString &file)
     return file + QStringLiteral(".lck");
 }
 
+// The file a write replaces: the one a link at `file` leads to (the link stays), else `file`.
+QString replaced(const QString &file)
+{
+    QFileInfo fi(file);
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth)
+        fi.setFile(fi.symLinkTarget());
+    return fi.isSymLink() ? file : fi.filePath();
+}
+
+// Reads the file while this run holds the writers' lock `lock`. Where it took a dead writer's lock
+// away, it clears the new files that writers killed in the middle of a write left beside the file:
+// no living writer has one while the lock is held (another computer's, within its lock's time,
+// would hold it), and a write or read that found no dead writer lists nothing. Not where the file
+// is missing: a share that replaces a file in two steps, cut between them, leaves the new file as
+// the one copy of the settings there is.
+Loaded loadHolding(const RunLock &lock, const QString &file, Document &doc, QString &error)
+{
+    const Loaded got = load(file, doc, error);
+    if (got == Loaded::Read && lock.removedStale()) {
+        const QFileInfo info(replaced(file));
+        safefiles::sweep(info.absolutePath(), kSaving, info.fileName());
+    }
+    return got;
+}
+
 // Reads the file while other programs may be replacing it. A writer at work (its lock stands) is
 // let finish first, waited on as writers wait on one another: a share that cannot replace a file
 // that a reader has open would otherwise keep it waiting, and there the file's name can be missing
 // for a moment while it puts its new file in place. A file missing or that will not open is read
 // once more (a writer may have just finished). A read with no writer about looks at the lock's
-// name once, where it looked whether the file existed.
+// name once, where it looked whether the file existed. A read that takes a dead writer's lock away
+// reads as a writer would, holding the lock, to clear what that writer left.
 bool loadBesideWriters(const QString &file, Document &doc, QString &error)
 {
     using namespace std::chrono;
     const QString lockPath = lockOf(file);
     const auto end = steady_clock::now() + kLockWait;
+    const auto left = [&] { return duration_cast<milliseconds>(end - steady_clock::now()); };
     for (bool readAgain = true;;) {
-        const auto left = duration_cast<milliseconds>(end - steady_clock::now());
-        if (left.count() > 0 && QFileInfo::exists(lockPath)) {
-            RunLock(lockPath, kWriteHold).waitWhileHeld(left);
+        if (left().count() > 0 && QFileInfo::exists(lockPath)) {
+            RunLock lock(lockPath, kWriteHold);
+            lock.waitWhileHeld(left());
+            if (lock.removedStale() && lock.tryLock(left()) == RunLock::State::Taken)
+                return loadHolding(lock, file, doc, error) != Loaded::Failed;
             readAgain = true;
         }
         const Loaded got = load(file, doc, error);
@@ -257,15 +286,6 @@ mode_t modeFor(const QString &file)
     return 0666 & ~userMask();
 }
 #endif
-
-// The file a write replaces: the one a link at `file` leads to (the link stays), else `file`.
-QString replaced(const QString &file)
-{
-    QFileInfo fi(file);
-    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth)
-        fi.setFile(fi.symLinkTarget());
-    return fi.isSymLink() ? file : fi.filePath();
-}
 
 // Writes the document to a new file beside the old one and puts it in the old one's place in one
 // step. A share that will not replace a file that a reader has open is waited on for a moment;
@@ -373,7 +393,7 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     }
 
     Document doc;
-    if (load(file, doc, error) == Loaded::Failed)
+    if (loadHolding(lock, file, doc, error) == Loaded::Failed)
         return fail(error);
     bool changed = false;
     if (!edit(doc, changed, error))

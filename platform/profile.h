@@ -11,7 +11,8 @@
 // (CRLF for a new file). Writes replace the file atomically, so a crash or a full disk leaves
 // the old file in place, and are serialised between processes by a lock file beside it (held
 // only while a living writer holds it: one a killed writer left delays a write by at most a few
-// seconds, also on a share that will not remove an open file); a
+// seconds, also on a share that will not remove an open file, and whoever takes it away, a
+// writer or a reader, clears the new file that writer left beside the settings file); a
 // file whose folder cannot be written is not rewritten in place: the write fails. The
 // workstation's settings file, new or this user's, is written readable and writable by its
 // owner only; any other file keeps its mode, or, new, gets the one the user's file mask gives.

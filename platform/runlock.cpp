@@ -409,6 +409,7 @@ RunLock::Verdict RunLock::judge()
     m_holderPid = 0;
     m_holderHost.clear();
     m_heldHere = true;
+    m_removedStale = true;
     return Verdict::Gone;
 }
 

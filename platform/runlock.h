@@ -82,6 +82,10 @@ public:
     bool heldHere() const { return m_heldHere; }
     // Failed: the system's error number.
     int error() const { return m_error; }
+    // Whether this object, trying or waiting, has taken away a stale lock file (a killed run's, or
+    // one of a computer that stopped): what that run left beside it can be cleared once the lock
+    // is held.
+    bool removedStale() const { return m_removedStale; }
 
     // Waits up to `wait` while a living run holds it, as tryLock(wait) waits, without taking it:
     // a reader letting a writer finish. True once nothing stands at the name (a stale lock is
@@ -105,6 +109,7 @@ private:
     QString m_holderHost;
     bool m_heldHere = true;
     int m_error = 0;
+    bool m_removedStale = false;
 #ifdef Q_OS_UNIX
     int m_fd = -1;  // the file this run made, held
 #else

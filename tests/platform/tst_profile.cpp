@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -27,16 +28,16 @@ using namespace bv;
 // the fixture.
 struct Writer
 {
-    enum Mode { One, Many, Hold, Rewrite };
+    enum Mode { One, Many, Hold, Pause, Rewrite };
     static constexpr int kMany = 15;
     static constexpr int kRewrites = 150;
+    static constexpr const char *kModes[] = {"one", "many", "hold", "pause", "rewrite"};
     QProcess process;
     Writer(const QString &file, const QString &key, Mode mode = One)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BV_PROFILE_CHILD"),
-                   QStringList{mode == Hold ? "hold" : mode == Many ? "many" : mode == Rewrite ? "rewrite" : "one", file, key}
-                       .join('\n'));
+                   QStringList{kModes[mode], file, key}.join('\n'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(), {});
@@ -62,7 +63,7 @@ struct Writer
             m_out += process.readAll();
         return m_out.contains(what);
     }
-    // Whether it holds the lock, waiting to be killed.
+    // Whether it holds the lock with its new file written, waiting to be killed or continued.
     bool holding() { return says("holding\n"); }
     QByteArray said()
     {
@@ -459,35 +460,38 @@ private slots:
         if (folder.isEmpty())
             QSKIP(share->porQue().constData());
         const QString file = folder + QStringLiteral("/VurUdo.ini");
-        // (a writer killed in the middle of its write leaves its new file where it made it: on a
-        // share, where no file is made without a name, beside the settings file)
-        QStringList standing{QStringLiteral("VurUdo.ini")};
+        const QStringList alone{QStringLiteral("VurUdo.ini")};
         auto inFolder = [&] { return entries(folder); };
 
         for (int i = 0; i < 4; ++i) {
             Writer w(file, QStringLiteral("Uno%1").arg(i));
             QVERIFY2(w.finished(), w.said().constData());
             QCOMPARE(read("Confi", QStringLiteral("Uno%1").arg(i), file), QStringLiteral("v"));
-            QCOMPARE(inFolder(), standing);
+            QCOMPARE(inFolder(), alone);
         }
 
-        {
-            // killed while it holds the lock, its new file written and not yet in place
-            Writer killed(file, QStringLiteral("Nunca"), Writer::Hold);
-            QVERIFY2(killed.holding(), killed.said().constData());
-            QVERIFY(QFileInfo::exists(file + QStringLiteral(".lck")));
-            killed.process.kill();
-            QVERIFY(killed.process.waitForFinished(10000));
-            standing = inFolder();
-            standing.removeOne(QStringLiteral("VurUdo.ini.lck"));
-        }
-        {
-            Writer w(file, QStringLiteral("TrasMatado"));
-            QVERIFY2(w.finished(), w.said().constData());
+        // Killed while it holds the lock, its new file written and not yet in place: whoever takes
+        // its lock away, a reader or the next writer, clears what it left.
+        for (const bool byRead : {true, false}) {
+            {
+                Writer killed(file, QStringLiteral("Nunca"), Writer::Hold);
+                QVERIFY2(killed.holding(), killed.said().constData());
+                QCOMPARE(inFolder().size(), 3);  // the file, the lock and the new file
+                killed.process.kill();
+                QVERIFY(killed.process.waitForFinished(10000));
+            }
+            if (byRead) {
+                QCOMPARE(read("Confi", QStringLiteral("Uno0"), file), QStringLiteral("v"));
+            } else {
+                Writer w(file, QStringLiteral("TrasMatado"));
+                QVERIFY2(w.finished(), w.said().constData());
+            }
+            QCOMPARE(inFolder(), alone);
         }
         QCOMPARE(read("Confi", QStringLiteral("TrasMatado"), file), QStringLiteral("v"));
         QVERIFY(!profile::readString("Confi", QStringLiteral("Nunca"), file).found);
-        QCOMPARE(inFolder(), standing);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(read("Confi", QStringLiteral("Uno%1").arg(i), file), QStringLiteral("v"));
 
         // killed as it made its lock, before it could write in it; an hour ago
         QVERIFY(bv::test::dejarCerrojo(file + QStringLiteral(".lck"), {}, 3600));
@@ -496,7 +500,7 @@ private slots:
             QVERIFY2(w.finished(), w.said().constData());
         }
         QCOMPARE(read("Confi", QStringLiteral("TrasVacio"), file), QStringLiteral("v"));
-        QCOMPARE(inFolder(), standing);
+        QCOMPARE(inFolder(), alone);
 
         {
             Writer a(file, QStringLiteral("A"), Writer::Many);
@@ -508,7 +512,7 @@ private slots:
             QCOMPARE(read("Confi", QStringLiteral("A%1").arg(i), file), QStringLiteral("v"));
             QCOMPARE(read("Confi", QStringLiteral("B%1").arg(i), file), QStringLiteral("v"));
         }
-        QCOMPARE(inFolder(), standing);
+        QCOMPARE(inFolder(), alone);
     }
 
     // The shared settings file is read by every program of every workstation while one of them
@@ -553,31 +557,156 @@ private slots:
         QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
     }
 
-    // A read beside a lock that no writer at work holds gives the file's value: one left by a
-    // writer whose computer lost power is taken away as writers take it; one that another
-    // computer's writer made a moment ago is that computer's for a while, and the read, having
-    // waited for it as writers do, reads the file as it is.
-    void readBesideALockLeftBehind_data()
+    // A lock beside the file that no writer at work holds: one left by a writer whose computer
+    // lost power, or by another computer's writer a day ago, is taken away by the next read or
+    // write as writers take it, and with it the new file that writer left beside the settings file
+    // (never another user's file). One that another computer's writer made a moment ago is that
+    // computer's for a while: a read, having waited for it as writers do, reads the file as it is,
+    // a write says it could not be made, and that writer's new file stays.
+    void lockLeftBehind_data()
     {
         QTest::addColumn<QByteArray>("lines");
-        QTest::addColumn<bool>("stays");
-        QTest::newRow("this computer's, before it lost power")
-            << bv::test::lineasDeCerrojo(::getpid(), bv::test::estePrograma(), "a1b2c3d4-0000-4000-8000-000000000000")
-            << false;
-        QTest::newRow("another computer's, a moment ago") << bv::test::lineasDeOtroEquipo() << true;
+        QTest::addColumn<int>("age");              // seconds since the lock was written
+        QTest::addColumn<QString>("leftoverOf");   // the computer that made the new file; empty: this one
+        QTest::addColumn<bool>("anotherUsers");    // the new file is another user's
+        QTest::addColumn<bool>("byWrite");         // or by a read
+        QTest::addColumn<bool>("lockGoes");
+        QTest::addColumn<bool>("leftoverGoes");
+        const QByteArray powerLost =
+            bv::test::lineasDeCerrojo(::getpid(), bv::test::estePrograma(), "a1b2c3d4-0000-4000-8000-000000000000");
+        const QByteArray another = bv::test::lineasDeOtroEquipo();
+        QTest::newRow("this computer's, before it lost power; a read")
+            << powerLost << 0 << QString() << false << false << true << true;
+        QTest::newRow("this computer's, before it lost power; a write")
+            << powerLost << 0 << QString() << false << true << true << true;
+        QTest::newRow("this computer's, another user's new file beside it; a write")
+            << powerLost << 0 << QString() << true << true << true << false;
+        QTest::newRow("another computer's, a moment ago; a read")
+            << another << 0 << "OTROPC" << false << false << false << false;
+        QTest::newRow("another computer's, a moment ago; a write")
+            << another << 0 << "OTROPC" << false << true << false << false;
+        QTest::newRow("another computer's, a day ago; a read")
+            << another << 86400 << "OTROPC" << false << false << true << true;
+        QTest::newRow("another computer's, a day ago; a write")
+            << another << 86400 << "OTROPC" << false << true << true << true;
     }
-    void readBesideALockLeftBehind()
+    void lockLeftBehind()
     {
         QFETCH(QByteArray, lines);
-        QFETCH(bool, stays);
-        const QString file = path(QStringLiteral("dejado.ini"));
+        QFETCH(int, age);
+        QFETCH(QString, leftoverOf);
+        QFETCH(bool, anotherUsers);
+        QFETCH(bool, byWrite);
+        QFETCH(bool, lockGoes);
+        QFETCH(bool, leftoverGoes);
+        if (anotherUsers && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs the administrator");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dejado.ini"));
         QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
-        QVERIFY(bv::test::dejarCerrojo(file + QStringLiteral(".lck"), lines));
-        const profile::ReadResult r = profile::readString("Confi", "Pedusu", file);
+        // the new file as a writer of that computer names it (of this one: a name made as the
+        // writer made it, and let go)
+        const QString leftover = leftoverOf.isEmpty()
+                                     ? safefiles::TempFile(dir.path(), QStringLiteral("dejado.ini"), QStringLiteral("guardando")).path()
+                                     : dir.filePath(QStringLiteral(".dejado.ini-%1-aB3dE6.guardando").arg(leftoverOf));
+        QVERIFY(writeFile(leftover, "[Confi]\r\nPedusu=S\r\nNunca=v\r\n"));
+        if (anotherUsers)
+            QCOMPARE(::chown(QFile::encodeName(leftover).constData(), 65534, 65534), 0);
+        QVERIFY(bv::test::dejarCerrojo(file + QStringLiteral(".lck"), lines, age));
+
+        if (byWrite) {
+            QString error;
+            QVERIFY2(profile::writeString("Confi", "Nueva", "v", file, &error) == lockGoes, qPrintable(error));
+        } else {
+            const profile::ReadResult r = profile::readString("Confi", "Pedusu", file);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.value, QStringLiteral("S"));
+        }
+        QCOMPARE(!QFileInfo::exists(file + QStringLiteral(".lck")), lockGoes);
+        QCOMPARE(!QFileInfo::exists(leftover), leftoverGoes);
+        if (lockGoes) {
+            QCOMPARE(read("Confi", "Pedusu", file), QStringLiteral("S"));
+            QCOMPARE(read("Confi", "Nueva", file), byWrite ? QStringLiteral("v") : QString());
+            QVERIFY(!profile::readString("Confi", "Nunca", file).found);
+        }
+    }
+
+    // A writer stopped in the middle of its write, its new file beside the settings file, is a
+    // living one: a write and a read that come meanwhile wait for it, leaving its new file alone,
+    // and all three land once it goes on.
+    void livingWriterStoppedMidWrite_data()
+    {
+        writersOneAfterAnother_data();
+    }
+    void livingWriterStoppedMidWrite()
+    {
+        QFETCH(int, compartido);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+
+        Writer stopped(file, QStringLiteral("Detenido"), Writer::Pause);
+        QVERIFY2(stopped.holding(), stopped.said().constData());
+        const QString state = QStringLiteral("/proc/%1/stat").arg(stopped.process.processId());
+        QTRY_VERIFY(readFile(state).split(' ').value(2) == "T");
+        const QStringList midWrite = entries(folder);
+        QCOMPARE(midWrite.size(), 3);  // the file, the lock and the new file
+
+        Writer other(file, QStringLiteral("Otra"));
+        profile::ReadResult r;
+        std::thread reader([&] { r = profile::readString("Confi", "Pedusu", file); });
+        QThread::msleep(1000);  // both waiting for the stopped writer
+        QCOMPARE(entries(folder), midWrite);
+        ::kill(pid_t(stopped.process.processId()), SIGCONT);
+        reader.join();
+        QVERIFY2(stopped.finished(), stopped.said().constData());
+        QVERIFY2(other.finished(), other.said().constData());
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.value, QStringLiteral("S"));
-        QCOMPARE(QFileInfo::exists(file + QStringLiteral(".lck")), stays);
-        QFile::remove(file + QStringLiteral(".lck"));
+        QCOMPARE(read("Confi", "Detenido", file), QStringLiteral("v"));
+        QCOMPARE(read("Confi", "Otra", file), QStringLiteral("v"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
+    // A share that replaces a file in two steps (the old one removed, then the new one renamed),
+    // cut between them, leaves no settings file, only a killed writer's new file: the one copy of
+    // the settings there is. Whoever takes that writer's lock away leaves it where it is.
+    void leftoverWithoutTheFileIsKept_data()
+    {
+        QTest::addColumn<bool>("byWrite");  // or by a read
+        QTest::newRow("a read") << false;
+        QTest::newRow("a write") << true;
+    }
+    void leftoverWithoutTheFileIsKept()
+    {
+        QFETCH(bool, byWrite);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VurUdo.ini"));
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        {
+            Writer killed(file, QStringLiteral("Nueva"), Writer::Hold);
+            QVERIFY2(killed.holding(), killed.said().constData());
+            killed.process.kill();
+            QVERIFY(killed.process.waitForFinished(10000));
+        }
+        QVERIFY(QFile::remove(file));
+        QStringList left = entries(dir.path());
+        left.removeOne(QStringLiteral("VurUdo.ini.lck"));
+        QCOMPARE(left.size(), 1);
+        const QString leftover = dir.filePath(left.constFirst());
+        const QByteArray settings = readFile(leftover);
+        QVERIFY(settings.contains("Pedusu=S") && settings.contains("Nueva=v"));
+
+        if (byWrite)
+            QVERIFY(profile::writeString("Confi", "Otra", "v", file));
+        else
+            QVERIFY(profile::readString("Confi", "Pedusu", file).ok);
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".lck")));
+        QCOMPARE(readFile(leftover), settings);
     }
 
     // A reader that has the file open as a write puts its new file in place: where the share
@@ -628,18 +757,21 @@ private slots:
 // Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
 // kMany keys named after it one after another ("many"), or the key kRewrites times, 0 to
 // kRewrites - 1 ("rewrite"), or ("hold") says so once it holds the lock with its new file
-// written, and waits there to be killed. A writer of one key says "placing" as it puts its new
-// file in place.
+// written, and waits there to be killed, or ("pause") says so and stops there, its write going on
+// once it is continued. A writer of one key says "placing" as it puts its new file in place.
 static int runWriter(const QString &what)
 {
     const QStringList parts = what.split(QLatin1Char('\n'));
     if (parts.size() != 3)
         return 2;
     const QString &mode = parts[0], &file = parts[1], &key = parts[2];
-    if (mode == QLatin1String("hold")) {
-        profile::setBeforeCommitHook([](const QString &) {
+    if (mode == QLatin1String("hold") || mode == QLatin1String("pause")) {
+        const bool pause = mode == QLatin1String("pause");
+        profile::setBeforeCommitHook([pause](const QString &) {
             std::fputs("holding\n", stdout);
             std::fflush(stdout);
+            if (pause)
+                return ::raise(SIGSTOP) == 0;
             QThread::sleep(60);
             return false;
         });
