@@ -25,8 +25,10 @@ namespace {
 
 std::function<bool(const QString &)> g_beforeCommit;
 
-// How long a writer waits for another writer's lock.
+// How long a writer waits for another writer's lock standing unchanged (a writer that stopped),
+// and how long in all while other writers keep taking their turns before its own comes.
 constexpr std::chrono::milliseconds kLockWait{5000};
+constexpr std::chrono::milliseconds kTurnsWait{30000};
 // How long a lock left by a writer of another computer counts as held: far more than a write takes.
 constexpr std::chrono::seconds kWriteHold{10};
 // The kind of the new file a write makes beside the settings file (safefiles::TempFile).
@@ -378,9 +380,9 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     // Writers take turns through a lock file beside the settings file, held only while a living
     // writer holds it: one a killed writer left is taken over within the wait, also on a share
     // that will not remove an open file. Another computer's lock holds for as long as a write
-    // there can take.
+    // there can take. A writer coming back for its next write lets one that waits go first.
     RunLock lock(lockOf(file), kWriteHold);
-    switch (lock.tryLock(kLockWait)) {
+    switch (lock.tryLock(kLockWait, kTurnsWait)) {
     case RunLock::State::Taken:
         break;
     case RunLock::State::Held:

@@ -12,10 +12,13 @@
 // the old file in place, and are serialised between processes by a lock file beside it (held
 // only while a living writer holds it: one a killed writer left delays a write by at most a few
 // seconds, also on a share that will not remove an open file, and whoever takes it away, a
-// writer or a reader, clears the new file that writer left beside the settings file); a
-// file whose folder cannot be written is not rewritten in place: the write fails. The
-// workstation's settings file, new or this user's, is written readable and writable by its
-// owner only; any other file keeps its mode, or, new, gets the one the user's file mask gives.
+// writer or a reader, clears the new file that writer left beside the settings file). Writers
+// take turns: one that waits writes after at most a few writes of a program that keeps writing,
+// and is turned away only where the lock has stood unchanged for seconds (a writer that stopped,
+// or another computer's within its time). A file whose folder cannot be written is not rewritten
+// in place: the write fails. The workstation's settings file, new or this user's, is written
+// readable and writable by its owner only; any other file keeps its mode, or, new, gets the one
+// the user's file mask gives.
 
 #include <QString>
 #include <functional>

@@ -18,6 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 #else
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -51,6 +52,13 @@ using std::chrono::steady_clock;
 constexpr int kRounds = 8;
 // How often a run waiting for a held lock judges it afresh.
 constexpr std::chrono::milliseconds kJudgeAgain{250};
+// The lock runs waiting for this one take turns on, beside it: held by the run whose turn is next.
+constexpr const char kTurn[] = ".turno";
+// How long this lock may stand free while a run waits for its turn, before that run takes it
+// without a turn: the run whose turn it is takes it within moments of its going; one that does not
+// has stopped. (A lock left by a run that is gone, which a run whose turn it is would have taken
+// away, is judged as the wait ends.)
+constexpr std::chrono::milliseconds kTurnMissed{1000};
 
 // The run a lock file names.
 struct Holder
@@ -157,19 +165,56 @@ bool writtenWithin(const struct stat &judged, std::chrono::seconds hold)
 enum class Watched { Stood, Gone, Changed };
 
 // Watches the name until `end` while the file `judged` stands there as it was, every `every`:
-// whether it did, went, or was written or replaced meanwhile.
+// whether it did, went, or was written or replaced meanwhile. `enough`, asked at each look, ends
+// the watch sooner (as Stood).
 Watched watchUntil(const QByteArray &name, steady_clock::time_point end, const struct stat &judged,
-                   std::chrono::milliseconds every = std::chrono::milliseconds(5))
+                   std::chrono::milliseconds every = std::chrono::milliseconds(5),
+                   const std::function<bool()> &enough = {})
 {
     for (;;) {
         struct stat now {};
         if (::lstat(name.constData(), &now) != 0) return errno == ENOENT ? Watched::Gone : Watched::Changed;
         if (!sameFile(now, judged)) return Watched::Gone;
         if (!unchanged(now, judged)) return Watched::Changed;
-        if (steady_clock::now() >= end) return Watched::Stood;
+        if (steady_clock::now() >= end || (enough && enough())) return Watched::Stood;
         QThread::msleep(every.count());
     }
 }
+
+// A wait for a lock that other runs may take and let go in turn meanwhile: over once what stands
+// at the lock's name has stood as it was for `still` (a run that stopped, or one of another
+// computer within its time), or after `atMost` in all, however busy the lock.
+class Waiting
+{
+public:
+    Waiting(const QByteArray &name, std::chrono::milliseconds still, std::chrono::milliseconds atMost)
+        : m_name(name), m_still(still), m_since(steady_clock::now()), m_end(m_since + atMost)
+    {
+        m_exists = ::lstat(m_name.constData(), &m_seen) == 0;
+    }
+    // Looks at the name again: a run that took the lock, let it go or wrote it starts the wait
+    // for stillness again.
+    void look()
+    {
+        struct stat now {};
+        const bool exists = ::lstat(m_name.constData(), &now) == 0;
+        if (exists == m_exists && (!exists || unchanged(now, m_seen))) return;
+        m_exists = exists;
+        m_seen = now;
+        m_since = steady_clock::now();
+    }
+    steady_clock::time_point until() const { return std::min(m_since + m_still, m_end); }
+    bool over() const { return steady_clock::now() >= until(); }
+    // Whether nothing has stood at the name for `free`, as far as the looks tell.
+    bool freeFor(std::chrono::milliseconds free) const { return !m_exists && steady_clock::now() - m_since >= free; }
+
+private:
+    QByteArray m_name;
+    std::chrono::milliseconds m_still;
+    bool m_exists = false;
+    struct stat m_seen {};
+    steady_clock::time_point m_since, m_end;
+};
 
 // Watches the name for kWriting while the file `judged` stands there as it was.
 Watched watchFor(const QByteArray &name, const struct stat &judged)
@@ -251,19 +296,55 @@ RunLock::State RunLock::tryLock()
     return State::Held;  // taken again each time: other runs are using it
 }
 
-RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
+RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::milliseconds atMost)
 {
-    const auto end = steady_clock::now() + wait;
+    if (m_fd >= 0) return State::Taken;
     const QByteArray name = QFile::encodeName(m_path);
+    Waiting waiting(name, still, atMost);
+    const QString turnPath = m_path + QLatin1String(kTurn);
+    const QByteArray turnName = QFile::encodeName(turnPath);
+    struct stat turnSeen {};
+    if (::lstat(turnName.constData(), &turnSeen) != 0) {
+        // nobody waiting for a turn: tried at once, as a lone run takes it
+        const State state = tryLock();
+        if (state != State::Held) return state;
+    }
+
+    // Its turn first: while it holds the turn lock, a run that has just let this one go and comes
+    // back for it waits for the turn too, and the waiting run takes this one as it goes.
+    RunLock turn(turnPath, m_othersHold);
+    for (bool turns = true; turns && !waiting.over();) {
+        switch (turn.tryLock()) {
+        case State::Taken:
+            turns = false;
+            break;
+        case State::Held:
+            if (::lstat(turnName.constData(), &turnSeen) != 0) break;  // gone already
+            // (this lock watched meanwhile, for the wait's end, and for a run whose turn it is
+            // that has stopped)
+            watchUntil(turnName, steady_clock::now() + kJudgeAgain, turnSeen, std::chrono::milliseconds(5), [&] {
+                waiting.look();
+                turns = !waiting.freeFor(kTurnMissed);
+                return !turns || waiting.over();
+            });
+            break;
+        case State::InTheWay:
+        case State::Failed:
+            turns = false;  // (no turn can be had: this lock is waited for alone)
+            break;
+        }
+    }
+
     for (;;) {
         const State state = tryLock();
-        if (state != State::Held || steady_clock::now() >= end) return state;
+        if (state != State::Held) return state;
+        waiting.look();
+        if (waiting.over()) return State::Held;
         struct stat held {};
         if (::lstat(name.constData(), &held) != 0) continue;  // gone already
         // (standing as it was, it is judged afresh now and then)
-        if (watchUntil(name, std::min(end, steady_clock::now() + kJudgeAgain), held) == Watched::Stood
-            && steady_clock::now() >= end)
-            return State::Held;
+        if (watchUntil(name, std::min(waiting.until(), steady_clock::now() + kJudgeAgain), held) != Watched::Stood)
+            waiting.look();
     }
 }
 
@@ -451,13 +532,23 @@ RunLock::State RunLock::tryLock()
     return State::Failed;
 }
 
-RunLock::State RunLock::tryLock(std::chrono::milliseconds wait)
+RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::milliseconds atMost)
 {
-    QDeadlineTimer end(wait);
+    const QDeadlineTimer end(atMost);
+    QDeadlineTimer quiet(still);
+    auto look = [&] {
+        const QFileInfo info(m_path);
+        return info.exists() ? info.lastModified() : QDateTime();
+    };
+    QDateTime seen = look();
     for (;;) {
         const State state = tryLock();
-        if (state != State::Held || end.hasExpired()) return state;
+        if (state != State::Held || end.hasExpired() || quiet.hasExpired()) return state;
         QThread::msleep(20);
+        if (const QDateTime now = look(); now != seen) {
+            seen = now;
+            quiet.setRemainingTime(still);
+        }
     }
 }
 

@@ -63,10 +63,18 @@ public:
     // Tries once, without waiting for a living holder; judging a file that names nobody, or a
     // holder that does not hold it, takes up to kWriting.
     State tryLock();
-    // Tries for up to `wait` while a living run holds it. Meanwhile it looks only at the name,
-    // for the holder's file to go or change (opening it would keep its run from removing it on a
-    // share that will not remove an open file), and judges it afresh now and then.
-    State tryLock(std::chrono::milliseconds wait);
+    // Tries while living runs hold it, until the lock has stood unchanged for `still` (a run that
+    // stopped, or one of another computer within its time): runs that keep taking it and letting
+    // it go end the wait only after `atMost` in all. Meanwhile it looks only at the name, for the
+    // holder's file to go or change (opening it would keep its run from removing it on a share
+    // that will not remove an open file), and judges it afresh now and then.
+    // Waiting runs take turns with a run that comes back for the lock at once: a run that finds
+    // it held waits for a second lock beside it (`<path>.turno`, a RunLock too) and takes this one
+    // holding that; while that one stands, a run coming for this one waits for it as well. (A run
+    // holding it that has not taken this one within a moment of its going has stopped: this one
+    // is then waited for without a turn.)
+    State tryLock(std::chrono::milliseconds still, std::chrono::milliseconds atMost);
+    State tryLock(std::chrono::milliseconds wait) { return tryLock(wait, wait); }
     // Removes the file (while still holding it, and only while its name still holds it) and
     // lets it go.
     void unlock();

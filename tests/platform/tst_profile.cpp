@@ -1,5 +1,6 @@
 #include "cp1252.h"
 #include "profile.h"
+#include "runlock.h"
 #include "cerrojodejado.h"
 #include "compartido.h"
 #include "ficheros.h"
@@ -28,10 +29,12 @@ using namespace bv;
 // the fixture.
 struct Writer
 {
-    enum Mode { One, Many, Hold, Pause, Rewrite };
+    enum Mode { One, Many, Hold, Pause, Rewrite, Slow };
     static constexpr int kMany = 15;
     static constexpr int kRewrites = 150;
-    static constexpr const char *kModes[] = {"one", "many", "hold", "pause", "rewrite"};
+    static constexpr int kSlowRewrites = 20;
+    static constexpr int kSlowWriteMs = 150;
+    static constexpr const char *kModes[] = {"one", "many", "hold", "pause", "rewrite", "slow"};
     QProcess process;
     Writer(const QString &file, const QString &key, Mode mode = One)
     {
@@ -515,6 +518,155 @@ private slots:
         QCOMPARE(inFolder(), alone);
     }
 
+    // A program that keeps rewriting a settings file, each write taking a moment (a large file, a
+    // slow share), comes back for the lock as soon as it has let it go: a program that writes a key
+    // beside it gets its turn after at most a few of those writes, every time, and neither loses a
+    // write.
+    void waitingWriterTakesItsTurn_data()
+    {
+        writersOneAfterAnother_data();
+    }
+    void waitingWriterTakesItsTurn()
+    {
+        QFETCH(int, compartido);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        // The looping writer's last write, as the file says (-1 before its first, or while its name
+        // is missing as it is replaced). On a share, read in the folder behind it: a file open
+        // through the share would keep a write there from putting its new file in place.
+        const QString behind = share ? share->local() + QStringLiteral("/VurUdo.ini") : file;
+        auto loopsLast = [&] {
+            const QByteArray settings = readFile(behind);
+            const qsizetype at = settings.indexOf("\nVuelta=");
+            return at < 0 ? -1 : settings.mid(at + 8, settings.indexOf('\r', at) - at - 8).toInt();
+        };
+        int atItsTurn = -1;
+        profile::setBeforeCommitHook([&](const QString &) {
+            atItsTurn = loopsLast();
+            return true;
+        });
+        struct Unhook
+        {
+            ~Unhook() { profile::setBeforeCommitHook({}); }
+        } unhook;
+
+        Writer looping(file, QStringLiteral("Vuelta"), Writer::Slow);
+        QTRY_VERIFY2_WITH_TIMEOUT(loopsLast() >= 0, looping.said().constData(), 30000);
+        QStringList waited;
+        for (int i = 0; i < 5; ++i) {
+            int before = -1;
+            QTRY_VERIFY((before = loopsLast()) >= 0);
+            QString error;
+            QVERIFY2(profile::writeString("Confi", QStringLiteral("Turno%1").arg(i), "v", file, &error),
+                     qPrintable(QStringLiteral("write %1: %2").arg(i).arg(error)));
+            waited << QString::number(atItsTurn - before);
+        }
+        // (the write under way as it came, and one more where the loop came back before it said it waited)
+        for (const QString &writes : std::as_const(waited))
+            QVERIFY2(writes.toInt() <= 3, qPrintable("the loop's writes each write waited through: " + waited.join(' ')));
+        QVERIFY2(looping.finished(), looping.said().constData());
+        QCOMPARE(read("Confi", "Vuelta", file), QString::number(Writer::kSlowRewrites - 1));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(read("Confi", QStringLiteral("Turno%1").arg(i), file), QStringLiteral("v"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
+    // A write waits for as long as the writers ahead of it keep finishing theirs, however long that
+    // takes in all: it is turned away only where the lock has stood as it was for the whole wait (a
+    // writer that stopped; another computer's fresh lock, above).
+    void waitOutlastsWritersThatKeepFinishing_data()
+    {
+        writersOneAfterAnother_data();
+    }
+    void waitOutlastsWritersThatKeepFinishing()
+    {
+        QFETCH(int, compartido);
+        QTemporaryDir dir;
+        std::optional<bv::test::Compartido> share;
+        const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
+        if (folder.isEmpty())
+            QSKIP(share->porQue().constData());
+        const QString file = folder + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        // Two writes of 3 s each, over the writers' 5 s wait together: the second writer takes the
+        // lock as the first lets it go, as one that did not wait for a turn would.
+        RunLock first(file + QStringLiteral(".lck")), second(file + QStringLiteral(".lck"));
+        QCOMPARE(first.tryLock(), RunLock::State::Taken);
+        std::thread writers([&] {
+            QThread::msleep(3000);
+            first.unlock();
+            second.tryLock();  // (unless the waiting write took it first)
+            QThread::msleep(3000);
+            second.unlock();
+        });
+        QString error;
+        const bool written = profile::writeString("Confi", "Paciente", "v", file, &error);
+        writers.join();
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(read("Confi", "Paciente", file), QStringLiteral("v"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
+    // A writer waiting for its turn that is killed, or stopped, keeps nobody waiting for good: the
+    // next writer takes a killed one's turn away; it passes a stopped one once the lock they wait
+    // for has stood free a moment, and takes a lock a killed writer left as its wait ends. The
+    // stopped one writes once it goes on.
+    void waiterThatStopsHoldsNobodyUp_data()
+    {
+        QTest::addColumn<bool>("killed");          // the waiter, or it is stopped
+        QTest::addColumn<bool>("holderFinishes");  // the writer it waits for, or it is killed as it writes
+        QTest::newRow("killed, beside a writer killed") << true << false;
+        QTest::newRow("stopped, beside a writer that finishes") << false << true;
+        QTest::newRow("stopped, beside a writer killed") << false << false;
+    }
+    void waiterThatStopsHoldsNobodyUp()
+    {
+        QFETCH(bool, killed);
+        QFETCH(bool, holderFinishes);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VurUdo.ini"));
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        auto stopped = [](qint64 pid) {
+            return readFile(QStringLiteral("/proc/%1/stat").arg(pid)).split(' ').value(2) == "T";
+        };
+        std::optional<Writer> holder(std::in_place, file, QStringLiteral("Primero"),
+                                     holderFinishes ? Writer::Pause : Writer::Hold);
+        QVERIFY2(holder->holding(), holder->said().constData());
+        if (holderFinishes)
+            QTRY_VERIFY(stopped(holder->process.processId()));
+        Writer waiter(file, QStringLiteral("Esperando"));
+        QTRY_VERIFY(entries(dir.path()).contains(QStringLiteral("VurUdo.ini.lck.turno")));
+        const pid_t waiting = pid_t(waiter.process.processId());
+        if (killed) {
+            waiter.process.kill();
+            QVERIFY(waiter.process.waitForFinished(10000));
+        } else {
+            QCOMPARE(::kill(waiting, SIGSTOP), 0);
+            QTRY_VERIFY(stopped(waiting));
+        }
+        if (holderFinishes) {
+            QCOMPARE(::kill(pid_t(holder->process.processId()), SIGCONT), 0);
+            QVERIFY2(holder->finished(), holder->said().constData());
+        }
+        holder.reset();
+
+        QString error;
+        QVERIFY2(profile::writeString("Confi", "Tras", "v", file, &error), qPrintable(error));
+        if (!killed) {
+            QCOMPARE(::kill(waiting, SIGCONT), 0);
+            QVERIFY2(waiter.finished(), waiter.said().constData());
+            QCOMPARE(read("Confi", "Esperando", file), QStringLiteral("v"));
+        }
+        QCOMPARE(read("Confi", "Tras", file), QStringLiteral("v"));
+        QCOMPARE(profile::readString("Confi", "Primero", file).found, holderFinishes);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
     // The shared settings file is read by every program of every workstation while one of them
     // replaces it: each read gives the file's value (an empty one would start the manager without
     // asking for the user, or let a program start while the manager is locked), and each write
@@ -632,8 +784,8 @@ private slots:
     }
 
     // A writer stopped in the middle of its write, its new file beside the settings file, is a
-    // living one: a write and a read that come meanwhile wait for it, leaving its new file alone,
-    // and all three land once it goes on.
+    // living one: a write and a read that come meanwhile wait for it, leaving its lock and its new
+    // file alone, and all three land once it goes on.
     void livingWriterStoppedMidWrite_data()
     {
         writersOneAfterAnother_data();
@@ -659,8 +811,13 @@ private slots:
         Writer other(file, QStringLiteral("Otra"));
         profile::ReadResult r;
         std::thread reader([&] { r = profile::readString("Confi", "Pedusu", file); });
-        QThread::msleep(1000);  // both waiting for the stopped writer
-        QCOMPARE(entries(folder), midWrite);
+        // both waiting for the stopped writer, the writer saying so beside its lock
+        const QString turn = QStringLiteral("VurUdo.ini.lck.turno");
+        QTRY_VERIFY(entries(folder).contains(turn));
+        QThread::msleep(1000);
+        QStringList meanwhile = entries(folder);
+        meanwhile.removeOne(turn);
+        QCOMPARE(meanwhile, midWrite);
         ::kill(pid_t(stopped.process.processId()), SIGCONT);
         reader.join();
         QVERIFY2(stopped.finished(), stopped.said().constData());
@@ -756,9 +913,10 @@ private slots:
 
 // Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
 // kMany keys named after it one after another ("many"), or the key kRewrites times, 0 to
-// kRewrites - 1 ("rewrite"), or ("hold") says so once it holds the lock with its new file
-// written, and waits there to be killed, or ("pause") says so and stops there, its write going on
-// once it is continued. A writer of one key says "placing" as it puts its new file in place.
+// kRewrites - 1 ("rewrite"), or kSlowRewrites times, each write taking kSlowWriteMs ("slow"), or
+// ("hold") says so once it holds the lock with its new file written, and waits there to be
+// killed, or ("pause") says so and stops there, its write going on once it is continued. A writer
+// of one key says "placing" as it puts its new file in place.
 static int runWriter(const QString &what)
 {
     const QStringList parts = what.split(QLatin1Char('\n'));
@@ -782,10 +940,16 @@ static int runWriter(const QString &what)
             return true;
         });
     }
-    if (mode == QLatin1String("rewrite")) {
+    if (mode == QLatin1String("rewrite") || mode == QLatin1String("slow")) {
         // every write tried, each failure said
+        const bool slow = mode == QLatin1String("slow");
+        if (slow)
+            profile::setBeforeCommitHook([](const QString &) {
+                QThread::msleep(Writer::kSlowWriteMs);
+                return true;
+            });
         int failed = 0;
-        for (int i = 0; i < Writer::kRewrites; ++i) {
+        for (int i = 0; i < (slow ? Writer::kSlowRewrites : Writer::kRewrites); ++i) {
             QString error;
             if (!profile::writeString("Confi", key, QString::number(i), file, &error)) {
                 std::fprintf(stdout, "write %d failed: %s\n", i, qPrintable(error));
