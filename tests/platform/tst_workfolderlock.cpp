@@ -12,13 +12,10 @@
 #include "runlock.h"
 #include "workfolderlock.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <optional>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using bv::WorkFolderLock;
@@ -201,20 +198,16 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("CopSQL"));
         const QString lockFile = folder + QStringLiteral(".lock");
         QVERIFY(bv::test::dejarCerrojo(lockFile, {}));
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(lockFile).constData(), IN_OPEN) >= 0);
         std::optional<WorkFolderLock> theirs;
         // once the empty file is opened to be judged, another run finds it and takes the name
-        std::thread other([&] {
-            char events[4096];
-            if (::read(watch, events, sizeof events) > 0 && QFile::remove(lockFile))
+        // (before this run, judging, can see it go)
+        bv::RunLock::setJudgingHook([&](const QString &) {
+            if (!theirs && QFile::remove(lockFile))
                 theirs.emplace(folder);
         });
         std::optional<WorkFolderLock> mine;
         mine.emplace(folder);
-        other.join();
-        ::close(watch);
+        bv::RunLock::setJudgingHook({});
         QVERIFY(theirs && theirs->taken());
         QCOMPARE(mine->result(), WorkFolderLock::Result::InUse);
         QCOMPARE(mine->holderPid(), QCoreApplication::applicationPid());

@@ -52,9 +52,13 @@ void key(QWidget *to, int k)
 // Runs `during` once the popup is up, then calls ElegirColor and returns its result.
 qint32 choose(Editor &e, const std::function<void()> &during)
 {
-    QTimer::singleShot(0, during);
-    // A test that fails to close the popup must not hang the run.
-    QTimer::singleShot(5000, [] { if (FrmSuperMenu *m = openPopup()) m->hide(); });
+    QObject call;  // (what is timed here ends with the call: nothing reaches a later popup)
+    QTimer::singleShot(0, &call, [&call, during] {
+        during();
+        // A test that fails to close the popup must not hang the run. (Counted from here: on a
+        // loaded machine the popup's first showing alone can take that long.)
+        QTimer::singleShot(5000, &call, [] { if (FrmSuperMenu *m = openPopup()) m->hide(); });
+    });
     return ElegirColor(&e.window, 150, 450);
 }
 
@@ -164,7 +168,7 @@ private slots:
                 break;
             }
             }
-            QTimer::singleShot(200, [] { if (FrmSuperMenu *m = openPopup()) m->hide(); });
+            QTimer::singleShot(200, &e.window, [] { if (FrmSuperMenu *m = openPopup()) m->hide(); });
         });
         QCOMPARE(got, qint32(-1));
         QVERIFY(!openPopup());
@@ -202,9 +206,13 @@ private slots:
         QColor customSeen;
         const qint32 got = choose(e, [&] {
             QColorDialog::setCustomColor(3, Qt::red); // a previous call's custom colour
-            QTimer::singleShot(50, [&] {
+            // the dialog answered once it is up
+            auto *answer = new QTimer(&e.window);
+            QObject::connect(answer, &QTimer::timeout, [&, answer] {
                 auto *dlg = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-                QVERIFY(dlg);
+                if (!dlg)
+                    return;
+                answer->stop();
                 customSeen = QColorDialog::customColor(3);
                 dlg->setCurrentColor(QColor(10, 20, 30));
                 if (confirm)
@@ -212,6 +220,7 @@ private slots:
                 else
                     dlg->reject();
             });
+            answer->start(20);
             FrmSuperMenu *m = openPopup();
             QTest::mouseClick(m, Qt::LeftButton, {}, m->itemRect(41).center());
         });
