@@ -12,6 +12,7 @@
 #include "dialogs.h"
 #include "ficheros.h"
 #include "ficini.h"
+#include "grupopropio.h"
 #include "herramienta.h"
 #include "paths.h"
 
@@ -407,9 +408,11 @@ struct HerramientaTest
         QString m_renombrado;
     };
 
-    // Starts the shell that runs `orden` as cron does: its bare environment, its shell.
+    // Starts the shell that runs `orden` as cron does: its bare environment, its shell; in a
+    // process group of its own, with what it starts (a test may stop the tool).
     static void iniciarComoCron(QProcess &sh, const QString &orden)
     {
+        bv::test::enGrupoPropio(sh);
         QProcessEnvironment cron;
         cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         cron.insert(QStringLiteral("HOME"), QDir::homePath());

@@ -4,6 +4,7 @@
 #include "cerrojodejado.h"
 #include "compartido.h"
 #include "ficheros.h"
+#include "grupopropio.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,7 @@ struct Writer
                    QStringList{kModes[mode], file, key}.join('\n'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        bv::test::enGrupoPropio(process);  // (stopped by some tests)
         process.start(QCoreApplication::applicationFilePath(), {});
     }
     ~Writer()

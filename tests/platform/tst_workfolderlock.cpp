@@ -9,6 +9,7 @@
 #include "cerrojodejado.h"
 #include "compartido.h"
 #include "ficheros.h"
+#include "grupopropio.h"
 #include "runlock.h"
 #include "workfolderlock.h"
 
@@ -40,7 +41,7 @@ static int runIdle()
 }
 
 // A child process of this test (`mode`: "hold" a folder's lock, or stay "idle"), started and
-// ready; killed with the fixture.
+// ready, in a process group of its own (a test may stop it); killed with the fixture.
 struct Child
 {
     QProcess process;
@@ -50,6 +51,7 @@ struct Child
         env.insert(mode == QLatin1String("hold") ? QStringLiteral("BV_WFL_CHILD") : QStringLiteral("BV_WFL_IDLE"),
                    mode == QLatin1String("hold") ? folder : QStringLiteral("1"));
         process.setProcessEnvironment(env);
+        bv::test::enGrupoPropio(process);
         process.start(QCoreApplication::applicationFilePath(), {});
     }
     ~Child()

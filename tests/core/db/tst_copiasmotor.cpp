@@ -120,6 +120,7 @@ public:
         bv::db::engine().closeAll();
         m_pid = fork();
         if (m_pid == 0) {
+            ::setpgid(0, 0);  // (stopped: in a process group of its own, see grupopropio.h)
             bv::db::setPlacingObserver([](bv::db::PlacingStep) { ::raise(SIGSTOP); });
             try {
                 work();
