@@ -335,6 +335,7 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
         return notPlaced(0);
     }
     reached(PlacingStep::Marked);
+    const std::optional<safefiles::Identity> ours = safefiles::identityOf(copy.path());
     if (!copy.place(backup)) {
         const int placing = copy.error();
         record.discard();
@@ -353,6 +354,16 @@ Placed placeBackup(safefiles::TempFile &copy, const QString &backup, safefiles::
     }
     reached(PlacingStep::CopyPlaced);
     previous.remove();
+    // Another run placing a copy of this database here at once may have put its copy over ours
+    // meanwhile (its mark took the record's name from ours first): the record that belongs beside
+    // that copy is its run's, placed or still to come, and ours goes. Placed over it, ours would
+    // leave the other run's copy beside a record that does not match it, both runs saying their
+    // pair was placed whole. (What stays open is the instant between this look and the rename.)
+    if (const std::optional<safefiles::Identity> now = safefiles::identityOf(backup);
+        ours && ours->exists && now && now->exists && (now->dev != ours->dev || now->ino != ours->ino)) {
+        record.discard();
+        return Placed::Whole;
+    }
     // over the mark: where this fails the mark stays, and the copy is one without its record
     if (!record.place(old)) {
         const int placing = record.error();

@@ -71,7 +71,8 @@ enum class Placed {
 // puts back a previous record that still matches its copy. Two runs placing the same copy at once
 // each take the name from the other's mark: one killed once its copy had its name may leave that
 // copy beside the other run's record, its own still under its temporary name, which
-// sweepBackups() puts in place.
+// sweepBackups() puts in place. A run whose copy another run replaced before it placed its record
+// leaves the record's name to that run (Whole: the newer pair is that run's to place).
 // - NotPlaced: nothing changed. `why` names what stands in the way: at the record's name (a
 //   folder, another user's file...) or at the backup's; with no `why` where the disk itself
 //   failed, `error` the system's reason. "Se conserva la copia anterior." is said only where a

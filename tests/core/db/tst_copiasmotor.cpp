@@ -149,6 +149,21 @@ public:
         return false;
     }
     void resume() { ::kill(m_pid, SIGCONT); }
+    // Its exit code once it ended of itself, within a bounded while; -1 where it did not.
+    int exitCode()
+    {
+        int status = 0;
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000; QThread::msleep(20)) {
+            if (!t.isValid()) t.start();
+            const pid_t got = waitpid(m_pid, &status, WNOHANG);
+            if (got == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (got < 0) return -1;
+        }
+        return -1;
+    }
     // Kills it; true when it ended so.
     bool kill()
     {
@@ -1015,6 +1030,70 @@ private slots:
         }
         QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")),
                  (QStringList{"001", "002", "003", "004"}));
+    }
+#endif
+
+#ifdef Q_OS_UNIX
+    // Two living runs placing a copy of one database in one folder at once: one is held at a step
+    // of placing its pair while the other places its pair whole, then goes on to its end. Both
+    // end well and the folder holds one whole pair, whichever copy took the name last beside its
+    // own record: held once its copy had its name, the other run's copy replaced it, and its own
+    // record must not go beside that copy; held before, its copy replaces the other run's and its
+    // record goes with it.
+    void twoLivingRunsLeaveOneWholePair_data()
+    {
+        QTest::addColumn<int>("share");  // a bv::test::Compartido::Tipo; -1 a local folder
+        QTest::addColumn<bool>("copyPlaced");  // held once its copy took its name, else just before
+        QTest::addColumn<QStringList>("restored");
+        const QStringList heldRun = {"001", "002"}, otherRun = {"001", "002", "003"};
+        QTest::newRow("held once its copy took its name") << -1 << true << otherRun;
+        QTest::newRow("held before its copy took its name") << -1 << false << heldRun;
+        const int nobody = int(bv::test::Compartido::Nobody), smb = int(bv::test::Compartido::Smb);
+        QTest::newRow("share showing nobody, held once its copy took its name") << nobody << true << otherRun;
+        QTest::newRow("share showing nobody, held before its copy took its name") << nobody << false << heldRun;
+        QTest::newRow("SMB share, held once its copy took its name") << smb << true << otherRun;
+        QTest::newRow("SMB share, held before its copy took its name") << smb << false << heldRun;
+    }
+    void twoLivingRunsLeaveOneWholePair()
+    {
+        QFETCH(int, share);
+        QFETCH(bool, copyPlaced);
+        QFETCH(QStringList, restored);
+        std::optional<bv::test::Compartido> shared;
+        const QString folder = runsFolder(share, shared), copy = folder + "/Brivane_C.bak";
+        if (folder.isEmpty()) QSKIP(shared->porQue().constData());
+        bv::db::engine().backup(server, "Brivane", copy);  // a previous pair
+        EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('002', 'Ana')", brivane);
+        {
+            StoppingRun held([&] {
+                try {
+                    bv::db::engine().backup(server, "Brivane", copy);
+                } catch (const BvError &e) {
+                    qWarning("%s", qPrintable(e.descripcion()));
+                    ::_exit(1);
+                }
+            });
+            QVERIFY(held.stopped());  // its copy made, its mark holding the record's name
+            if (copyPlaced) {
+                held.resume();
+                QVERIFY(held.stopped());  // its copy has its name, its record still under a temporary name
+            }
+            EjecutarSql("INSERT INTO usuarios (usu, nom) VALUES ('003', 'Luis')", brivane);
+            bv::db::engine().backup(server, "Brivane", copy);  // the other run, whole
+            held.resume();
+            if (!copyPlaced) {
+                QVERIFY(held.stopped());
+                held.resume();
+            }
+            QCOMPARE(held.exitCode(), 0);
+        }
+        QCOMPARE(QDir(folder).entryList({"*parcial*"}, QDir::Files | QDir::Hidden), QStringList());
+        try {
+            QCOMPARE(bv::db::engine().restore(server, "Copia", copy), bv::db::CopyCheck::Checksum);
+        } catch (const BvError &e) {
+            QFAIL(qPrintable(e.descripcion()));
+        }
+        QCOMPARE(DbFixture::rows("SELECT usu FROM usuarios ORDER BY usu", DbFixture::db("Copia")), restored);
     }
 #endif
 
