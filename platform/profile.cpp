@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -122,11 +124,84 @@ Document split(const QString &text, bool utf8, bool bom = false)
 
 enum class Loaded { Read, Missing, Failed };
 
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The size and the time of the last change of the open file `fd` as the file system holds them
+// at this moment, asked of it rather than of what this computer keeps of them: a share's client
+// keeps a file's size for a moment, and reads a file that another computer has just replaced cut
+// at the size it had before.
+struct Stamp
+{
+    qint64 size = -1;  // (-1: no regular file, or not known)
+    qint64 sec = 0, nsec = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+bool stampOf(int fd, Stamp &stamp)
+{
+#ifdef Q_OS_LINUX
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0) {
+        stamp = {S_ISREG(sx.stx_mode) ? qint64(sx.stx_size) : -1, qint64(sx.stx_mtime.tv_sec),
+                 qint64(sx.stx_mtime.tv_nsec)};
+        return true;
+    }
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    stamp = {S_ISREG(st.st_mode) ? qint64(st.st_size) : -1, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+#else
+    Q_UNUSED(fd);
+    stamp = {};  // (the size unknown: what was read is taken whole)
+#endif
+    return true;
+}
+
+// How many times a file that changed while it was read is read again.
+constexpr int kReadTries = 5;
+
+// Reads the whole open file: all of it as the file system holds it, or fails. A file that changes
+// while it is read (one that another program writes in place) is read again a few times.
+bool readWhole(QFile &f, QByteArray &bytes, QString &error)
+{
+    for (int tries = 1;; ++tries) {
+        Stamp before, after;
+        if (!stampOf(f.handle(), before)) {
+            error = systemError(errno);
+            return false;
+        }
+        if (!f.seek(0)) {
+            error = f.errorString();
+            return false;
+        }
+        bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            error = f.errorString();
+            return false;
+        }
+        if (!stampOf(f.handle(), after)) {
+            error = systemError(errno);
+            return false;
+        }
+        if (before == after && (after.size < 0 || bytes.size() == after.size)) return true;
+        if (tries == kReadTries) {
+            error = QStringLiteral("the file changed while it was read");
+            return false;
+        }
+        QThread::msleep(10 * tries);
+    }
+}
+
 // Reads and decodes a file. A missing file is an empty document.
 Loaded load(const QString &file, Document &doc, QString &error)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (!QFileInfo::exists(file)) {
             doc = Document();
             return Loaded::Missing;
@@ -134,11 +209,8 @@ Loaded load(const QString &file, Document &doc, QString &error)
         error = f.errorString();
         return Loaded::Failed;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        error = f.errorString();
-        return Loaded::Failed;
-    }
+    QByteArray bytes;
+    if (!readWhole(f, bytes, error)) return Loaded::Failed;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder dec(QStringDecoder::Utf8);
         doc = split(dec.decode(bytes.mid(3)), true, true);
@@ -251,11 +323,6 @@ bool newOrOwn(const QString &file)
 #else
     return true;
 #endif
-}
-
-QString systemError(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 #ifdef Q_OS_UNIX

@@ -5,13 +5,17 @@
 #include "compartido.h"
 #include "ficheros.h"
 #include "grupopropio.h"
+#include "otroequipo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -30,14 +34,17 @@ using namespace bv;
 // the fixture.
 struct Writer
 {
-    enum Mode { One, Many, Hold, Pause, Rewrite, Slow };
+    enum Mode { One, Many, Hold, Pause, Rewrite, Slow, Timed, Stepped };
     static constexpr int kMany = 15;
     static constexpr int kRewrites = 150;
     static constexpr int kSlowRewrites = 20;
     static constexpr int kSlowWriteMs = 150;
-    static constexpr const char *kModes[] = {"one", "many", "hold", "pause", "rewrite", "slow"};
+    static constexpr int kTimed = 40;
+    static constexpr int kStepped = 10;
+    static constexpr const char *kModes[] = {"one", "many", "hold", "pause", "rewrite", "slow", "timed", "stepped"};
     QProcess process;
-    Writer(const QString &file, const QString &key, Mode mode = One)
+    // `elsewhere`: run as a program of that other computer.
+    Writer(const QString &file, const QString &key, Mode mode = One, const bv::test::OtroEquipo *elsewhere = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("BV_PROFILE_CHILD"),
@@ -45,6 +52,8 @@ struct Writer
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         bv::test::enGrupoPropio(process);  // (stopped by some tests)
+        if (elsewhere)
+            elsewhere->aplicarA(process);
         process.start(QCoreApplication::applicationFilePath(), {});
     }
     ~Writer()
@@ -911,6 +920,121 @@ private slots:
         QCOMPARE(readFile(file), lands ? before + "Nueva=v\r\n" : before);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
     }
+
+    // Two computers of the firm write the shared settings file, each through its own client of the
+    // share (which keeps for a moment what it knows of a file, its size too): each write builds on
+    // the file as the share holds it, so every key that a write said it saved is in the file, the
+    // other computer's too, and nothing is left beside it. Their writes come one right after the
+    // other's, then both at once.
+    void twoComputersLoseNoWrite_data()
+    {
+        bv::test::Compartido::filas();
+    }
+    void twoComputersLoseNoWrite()
+    {
+        QFETCH(int, compartido);
+        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        const QString theirs = share.otroCliente() + QStringLiteral("/VurUdo.ini");
+        QVERIFY2(theirs.size() > 11, share.porQue().constData());
+        const bv::test::OtroEquipo otherComputer(QStringLiteral("OTROPC"));
+        if (!otherComputer.listo())
+            QSKIP(otherComputer.porQue().constData());
+        const QString file = share.ruta() + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        QStringList saved, failed;
+        auto writeHere = [&](const QString &key) {
+            QString error;
+            if (profile::writeString("Confi", key, "v", file, &error))
+                saved << key;
+            else
+                failed << key + QStringLiteral(": ") + error;
+        };
+        // (it runs as that computer: its name and ids its own)
+        auto ranElsewhere = [](const Timed &writes) {
+            const QList<QByteArray> ids = writes.computer.split(' ');
+            return ids.value(0) == "OTROPC" && ids.value(1) != QSysInfo::machineUniqueId()
+                   && ids.value(2) != QSysInfo::bootUniqueId();
+        };
+
+        // each write here right after one there, this client having read the file a moment before
+        {
+            Writer other(theirs, QStringLiteral("Turno"), Writer::Stepped, &otherComputer);
+            for (int i = 0; i < Writer::kStepped; ++i) {
+                QCOMPARE(read("Confi", "Pedusu", file), QStringLiteral("S"));
+                other.process.write("\n");
+                QVERIFY2(other.says(QByteArray(" ") + QByteArray::number(i) + ' '), other.said().constData());
+                writeHere(QStringLiteral("Aqui%1").arg(i));
+            }
+            other.process.closeWriteChannel();
+            QVERIFY2(other.finished(), other.said().constData());
+            const Timed theirWrites = timed(other);
+            QVERIFY2(ranElsewhere(theirWrites), other.said().constData());
+            for (int i : theirWrites.saved.keys())
+                saved << QStringLiteral("Turno%1").arg(i);
+            failed += theirWrites.failed;
+        }
+        // both at once
+        {
+            Writer other(theirs, QStringLiteral("Otro"), Writer::Timed, &otherComputer);
+            QVERIFY2(other.says("computer "), other.said().constData());
+            for (int i = 0; i < Writer::kTimed; ++i)
+                writeHere(QStringLiteral("Junto%1").arg(i));
+            QVERIFY2(other.finished(), other.said().constData());
+            const Timed theirWrites = timed(other);
+            QVERIFY2(ranElsewhere(theirWrites), other.said().constData());
+            for (int i : theirWrites.saved.keys())
+                saved << QStringLiteral("Otro%1").arg(i);
+            failed += theirWrites.failed;
+        }
+
+        const QByteArray settings = readFile(share.local() + QStringLiteral("/VurUdo.ini"));
+        QStringList lost;
+        for (const QString &key : std::as_const(saved))
+            if (!settings.contains("\r\n" + key.toLatin1() + "=v\r\n"))
+                lost << key;
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 keys saved are not in the file: %3")
+                                                .arg(lost.size()).arg(saved.size()).arg(lost.join(' '))));
+        // (each waits its turn for as long as the other keeps writing)
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral("; "))));
+        // (a client may keep a file replaced while it had it open under a name of its own, until
+        // it has let it go)
+        QTRY_VERIFY2(entries(share.local()) == QStringList{QStringLiteral("VurUdo.ini")},
+                     qPrintable(QStringLiteral("beside the file: ") + entries(share.local()).join(' ')));
+    }
+
+private:
+    // What a timed writer said: the computer it ran as, each write saved with the milliseconds it
+    // took, each that failed with why.
+    struct Timed
+    {
+        QByteArray computer;
+        QMap<int, qint64> saved;
+        QStringList failed;
+    };
+    static Timed timed(Writer &writer)
+    {
+        writer.said();  // (all of it read)
+        Timed t;
+        for (const QByteArray &line : writer.m_out.split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (line.startsWith("computer "))
+                t.computer = line.mid(9);
+            else if (words.size() == 3 && words[0] == "ok")
+                t.saved.insert(words[1].toInt(), words[2].toLongLong());
+            else if (line.startsWith("failed "))
+                t.failed << QString::fromUtf8(line);
+        }
+        return t;
+    }
+    static qint64 median(QList<qint64> values)
+    {
+        if (values.isEmpty())
+            return -1;
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    }
 };
 
 // Run as a child (BV_PROFILE_CHILD="<mode>\n<file>\n<key>"): writes key=v in section Confi, or
@@ -918,7 +1042,9 @@ private slots:
 // kRewrites - 1 ("rewrite"), or kSlowRewrites times, each write taking kSlowWriteMs ("slow"), or
 // ("hold") says so once it holds the lock with its new file written, and waits there to be
 // killed, or ("pause") says so and stops there, its write going on once it is continued. A writer
-// of one key says "placing" as it puts its new file in place.
+// of one key says "placing" as it puts its new file in place. A timed writer ("timed") writes
+// kTimed keys named after it one after another, saying the computer it runs as and how each went;
+// a stepped one ("stepped") the same, each write once it reads a line, until its input ends.
 static int runWriter(const QString &what)
 {
     const QStringList parts = what.split(QLatin1Char('\n'));
@@ -961,6 +1087,26 @@ static int runWriter(const QString &what)
         std::fflush(stdout);
         return failed == 0 ? 0 : 1;
     }
+    if (mode == QLatin1String("timed") || mode == QLatin1String("stepped")) {
+        // the computer it runs as, then each write: "ok <i> <ms>" or "failed <i> : <why>"
+        std::fprintf(stdout, "computer %s %s %s\n", qPrintable(QSysInfo::machineHostName()),
+                     QSysInfo::machineUniqueId().constData(), QSysInfo::bootUniqueId().constData());
+        std::fflush(stdout);
+        const bool stepped = mode == QLatin1String("stepped");
+        for (int i = 0; i < Writer::kTimed; ++i) {
+            if (stepped && std::getchar() != '\n')
+                break;
+            QString error;
+            QElapsedTimer took;
+            took.start();
+            if (profile::writeString("Confi", key + QString::number(i), "v", file, &error))
+                std::fprintf(stdout, "ok %d %lld\n", i, took.elapsed());
+            else
+                std::fprintf(stdout, "failed %d : %s\n", i, qPrintable(error));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     const int count = mode == QLatin1String("many") ? Writer::kMany : 1;
     for (int i = 0; i < count; ++i) {
         QString error;
@@ -972,7 +1118,6 @@ static int runWriter(const QString &what)
     std::fputs("written\n", stdout);
     return 0;
 }
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

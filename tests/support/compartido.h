@@ -104,6 +104,26 @@ public:
     // The local folder behind it, as the server sees it.
     QString local() const { return m_dir.path() + QStringLiteral("/datos"); }
 
+    // A second client of the same share, as another computer of the firm reaches it: a mount of
+    // its own (another smbnetfs of the same server; another bindfs view of the same folder), which
+    // keeps what it knows of the files apart from the first one. Empty where it cannot be had:
+    // porQue() says why.
+    QString otroCliente()
+    {
+        if (!m_listo)
+            return {};
+        if (m_ruta2.isEmpty()) {
+            QDir().mkpath(camino("montaje2"));
+            const bool montado = m_tipo == Smb ? montarSmb(m_cliente2, "montaje2", "cliente2.log")
+                                               : montarNobody(m_cliente2, "montaje2", "cliente2.log");
+            if (montado) {
+                m_montaje2 = camino("montaje2");
+                m_ruta2 = rutaEn(m_montaje2);
+            }
+        }
+        return m_ruta2;
+    }
+
     // Stops the server and leaves the share mounted, as a server gone in the middle of a run.
     void pararServidor()
     {
@@ -286,6 +306,23 @@ private:
                        camino("smb.conf"), QStringLiteral("--debug-stdout"), QStringLiteral("-d1")},
                       "servidor.log", -1))
             return false;
+        m_smbnetfs = smbnetfs;
+        if (!montarSmb(m_cliente, "montaje", "cliente.log"))
+            return false;
+        m_montaje = camino("montaje");
+        m_ruta = rutaEn(m_montaje);
+        return true;
+    }
+
+    // The share as a client mounted at `montaje` reaches it.
+    QString rutaEn(const QString &montaje) const
+    {
+        return m_tipo == Smb ? montaje + QStringLiteral("/127.0.0.1/copias") : montaje;
+    }
+
+    // A client of the server, mounted at the folder `montaje` of its own.
+    bool montarSmb(Proceso &cliente, const char *montaje, const char *log)
+    {
         // the client joins the server's network
         const int red = ::open(QByteArray("/proc/" + QByteArray::number(m_servidor.pid) + "/ns/net").constData(),
                                O_RDONLY | O_CLOEXEC);
@@ -295,43 +332,51 @@ private:
         }
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(QStringLiteral("HOME"), camino("casa"));
+        const QString carpeta = camino(montaje);
         const bool arrancado = arrancar(
-            m_cliente, smbnetfs,
-            {camino("montaje"), QStringLiteral("-f"), QStringLiteral("-o"),
-             QStringLiteral("smb_query_browsers=false,log_file=%1").arg(camino("smbnetfs.log"))},
-            "cliente.log", red, entorno);
+            cliente, m_smbnetfs,
+            {carpeta, QStringLiteral("-f"), QStringLiteral("-o"),
+             QStringLiteral("smb_query_browsers=false,log_file=%1.smbnetfs").arg(camino(log))},
+            log, red, entorno);
         ::close(red);
         if (!arrancado)
             return false;
-        m_montaje = camino("montaje");
-        m_ruta = m_montaje + QStringLiteral("/127.0.0.1/copias");
         // the first access may take a moment
-        return esperar([&] { return montadaEn(m_montaje, d) && seLista(m_ruta); }, "la carpeta compartida no responde",
-                       {&m_servidor, &m_cliente});
+        const QString d = m_dir.path();
+        return esperar([&] { return montadaEn(carpeta, d) && seLista(rutaEn(carpeta)); },
+                       "la carpeta compartida no responde", {&m_servidor, &cliente});
     }
 
     bool iniciarNobody()
     {
-        QString bindfs;
-        if (falta(QStringLiteral("bindfs"), bindfs) || falta(QStringLiteral("fusermount"), m_fusermount))
+        if (falta(QStringLiteral("bindfs"), m_bindfs) || falta(QStringLiteral("fusermount"), m_fusermount))
             return false;
         QDir().mkpath(local());
         QDir().mkpath(camino("montaje"));
-        if (!arrancar(m_cliente, bindfs,
-                      {QStringLiteral("-f"), QStringLiteral("--force-user=nobody"), QStringLiteral("--force-group=nogroup"),
-                       local(), camino("montaje")},
-                      "cliente.log", 0))
+        if (!montarNobody(m_cliente, "montaje", "cliente.log"))
             return false;
         m_montaje = camino("montaje");
         m_ruta = m_montaje;
+        return true;
+    }
+
+    // A view of the folder behind the share, mounted at the folder `montaje` of its own.
+    bool montarNobody(Proceso &cliente, const char *montaje, const char *log)
+    {
+        const QString carpeta = camino(montaje);
+        if (!arrancar(cliente, m_bindfs,
+                      {QStringLiteral("-f"), QStringLiteral("--force-user=nobody"), QStringLiteral("--force-group=nogroup"),
+                       local(), carpeta},
+                      log, 0))
+            return false;
         const QString d = m_dir.path();
         return esperar(
             [&] {
                 struct stat st {};
-                return montadaEn(m_montaje, d) && ::stat(QFile::encodeName(m_ruta).constData(), &st) == 0
+                return montadaEn(carpeta, d) && ::stat(QFile::encodeName(carpeta).constData(), &st) == 0
                        && st.st_uid != ::geteuid();
             },
-            "la carpeta de nobody no se monta", {&m_cliente});
+            "la carpeta de nobody no se monta", {&cliente});
     }
 
     // Ends `p` and its process group: asked first, then forced after a generous while.
@@ -374,16 +419,24 @@ private:
         return out;
     }
 
+    void desmontar(QString &montaje)
+    {
+        if (montaje.isEmpty())
+            return;
+        // unmounted while in use (a test that failed with a file open): lazily
+        const QByteArray m = QFile::encodeName(montaje);
+        if (QProcess::execute(m_fusermount, {QStringLiteral("-u"), montaje}) != 0
+            && QProcess::execute(m_fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), montaje}) != 0)
+            ::umount2(m.constData(), MNT_DETACH);
+        montaje.clear();
+    }
+
     void parar()
     {
-        if (!m_montaje.isEmpty()) {
-            // unmounted while in use (a test that failed with a file open): lazily
-            const QByteArray m = QFile::encodeName(m_montaje);
-            if (QProcess::execute(m_fusermount, {QStringLiteral("-u"), m_montaje}) != 0
-                && QProcess::execute(m_fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), m_montaje}) != 0)
-                ::umount2(m.constData(), MNT_DETACH);
-            m_montaje.clear();
-        }
+        desmontar(m_montaje2);
+        desmontar(m_montaje);
+        m_ruta2.clear();
+        terminar(m_cliente2);
         terminar(m_cliente);
         terminar(m_servidor);
         m_listo = false;
@@ -391,9 +444,9 @@ private:
 
     Tipo m_tipo;
     QTemporaryDir m_dir;  // goes last, once nothing is mounted in it
-    Proceso m_servidor, m_cliente;
-    QString m_fusermount;
-    QString m_montaje, m_ruta;
+    Proceso m_servidor, m_cliente, m_cliente2;
+    QString m_fusermount, m_smbnetfs, m_bindfs;
+    QString m_montaje, m_ruta, m_montaje2, m_ruta2;
     QByteArray m_porQue;
     bool m_listo = false;
 };
