@@ -248,14 +248,16 @@ struct Closing
 // Removes the file `file` (open at `fd`, whose native lock this run holds) from the name,
 // where the name still holds it as it was, and lets the handle go. A share that does not remove
 // a file while it is open (EBUSY) has it removed once closed, the name checked again before each
-// try (safefiles::unlessBusy()). 0 when it is gone from the name (or the name holds another
-// file), else the system's error.
+// try (safefiles::unlessBusy()): there the file is known by itself and its size, not its times,
+// which such a share stamps again as the handle that wrote it closes. 0 when it is gone from
+// the name (or the name holds another file), else the system's error.
 int removeHeld(const QByteArray &name, int &fd, const struct stat &file)
 {
     const bool gone = safefiles::unlessBusy([&] {
         struct stat now {};
-        const bool done = ::lstat(name.constData(), &now) != 0 || !unchanged(now, file)
-                          || ::unlink(name.constData()) == 0 || errno == ENOENT;
+        const bool same = ::lstat(name.constData(), &now) == 0
+                          && (fd >= 0 ? unchanged(now, file) : sameFile(now, file) && now.st_size == file.st_size);
+        const bool done = !same || ::unlink(name.constData()) == 0 || errno == ENOENT;
         const int err = errno;
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -1004,6 +1004,44 @@ private slots:
                      qPrintable(QStringLiteral("beside the file: ") + entries(share.local()).join(' ')));
     }
 
+    // Two programs of one computer writing one small settings file on a share that will not remove
+    // a file someone has open: each lock and turn file a writer lets go is gone as it goes, so the
+    // next writer never waits to judge it, and writes take a few times a lone write, not seconds.
+    void twoWritersOnAShareWriteAtSpeed()
+    {
+        bv::test::Compartido share(bv::test::Compartido::Smb);
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        const QString file = share.ruta() + QStringLiteral("/VurUdo.ini");
+        QByteArray settings = "[Confi]\r\n";
+        for (int i = 0; i < 20; ++i)
+            settings += "Clave" + QByteArray::number(i) + "=v\r\n";
+        QVERIFY(writeFile(file, settings));
+
+        QList<qint64> alone;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer took;
+            took.start();
+            QVERIFY(profile::writeString("Confi", QStringLiteral("Sola%1").arg(i), "v", file));
+            alone << took.elapsed();
+        }
+        Writer a(file, QStringLiteral("A"), Writer::Timed), b(file, QStringLiteral("B"), Writer::Timed);
+        QVERIFY2(a.finished(), a.said().constData());
+        QVERIFY2(b.finished(), b.said().constData());
+        QVERIFY2(entries(share.local()) == QStringList{QStringLiteral("VurUdo.ini")},
+                 qPrintable(QStringLiteral("beside the file: ") + entries(share.local()).join(' ')));
+        const Timed ofA = timed(a), ofB = timed(b);
+        QVERIFY2(ofA.failed.isEmpty() && ofB.failed.isEmpty(), a.said() + b.said());
+        const qint64 lone = median(alone), together = median(ofA.saved.values() + ofB.saved.values());
+        QVERIFY2(together <= std::max<qint64>(5 * lone, lone + 250),
+                 qPrintable(QStringLiteral("the median write took %1 ms beside another writer, %2 ms alone")
+                                .arg(together).arg(lone)));
+        for (int i = 0; i < Writer::kTimed; ++i) {
+            QCOMPARE(read("Confi", QStringLiteral("A%1").arg(i), file), QStringLiteral("v"));
+            QCOMPARE(read("Confi", QStringLiteral("B%1").arg(i), file), QStringLiteral("v"));
+        }
+    }
+
 private:
     // What a timed writer said: the computer it ran as, each write saved with the milliseconds it
     // took, each that failed with why.
