@@ -9,7 +9,8 @@ endif()
 file(STRINGS ${PARTES} dados)
 
 # The program's rows: "<class> <function> [<row>]" a line.
-string(REPLACE ";" "\\;" listado "${listado}")
+# (a row named with a semicolon stays one row)
+string(REPLACE ";" "<punto y coma>" listado "${listado}")
 string(REPLACE "\n" ";" lineas "${listado}")
 set(filas)
 foreach(linea IN LISTS lineas)
