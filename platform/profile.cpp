@@ -33,6 +33,8 @@ constexpr std::chrono::milliseconds kLockWait{5000};
 constexpr std::chrono::milliseconds kTurnsWait{30000};
 // How long a lock left by a writer of another computer counts as held: far more than a write takes.
 constexpr std::chrono::seconds kWriteHold{10};
+// How many times a write starts again when another computer's writer took the lock at the same moment.
+constexpr int kLockRounds = 3;
 // The kind of the new file a write makes beside the settings file (safefiles::TempFile).
 const QString kSaving = QStringLiteral("guardando");
 
@@ -356,16 +358,20 @@ mode_t modeFor(const QString &file)
 }
 #endif
 
+enum class Saved { Saved, Failed, LockLost };
+
 // Writes the document to a new file beside the old one and puts it in the old one's place in one
-// step. A share that will not replace a file that a reader has open is waited on for a moment;
-// a write that fails leaves the old file whole and nothing beside it.
-bool save(const QString &file, const Document &doc, QString &error)
+// step, while the writers' lock `lock` is still this run's (where another computer's writer took
+// it at the same moment, the new file goes, and LockLost says so). A share that will not replace a
+// file that a reader has open is waited on for a moment; a write that fails leaves the old file
+// whole and nothing beside it.
+Saved save(const QString &file, const Document &doc, const RunLock &lock, QString &error)
 {
     const QFileInfo info(replaced(file));
     safefiles::TempFile out(info.absolutePath(), info.fileName(), kSaving);
     auto failed = [&] {
         error = systemError(out.error() ? out.error() : EIO);
-        return false;
+        return Saved::Failed;
     };
     if (!out.isOpen())
         return failed();
@@ -376,11 +382,15 @@ bool save(const QString &file, const Document &doc, QString &error)
         return failed();
     if (g_beforeCommit && !g_beforeCommit(file)) {
         error = QStringLiteral("write abandoned");
-        return false;
+        return Saved::Failed;
+    }
+    if (!lock.stillHeld()) {
+        error = QStringLiteral("lock lost");
+        return Saved::LockLost;
     }
     if (!out.place(info.filePath()))
         return failed();
-    return true;
+    return Saved::Saved;
 }
 
 // Index range [begin, end) of the first section named `section`: begin is the header line.
@@ -447,31 +457,43 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     // Writers take turns through a lock file beside the settings file, held only while a living
     // writer holds it: one a killed writer left is taken over within the wait, also on a share
     // that will not remove an open file. Another computer's lock holds for as long as a write
-    // there can take. A writer coming back for its next write lets one that waits go first.
-    RunLock lock(lockOf(file), kWriteHold);
-    switch (lock.tryLock(kLockWait, kTurnsWait)) {
-    case RunLock::State::Taken:
-        break;
-    case RunLock::State::Held:
-        return fail(QStringLiteral("lock not obtained"));
-    case RunLock::State::InTheWay:
-    case RunLock::State::Failed:
-        return fail(QStringLiteral("lock cannot be made: %1")
-                        .arg(lock.error() != 0 ? systemError(lock.error())
-                                               : QStringLiteral("something else stands at its name")));
-    }
+    // there can take. A writer coming back for its next write lets one that waits go first. A
+    // lock another computer's writer turns out to have taken at the same moment is its own: this
+    // write starts again, waiting for it.
+    for (int round = 1;; ++round) {
+        RunLock lock(lockOf(file), kWriteHold);
+        switch (lock.tryLock(kLockWait, kTurnsWait)) {
+        case RunLock::State::Taken:
+            break;
+        case RunLock::State::Held:
+            return fail(QStringLiteral("lock not obtained"));
+        case RunLock::State::InTheWay:
+        case RunLock::State::Failed:
+            return fail(QStringLiteral("lock cannot be made: %1")
+                            .arg(lock.error() != 0 ? systemError(lock.error())
+                                                   : QStringLiteral("something else stands at its name")));
+        }
 
-    Document doc;
-    if (loadHolding(lock, file, doc, error) == Loaded::Failed)
-        return fail(error);
-    bool changed = false;
-    if (!edit(doc, changed, error))
-        return fail(error);
-    if (!changed)
-        return true;
-    if (!save(file, doc, error))
-        return fail(error);
-    return true;
+        Document doc;
+        if (loadHolding(lock, file, doc, error) == Loaded::Failed)
+            return fail(error);
+        bool changed = false;
+        if (!edit(doc, changed, error))
+            return fail(error);
+        if (!changed)
+            return true;
+        switch (save(file, doc, lock, error)) {
+        case Saved::Saved:
+            return true;
+        case Saved::Failed:
+            return fail(error);
+        case Saved::LockLost:
+            lock.abandon();
+            if (round == kLockRounds)
+                return fail(error);
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -386,7 +386,8 @@ bool RunLock::waitWhileHeld(std::chrono::milliseconds wait)
 }
 
 // The file just made at the name, open at `fd`: held once the native lock is taken and the name
-// still holds it (a run that found it empty a moment ago may have removed it), then written.
+// still holds it (a run that found it empty a moment ago may have removed it), then written, and
+// read back as the file system holds it.
 RunLock::Made RunLock::hold(int fd)
 {
     const QByteArray name = QFile::encodeName(m_path);
@@ -417,6 +418,12 @@ RunLock::Made RunLock::hold(int fd)
     }
     ::fdatasync(fd);  // where the disk cannot say it, the lock still holds
     m_fd = fd;
+    // (another computer's run that made it at the same moment through its own client of a share,
+    // and wrote in it last, holds it: this run's handle goes, the file stays)
+    if (!stillHeld()) {
+        abandon();
+        return Made::Lost;
+    }
     return Made::Held;
 }
 
@@ -510,6 +517,33 @@ RunLock::Verdict RunLock::judge()
     return Verdict::Gone;
 }
 
+bool RunLock::stillHeld() const
+{
+    if (m_fd < 0) return false;
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    Closing closing{fd};
+    struct stat atName {}, mine {};
+    if (fstatAsItIs(fd, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)) return false;
+    const QByteArray ours = contents();
+    QByteArray data(ours.size() + 1, '\0');
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    return got == ours.size() && data.startsWith(ours);
+}
+
+void RunLock::abandon()
+{
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 void RunLock::unlock()
 {
     if (m_fd < 0) return;
@@ -566,6 +600,16 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::mi
             quiet.setRemainingTime(still);
         }
     }
+}
+
+bool RunLock::stillHeld() const
+{
+    return isLocked();
+}
+
+void RunLock::abandon()
+{
+    unlock();
 }
 
 void RunLock::unlock()

@@ -79,6 +79,14 @@ public:
     // lets it go.
     void unlock();
     bool isLocked() const;
+    // Whether the file at the name is still the one this run made, naming this run, as the file
+    // system holds it now. A share's client may make a file that another computer's client made
+    // at the same moment as if it were new (it does not ask the server to make it only where none
+    // stands): the two runs then hold one lock, and the one whose details are not in it has lost
+    // it. False too where it cannot be read.
+    bool stillHeld() const;
+    // Lets the handle go without removing the file, which is another run's (stillHeld() false).
+    void abandon();
 
     const QString &path() const { return m_path; }
     // Held: the process and computer the file names (0 and empty while it names nobody yet).
