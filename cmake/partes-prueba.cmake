@@ -2,7 +2,14 @@
 # Checks that the parts a test program runs as (bv_test_parts(); PARTES holds what the parts are
 # given, one a line: a function, or "function:row") together run every data row of every test
 # function of the program once, and name nothing the program does not have.
-execute_process(COMMAND ${PROGRAMA} -datatags OUTPUT_VARIABLE listado RESULT_VARIABLE rc)
+# (in a temporary folder of its own, removed after it: the listing ends the program at once,
+# before it can remove what its fixture made)
+set(temporal "${PARTES}.tmp")
+file(REMOVE_RECURSE "${temporal}")
+file(MAKE_DIRECTORY "${temporal}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "TMPDIR=${temporal}" ${PROGRAMA} -datatags
+  OUTPUT_VARIABLE listado RESULT_VARIABLE rc)
+file(REMOVE_RECURSE "${temporal}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAMA} -datatags: ${rc}")
 endif()
