@@ -123,10 +123,10 @@ QByteArray contents()
            + QSysInfo::bootUniqueId() + '\n';
 }
 
-// The run the file open at `fd` names: its process, program and computer lines whole, at least.
-std::optional<Holder> readHolder(int fd)
+// What the file open at `fd` holds from its start, `most` bytes at the most.
+QByteArray readFromStart(int fd, qsizetype most)
 {
-    QByteArray data(4096, '\0');
+    QByteArray data(most, '\0');
     qint64 got = 0;
     while (got < data.size()) {
         const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), got);
@@ -135,6 +135,13 @@ std::optional<Holder> readHolder(int fd)
         got += n;
     }
     data.truncate(got);
+    return data;
+}
+
+// The run the file open at `fd` names: its process, program and computer lines whole, at least.
+std::optional<Holder> readHolder(int fd)
+{
+    const QByteArray data = readFromStart(fd, 4096);
     QList<QByteArray> lines = data.split('\n');
     if (!lines.isEmpty()) lines.removeLast();  // what follows the last end of line: nothing, or a line not written whole
     if (lines.size() < 3) return std::nullopt;
@@ -526,15 +533,7 @@ bool RunLock::stillHeld() const
     struct stat atName {}, mine {};
     if (fstatAsItIs(fd, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)) return false;
     const QByteArray ours = contents();
-    QByteArray data(ours.size() + 1, '\0');
-    qint64 got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    return got == ours.size() && data.startsWith(ours);
+    return readFromStart(fd, ours.size() + 1) == ours;
 }
 
 void RunLock::abandon()

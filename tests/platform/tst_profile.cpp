@@ -936,8 +936,9 @@ private slots:
         bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
         if (!share.listo())
             QSKIP(share.porQue().constData());
-        const QString theirs = share.otroCliente() + QStringLiteral("/VurUdo.ini");
-        QVERIFY2(theirs.size() > 11, share.porQue().constData());
+        const QString theirClient = share.otroCliente();
+        QVERIFY2(!theirClient.isEmpty(), share.porQue().constData());
+        const QString theirFile = theirClient + QStringLiteral("/VurUdo.ini");
         const bv::test::OtroEquipo otherComputer(QStringLiteral("OTROPC"));
         if (!otherComputer.listo())
             QSKIP(otherComputer.porQue().constData());
@@ -951,16 +952,23 @@ private slots:
             else
                 failed << key + QStringLiteral(": ") + error;
         };
-        // (it runs as that computer: its name and ids its own)
-        auto ranElsewhere = [](const Timed &writes) {
+        // What the other computer's writer did, once it has ended: it ran as that computer (its
+        // name and ids its own), and each key it saved is one to find.
+        auto collect = [&](Writer &other, const QString &prefix) {
+            QVERIFY2(other.finished(), other.said().constData());
+            const Timed writes = timed(other);
             const QList<QByteArray> ids = writes.computer.split(' ');
-            return ids.value(0) == "OTROPC" && ids.value(1) != QSysInfo::machineUniqueId()
-                   && ids.value(2) != QSysInfo::bootUniqueId();
+            QVERIFY2(ids.value(0) == "OTROPC" && ids.value(1) != QSysInfo::machineUniqueId()
+                         && ids.value(2) != QSysInfo::bootUniqueId(),
+                     other.said().constData());
+            for (int i : writes.saved.keys())
+                saved << prefix + QString::number(i);
+            failed += writes.failed;
         };
 
         // each write here right after one there, this client having read the file a moment before
         {
-            Writer other(theirs, QStringLiteral("Turno"), Writer::Stepped, &otherComputer);
+            Writer other(theirFile, QStringLiteral("Turno"), Writer::Stepped, &otherComputer);
             for (int i = 0; i < Writer::kStepped; ++i) {
                 QCOMPARE(read("Confi", "Pedusu", file), QStringLiteral("S"));
                 other.process.write("\n");
@@ -968,26 +976,20 @@ private slots:
                 writeHere(QStringLiteral("Aqui%1").arg(i));
             }
             other.process.closeWriteChannel();
-            QVERIFY2(other.finished(), other.said().constData());
-            const Timed theirWrites = timed(other);
-            QVERIFY2(ranElsewhere(theirWrites), other.said().constData());
-            for (int i : theirWrites.saved.keys())
-                saved << QStringLiteral("Turno%1").arg(i);
-            failed += theirWrites.failed;
+            collect(other, QStringLiteral("Turno"));
         }
+        if (QTest::currentTestFailed())
+            return;
         // both at once
         {
-            Writer other(theirs, QStringLiteral("Otro"), Writer::Timed, &otherComputer);
+            Writer other(theirFile, QStringLiteral("Otro"), Writer::Timed, &otherComputer);
             QVERIFY2(other.says("computer "), other.said().constData());
             for (int i = 0; i < Writer::kTimed; ++i)
                 writeHere(QStringLiteral("Junto%1").arg(i));
-            QVERIFY2(other.finished(), other.said().constData());
-            const Timed theirWrites = timed(other);
-            QVERIFY2(ranElsewhere(theirWrites), other.said().constData());
-            for (int i : theirWrites.saved.keys())
-                saved << QStringLiteral("Otro%1").arg(i);
-            failed += theirWrites.failed;
+            collect(other, QStringLiteral("Otro"));
         }
+        if (QTest::currentTestFailed())
+            return;
 
         const QByteArray settings = readFile(share.local() + QStringLiteral("/VurUdo.ini"));
         QStringList lost;
