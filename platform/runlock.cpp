@@ -527,13 +527,19 @@ RunLock::Verdict RunLock::judge()
 bool RunLock::stillHeld() const
 {
     if (m_fd < 0) return false;
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // (a share that shows this user's own files as another's may not let this one be opened
+    // again: it is read through this run's handle then, as the file system holds it)
+    if (fd < 0 && errno != EACCES && errno != EPERM) return false;
     Closing closing{fd};
-    struct stat atName {}, mine {};
-    if (fstatAsItIs(fd, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)) return false;
+    const int from = fd >= 0 ? fd : m_fd;
+    struct stat atName {}, mine {}, named {};
+    if (fstatAsItIs(from, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)
+        || ::lstat(name.constData(), &named) != 0 || !sameFile(named, mine))
+        return false;
     const QByteArray ours = contents();
-    return readFromStart(fd, ours.size() + 1) == ours;
+    return readFromStart(from, ours.size() + 1) == ours;
 }
 
 void RunLock::abandon()
