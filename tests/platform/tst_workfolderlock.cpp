@@ -11,11 +11,13 @@
 #include "ficheros.h"
 #include "grupopropio.h"
 #include "runlock.h"
+#include "singleinstance.h"
 #include "workfolderlock.h"
 
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,6 +381,47 @@ private slots:
         QVERIFY(gone);
         QVERIFY2(state == bv::RunLock::State::Taken, std::strerror(lock.error()));
         lock.unlock();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // A run lets its lock go on a share that will not remove a file someone has open, while
+    // another run has it open to see who holds it, for longer than this computer keeps what it
+    // knows of the file: the lock is gone once that run has let go of it, the work folder's and a
+    // program's single copy's alike, so that no run after it judges a lock nobody holds.
+    void aLockLetGoWhileAnotherLooksIsGone_data()
+    {
+        QTest::addColumn<bool>("singleInstance");
+        QTest::newRow("work folder") << false;
+        QTest::newRow("single instance") << true;
+    }
+    void aLockLetGoWhileAnotherLooksIsGone()
+    {
+        QFETCH(bool, singleInstance);
+        bv::test::Compartido share(bv::test::Compartido::Smb);
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        std::optional<WorkFolderLock> folderLock;
+        std::optional<bv::SingleInstance> instance;
+        QString lockFile;
+        if (singleInstance) {
+            instance.emplace(QStringLiteral("prueba"), share.ruta());
+            QCOMPARE(instance->start(), bv::SingleInstance::Start::First);
+            lockFile = instance->lockFilePath();
+        } else {
+            folderLock.emplace(share.ruta() + QStringLiteral("/CopSQL"));
+            QVERIFY2(folderLock->taken(), qPrintable(folderLock->failureText()));
+            lockFile = folderLock->lockFilePath();
+        }
+        QThread::msleep(1200);
+        QFile looking(lockFile);
+        QVERIFY(looking.open(QIODevice::ReadOnly));
+        std::thread letsGo([&] {
+            QThread::msleep(1500);
+            looking.close();
+        });
+        folderLock.reset();
+        instance.reset();
+        letsGo.join();
         QVERIFY(!QFileInfo::exists(lockFile));
     }
 
