@@ -289,7 +289,16 @@ RunLock::State RunLock::tryLock()
     m_heldHere = true;
     m_error = 0;
     const QByteArray name = QFile::encodeName(m_path);
-    for (int round = 0; round < kRounds; ++round) {
+    // A share may keep for a moment the name of a file another computer removed while a handle
+    // was still open on it, and refuse to make or open a file there meanwhile (EIO): the name is
+    // tried again for as long as that can take.
+    const auto pendingUntil = steady_clock::now() + kWriting;
+    auto pending = [&](int err) {
+        if (err != EIO || steady_clock::now() >= pendingUntil) return false;
+        QThread::msleep(50);
+        return true;
+    };
+    for (int round = 0; round < kRounds;) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd >= 0) {
             switch (hold(fd)) {
@@ -298,21 +307,27 @@ RunLock::State RunLock::tryLock()
             case Made::Failed:
                 return State::Failed;
             case Made::Lost:
+                ++round;
                 continue;
             }
         }
         if (errno != EEXIST) {
+            if (pending(errno)) continue;
             m_error = errno;
             return State::Failed;
         }
+        m_error = 0;
         switch (judge()) {
         case Verdict::Gone:
+            ++round;
             continue;
         case Verdict::Held:
             return State::Held;
         case Verdict::InTheWay:
+            if (pending(m_error)) continue;
             return State::InTheWay;
         case Verdict::Failed:
+            if (pending(m_error)) continue;
             return State::Failed;
         }
     }
