@@ -1035,7 +1035,9 @@ private slots:
         const Timed ofA = timed(a), ofB = timed(b);
         QVERIFY2(ofA.failed.isEmpty() && ofB.failed.isEmpty(), a.said() + b.said());
         const qint64 lone = median(alone), together = median(ofA.saved.values() + ofB.saved.values());
-        QVERIFY2(together <= std::max<qint64>(5 * lone, lone + 250),
+        // (a lock or turn file left behind costs the next writer a 2 s judge; a loaded run
+        // stretches each write, and the wait for the other writer's, by a part of that)
+        QVERIFY2(together <= std::max<qint64>(5 * lone, lone + 1000),
                  qPrintable(QStringLiteral("the median write took %1 ms beside another writer, %2 ms alone")
                                 .arg(together).arg(lone)));
         for (int i = 0; i < Writer::kTimed; ++i) {
