@@ -144,18 +144,9 @@ struct Stamp
 
 bool stampOf(int fd, Stamp &stamp)
 {
-#ifdef Q_OS_LINUX
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0) {
-        stamp = {S_ISREG(sx.stx_mode) ? qint64(sx.stx_size) : -1, qint64(sx.stx_mtime.tv_sec),
-                 qint64(sx.stx_mtime.tv_nsec)};
-        return true;
-    }
-    if (errno != ENOSYS && errno != EINVAL) return false;
-#endif
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+    if (safefiles::fstatAsItIs(fd, st) != 0) return false;
     stamp = {S_ISREG(st.st_mode) ? qint64(st.st_size) : -1, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
 #else
     Q_UNUSED(fd);

@@ -80,20 +80,6 @@ bool unchanged(const struct stat &now, const struct stat &judged)
            && now.st_mtim.tv_nsec == judged.st_mtim.tv_nsec;
 }
 
-// fstat() of the file as the file system holds it at this moment (asked of it, which is what
-// fstat() then gives): a share's client keeps a file's size for a moment, and would read a lock
-// another computer has just made at the size that name's earlier lock had.
-int fstatAsItIs(int fd, struct stat &st)
-{
-#ifdef Q_OS_LINUX
-    struct statx fresh {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0 && errno != ENOSYS
-        && errno != EINVAL)
-        return -1;
-#endif
-    return ::fstat(fd, &st);
-}
-
 // The native lock: 0 when taken, EWOULDBLOCK while another handle holds it, another error
 // where the file system keeps no such locks.
 int tryNativeLock(int fd)
@@ -463,7 +449,7 @@ RunLock::Verdict RunLock::judge()
     Closing closing{fd};
     if (g_judging) g_judging(m_path);
     struct stat judged {};
-    if (fstatAsItIs(fd, judged) != 0) {
+    if (safefiles::fstatAsItIs(fd, judged) != 0) {
         // gone since it was opened, where the share looks a file up by its name
         if (errno == ENOENT || errno == ESTALE) return Verdict::Gone;
         m_error = errno;
@@ -550,7 +536,7 @@ bool RunLock::stillHeld() const
     Closing closing{fd};
     const int from = fd >= 0 ? fd : m_fd;
     struct stat atName {}, mine {}, named {};
-    if (fstatAsItIs(from, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)
+    if (safefiles::fstatAsItIs(from, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)
         || ::lstat(name.constData(), &named) != 0 || !sameFile(named, mine))
         return false;
     const QByteArray ours = contents();

@@ -376,6 +376,17 @@ bool unlessBusy(const std::function<bool()> &call)
     }
 }
 
+int fstatAsItIs(int fd, struct stat &st)
+{
+#ifdef Q_OS_LINUX
+    struct statx fresh {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0 && errno != ENOSYS
+        && errno != EINVAL)
+        return -1;
+#endif
+    return ::fstat(fd, &st);
+}
+
 namespace {
 
 bool renameFile(const QByteArray &from, const QByteArray &to)

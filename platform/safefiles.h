@@ -28,6 +28,10 @@
 #include <functional>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+struct stat;
+#endif
+
 class QFile;
 
 namespace bv::safefiles {
@@ -140,6 +144,13 @@ int renameToFreeName(const QString &from, const QString &to);
 // for a moment after close() returned (the release reaches its server later). errno is the last
 // failure's.
 bool unlessBusy(const std::function<bool()> &call);
+#ifdef Q_OS_UNIX
+// fstat() of the open file `fd` as the file system holds it at this moment, asked of it (which is
+// what fstat() then gives) rather than of what this computer keeps of it: a share's client keeps
+// a file's size for a moment, and shows a file another computer has just replaced at the size it
+// had before.
+int fstatAsItIs(int fd, struct stat &st);
+#endif
 // Puts `from` at `path` in one step, over what stands there only when that is a regular file of
 // this user's own; where nothing does, in its place. False (and nothing moved) otherwise.
 bool renameOverOwn(const QString &from, const QString &path);
