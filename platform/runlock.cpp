@@ -28,11 +28,17 @@ namespace bv {
 
 namespace {
 std::function<void(const QString &)> g_judging;
+std::function<int(const QString &)> g_making;
 }
 
 void RunLock::setJudgingHook(std::function<void(const QString &)> hook)
 {
     g_judging = std::move(hook);
+}
+
+void RunLock::setMakingHook(std::function<int(const QString &)> hook)
+{
+    g_making = std::move(hook);
 }
 
 RunLock::RunLock(const QString &path, std::chrono::seconds othersHold) : m_path(path), m_othersHold(othersHold) {}
@@ -109,25 +115,29 @@ QByteArray contents()
            + QSysInfo::bootUniqueId() + '\n';
 }
 
-// What the file open at `fd` holds from its start, `most` bytes at the most.
-QByteArray readFromStart(int fd, qsizetype most)
+// What the file open at `fd` holds from its start, `most` bytes at the most: false (errno says
+// why) where it could not be read.
+bool readFromStart(int fd, qsizetype most, QByteArray &data)
 {
-    QByteArray data(most, '\0');
+    data = QByteArray(most, '\0');
     qint64 got = 0;
     while (got < data.size()) {
         const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return false;
+        if (n == 0) break;
         got += n;
     }
     data.truncate(got);
-    return data;
+    return true;
 }
 
 // The run the file open at `fd` names: its process, program and computer lines whole, at least.
-std::optional<Holder> readHolder(int fd)
+// `err` is the system's error where it could not be read (0 otherwise).
+std::optional<Holder> readHolder(int fd, int &err)
 {
-    const QByteArray data = readFromStart(fd, 4096);
+    QByteArray data;
+    err = readFromStart(fd, 4096, data) ? 0 : errno;
     QList<QByteArray> lines = data.split('\n');
     if (!lines.isEmpty()) lines.removeLast();  // what follows the last end of line: nothing, or a line not written whole
     if (lines.size() < 3) return std::nullopt;
@@ -160,13 +170,14 @@ bool holderGone(const Holder &h)
     return ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH;
 }
 
-// Whether the file `judged` was written less than `hold` ago (or, by a clock ahead of this
-// computer's, later than now).
-bool writtenWithin(const struct stat &judged, std::chrono::seconds hold)
+// How long from now the file `judged` counts as written less than `hold` ago (by whole seconds
+// of its time; more than `hold` by a clock ahead of this computer's): none or less once it does
+// not.
+std::chrono::nanoseconds heldFor(const struct stat &judged, std::chrono::seconds hold)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - judged.st_mtim.tv_sec < hold.count();
+    return std::chrono::seconds(judged.st_mtim.tv_sec - now.tv_sec) + hold - std::chrono::nanoseconds(now.tv_nsec);
 }
 
 enum class Watched { Stood, Gone, Changed };
@@ -210,8 +221,11 @@ public:
         m_seen = now;
         m_since = steady_clock::now();
     }
-    steady_clock::time_point until() const { return std::min(m_since + m_still, m_end); }
+    // The wait is not over before `when` (within `atMost`), whatever stands at the name meanwhile.
+    void notBefore(steady_clock::time_point when) { m_notBefore = std::max(m_notBefore, when); }
+    steady_clock::time_point until() const { return std::min(std::max(m_since + m_still, m_notBefore), m_end); }
     bool over() const { return steady_clock::now() >= until(); }
+    steady_clock::time_point end() const { return m_end; }
     // Whether nothing has stood at the name for `free`, as far as the looks tell.
     bool freeFor(std::chrono::milliseconds free) const { return !m_exists && steady_clock::now() - m_since >= free; }
 
@@ -220,7 +234,7 @@ private:
     std::chrono::milliseconds m_still;
     bool m_exists = false;
     struct stat m_seen {};
-    steady_clock::time_point m_since, m_end;
+    steady_clock::time_point m_since, m_end, m_notBefore;
 };
 
 // Watches the name for kWriting while the file `judged` stands there as it was.
@@ -267,30 +281,42 @@ bool RunLock::isLocked() const
     return m_fd >= 0;
 }
 
+bool RunLock::tryAgain(int err) const
+{
+    if (!safefiles::passingError(err, m_path) || steady_clock::now() >= m_passingUntil) return false;
+    QThread::msleep(50);
+    return true;
+}
+
 RunLock::State RunLock::tryLock()
+{
+    return attempt(steady_clock::now() + kPassing);
+}
+
+RunLock::State RunLock::attempt(steady_clock::time_point passingUntil)
 {
     if (m_fd >= 0) return State::Taken;
     m_holderPid = 0;
     m_holderHost.clear();
     m_heldHere = true;
     m_error = 0;
+    m_heldUntil.reset();
+    m_passingUntil = passingUntil;
     const QByteArray name = QFile::encodeName(m_path);
-    // A share may keep for a moment the name of a file another computer removed while a handle
-    // was still open on it, and refuse to make or open a file there meanwhile (EIO): the name is
-    // tried again for as long as that can take.
-    const auto pendingUntil = steady_clock::now() + kWriting;
-    auto pending = [&](int err) {
-        if (err != EIO || steady_clock::now() >= pendingUntil) return false;
-        QThread::msleep(50);
-        return true;
-    };
+    // (a share may keep for a moment the name of a file another computer removed while a handle
+    // was still open on it, and refuse to make or open a file there meanwhile: tryAgain())
     for (int round = 0; round < kRounds;) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        int fd = -1;
+        if (const int refused = g_making ? g_making(m_path) : 0; refused != 0)
+            errno = refused;
+        else
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd >= 0) {
             switch (hold(fd)) {
             case Made::Held:
                 return State::Taken;
             case Made::Failed:
+                if (tryAgain(m_error)) continue;
                 return State::Failed;
             case Made::Lost:
                 ++round;
@@ -298,8 +324,8 @@ RunLock::State RunLock::tryLock()
             }
         }
         if (errno != EEXIST) {
-            if (pending(errno)) continue;
             m_error = errno;
+            if (tryAgain(m_error)) continue;
             return State::Failed;
         }
         m_error = 0;
@@ -310,10 +336,10 @@ RunLock::State RunLock::tryLock()
         case Verdict::Held:
             return State::Held;
         case Verdict::InTheWay:
-            if (pending(m_error)) continue;
+            if (tryAgain(m_error)) continue;
             return State::InTheWay;
         case Verdict::Failed:
-            if (pending(m_error)) continue;
+            if (tryAgain(m_error)) continue;
             return State::Failed;
         }
     }
@@ -325,12 +351,20 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::mi
     if (m_fd >= 0) return State::Taken;
     const QByteArray name = QFile::encodeName(m_path);
     Waiting waiting(name, still, atMost);
+    // Tried, a share's passing refusals again until the wait's end; another computer's lock,
+    // which stands unchanged while its run writes, is waited for until it no longer counts as held
+    // (a killed writer's is then taken over).
+    auto tried = [&] {
+        const State state = attempt(waiting.end());
+        if (state == State::Held && m_heldUntil) waiting.notBefore(*m_heldUntil);
+        return state;
+    };
     const QString turnPath = m_path + QLatin1String(kTurn);
     const QByteArray turnName = QFile::encodeName(turnPath);
     struct stat turnSeen {};
     if (::lstat(turnName.constData(), &turnSeen) != 0) {
         // nobody waiting for a turn: tried at once, as a lone run takes it
-        const State state = tryLock();
+        const State state = tried();
         if (state != State::Held) return state;
     }
 
@@ -338,7 +372,8 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::mi
     // back for it waits for the turn too, and the waiting run takes this one as it goes.
     RunLock turn(turnPath, m_othersHold);
     for (bool turns = true; turns && !waiting.over();) {
-        switch (turn.tryLock()) {
+        // (once: a turn the share refuses for a moment is done without)
+        switch (turn.attempt(steady_clock::now())) {
         case State::Taken:
             turns = false;
             break;
@@ -360,7 +395,7 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::mi
     }
 
     for (;;) {
-        const State state = tryLock();
+        const State state = tried();
         if (state != State::Held) return state;
         waiting.look();
         if (waiting.over()) return State::Held;
@@ -401,8 +436,14 @@ RunLock::Made RunLock::hold(int fd)
     const QByteArray name = QFile::encodeName(m_path);
     const int native = tryNativeLock(fd);
     struct stat mine {}, atName {};
-    if (native == EWOULDBLOCK || ::fstat(fd, &mine) != 0 || ::lstat(name.constData(), &atName) != 0
-        || !sameFile(mine, atName)) {
+    int looked = 0;
+    // (a name the share refuses to show for a moment looked at again; one that is gone is lost)
+    while (native != EWOULDBLOCK && ::lstat(name.constData(), &atName) != 0) {
+        looked = errno;
+        if (looked == ENOENT || !tryAgain(looked)) break;
+        looked = 0;
+    }
+    if (native == EWOULDBLOCK || ::fstat(fd, &mine) != 0 || looked != 0 || !sameFile(mine, atName)) {
         ::close(fd);  // (one held by another run is that run's to remove)
         if (native == EWOULDBLOCK) QThread::msleep(20);
         return Made::Lost;
@@ -456,7 +497,12 @@ RunLock::Verdict RunLock::judge()
         return Verdict::Failed;
     }
     if (!S_ISREG(judged.st_mode)) return Verdict::InTheWay;
-    const std::optional<Holder> named = readHolder(fd);
+    int unread = 0;
+    const std::optional<Holder> named = readHolder(fd, unread);
+    if (unread != 0) {
+        m_error = unread;  // (not taken for one that names nobody)
+        return Verdict::Failed;
+    }
     if (named) {
         m_holderPid = named->pid;
         m_holderHost = named->host;
@@ -481,7 +527,10 @@ RunLock::Verdict RunLock::judge()
         // Another computer's: this disk may not carry its native lock here, and its process
         // cannot be looked at. Held for as long as a run there can need it; older, a leftover of
         // a computer that stopped.
-        if (writtenWithin(judged, m_othersHold)) return Verdict::Held;
+        if (const auto left = heldFor(judged, m_othersHold); left.count() > 0) {
+            m_heldUntil = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(left);
+            return Verdict::Held;
+        }
     } else if (named && !holderGone(*named)) {
         // where the disk keeps no native locks, the process it names may hold it
         if (native != 0) return Verdict::Held;
@@ -527,20 +576,43 @@ RunLock::Verdict RunLock::judge()
 
 bool RunLock::stillHeld() const
 {
-    if (m_fd < 0) return false;
+    for (;;) {
+        int err = 0;
+        switch (heldNow(err)) {
+        case Check::Ours:
+            return true;
+        case Check::NotOurs:
+            return false;
+        case Check::Unknown:
+            if (!tryAgain(err)) return false;
+            break;
+        }
+    }
+}
+
+RunLock::Check RunLock::heldNow(int &err) const
+{
+    if (m_fd < 0) return Check::NotOurs;
     const QByteArray name = QFile::encodeName(m_path);
+    auto unknown = [&err] {
+        err = errno;
+        return errno == ENOENT || errno == ESTALE ? Check::NotOurs : Check::Unknown;
+    };
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     // (a share that shows this user's own files as another's may not let this one be opened
     // again: it is read through this run's handle then, as the file system holds it)
-    if (fd < 0 && errno != EACCES && errno != EPERM) return false;
+    if (fd < 0 && errno != EACCES && errno != EPERM) return unknown();
     Closing closing{fd};
     const int from = fd >= 0 ? fd : m_fd;
     struct stat atName {}, mine {}, named {};
-    if (safefiles::fstatAsItIs(from, atName) != 0 || ::fstat(m_fd, &mine) != 0 || !sameFile(atName, mine)
-        || ::lstat(name.constData(), &named) != 0 || !sameFile(named, mine))
-        return false;
+    if (safefiles::fstatAsItIs(from, atName) != 0 || ::fstat(m_fd, &mine) != 0) return unknown();
+    if (!sameFile(atName, mine)) return Check::NotOurs;
+    if (::lstat(name.constData(), &named) != 0) return unknown();
+    if (!sameFile(named, mine)) return Check::NotOurs;
     const QByteArray ours = contents();
-    return readFromStart(from, ours.size() + 1) == ours;
+    QByteArray data;
+    if (!readFromStart(from, ours.size() + 1, data)) return unknown();
+    return data == ours ? Check::Ours : Check::NotOurs;
 }
 
 void RunLock::abandon()

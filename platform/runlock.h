@@ -23,6 +23,10 @@
 // A stale lock is removed only while it is still the file that was judged, a regular file of
 // this user's own (safefiles::ownedHere()), and while this run holds it. A run that makes the
 // lock checks, once it holds it, that its name still holds the file it made.
+// A share may refuse a lock's name for a moment (safefiles::passingError(): an EIO for a few
+// seconds where another computer has just removed the lock, a missing name in a folder that
+// stands): making, judging or reading the lock is tried again for a while; only a refusal that
+// lasts, or one that outlasts that while, fails it.
 //
 //     bv::RunLock lock(path);
 //     switch (lock.tryLock()) { case bv::RunLock::State::Taken: ...; case Held: ...; ... }
@@ -33,6 +37,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
@@ -54,6 +59,8 @@ public:
     // How long a lock file naming another computer counts as held, from the time it was written:
     // the longest a run or an extraction can take.
     static constexpr std::chrono::seconds kOthersHold{24 * 60 * 60};
+    // How long a lock tried once is tried again while a share refuses its name for a moment.
+    static constexpr std::chrono::milliseconds kPassing{10000};
 
     explicit RunLock(const QString &path, std::chrono::seconds othersHold = kOthersHold);
     ~RunLock();
@@ -61,11 +68,15 @@ public:
     RunLock &operator=(const RunLock &) = delete;
 
     // Tries once, without waiting for a living holder; judging a file that names nobody, or a
-    // holder that does not hold it, takes up to kWriting.
+    // holder that does not hold it, takes up to kWriting, and a share that refuses the name for a
+    // moment is tried again for up to kPassing.
     State tryLock();
     // Tries while living runs hold it, until the lock has stood unchanged for `still` (a run that
     // stopped, or one of another computer within its time): runs that keep taking it and letting
-    // it go end the wait only after `atMost` in all. Meanwhile it looks only at the name, for the
+    // it go end the wait only after `atMost` in all. A lock of another computer (othersHold) is
+    // waited for at least until it no longer counts as held, within `atMost`: a writer there that
+    // was killed holding it keeps nobody out. A share that refuses the name for a moment is tried
+    // again until the wait's end. Meanwhile it looks only at the name, for the
     // holder's file to go or change (opening it would keep its run from removing it on a share
     // that will not remove an open file), and judges it afresh now and then.
     // Waiting runs take turns with a run that comes back for the lock at once: a run that finds
@@ -83,7 +94,8 @@ public:
     // system holds it now. A share's client may make a file that another computer's client made
     // at the same moment as if it were new (it does not ask the server to make it only where none
     // stands): the two runs then hold one lock, and the one whose details are not in it has lost
-    // it. False too where it cannot be read.
+    // it. False too where it cannot be read (a share's passing refusal tried again meanwhile, as
+    // the lock was tried).
     bool stillHeld() const;
     // Lets the handle go without removing the file, which is another run's (stillHeld() false).
     void abandon();
@@ -112,12 +124,23 @@ public:
     // Test seam: called with the lock's path each time a lock file that stands in the way has
     // been opened to be judged.
     static void setJudgingHook(std::function<void(const QString &path)> hook);
+    // Test seam: called with the lock's path before each try to make the lock file; an error
+    // number it returns is taken for the system's refusal to make it (0: made as usual).
+    static void setMakingHook(std::function<int(const QString &path)> hook);
 
 private:
+    using Clock = std::chrono::steady_clock;
     enum class Verdict { Held, Gone, InTheWay, Failed };
     enum class Made { Held, Lost, Failed };
+    enum class Check { Ours, NotOurs, Unknown };
+    // tryLock() once, a share's passing refusals tried again until `passingUntil`.
+    State attempt(Clock::time_point passingUntil);
     Verdict judge();
     Made hold(int fd);
+    Check heldNow(int &err) const;
+    // Whether `err` is a passing refusal of the share that there is still time to try again
+    // (after a pause).
+    bool tryAgain(int err) const;
 
     QString m_path;
     std::chrono::seconds m_othersHold;
@@ -126,6 +149,9 @@ private:
     bool m_heldHere = true;
     int m_error = 0;
     bool m_removedStale = false;
+    Clock::time_point m_passingUntil;
+    // Held by another computer's run within its time: when that time is over.
+    std::optional<Clock::time_point> m_heldUntil;
 #ifdef Q_OS_UNIX
     int m_fd = -1;  // the file this run made, held
 #else

@@ -376,6 +376,29 @@ bool unlessBusy(const std::function<bool()> &call)
     }
 }
 
+bool passingError(int err, const QString &path)
+{
+    switch (err) {
+    case EIO:
+    case ESTALE:
+    case EAGAIN:
+    case EBUSY:
+    case EINTR:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENETRESET:
+        return true;
+    case ENOENT: {
+        struct stat folder {};
+        return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0
+               && S_ISDIR(folder.st_mode);
+    }
+    default:
+        return false;
+    }
+}
+
 int fstatAsItIs(int fd, struct stat &st)
 {
 #ifdef Q_OS_LINUX

@@ -144,6 +144,13 @@ int renameToFreeName(const QString &from, const QString &to);
 // for a moment after close() returned (the release reaches its server later). errno is the last
 // failure's.
 bool unlessBusy(const std::function<bool()> &call);
+// Whether `err`, given for the file or name `path` in a folder that may be a network share, is
+// one that a share's client gives for a moment and then no more (an error of the server or of
+// the link to it, a name it still keeps or does not show yet, a file another program has open):
+// worth trying again for a while. ENOENT only while the folder that holds `path` stands. A
+// refusal that lasts (no permission, a read-only disk or file, a full disk, a missing folder, a
+// name too long, a link) is not.
+bool passingError(int err, const QString &path);
 #ifdef Q_OS_UNIX
 // fstat() of the open file `fd` as the file system holds it at this moment, asked of it (which is
 // what fstat() then gives) rather than of what this computer keeps of it: a share's client keeps

@@ -16,7 +16,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -724,8 +726,9 @@ private slots:
     // lost power, or by another computer's writer a day ago, is taken away by the next read or
     // write as writers take it, and with it the new file that writer left beside the settings file
     // (never another user's file). One that another computer's writer made a moment ago is that
-    // computer's for a while: a read, having waited for it as writers do, reads the file as it is,
-    // a write says it could not be made, and that writer's new file stays.
+    // computer's for as long as a write there can take: a read, having waited for it as writers
+    // do, reads the file as it is and leaves it and that writer's new file alone; a write waits
+    // that long, and then takes it over as one a writer left.
     void lockLeftBehind_data()
     {
         QTest::addColumn<QByteArray>("lines");
@@ -747,7 +750,7 @@ private slots:
         QTest::newRow("another computer's, a moment ago; a read")
             << another << 0 << "OTROPC" << false << false << false << false;
         QTest::newRow("another computer's, a moment ago; a write")
-            << another << 0 << "OTROPC" << false << true << false << false;
+            << another << 0 << "OTROPC" << false << true << true << true;
         QTest::newRow("another computer's, a day ago; a read")
             << another << 86400 << "OTROPC" << false << false << true << true;
         QTest::newRow("another computer's, a day ago; a write")
@@ -919,6 +922,96 @@ private slots:
         }
         QCOMPARE(readFile(file), lands ? before + "Nueva=v\r\n" : before);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+    }
+
+    // A share may refuse to make the writers' lock for a moment (an EIO for seconds where another
+    // computer has just let its lock go, a missing name once in a folder that stands): the write
+    // tries again and lands. A refusal that never passes fails the write within its wait, saying
+    // the system's reason; one that lasts (a read-only disk) fails it at once.
+    void passingRefusalsOfTheLocksName_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("forMs");  // how long it refuses: 0 once, -1 for good
+        QTest::addColumn<QString>("said");
+        QTest::newRow("EIO for 3.5 s") << EIO << 3500 << QString();
+        QTest::newRow("ENOENT once") << ENOENT << 0 << QString();
+        QTest::newRow("ESTALE for 1 s") << ESTALE << 1000 << QString();
+        QTest::newRow("EIO for good") << EIO << -1 << QString::fromLocal8Bit(std::strerror(EIO));
+        QTest::newRow("a read-only disk") << EROFS << -1 << QString::fromLocal8Bit(std::strerror(EROFS));
+    }
+    void passingRefusalsOfTheLocksName()
+    {
+        QFETCH(int, error);
+        QFETCH(int, forMs);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VurUdo.ini"));
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        QElapsedTimer since;
+        since.start();
+        int tries = 0;
+        RunLock::setMakingHook([&](const QString &lock) {
+            if (lock != file + QStringLiteral(".lck"))
+                return 0;
+            ++tries;
+            const bool refused = forMs < 0 || (forMs == 0 ? tries == 1 : since.elapsed() < forMs);
+            return refused ? error : 0;
+        });
+        QString why;
+        const bool written = profile::writeString("Confi", "Nueva", "v", file, &why);
+        const qint64 took = since.elapsed();
+        RunLock::setMakingHook({});
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("VurUdo.ini")});
+        if (said.isEmpty()) {
+            QVERIFY2(written, qPrintable(why));
+            QCOMPARE(read("Confi", "Nueva", file), QStringLiteral("v"));
+            return;
+        }
+        QVERIFY(!written);
+        QVERIFY2(why.endsWith(said), qPrintable(why));
+        QCOMPARE(readFile(file), QByteArray("[Confi]\r\nPedusu=S\r\n"));
+        // (the writer's wait is 30 s: a passing refusal is tried for that long, a lasting one once)
+        if (error == EROFS)
+            QVERIFY2(tries == 1 && took < 10000, qPrintable(QStringLiteral("%1 tries in %2 ms").arg(tries).arg(took)));
+        else
+            QVERIFY2(tries > 1 && took >= 25000 && took < 60000,
+                     qPrintable(QStringLiteral("%1 tries in %2 ms").arg(tries).arg(took)));
+    }
+
+    // Another computer's writer killed while it holds the lock, its new file written beside the
+    // settings file: a write here, made at once, waits for as long as that computer's lock counts
+    // as a living writer's, then takes it over, clears what it left and lands.
+    void anotherComputersKilledWriterHoldsNobodyOut_data()
+    {
+        bv::test::Compartido::filas();
+    }
+    void anotherComputersKilledWriterHoldsNobodyOut()
+    {
+        QFETCH(int, compartido);
+        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
+        if (!share.listo())
+            QSKIP(share.porQue().constData());
+        const QString theirClient = share.otroCliente();
+        QVERIFY2(!theirClient.isEmpty(), share.porQue().constData());
+        const bv::test::OtroEquipo otherComputer(QStringLiteral("OTROPC"));
+        if (!otherComputer.listo())
+            QSKIP(otherComputer.porQue().constData());
+        const QString file = share.ruta() + QStringLiteral("/VurUdo.ini");
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        {
+            Writer killed(theirClient + QStringLiteral("/VurUdo.ini"), QStringLiteral("Nunca"), Writer::Hold,
+                          &otherComputer);
+            QVERIFY2(killed.holding(), killed.said().constData());
+            killed.process.kill();
+            QVERIFY(killed.process.waitForFinished(10000));
+        }
+        QCOMPARE(entries(share.local()).size(), 3);  // the file, the lock and the new file
+        QString why;
+        QVERIFY2(profile::writeString("Confi", "Tras", "v", file, &why), qPrintable(why));
+        QCOMPARE(read("Confi", "Tras", file), QStringLiteral("v"));
+        QVERIFY(!profile::readString("Confi", "Nunca", file).found);
+        QTRY_VERIFY2(entries(share.local()) == QStringList{QStringLiteral("VurUdo.ini")},
+                     qPrintable(QStringLiteral("beside the file: ") + entries(share.local()).join(' ')));
     }
 
     // Two computers of the firm write the shared settings file, each through its own client of the

@@ -14,6 +14,7 @@
 #include "singleinstance.h"
 #include "workfolderlock.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -422,6 +423,55 @@ private slots:
         folderLock.reset();
         instance.reset();
         letsGo.join();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // A share that refuses to make a lock's name for a moment (an EIO for seconds where another
+    // computer has just let its lock go) stops neither a copy nor a program's start: the lock is
+    // made once the refusal passes. One that never passes is said, with the system's reason,
+    // once the lock has been tried for a while.
+    void aNameRefusedForAMomentIsMadeOnceItPasses_data()
+    {
+        QTest::addColumn<bool>("singleInstance");
+        QTest::addColumn<bool>("passes");  // after 3.5 s, or never
+        QTest::newRow("work folder, EIO for 3.5 s") << false << true;
+        QTest::newRow("single instance, EIO for 3.5 s") << true << true;
+        QTest::newRow("work folder, EIO for good") << false << false;
+        QTest::newRow("single instance, EIO for good") << true << false;
+    }
+    void aNameRefusedForAMomentIsMadeOnceItPasses()
+    {
+        QFETCH(bool, singleInstance);
+        QFETCH(bool, passes);
+        QTemporaryDir dir;
+        QElapsedTimer since;
+        since.start();
+        bv::RunLock::setMakingHook([&](const QString &) { return !passes || since.elapsed() < 3500 ? EIO : 0; });
+        std::optional<WorkFolderLock> folderLock;
+        std::optional<bv::SingleInstance> instance;
+        bool taken = false;
+        QString said, lockFile;
+        if (singleInstance) {
+            instance.emplace(QStringLiteral("prueba"), dir.path());
+            taken = instance->start() == bv::SingleInstance::Start::First;
+            said = instance->failureText();
+            lockFile = instance->lockFilePath();
+        } else {
+            folderLock.emplace(dir.filePath(QStringLiteral("CopSQL")));
+            taken = folderLock->taken();
+            said = folderLock->failureText();
+            lockFile = folderLock->lockFilePath();
+        }
+        const qint64 took = since.elapsed();
+        bv::RunLock::setMakingHook({});
+        QCOMPARE(taken, passes);
+        if (passes) {
+            QVERIFY(QFileInfo::exists(lockFile));
+            return;
+        }
+        QVERIFY2(said.contains(QString::fromLocal8Bit(std::strerror(EIO))) && !said.contains(QStringLiteral("en uso")),
+                 qPrintable(said));
+        QVERIFY2(took >= 5000, qPrintable(QStringLiteral("said after %1 ms").arg(took)));
         QVERIFY(!QFileInfo::exists(lockFile));
     }
 
