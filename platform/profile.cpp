@@ -12,8 +12,11 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -158,31 +161,45 @@ bool stampOf(int fd, Stamp &stamp)
 // How many times a file that changed while it was read is read again.
 constexpr int kReadTries = 5;
 
-// Reads the whole open file: all of it as the file system holds it, or fails. A file that changes
-// while it is read (one that another program writes in place) is read again a few times.
-bool readWhole(QFile &f, QByteArray &bytes, QString &error)
+// The system's error number for the failure just met (EIO where it gave none).
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// Reads the whole open file: all of it as the file system holds it, or fails (`err` the system's
+// error number). A file that changes while it is read (one that another program writes in place)
+// is read again a few times; one that keeps changing fails with EAGAIN.
+bool readWhole(QFile &f, QByteArray &bytes, QString &error, int &err)
 {
     for (int tries = 1;; ++tries) {
         Stamp before, after;
+        errno = 0;
         if (!stampOf(f.handle(), before)) {
-            error = systemError(errno);
+            err = lastError();
+            error = systemError(err);
             return false;
         }
         if (!f.seek(0)) {
+            err = lastError();
             error = f.errorString();
             return false;
         }
+        errno = 0;
         bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
+            err = lastError();
             error = f.errorString();
             return false;
         }
         if (!stampOf(f.handle(), after)) {
-            error = systemError(errno);
+            err = lastError();
+            error = systemError(err);
             return false;
         }
         if (before == after && (after.size < 0 || bytes.size() == after.size)) return true;
         if (tries == kReadTries) {
+            err = EAGAIN;
             error = QStringLiteral("the file changed while it was read");
             return false;
         }
@@ -190,11 +207,14 @@ bool readWhole(QFile &f, QByteArray &bytes, QString &error)
     }
 }
 
-// Reads and decodes a file. A missing file is an empty document.
-Loaded load(const QString &file, Document &doc, QString &error)
+// Reads and decodes a file. A missing file is an empty document. `err`: the system's error
+// number where it failed.
+Loaded load(const QString &file, Document &doc, QString &error, int &err)
 {
     QFile f(file);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        err = lastError();
         if (!QFileInfo::exists(file)) {
             doc = Document();
             return Loaded::Missing;
@@ -203,7 +223,7 @@ Loaded load(const QString &file, Document &doc, QString &error)
         return Loaded::Failed;
     }
     QByteArray bytes;
-    if (!readWhole(f, bytes, error)) return Loaded::Failed;
+    if (!readWhole(f, bytes, error, err)) return Loaded::Failed;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder dec(QStringDecoder::Utf8);
         doc = split(dec.decode(bytes.mid(3)), true, true);
@@ -250,9 +270,9 @@ QString replaced(const QString &file)
 // would hold it), and a write or read that found no dead writer lists nothing. Not where the file
 // is missing: a share that replaces a file in two steps, cut between them, leaves the new file as
 // the one copy of the settings there is.
-Loaded loadHolding(const RunLock &lock, const QString &file, Document &doc, QString &error)
+Loaded loadHolding(const RunLock &lock, const QString &file, Document &doc, QString &error, int &err)
 {
-    const Loaded got = load(file, doc, error);
+    const Loaded got = load(file, doc, error, err);
     if (got == Loaded::Read && lock.removedStale()) {
         const QFileInfo info(replaced(file));
         safefiles::sweep(info.absolutePath(), kSaving, info.fileName());
@@ -277,11 +297,13 @@ bool loadBesideWriters(const QString &file, Document &doc, QString &error)
         if (left().count() > 0 && QFileInfo::exists(lockPath)) {
             RunLock lock(lockPath, kWriteHold);
             lock.waitWhileHeld(left());
+            int err = 0;
             if (lock.removedStale() && lock.tryLock(left()) == RunLock::State::Taken)
-                return loadHolding(lock, file, doc, error) != Loaded::Failed;
+                return loadHolding(lock, file, doc, error, err) != Loaded::Failed;
             readAgain = true;
         }
-        const Loaded got = load(file, doc, error);
+        int err = 0;
+        const Loaded got = load(file, doc, error, err);
         if (got == Loaded::Read || !std::exchange(readAgain, false))
             return got != Loaded::Failed;
     }
@@ -349,20 +371,34 @@ mode_t modeFor(const QString &file)
 }
 #endif
 
-enum class Saved { Saved, Failed, LockLost };
+// A change to the document: false (`error` why) where it cannot be made; `changed` false where
+// the document has it already.
+using Edit = std::function<bool(Document &doc, bool &changed, QString &error)>;
+
+// How a write's step, made while this run holds the writers' lock, ended. Again: the share refused
+// it for a moment (a passing error, or a file put in place of one another program has open), and
+// the write starts again; LockLost: another computer's writer took the lock at the same moment.
+enum class Step { Done, Failed, LockLost, Again };
+
+// A step that failed with the system's error number `err` (Again where the share may give it for
+// a moment only; `placing`: a client refuses to put a file in place of one that another program
+// has open, for as long as it has it, with EBUSY, or EEXIST from another computer's client).
+Step failedWith(int err, const QString &file, QString &error, bool placing = false)
+{
+    error = systemError(err);
+    return safefiles::passingError(err, file) || (placing && err == EEXIST) ? Step::Again : Step::Failed;
+}
 
 // Writes the document to a new file beside the old one and puts it in the old one's place in one
 // step, while the writers' lock `lock` is still this run's (where another computer's writer took
-// it at the same moment, the new file goes, and LockLost says so). A share that will not replace a
-// file that a reader has open is waited on for a moment; a write that fails leaves the old file
-// whole and nothing beside it.
-Saved save(const QString &file, const Document &doc, const RunLock &lock, QString &error)
+// it at the same moment, the new file goes, and LockLost says so). A write that fails leaves the
+// old file whole and nothing beside it.
+Step save(const QString &file, const Document &doc, const RunLock &lock, QString &error)
 {
     const QFileInfo info(replaced(file));
     safefiles::TempFile out(info.absolutePath(), info.fileName(), kSaving);
-    auto failed = [&] {
-        error = systemError(out.error() ? out.error() : EIO);
-        return Saved::Failed;
+    auto failed = [&](bool placing = false) {
+        return failedWith(out.error() ? out.error() : EIO, info.filePath(), error, placing);
     };
     if (!out.isOpen())
         return failed();
@@ -373,15 +409,63 @@ Saved save(const QString &file, const Document &doc, const RunLock &lock, QStrin
         return failed();
     if (g_beforeCommit && !g_beforeCommit(file)) {
         error = QStringLiteral("write abandoned");
-        return Saved::Failed;
+        return Step::Failed;
     }
     if (!lock.stillHeld()) {
         error = QStringLiteral("lock lost");
-        return Saved::LockLost;
+        return Step::LockLost;
     }
     if (!out.place(info.filePath()))
-        return failed();
-    return Saved::Saved;
+        return failed(true);
+    return Step::Done;
+}
+
+// Whether the file may be rewritten (nothing: go on), looked at while this run holds the writers'
+// lock: never while another writer, of this computer or another, replaces it, which a share may
+// show for a moment as neither file. A file without any write permission bit is read-only even for
+// the administrator; a missing file is made anew.
+std::optional<Step> lookAt(const QString &file, QString &error)
+{
+    const QString readOnly = QStringLiteral("file is read-only or not a file");
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // (missing, or what the read then says)
+        if (errno == ENOENT || !safefiles::passingError(errno, file)) return std::nullopt;
+        return failedWith(errno, file, error);
+    }
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & 0222)) {
+        error = readOnly;
+        return Step::Failed;
+    }
+    if (::access(name.constData(), W_OK) == 0) return std::nullopt;
+    if (safefiles::passingError(errno, file)) return failedWith(errno, file, error);
+#else
+    const QFileInfo info(file);
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.exists() || (info.isFile() && info.isWritable() && (info.permissions() & anyWrite)))
+        return std::nullopt;
+#endif
+    error = readOnly;
+    return Step::Failed;
+}
+
+// The write, while this run holds the writers' lock.
+Step writeHolding(const RunLock &lock, const QString &file, const Edit &edit, QString &error)
+{
+    if (const std::optional<Step> refused = lookAt(file, error)) return *refused;
+    Document doc;
+    int err = 0;
+    if (loadHolding(lock, file, doc, error, err) == Loaded::Failed)
+        return safefiles::passingError(err, file) ? Step::Again : Step::Failed;
+    bool changed = false;
+    if (!edit(doc, changed, error))
+        return Step::Failed;
+    if (!changed)
+        return Step::Done;
+    return save(file, doc, lock, error);
 }
 
 // Index range [begin, end) of the first section named `section`: begin is the header line.
@@ -416,8 +500,6 @@ bool validName(const QString &name)
            !name.contains(QLatin1Char('\r'));
 }
 
-using Edit = std::function<bool(Document &doc, bool &changed, QString &error)>;
-
 // Read, change and write back the file under its lock.
 bool modify(const QString &file, const Edit &edit, QString *errorOut)
 {
@@ -432,28 +514,28 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
     const QFileInfo info(file);
     if (!info.absoluteDir().exists())
         return fail(QStringLiteral("folder does not exist"));
-    // A file without any write permission bit is read-only even for the administrator.
-    const QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (info.exists() &&
-        (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)))
-        return fail(QStringLiteral("file is read-only or not a file"));
-
     // A folder where no file can be created beside the settings file (a shared folder that
     // lets users change the file only): rewriting it in place would leave it half-written
     // after a kill or a full disk, so the write is refused like any other failed write.
     const QFileInfo folder(info.absolutePath());
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!folder.isWritable() || !(folder.permissions() & anyWrite))
         return fail(QStringLiteral("folder cannot be written (the file would be rewritten in place)"));
     // Writers take turns through a lock file beside the settings file, held only while a living
     // writer holds it: one a killed writer left is taken over within the wait, also on a share
     // that will not remove an open file. Another computer's lock holds for as long as a write
-    // there can take. A writer coming back for its next write lets one that waits go first. A
-    // lock another computer's writer turns out to have taken at the same moment is its own: this
-    // write starts again, waiting for it.
-    for (int round = 1;; ++round) {
+    // there can take, and is waited for that long. A writer coming back for its next write lets
+    // one that waits go first. A lock another computer's writer turns out to have taken at the same
+    // moment is its own: this write starts again, waiting for it. So does a write whose step the
+    // share refused for a moment, once it has let the lock go a moment for others: only a refusal
+    // that lasts the writer's whole wait fails it.
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + kTurnsWait;
+    for (int lost = 0, pause = 20;;) {
         RunLock lock(lockOf(file), kWriteHold);
-        switch (lock.tryLock(kLockWait, kTurnsWait)) {
+        const auto left = std::max(milliseconds(0), duration_cast<milliseconds>(until - steady_clock::now()));
+        switch (lock.tryLock(kLockWait, left)) {
         case RunLock::State::Taken:
             break;
         case RunLock::State::Held:
@@ -464,24 +546,22 @@ bool modify(const QString &file, const Edit &edit, QString *errorOut)
                             .arg(lock.error() != 0 ? systemError(lock.error())
                                                    : QStringLiteral("something else stands at its name")));
         }
-
-        Document doc;
-        if (loadHolding(lock, file, doc, error) == Loaded::Failed)
-            return fail(error);
-        bool changed = false;
-        if (!edit(doc, changed, error))
-            return fail(error);
-        if (!changed)
+        switch (writeHolding(lock, file, edit, error)) {
+        case Step::Done:
             return true;
-        switch (save(file, doc, lock, error)) {
-        case Saved::Saved:
-            return true;
-        case Saved::Failed:
+        case Step::Failed:
             return fail(error);
-        case Saved::LockLost:
+        case Step::LockLost:
             lock.abandon();
-            if (round == kLockRounds)
+            if (++lost == kLockRounds)
                 return fail(error);
+            break;
+        case Step::Again:
+            lock.unlock();
+            if (steady_clock::now() >= until)
+                return fail(error);
+            QThread::msleep(pause);
+            pause = std::min(2 * pause, 500);
             break;
         }
     }

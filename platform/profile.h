@@ -11,8 +11,11 @@
 // (CRLF for a new file). Writes replace the file atomically, so a crash or a full disk leaves
 // the old file in place, and are serialised between processes by a lock file beside it (held
 // only while a living writer holds it: one a killed writer left delays a write by at most a few
-// seconds, also on a share that will not remove an open file, and whoever takes it away, a
-// writer or a reader, clears the new file that writer left beside the settings file). Writers
+// seconds, also on a share that will not remove an open file, another computer's writer's by as
+// long as a write there counts as living, and whoever takes it away, a writer or a reader, clears
+// the new file that writer left beside the settings file). A step that a share refuses for a
+// moment (an error of its own, a file that another program has open as it is replaced) is tried
+// again within the writer's wait; only a refusal that lasts fails the write. Writers
 // take turns: one that waits writes after at most a few writes of a program that keeps writing,
 // and is turned away only where the lock has stood unchanged for seconds (a writer that stopped,
 // or another computer's within its time). A file whose folder cannot be written is not rewritten
@@ -38,7 +41,7 @@ ReadResult readString(const QString &section, const QString &key, const QString 
 
 // Writes key=value, creating the file (not its folder), the section and the key as needed.
 // False when the file cannot be written (read-only file or folder, missing folder, lock not
-// obtained), or
+// obtained, an error of the disk or share that lasts the writer's wait), or
 // when the text cannot be stored on one line of the file (line breaks, a key with '=' or a
 // section with ']', a character outside the file's code page).
 bool writeString(const QString &section, const QString &key, const QString &value,

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -881,39 +882,54 @@ private slots:
     }
 
     // A reader that has the file open as a write puts its new file in place: where the share
-    // cannot replace an open file, the write waits for the reader a while and lands once it has
-    // closed it; a reader that keeps it open past that makes the write say it failed, the old
-    // file whole and nothing left beside it. Elsewhere the write lands at once.
+    // cannot replace an open file (this computer's client says it is busy, another computer's that
+    // the name is taken), the write waits for the reader, and lands once it has closed it, seconds
+    // later; a reader that keeps it open for the writer's whole wait makes the write say it failed,
+    // the old file whole and nothing left beside it. Elsewhere the write lands at once.
     void writeBesideAnOpenFile_data()
     {
-        QTest::addColumn<int>("compartido");  // -1: a local folder
-        QTest::addColumn<bool>("keptOpen");   // or closed a moment after the write reached it
+        QTest::addColumn<int>("compartido");    // -1: a local folder
+        QTest::addColumn<int>("openFor");       // ms, once the write is putting its file in place; -1: throughout
+        QTest::addColumn<bool>("fromAnother");  // the write is another computer's, through its own client
         QTest::addColumn<bool>("lands");
-        QTest::newRow("local folder, kept open") << -1 << true << true;
-        QTest::newRow("SMB share, open a moment") << int(bv::test::Compartido::Smb) << false << true;
-        QTest::newRow("SMB share, kept open") << int(bv::test::Compartido::Smb) << true << false;
-        QTest::newRow("share showing nobody, kept open") << int(bv::test::Compartido::Nobody) << true << true;
+        const int smb = bv::test::Compartido::Smb;
+        QTest::newRow("local folder, kept open") << -1 << -1 << false << true;
+        QTest::newRow("SMB share, open 3 s") << smb << 3000 << false << true;
+        QTest::newRow("SMB share, open 3 s, another computer's write") << smb << 3000 << true << true;
+        QTest::newRow("SMB share, kept open") << smb << -1 << false << false;
+        QTest::newRow("share showing nobody, kept open") << int(bv::test::Compartido::Nobody) << -1 << false << true;
     }
     void writeBesideAnOpenFile()
     {
         QFETCH(int, compartido);
-        QFETCH(bool, keptOpen);
+        QFETCH(int, openFor);
+        QFETCH(bool, fromAnother);
         QFETCH(bool, lands);
         QTemporaryDir dir;
         std::optional<bv::test::Compartido> share;
         const QString folder = bv::test::Compartido::carpetaDeLaFila(compartido, dir, share);
         if (folder.isEmpty())
             QSKIP(share->porQue().constData());
+        std::optional<bv::test::OtroEquipo> otherComputer;
+        QString writersFile = folder + QStringLiteral("/VurUdo.ini");
+        if (fromAnother) {
+            otherComputer.emplace(QStringLiteral("OTROPC"));
+            if (!otherComputer->listo())
+                QSKIP(otherComputer->porQue().constData());
+            const QString theirClient = share->otroCliente();
+            QVERIFY2(!theirClient.isEmpty(), share->porQue().constData());
+            writersFile = theirClient + QStringLiteral("/VurUdo.ini");
+        }
         const QString file = folder + QStringLiteral("/VurUdo.ini");
         const QByteArray before = "[Confi]\r\nPedusu=S\r\n";
         QVERIFY(writeFile(file, before));
         {
             QFile reader(file);
             QVERIFY(reader.open(QIODevice::ReadOnly));
-            Writer w(file, QStringLiteral("Nueva"));
+            Writer w(writersFile, QStringLiteral("Nueva"), Writer::One, otherComputer ? &*otherComputer : nullptr);
             QVERIFY2(w.says("placing\n"), w.said().constData());
-            if (!keptOpen) {
-                QThread::msleep(200);
+            if (openFor >= 0) {
+                QThread::msleep(openFor);
                 reader.close();
             }
             QVERIFY2(w.finished() == lands, w.said().constData());
@@ -921,7 +937,9 @@ private slots:
                 QVERIFY2(w.said().contains("failed: "), w.said().constData());
         }
         QCOMPARE(readFile(file), lands ? before + "Nueva=v\r\n" : before);
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
+        // (a client may keep a file replaced while it had it open under a name of its own, until
+        // it has let it go)
+        QTRY_COMPARE(entries(folder), QStringList{QStringLiteral("VurUdo.ini")});
     }
 
     // A share may refuse to make the writers' lock for a moment (an EIO for seconds where another
@@ -976,6 +994,38 @@ private slots:
         else
             QVERIFY2(tries > 1 && took >= 25000 && took < 60000,
                      qPrintable(QStringLiteral("%1 tries in %2 ms").arg(tries).arg(took)));
+    }
+
+    // Whether the file may be written is judged once the writer holds the lock, of the file as it
+    // then stands: a file that another writer holding the lock replaces meanwhile (here a
+    // read-only one by a writable one, as a look made while another computer replaces it may find
+    // the name wanting) is no reason to refuse the write.
+    void fileIsJudgedUnderTheLock()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VurUdo.ini"));
+        QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        RunLock other(file + QStringLiteral(".lck"));
+        QCOMPARE(other.tryLock(), RunLock::State::Taken);
+        bool written = false;
+        std::atomic<bool> over{false};
+        QString why;
+        std::thread writer([&] {
+            written = profile::writeString("Confi", "Nueva", "v", file, &why);
+            over = true;
+        });
+        // (waiting for it, the writer says so beside the lock)
+        QTRY_VERIFY(QFileInfo::exists(file + QStringLiteral(".lck.turno")) || over);
+        const QString replacing = dir.filePath(QStringLiteral("nuevo"));
+        QVERIFY(writeFile(replacing, "[Confi]\r\nPedusu=S\r\nOtra=v\r\n"));
+        QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral("viejo"))) && QFile::rename(replacing, file));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("viejo"))));
+        other.unlock();
+        writer.join();
+        QVERIFY2(written, qPrintable(why));
+        QCOMPARE(readFile(file), QByteArray("[Confi]\r\nPedusu=S\r\nOtra=v\r\nNueva=v\r\n"));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("VurUdo.ini")});
     }
 
     // Another computer's writer killed while it holds the lock, its new file written beside the
