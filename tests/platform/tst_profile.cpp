@@ -90,6 +90,25 @@ struct Writer
     QByteArray m_out;
 };
 
+// A share that this computer reaches, and another computer of the firm, OTROPC, through a client of
+// its own (which keeps what it knows of the files apart from this one's).
+struct SharedWithAnother
+{
+    bv::test::Compartido share;
+    const bv::test::OtroEquipo computer{QStringLiteral("OTROPC")};
+    QString theirClient;  // the share as that computer reaches it (empty: share.porQue() says why)
+    explicit SharedWithAnother(int tipo) : share(bv::test::Compartido::Tipo(tipo))
+    {
+        if (share.listo() && computer.listo())
+            theirClient = share.otroCliente();
+    }
+    // Why this machine cannot have both (the test skips); empty where it can.
+    QByteArray unavailable() const
+    {
+        return !share.listo() ? share.porQue() : computer.listo() ? QByteArray() : computer.porQue();
+    }
+};
+
 class TstProfile : public QObject
 {
     Q_OBJECT
@@ -1038,19 +1057,16 @@ private slots:
     void anotherComputersKilledWriterHoldsNobodyOut()
     {
         QFETCH(int, compartido);
-        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
-        if (!share.listo())
-            QSKIP(share.porQue().constData());
-        const QString theirClient = share.otroCliente();
-        QVERIFY2(!theirClient.isEmpty(), share.porQue().constData());
-        const bv::test::OtroEquipo otherComputer(QStringLiteral("OTROPC"));
-        if (!otherComputer.listo())
-            QSKIP(otherComputer.porQue().constData());
+        SharedWithAnother two(compartido);
+        if (!two.unavailable().isEmpty())
+            QSKIP(two.unavailable().constData());
+        QVERIFY2(!two.theirClient.isEmpty(), two.share.porQue().constData());
+        const bv::test::Compartido &share = two.share;
         const QString file = share.ruta() + QStringLiteral("/VurUdo.ini");
         QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
         {
-            Writer killed(theirClient + QStringLiteral("/VurUdo.ini"), QStringLiteral("Nunca"), Writer::Hold,
-                          &otherComputer);
+            Writer killed(two.theirClient + QStringLiteral("/VurUdo.ini"), QStringLiteral("Nunca"), Writer::Hold,
+                          &two.computer);
             QVERIFY2(killed.holding(), killed.said().constData());
             killed.process.kill();
             QVERIFY(killed.process.waitForFinished(10000));
@@ -1076,15 +1092,13 @@ private slots:
     void twoComputersLoseNoWrite()
     {
         QFETCH(int, compartido);
-        bv::test::Compartido share{bv::test::Compartido::Tipo(compartido)};
-        if (!share.listo())
-            QSKIP(share.porQue().constData());
-        const QString theirClient = share.otroCliente();
-        QVERIFY2(!theirClient.isEmpty(), share.porQue().constData());
-        const QString theirFile = theirClient + QStringLiteral("/VurUdo.ini");
-        const bv::test::OtroEquipo otherComputer(QStringLiteral("OTROPC"));
-        if (!otherComputer.listo())
-            QSKIP(otherComputer.porQue().constData());
+        SharedWithAnother two(compartido);
+        if (!two.unavailable().isEmpty())
+            QSKIP(two.unavailable().constData());
+        QVERIFY2(!two.theirClient.isEmpty(), two.share.porQue().constData());
+        const bv::test::Compartido &share = two.share;
+        const QString theirFile = two.theirClient + QStringLiteral("/VurUdo.ini");
+        const bv::test::OtroEquipo &otherComputer = two.computer;
         const QString file = share.ruta() + QStringLiteral("/VurUdo.ini");
         QVERIFY(writeFile(file, "[Confi]\r\nPedusu=S\r\n"));
         QStringList saved, failed;
