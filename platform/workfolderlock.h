@@ -34,7 +34,8 @@ public:
     enum class Failure { None, MissingFolder, NoPermission, DiskFull, Other };
 
     // Tries once, without waiting for a living holder (judging a lock that no run may hold takes
-    // up to RunLock::kWriting). `folder` need not exist; the folder that holds it must.
+    // up to RunLock::kWriting; a share that refuses the lock's name for a moment is tried again
+    // for up to RunLock::kPassing). `folder` need not exist; the folder that holds it must.
     explicit WorkFolderLock(const QString &folder);
     ~WorkFolderLock();
     WorkFolderLock(const WorkFolderLock &) = delete;
