@@ -293,16 +293,15 @@ bool loadBesideWriters(const QString &file, Document &doc, QString &error)
     const QString lockPath = lockOf(file);
     const auto end = steady_clock::now() + kLockWait;
     const auto left = [&] { return duration_cast<milliseconds>(end - steady_clock::now()); };
+    int err = 0;  // (a read says its failure as it is: `error`)
     for (bool readAgain = true;;) {
         if (left().count() > 0 && QFileInfo::exists(lockPath)) {
             RunLock lock(lockPath, kWriteHold);
             lock.waitWhileHeld(left());
-            int err = 0;
             if (lock.removedStale() && lock.tryLock(left()) == RunLock::State::Taken)
                 return loadHolding(lock, file, doc, error, err) != Loaded::Failed;
             readAgain = true;
         }
-        int err = 0;
         const Loaded got = load(file, doc, error, err);
         if (got == Loaded::Read || !std::exchange(readAgain, false))
             return got != Loaded::Failed;
@@ -431,16 +430,18 @@ std::optional<Step> lookAt(const QString &file, QString &error)
     const QByteArray name = QFile::encodeName(file);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
+        const int err = errno;
         // (missing, or what the read then says)
-        if (errno == ENOENT || !safefiles::passingError(errno, file)) return std::nullopt;
-        return failedWith(errno, file, error);
+        if (err == ENOENT || !safefiles::passingError(err, file)) return std::nullopt;
+        return failedWith(err, file, error);
     }
     if (!S_ISREG(st.st_mode) || !(st.st_mode & 0222)) {
         error = readOnly;
         return Step::Failed;
     }
     if (::access(name.constData(), W_OK) == 0) return std::nullopt;
-    if (safefiles::passingError(errno, file)) return failedWith(errno, file, error);
+    // (errno kept: whether the error passes may itself ask the file system)
+    if (const int err = errno; safefiles::passingError(err, file)) return failedWith(err, file, error);
 #else
     const QFileInfo info(file);
     const QFileDevice::Permissions anyWrite =
