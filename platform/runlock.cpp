@@ -398,7 +398,9 @@ RunLock::State RunLock::tryLock(std::chrono::milliseconds still, std::chrono::mi
         const State state = tried();
         if (state != State::Held) return state;
         waiting.look();
-        if (waiting.over()) return State::Held;
+        // (another computer's lock found held for a time that ends within the wait is tried
+        // again once that time is over, however near its end it was found)
+        if (waiting.over() && !(m_heldUntil && *m_heldUntil < waiting.end())) return State::Held;
         struct stat held {};
         if (::lstat(name.constData(), &held) != 0) continue;  // gone already
         // (standing as it was, it is judged afresh now and then)
