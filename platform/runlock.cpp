@@ -564,7 +564,16 @@ RunLock::Verdict RunLock::judge()
     // name meanwhile is judged afresh. (Others remove such a file only while holding it, as this
     // run now does, and its holder removes it before letting it go: nobody can put another file
     // at the name between the check and the removal.)
-    if (!safefiles::ownedHere(m_path)) return Verdict::InTheWay;
+    if (!safefiles::ownedHere(m_path)) {
+        // (gone from the name, or another file there, since it was judged: judged afresh)
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0) {
+            if (errno == ENOENT) return Verdict::Gone;
+            m_error = errno;
+            return Verdict::Failed;
+        }
+        return sameFile(now, judged) ? Verdict::InTheWay : Verdict::Gone;
+    }
     if (const int err = removeHeld(name, closing.fd, judged); err != 0) {
         m_error = err;
         return Verdict::Failed;

@@ -385,6 +385,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(lockFile));
     }
 
+    // A lock left by a run that ended with the computer's last start, which another run takes
+    // away (and lets go) while this one judges it: its name is free then, so this run takes it,
+    // rather than taking the empty name for something else standing there.
+    void aDeadRunsLockTakenAwayWhileJudgedIsTaken()
+    {
+        QTemporaryDir dir;
+        const QString lockFile = dir.filePath(QStringLiteral("CopSQL.lock"));
+        QVERIFY(bv::test::dejarCerrojo(
+            lockFile, bv::test::lineasDeCerrojo(::getpid(), bv::test::estePrograma(), "a1b2c3d4-0000-4000-8000-000000000000")));
+        int judged = 0;
+        bool removed = false;
+        bv::RunLock::setJudgingHook([&](const QString &) {
+            if (judged++ == 0)
+                removed = QFile::remove(lockFile);
+        });
+        bv::RunLock lock(lockFile);
+        const bv::RunLock::State state = lock.tryLock();
+        bv::RunLock::setJudgingHook({});
+        QVERIFY(removed);
+        QVERIFY2(state == bv::RunLock::State::Taken,
+                 qPrintable(QStringLiteral("state %1: %2").arg(int(state)).arg(std::strerror(lock.error()))));
+        lock.unlock();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
     // A run lets its lock go on a share that will not remove a file someone has open, while
     // another run has it open to see who holds it, for longer than this computer keeps what it
     // knows of the file: the lock is gone once that run has let go of it, the work folder's and a
